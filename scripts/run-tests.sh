@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every test of a build folder with CTest, headless.
+set -euo pipefail
+build=${1:-build}
+export QT_QPA_PLATFORM=offscreen
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 300

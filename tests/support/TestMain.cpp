@@ -1,0 +1,43 @@
+// Test entry: every test process gets its own HOME and TMPDIR so that no test
+// touches a user's files, and a QApplication on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "veltra-test-XXXXXX").string();
+  const char* home = mkdtemp(pattern.data());
+  if (!home) return 2;
+  const std::filesystem::path homeDir(home);
+  std::filesystem::create_directories(homeDir / "tmp");
+  std::filesystem::create_directories(homeDir / "runtime");
+  std::filesystem::permissions(homeDir / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  setenv("HOME", home, 1);
+  setenv("TMPDIR", (homeDir / "tmp").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (homeDir / "runtime").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_CACHE_HOME");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_DOCUMENTS_DIR");
+
+  ::testing::InitGoogleTest(&argc, argv);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    result = RUN_ALL_TESTS();
+  }
+  if (!std::getenv("VELTRA_KEEP_TEST_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(homeDir, ec);
+  }
+  return result;
+}

@@ -1,0 +1,118 @@
+// skingen: renders the board's button skins, bars, logos and cursors from
+// their SVG glyphs. The manifest (skins.txt) has one picture per line:
+//
+//   <name> <glyph> <style> <width>x<height> [hotX hotY]
+//
+// style: normal, over, down, dis (a button plate in that state with the glyph
+// on it), plain (the glyph alone, scaled to the size) or cursor (the glyph
+// alone; the hot spot is stored in the PNG's "HotX"/"HotY" text fields).
+// Buttons and plain pictures go to Skin/, cursors to Cursors/, under the
+// lower-cased name: look-ups of resources ignore letter case.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTextStream>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Plate {
+  QColor top, bottom, border;
+  double glyphOpacity;
+};
+
+Plate PlateFor(const QString& style) {
+  if (style == "over") return {QColor(86, 110, 140), QColor(58, 78, 104), QColor(160, 190, 230), 1.0};
+  if (style == "down") return {QColor(40, 96, 170), QColor(24, 64, 128), QColor(120, 170, 240), 1.0};
+  if (style == "dis") return {QColor(70, 74, 80), QColor(56, 60, 66), QColor(90, 94, 100), 0.35};
+  return {QColor(66, 80, 98), QColor(44, 54, 68), QColor(100, 118, 140), 1.0};
+}
+
+QImage Render(QSvgRenderer& glyph, const QString& style, QSize size) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRectF area(0, 0, size.width(), size.height());
+  if (style == "normal" || style == "over" || style == "down" || style == "dis") {
+    const Plate plate = PlateFor(style);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, plate.top);
+    g.setColorAt(1, plate.bottom);
+    QPainterPath path;
+    path.addRoundedRect(area.adjusted(1, 1, -1, -1), size.width() * 0.18, size.height() * 0.18);
+    p.fillPath(path, g);
+    p.setPen(QPen(plate.border, 1.5));
+    p.drawPath(path);
+    p.setOpacity(plate.glyphOpacity);
+    const double inset = std::min(size.width(), size.height()) * 0.14;
+    glyph.render(&p, area.adjusted(inset, inset, -inset, -inset));
+  } else {
+    glyph.render(&p, area);
+  }
+  return img;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: skingen <skin-src folder> <output folder>\n");
+    return 2;
+  }
+  const QDir src(QString::fromLocal8Bit(argv[1]));
+  const QDir out(QString::fromLocal8Bit(argv[2]));
+  QFile manifest(src.filePath("skins.txt"));
+  if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    std::fprintf(stderr, "skingen: cannot read %s\n", qPrintable(manifest.fileName()));
+    return 1;
+  }
+  out.mkpath("Skin");
+  out.mkpath("Cursors");
+  std::map<QString, std::unique_ptr<QSvgRenderer>> glyphs;
+  QTextStream in(&manifest);
+  int lineNo = 0, failures = 0;
+  while (!in.atEnd()) {
+    const QString line = in.readLine().trimmed();
+    ++lineNo;
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QStringList f = line.split(QRegularExpression("\\s+"));
+    if (f.size() < 4) {
+      std::fprintf(stderr, "skins.txt:%d: too few fields\n", lineNo);
+      ++failures;
+      continue;
+    }
+    const QString name = f[0].toLower(), glyphName = f[1], style = f[2];
+    const QStringList wh = f[3].split('x');
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    auto& renderer = glyphs[glyphName];
+    if (!renderer) renderer = std::make_unique<QSvgRenderer>(src.filePath("glyphs/" + glyphName + ".svg"));
+    if (!renderer->isValid() || size.isEmpty()) {
+      std::fprintf(stderr, "skins.txt:%d: bad glyph '%s' or size\n", lineNo, qPrintable(glyphName));
+      ++failures;
+      continue;
+    }
+    QImage img = Render(*renderer, style, size);
+    QString path;
+    if (style == "cursor") {
+      img.setText("HotX", f.value(4, "0"));
+      img.setText("HotY", f.value(5, "0"));
+      path = out.filePath("Cursors/" + name + ".png");
+    } else {
+      path = out.filePath("Skin/" + name + ".png");
+    }
+    if (!img.save(path, "PNG")) {
+      std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
