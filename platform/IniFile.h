@@ -17,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,16 +57,30 @@ class TIniFile {
   [[nodiscard]] bool UpdateFile();
 
  private:
-  enum class Encoding { Utf8, Utf8Bom, Utf16LeBom };
+  enum class Encoding { Utf8, Utf8Bom, Utf16LeBom, Legacy };
+  enum class LineKind { Other, Section, Key };
   struct Line {
-    std::u16string text;  // the raw line as read or written, without the line end
+    std::u16string text;   // the raw line as read or written, without the line end
+    LineKind kind = LineKind::Other;
+    std::u16string name;   // section or key name, trimmed
+    std::u16string value;  // a key's value, trimmed and unquoted
   };
+  struct Index;  // lookup tables over lines_, rebuilt after a change
+
+  static Line ParseLine(std::u16string text);
+  void Load();
+  const Index& GetIndex() const;
+  void Changed();
+  std::string Encode(Encoding& encoding) const;
 
   std::filesystem::path fileName_;
   int legacyCodePage_;
   Encoding encoding_ = Encoding::Utf8;
-  std::vector<std::u16string> lines_;
+  std::vector<Line> lines_;
   bool dirty_ = false;
+  // The file exists but could not be read: writing it would lose its content.
+  bool unreadable_ = false;
+  mutable std::unique_ptr<Index> index_;
 };
 
 // Parses an INI integer as the Windows INI readers do ("12", "-3", "$1F",

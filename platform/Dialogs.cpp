@@ -1,0 +1,198 @@
+#include "platform/Dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include <deque>
+#include <mutex>
+
+namespace veltra::platform {
+
+namespace {
+
+// The script's state; dialogs run on the window thread, tests read it from
+// there too, but the mutex keeps a stray worker-thread call harmless.
+struct Script {
+  std::mutex mutex;
+  bool active = false;
+  bool fromEnvironment = false;
+  std::deque<int> answers;
+  std::deque<std::optional<std::u16string>> paths;
+  std::vector<TShownDialog> shown;
+};
+
+Script& TheScript() {
+  static Script script;
+  static std::once_flag envOnce;
+  std::call_once(envOnce, [] {
+    const QByteArray env = qgetenv("VELTRA_DIALOG_ANSWERS");
+    if (env.isNull()) return;
+    script.active = true;
+    script.fromEnvironment = true;
+    for (const QByteArray& part : env.split(',')) {
+      bool ok = false;
+      const int v = part.trimmed().toInt(&ok);
+      if (ok) script.answers.push_back(v);
+    }
+  });
+  return script;
+}
+
+int DefaultAnswer(std::uint32_t style) {
+  switch (style & 0x0F) {
+    case MB_OK:
+      return IDOK;
+    default:
+      return IDCANCEL;
+  }
+}
+
+int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
+  QMessageBox box(owner);
+  box.setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
+  box.setText(QString::fromStdU16String(std::u16string(text)));
+  switch (style & 0xF0) {
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
+  }
+  switch (style & 0x0F) {
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MB_YESNOCANCEL:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    default:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+  }
+  if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return IDOK;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+  }
+}
+
+// "Desc|*.a;*.b|Desc2|*.c" -> Qt's "Desc (*.a *.b)" list.
+QStringList QtFilters(const std::u16string& filter) {
+  const QStringList parts = QString::fromStdU16String(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+  }
+  return out;
+}
+
+}  // namespace
+
+int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
+  Script& s = TheScript();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.active) {
+      s.shown.push_back({std::u16string(text), std::u16string(caption), style, false});
+      if (s.answers.empty()) return DefaultAnswer(style);
+      const int answer = s.answers.front();
+      s.answers.pop_front();
+      return answer;
+    }
+  }
+  return RunMessageBox(owner, text, caption, style);
+}
+
+std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOptions& o) {
+  Script& s = TheScript();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.active) {
+      s.shown.push_back({o.Title, u"", 0, true});
+      if (s.paths.empty()) return std::nullopt;
+      auto path = s.paths.front();
+      s.paths.pop_front();
+      return path;
+    }
+  }
+  QFileDialog dialog(owner, QString::fromStdU16String(o.Title), QString::fromStdU16String(o.InitialDir));
+  dialog.setAcceptMode(o.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(o.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const QStringList filters = QtFilters(o.Filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (o.FilterIndex >= 1 && o.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[o.FilterIndex - 1]);
+  }
+  if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdU16String(o.DefaultExt));
+  if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!o.FileName.empty()) dialog.selectFile(QString::fromStdU16String(o.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdU16String();
+}
+
+void TDialogScript::Begin() {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  s.active = true;
+  s.answers.clear();
+  s.paths.clear();
+  s.shown.clear();
+}
+
+void TDialogScript::End() {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  s.active = false;
+  s.answers.clear();
+  s.paths.clear();
+  s.shown.clear();
+}
+
+bool TDialogScript::Active() {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  return s.active;
+}
+
+void TDialogScript::AnswerMessageBox(int result) {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  s.answers.push_back(result);
+}
+
+void TDialogScript::AnswerFileDialog(std::optional<std::u16string> path) {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  s.paths.push_back(std::move(path));
+}
+
+std::vector<TShownDialog> TDialogScript::Shown() {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  return s.shown;
+}
+
+}  // namespace veltra::platform

@@ -1,0 +1,72 @@
+// Message boxes and file dialogs, all through one place so that a test can
+// answer them from a script instead of a person. The numbers keep their
+// Windows meaning: style = icon | buttons (| MB_TOPMOST), results IDOK ...
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+namespace veltra::platform {
+
+constexpr std::uint32_t MB_OK = 0;
+constexpr std::uint32_t MB_OKCANCEL = 1;
+constexpr std::uint32_t MB_YESNOCANCEL = 3;
+constexpr std::uint32_t MB_YESNO = 4;
+constexpr std::uint32_t MB_ICONERROR = 16;
+constexpr std::uint32_t MB_ICONQUESTION = 32;
+constexpr std::uint32_t MB_ICONWARNING = 48;
+constexpr std::uint32_t MB_ICONINFORMATION = 64;
+constexpr std::uint32_t MB_TOPMOST = 0x40000;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Shows a modal message box and returns the button pressed.
+int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style);
+
+struct TFileDialogOptions {
+  bool Save = false;
+  std::u16string Title;
+  std::u16string Filter;  // "Description|*.ext;*.ext2|Description|*.ext"
+  int FilterIndex = 1;    // 1-based, as the filter list counts
+  std::u16string InitialDir;
+  std::u16string FileName;
+  std::u16string DefaultExt;  // without the dot; added when the name has none
+  bool OverwritePrompt = false;
+};
+
+// The chosen path, or nothing when the user cancelled.
+std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOptions& options);
+
+// What a dialog showed, as a script records it.
+struct TShownDialog {
+  std::u16string Text;     // message text, or the file dialog's title
+  std::u16string Caption;  // message caption; empty for file dialogs
+  std::uint32_t Style = 0;
+  bool FileDialog = false;
+};
+
+// Answers dialogs in tests. While a script is active no dialog is shown: each
+// message box takes the next queued answer, each file dialog the next queued
+// path; with nothing queued a message box answers Cancel (OK when it has no
+// Cancel) and a file dialog is cancelled, so a headless run never waits.
+// A process started by a test can be scripted with the environment variable
+// VELTRA_DIALOG_ANSWERS ("6,2": the answers of its message boxes in order).
+class TDialogScript {
+ public:
+  static void Begin();
+  static void End();
+  static bool Active();
+  static void AnswerMessageBox(int result);
+  static void AnswerFileDialog(std::optional<std::u16string> path);
+  static std::vector<TShownDialog> Shown();
+};
+
+}  // namespace veltra::platform

@@ -1,0 +1,91 @@
+#include "platform/Resources.h"
+
+#include "platform/Folders.h"
+
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QString>
+
+#include <map>
+#include <mutex>
+
+namespace veltra::platform {
+
+namespace {
+
+QString Lower(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)).toLower(); }
+
+std::optional<std::filesystem::path> FindIn(const std::filesystem::path& folder, const QString& lowerName) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (QString::fromStdU16String(entry.path().filename().u16string()).toLower() == lowerName) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// Decoded pictures by lower-cased name; the skins are read-only at run time,
+// so each is read from disk once. The mutex guards the map.
+std::mutex cacheMutex;
+std::map<QString, QImage> imageCache;
+
+std::mutex cursorMutex;
+std::map<int, QCursor> cursorSlots;
+
+}  // namespace
+
+std::optional<std::filesystem::path> FindResourceFile(std::u16string_view relativePath) {
+  std::filesystem::path current = ProgramFolder();
+  const QStringList parts =
+      QString::fromStdU16String(std::u16string(relativePath)).split(QRegularExpression("[/\\\\]"), Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return std::nullopt;
+  for (const QString& part : parts) {
+    if (part == "." || part == "..") return std::nullopt;
+    auto next = FindIn(current, part.toLower());
+    if (!next) return std::nullopt;
+    current = *next;
+  }
+  return current;
+}
+
+QImage LoadPngResource(std::u16string_view name) {
+  const QString key = Lower(name);
+  {
+    std::lock_guard lock(cacheMutex);
+    auto it = imageCache.find(key);
+    if (it != imageCache.end()) return it->second;
+  }
+  QImage image;
+  if (auto path = FindIn(ProgramFolder() / "Skin", key + ".png")) image.load(QString::fromStdString(path->string()), "PNG");
+  if (!image.isNull()) {
+    std::lock_guard lock(cacheMutex);
+    imageCache[key] = image;
+  }
+  return image;
+}
+
+bool PngResourceExists(std::u16string_view name) {
+  return FindIn(ProgramFolder() / "Skin", Lower(name) + ".png").has_value();
+}
+
+QCursor LoadCursorResource(std::u16string_view name) {
+  const auto path = FindIn(ProgramFolder() / "Cursors", Lower(name) + ".png");
+  if (!path) return QCursor(Qt::ArrowCursor);
+  QImage image;
+  if (!image.load(QString::fromStdString(path->string()), "PNG")) return QCursor(Qt::ArrowCursor);
+  const int hotX = image.text("HotX").toInt();
+  const int hotY = image.text("HotY").toInt();
+  return QCursor(QPixmap::fromImage(image), hotX, hotY);
+}
+
+void SetAppCursor(int slot, const QCursor& cursor) {
+  std::lock_guard lock(cursorMutex);
+  cursorSlots[slot] = cursor;
+}
+
+QCursor AppCursor(int slot) {
+  std::lock_guard lock(cursorMutex);
+  auto it = cursorSlots.find(slot);
+  return it == cursorSlots.end() ? QCursor(Qt::ArrowCursor) : it->second;
+}
+
+}  // namespace veltra::platform
