@@ -1,0 +1,154 @@
+// The board's language: the choice at start, the language menu, and the
+// captions and hints taken from the language texts.
+#include "board/uCanvas.h"
+
+#include "platform/CodePage.h"
+#include "platform/Locale.h"
+#include "shared/uLang.h"
+
+#include <QAction>
+#include <QString>
+
+namespace veltra {
+
+namespace {
+
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+void Twin(TPngImageButton* horizontal, TPngImageButton* vertical, const std::u16string& hint) {
+  horizontal->SetHint(Q(hint));
+  vertical->SetHint(Q(hint));
+}
+
+}  // namespace
+
+int SupportedLanguageID(int id) {
+  switch (id) {
+    case 1025: case 2049: case 3073: case 4097: case 5121: case 6145: case 7169: case 8193:
+    case 9217: case 10241: case 11265: case 12289: case 13313: case 14337: case 15361: case 16385:
+      return 1025;
+    case 1026: case 1029: case 1030: case 1035: case 1041: case 1042: case 1045: case 1048:
+    case 1049: case 1057: case 1063: case 1065: case 1066: case 1104:
+      return id;
+    case 1028: case 3076: case 5124:
+      return 1028;
+    case 1031: case 2055: case 3079: case 4103: case 5127:
+      return 1031;
+    case 1034: case 2058: case 3082: case 4106: case 5130: case 6154: case 7178: case 8202: case 9226:
+    case 10250: case 11274: case 12298: case 13322: case 14346: case 15370: case 16394: case 17418:
+    case 18442: case 19466: case 20490: case 21514:
+      return 3082;
+    case 1036: case 2060: case 3084: case 4108: case 5132: case 6156:
+      return 1036;
+    case 1040: case 2064:
+      return 1040;
+    case 1044: case 2068:
+      return 2068;
+    case 1046: case 2070:
+      return 1046;
+    case 1053: case 2077:
+      return 1053;
+    case 2052: case 4100:
+      return 2052;
+    default:
+      return 1033;
+  }
+}
+
+void TfrmCanvas::ChooseLanguage() {
+  const int id = AppInfo.Language != 0 ? AppInfo.Language : platform::SystemDefaultLangID();
+  LanguageID = id;
+  ApplyLanguage(SupportedLanguageID(id));
+}
+
+void TfrmCanvas::ApplyLanguage(int id) {
+  // The forms are built in code, so there is no resource module to reload:
+  // the language file carries every text.
+  LoadLanguage(id);
+  platform::SetActiveCodePage(platform::CodePageForLanguage(LanguageID));
+}
+
+void TfrmCanvas::mnuKORClick(QAction* item) {
+  for (QAction* a : LanguageItems) a->setChecked(a == item);
+  AppInfo.Language = item->data().toInt();
+  DisplayMsg(Lang(u"Config", 318), 32, 0);
+}
+
+void TfrmCanvas::LoadMenuCaptions() {
+  struct Caption {
+    QAction* item;
+    std::u16string_view section;
+    int key;
+  };
+  const Caption captions[] = {
+      {mnuNew, u"Menu", 800},         {mnuOpen, u"Menu", 801},        {mnuSave, u"Menu", 802},
+      {mnuSaveas, u"Menu", 803},      {mnuSaveNote, u"Menu", 804},    {mnuPrintNote, u"Menu", 805},
+      {mnuTools, u"Menu", 806},       {mnuSpotlight, u"Menu", 8061},  {mnuVk, u"Menu", 8062},
+      {mnuWarpScreen, u"Menu", 8063}, {mnuPosition, u"Menu", 807},    {mnuLeft, u"Menu", 8071},
+      {mnuRight, u"Menu", 8072},      {mnuTop, u"Menu", 8073},        {mnuBottom, u"Menu", 8074},
+      {mnuFloating, u"Menu", 8075},   {mnuSwapMode, u"Menu", 808},    {mnuConfig, u"Menu", 810},
+      {mnuClose, u"Menu", 811},       {mnuSendFile, u"Menu", 812},    {mnuMultiUser, u"Menu", 813},
+      {mnuMultiUser2, u"Menu", 814},  {mnuMultiUser3, u"Menu", 815},  {mnuMultiUser4, u"Menu", 816},
+      {mnuLanguage, u"Menu", 817},    {mnuGesture, u"Menu", 818},     {mnuCut, u"Popup", 1300},
+      {mnuCopy, u"Popup", 1301},      {mnuPaste, u"Popup", 1302},     {mnuDelete, u"Popup", 1303},
+      {mnuSelectAll, u"Popup", 1304}, {mnuBtF, u"Popup", 1310},       {mnuStB, u"Popup", 1311},
+      {mnuBF, u"Popup", 1312},        {mnuSB, u"Popup", 1313},        {mnuReset, u"Popup", 1309},
+      {mnuGroup, u"Popup", 1314},     {mnuUngroup, u"Popup", 1315},
+  };
+  for (const Caption& c : captions) c.item->setText(Q(Lang(c.section, c.key)));
+  N8->setVisible(true);
+  mnuSendFile->setVisible(true);
+}
+
+void TfrmCanvas::LoadButtonHints() {
+  Twin(btnWidth, btnWidthLR, Lang(u"Hint", 921));
+  Twin(btnPenTrans, btnPenTransLR, Lang(u"Hint", 922));
+  Twin(btnPrev, btnPrevLR, Lang(u"Hint", 934));
+  Twin(btnNext, btnNextLR, Lang(u"Hint", 935));
+  Twin(btnPaperList, btnPaperListLR, Lang(u"Hint", 937));
+  Twin(btnRec, btnRecLR, Lang(u"Hint", 938));
+  Twin(btnStop, btnStopLR, Lang(u"Hint", 940));
+  Twin(btnUndo, btnUndoLR, Lang(u"Hint", 975));
+  Twin(btnRedo, btnRedoLR, Lang(u"Hint", 976));
+
+  // A multi-purpose button's hint follows what it offers now (its Tag); a
+  // Tag without a text keeps the hint it has.
+  auto byTag = [](TPngImageButton* horizontal, TPngImageButton* vertical, auto keyOf) {
+    for (TPngImageButton* b : {horizontal, vertical}) {
+      const int key = keyOf(b->Tag);
+      if (key != 0) b->SetHint(Q(Lang(u"Hint", key)));
+    }
+  };
+  byTag(btnSelect, btnSelectLR, [](int tag) { return tag == 2 ? 960 : 936; });
+  byTag(btnZoom, btnZoomLR, [](int tag) {
+    switch (tag) {
+      case 1: return 955;
+      case 2: return 956;
+      case 3: return 952;
+      default: return 941;
+    }
+  });
+  byTag(btnSwapMode, btnSwapModeLR, [](int tag) { return tag == 1 ? 951 : tag == 2 ? 961 : 0; });
+  byTag(btnPaper, btnPaperLR, [](int tag) { return tag >= 1 && tag <= 4 ? 900 + tag : 0; });
+  byTag(btnColor, btnColorLR, [](int tag) { return tag >= 1 && tag <= 16 ? 904 + tag : tag == 17 ? 953 : 0; });
+  byTag(btnFigure, btnFigureLR, [](int tag) {
+    if (tag == 1) return 923;
+    if (tag == 2) return 959;
+    if (tag >= 3 && tag <= 9) return 921 + tag;
+    if (tag == 10) return 977;
+    return 0;
+  });
+  byTag(btnEraser, btnEraserLR, [](int tag) {
+    switch (tag) {
+      case 1: return 931;
+      case 2: return 932;
+      case 3: return 933;
+      case 4: return 972;
+      case 5: return 973;
+      case 6: return 974;
+      default: return 0;
+    }
+  });
+}
+
+}  // namespace veltra

@@ -1,0 +1,391 @@
+// The life of the board window: creation, the first show, the close query,
+// the close and the teardown.
+#include "board/uCanvas.h"
+
+#include "board/uFloatColor.h"
+#include "board/uFloatEraser.h"
+#include "board/uFloatFigure.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatNote.h"
+#include "board/uFloatPen.h"
+#include "board/uFloatRec.h"
+#include "board/uFloatZoom.h"
+#include "board/uScreenEncoder.h"
+#include "board/uSettings.h"
+#include "board/uSplash.h"
+#include "platform/Folders.h"
+#include "platform/Locale.h"
+#include "platform/Resources.h"
+#include "shared/uEvent_43.h"
+#include "shared/uLang.h"
+#include "shared/uPrinter.h"
+#include "shared/uSpline.h"
+#include "shared/uTrace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QScrollArea>
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+
+namespace veltra {
+
+namespace {
+
+constexpr std::u16string_view kVirtualPrinter = u"Veltra Virtual Printer";
+
+// Tool tips appear after 300 ms over the board's buttons.
+class TBoardStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 300;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QRect PrimaryScreenRect() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironment environment)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      platform::TMessageWindow(u"TfrmCanvas", this),
+      FCommandLine(std::move(commandLine)),
+      FEnvironment(std::move(environment)) {
+  frmCanvas = this;
+  FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
+  FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
+  VTouchIndex.fill(-1);
+  OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
+  OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
+  OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
+  OnMessage(platform::WM_COPYDATA, [this](platform::TMessage& m) { WMCopyData(m); });
+  CreateWidgets();
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    platform::TMessage m{platform::WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1u : 0u, 0, 0};
+    Dispatch(m);
+  });
+  FormCreate();
+}
+
+TfrmCanvas::~TfrmCanvas() {
+  // A window destroyed without being closed (a test, an aborted start) still
+  // gives back what it holds; the settings are written only by a real close.
+  if (!FReleased) {
+    ResetEventLists();
+    UnbindScreenEncoder();
+  }
+  if (frmCanvas == this) frmCanvas = nullptr;
+}
+
+void TfrmCanvas::FormCreate() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  LoadConfig(FSettingsFolder, PrimaryScreenRect().width(), AppInfo, UserGalleryList);
+  CurrPenWidth = AppInfo.PenWidth;
+  ChooseLanguage();
+  setWindowTitle(QStringLiteral("Veltra"));
+  FirstShow = true;
+  CloseRequested = false;
+  if (!dynamic_cast<TBoardStyle*>(QApplication::style())) QApplication::setStyle(new TBoardStyle);
+  tmrGesture.SetEnabled(false);
+  tmrGesture.SetInterval(200);
+  BoardSpline = std::make_unique<TSpline>();
+  LoadPngResourceToImage(img1, u"Logo1");
+  LoadPngResourceToImage(img2, u"Logo2");
+}
+
+void TfrmCanvas::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FirstShow) FormShow();
+}
+
+void TfrmCanvas::FormShow() {
+  if (!FirstShow) return;
+  std::unique_ptr<TfrmSplash> splash;
+  std::exception_ptr failure;
+  try {
+    FormShowSteps(splash);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Whatever failed, the splash goes, the start-up project and the touch
+  // registration still run and the undo and redo buttons are put away.
+  splash.reset();
+  OpenStartupProject();
+  // Touch input reaches the page through Qt's touch events on the scroll box.
+  if (AppInfo.MultiInputMode && GetWindowsVersionName() == u"Win7")
+    ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
+  for (TPngImageButton* b : {btnUndo, btnRedo, btnUndoLR, btnRedoLR}) b->hide();
+  if (FloatFigure) {
+    FloatFigure->btnUndo->hide();
+    FloatFigure->btnRedo->hide();
+  }
+  btnRec->move(btnUndo->x(), btnRec->y());
+  btnStop->move(btnRedo->x(), btnStop->y());
+  btnViewVideo->move(btnStop->x() + btnStop->width(), btnViewVideo->y());
+  btnRecLR->move(btnRecLR->x(), btnUndoLR->y());
+  btnStopLR->move(btnStopLR->x(), btnRedoLR->y());
+  btnViewVideoLR->move(btnViewVideoLR->x(), btnStopLR->y() + btnStopLR->height());
+  FirstShow = false;
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      DisplayMsg(QString::fromUtf8(e.what()).toStdU16String(), 16, 0);
+    } catch (...) {
+      DisplayMsg(u"Unknown error", 16, 0);
+    }
+  }
+}
+
+void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
+  // 1. The board's print jobs go to the virtual printer; the choice is the
+  //    board's own and never changes the system's default printer.
+  PrevDefaultPrinter = GetCurrentPrinterName();
+  if (PrevDefaultPrinter != kVirtualPrinter)
+    SelectDefaultPrinter(kVirtualPrinter);
+  else
+    PrevDefaultPrinter.clear();
+  // 2. The scroll box's own handling of the wheel and scroll bars comes with
+  //    the zoom code; nothing to hook here.
+  // 3.
+  SetBGScale(1.0);
+  VTouchIndex.fill(-1);
+  bMouseDrawing = false;
+  // 4. The player watch gets its handler from the recording code.
+  tmrPlayer1 = std::make_unique<platform::TTimer>();
+  tmrPlayer1->SetEnabled(false);
+  tmrPlayer1->SetInterval(1000);
+  tmrPlayer2 = std::make_unique<platform::TTimer>();
+  tmrPlayer2->SetEnabled(false);
+  tmrPlayer2->SetInterval(1000);
+  // 5.
+  SetFormFont(this);
+  // 6.
+  ResetEventLists();
+  NoteFileList.clear();
+  CacheNoteList.clear();
+  // 7.
+  LoadPenCursors();
+  LoadMenuCaptions();
+  LoadButtonHints();
+  // 8.
+  ListCaptureDevices();
+  ValidateDeviceIndices(AppInfo, VideoDeviceList.size(), AudioDeviceList.size());
+  // 9.
+  splash = std::make_unique<TfrmSplash>();
+  splash->show();
+  QCoreApplication::processEvents();
+  // 10.
+  FloatColor = std::make_unique<TfrmFloatColor>();
+  frmFloatColor = FloatColor.get();
+  FloatPen = std::make_unique<TfrmFloatPen>();
+  frmFloatPen = FloatPen.get();
+  FloatFigure = std::make_unique<TfrmFloatFigure>();
+  frmFloatFigure = FloatFigure.get();
+  FloatEraser = std::make_unique<TfrmFloatEraser>();
+  frmFloatEraser = FloatEraser.get();
+  FloatNote = std::make_unique<TfrmFloatNote>();
+  frmFloatNote = FloatNote.get();
+  FloatRec = std::make_unique<TfrmFloatRec>();
+  frmFloatRec = FloatRec.get();
+  FloatZoom = std::make_unique<TfrmFloatZoom>();
+  frmFloatZoom = FloatZoom.get();
+  FloatMain = std::make_unique<TfrmFloatMain>();
+  frmFloatMain = FloatMain.get();
+  // 11.
+  FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);
+  mnuGesture->setChecked(false);
+  mnuLanguage->setVisible(false);
+  FloatMain->mnuLanguage->setVisible(false);
+  // 12.
+  LoadPngResourceToImage(Image2, u"topbottom_bg");
+  LoadPngResourceToImage(Image1, u"leftright_bg");
+  struct Skin {
+    std::initializer_list<TPngImageButton*> buttons;
+    std::u16string_view normal, hover, disabled, pressed;
+  };
+  const Skin skins[] = {
+      {{btnPaper, btnPaperLR}, u"addnote", u"AddNote_over", u"", u"AddNote_Down"},
+      {{btnSwapMode, btnSwapModeLR}, u"winmode", u"winmode_over", u"", u"winmode_Down"},
+      {{btnEraser, btnEraserLR}, u"eraserall", u"eraserall_over", u"", u"eraserall_Down"},
+      {{btnPrev, btnPrevLR}, u"prevnote", u"prevnote_over", u"prevnote_disable", u"prevnote_Down"},
+      {{btnNext, btnNextLR}, u"nextnote", u"nextnote_over", u"nextnote_disable", u"nextnote_Down"},
+      {{btnPaperList, btnPaperListLR}, u"notelist", u"notelist_over", u"", u"notelist_Down"},
+      {{btnUndo, btnUndoLR}, u"undo", u"undo_over", u"undo_disable", u"undo_Down"},
+      {{btnRedo, btnRedoLR}, u"redo", u"redo_over", u"redo_disable", u"redo_Down"},
+      {{btnRec, btnRecLR}, u"rec", u"rec_over", u"rec_disable", u"rec_Down"},
+      {{btnStop, btnStopLR}, u"stop", u"stop_over", u"stop_disable", u"stop_Down"},
+      {{btnViewVideo, btnViewVideoLR}, u"viewvideo", u"viewvideo_over", u"viewvideo_disable", u"viewvideo_Down"},
+  };
+  for (const Skin& skin : skins)
+    for (TPngImageButton* b : skin.buttons) SetButtonSkin(b, skin.normal, skin.hover, skin.disabled, skin.pressed);
+  for (int i = 0; i < 4; ++i) {
+    SetButtonSkin(btnFigureUserUp[i], u"b", u"b_over", u"b", u"b_down");
+    SetButtonSkin(btnEraserUser[i], u"ERASERALL", u"ERASERALL_over", u"", u"ERASERALL_down");
+    SetButtonSkin(btnRectEraserUser[i], u"ERASERAREA", u"ERASERAREA_over", u"", u"ERASERAREA_down");
+  }
+  for (QLabel* image : BarImages) LoadPngResourceToImage(image, u"topbottom_bg");
+  // 13.
+  mnuSendFile->setVisible(false);
+  N6->setVisible(false);
+  FloatMain->mnuSendFile->setVisible(false);
+  FloatMain->N2->setVisible(false);
+  if (platform::SystemDefaultLangID() == 1065) FloatMain->mnuMenu->setLayoutDirection(Qt::RightToLeft);
+  // 14.
+  ChangePenWidthRes();
+  // 15.
+  const QRect screen = PrimaryScreenRect();
+  if (AppInfo.FloatingX < -FloatMain->width() || AppInfo.FloatingY < -FloatMain->height()) {
+    AppInfo.FloatingX = screen.width() - 239;
+    AppInfo.FloatingY = 27;
+  }
+  FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
+  // 16.
+  const auto screens = QGuiApplication::screens();
+  if (screens.size() > 1 && AppInfo.UseDual) {
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    setGeometry(0, 0, desktop.width(), screen.height());
+  } else {
+    setGeometry(0, 0, screen.width(), screen.height());
+  }
+  // 17.
+  CreateMemBitmaps();
+  OldFormWidth = width();
+  OldFormHeight = height();
+  // 18.
+  if (AppInfo.RememberToolPos) {
+    const int stored = AppInfo.ToolPos & 0xFF;
+    SetToolPosition(stored == 0 ? TToolPosition::fpFloating : static_cast<TToolPosition>(stored));
+  } else {
+    switch (AppInfo.ToolPos) {
+      case 0:
+      case 5:
+        SetToolPosition(TToolPosition::fpFloating);
+        break;
+      case 1:
+        SetToolPosition(TToolPosition::fpBottom);
+        break;
+      case 2:
+        SetToolPosition(TToolPosition::fpTop);
+        break;
+      case 3:
+        SetToolPosition(TToolPosition::fpLeft);
+        break;
+      case 4:
+        SetToolPosition(TToolPosition::fpRight);
+        break;
+      default:
+        break;
+    }
+  }
+  // 19.
+  BindScreenEncoder();
+  // 20.
+  PrepareNew(u"");
+  trNum = -1;
+  // 21. Qt paints every widget double-buffered.
+  // 22. Tablet pressure arrives with Qt's tablet events to the page; nothing
+  //     to open here.
+  QCoreApplication::processEvents();
+  // 23.
+  if (MemBMP) RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  FreeEraserSize = AppInfo.EraserSize;
+  // 24. A new updater left in "temp" by the last update replaces the old one.
+  const auto pending = FProgramFolder / "temp" / "AutoUpdate";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(pending, ec)) {
+    std::filesystem::copy_file(pending, FProgramFolder / "AutoUpdate",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::remove(pending, ec);
+  }
+  // 25. (the caller closes the splash)
+}
+
+void TfrmCanvas::OpenStartupProject() {
+  if (!FCommandLine.empty()) {
+    const std::u16string& arg = FCommandLine.front();
+    if (QString::fromStdU16String(std::filesystem::path(arg).extension().u16string()).toUpper() == ".VLP")
+      OpenDoc(arg);
+  }
+  StartUpdateCheck();
+}
+
+void TfrmCanvas::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TfrmCanvas::FormCloseQuery(bool& CanClose) {
+  // The save question comes before a running recording is given up, so that
+  // Cancel leaves both the document and the recording as they were.
+  CanClose = !ProjectState.Modified || ConfirmSave(true);
+  if (!CanClose) return;
+  IgnoreVLTRecording();
+  // The updater runs only when the board really closes.
+  if (UpdateReady && UpdateAccepted) {
+    const auto updater = FProgramFolder / "AutoUpdate";
+    QProcess::startDetached(QString::fromStdString(updater.string()),
+                            {QStringLiteral("1") + QString::fromStdU16String(UpdateServerURL)});
+  }
+}
+
+void TfrmCanvas::FormClose() { ReleaseBoard(); }
+
+void TfrmCanvas::mnuCloseClick() { close(); }
+
+void TfrmCanvas::ReleaseBoard() {
+  if (FReleased) return;
+  FReleased = true;
+  // 1.
+  if (const platform::HWND driver = FindOmnelToolWindow())
+    platform::SendMessage(driver, WM_OMNEL_BOARD, Handle(), 0);
+  // 2. - 4.
+  MemBMP.reset();
+  BackBmp.reset();
+  ResetEventLists();
+  NoteFileList.clear();
+  CacheNoteList.clear();
+  BoardSpline.reset();
+  // 6.
+  TLiveSettings live;
+  live.FloatingX = FloatMain ? FloatMain->x() : AppInfo.FloatingX;
+  live.FloatingY = FloatMain ? FloatMain->y() : AppInfo.FloatingY;
+  live.ToolPosition = FToolPosition;
+  live.GestureChecked = mnuGesture->isChecked();
+  if (!SaveConfig(FSettingsFolder, AppInfo, CurrPenWidth, UserGalleryList, SingleUserToolPos, live))
+    WriteTrace(u"Config.ini could not be written");
+  // 7.
+  UnbindScreenEncoder();
+  // 8.
+  AudioDeviceList.clear();
+  VideoDeviceList.clear();
+  // 9.
+  if (!PrevDefaultPrinter.empty()) SelectDefaultPrinter(PrevDefaultPrinter);
+  // The tool windows go with the board.
+  for (QWidget* w : std::initializer_list<QWidget*>{FloatColor.get(), FloatPen.get(), FloatFigure.get(),
+                                                    FloatEraser.get(), FloatNote.get(), FloatRec.get(),
+                                                    FloatZoom.get(), FloatMain.get()})
+    if (w) w->hide();
+}
+
+}  // namespace veltra

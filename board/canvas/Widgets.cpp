@@ -1,0 +1,178 @@
+// The widgets of the board window: the page area, the two tool bars with
+// their buttons, and the board's menus.
+#include "board/uCanvas.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+
+namespace veltra {
+
+namespace {
+
+struct LanguageItem {
+  const char* name;
+  int id;
+};
+
+// The language items of the board's menu, with the language id each stores.
+constexpr LanguageItem kLanguageItems[] = {
+    {"mnuKOR", 1042}, {"mnuENU", 1033}, {"mnuJPN", 1041}, {"mnuFRA", 1036}, {"mnuDEU", 1031}, {"mnuITA", 1040},
+    {"mnuPTB", 1046}, {"mnuCHI", 2052}, {"mnuESN", 3082}, {"mnuRUS", 1049}, {"mnuDAN", 1030}, {"mnuIND", 1057},
+    {"mnuBGR", 1026}, {"mnuPLK", 1045}, {"mnuFAR", 1065}, {"mnuLTH", 1063}, {"mnuMNN", 1104}, {"mnuVIT", 1066},
+    {"mnuCHT", 1028}, {"mnuSVE", 1053}, {"mnuNON", 2068}, {"mnuFIN", 1035}, {"mnuCSY", 1029}, {"mnuARA", 1025},
+    {"mnuROM", 1048}, {"mnuNLD", 1043}};
+
+QAction* Item(QMenu* menu, const char* name) {
+  QAction* a = menu->addAction(QString());
+  a->setObjectName(QString::fromLatin1(name));
+  return a;
+}
+
+}  // namespace
+
+void TfrmCanvas::CreateWidgets() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  ScrollBox1 = new QScrollArea(this);
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  pb = new QLabel;
+  pb->setObjectName("pb");
+  pb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ScrollBox1->setWidget(pb);
+
+  pnlHorizontal = new QWidget(this);
+  pnlHorizontal->setObjectName("pnlHorizontal");
+  auto* hLayout = new QHBoxLayout(pnlHorizontal);
+  hLayout->setContentsMargins(2, 2, 2, 2);
+  img1 = new QLabel(pnlHorizontal);
+  hLayout->addWidget(img1);
+  Image2 = new QLabel(pnlHorizontal);  // the bar's background picture
+
+  pnlVertical = new QWidget(this);
+  pnlVertical->setObjectName("pnlVertical");
+  auto* vLayout = new QVBoxLayout(pnlVertical);
+  vLayout->setContentsMargins(2, 2, 2, 2);
+  img2 = new QLabel(pnlVertical);
+  vLayout->addWidget(img2);
+  Image1 = new QLabel(pnlVertical);
+  for (auto& image : BarImages) image = new QLabel(pnlHorizontal);
+
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  middle->addWidget(pnlVertical);
+  middle->addWidget(ScrollBox1, 1);
+  layout->addLayout(middle, 1);
+  layout->addWidget(pnlHorizontal);
+  pnlHorizontal->hide();
+  pnlVertical->hide();
+
+  CreateToolButtons();
+  hLayout->addStretch(1);
+  vLayout->addStretch(1);
+  CreateMenus();
+}
+
+void TfrmCanvas::CreateToolButtons() {
+  auto* hLayout = static_cast<QBoxLayout*>(pnlHorizontal->layout());
+  auto* vLayout = static_cast<QBoxLayout*>(pnlVertical->layout());
+  auto pair = [&](TPngImageButton*& horizontal, TPngImageButton*& vertical, const char* name) {
+    horizontal = new TPngImageButton(pnlHorizontal);
+    horizontal->setObjectName(QString::fromLatin1(name));
+    hLayout->addWidget(horizontal);
+    vertical = new TPngImageButton(pnlVertical);
+    vertical->setObjectName(QString::fromLatin1(name) + "LR");
+    vLayout->addWidget(vertical);
+  };
+  pair(btnPaper, btnPaperLR, "btnPaper");
+  pair(btnPrev, btnPrevLR, "btnPrev");
+  pair(btnNext, btnNextLR, "btnNext");
+  pair(btnPaperList, btnPaperListLR, "btnPaperList");
+  pair(btnColor, btnColorLR, "btnColor");
+  pair(btnWidth, btnWidthLR, "btnWidth");
+  pair(btnPenTrans, btnPenTransLR, "btnPenTrans");
+  pair(btnFigure, btnFigureLR, "btnFigure");
+  pair(btnEraser, btnEraserLR, "btnEraser");
+  pair(btnSelect, btnSelectLR, "btnSelect");
+  pair(btnZoom, btnZoomLR, "btnZoom");
+  pair(btnSwapMode, btnSwapModeLR, "btnSwapMode");
+  pair(btnUndo, btnUndoLR, "btnUndo");
+  pair(btnRedo, btnRedoLR, "btnRedo");
+  pair(btnRec, btnRecLR, "btnRec");
+  pair(btnStop, btnStopLR, "btnStop");
+  pair(btnViewVideo, btnViewVideoLR, "btnViewVideo");
+  // The users' buttons of the multi-user layout live on the horizontal bar
+  // and are shown only in that layout.
+  for (int i = 0; i < 4; ++i) {
+    for (auto* list : {&btnFigureUserUp, &btnEraserUser, &btnRectEraserUser}) {
+      (*list)[i] = new TPngImageButton(pnlHorizontal);
+      (*list)[i]->hide();
+    }
+  }
+}
+
+void TfrmCanvas::CreateMenus() {
+  mnuMain = new QMenu(this);
+  mnuNew = Item(mnuMain, "mnuNew");
+  mnuOpen = Item(mnuMain, "mnuOpen");
+  mnuSave = Item(mnuMain, "mnuSave");
+  mnuSaveas = Item(mnuMain, "mnuSaveas");
+  mnuSaveNote = Item(mnuMain, "mnuSaveNote");
+  mnuPrintNote = Item(mnuMain, "mnuPrintNote");
+  QMenu* tools = mnuMain->addMenu(QString());
+  mnuTools = tools->menuAction();
+  mnuSpotlight = Item(tools, "mnuSpotlight");
+  mnuVk = Item(tools, "mnuVk");
+  mnuWarpScreen = Item(tools, "mnuWarpScreen");
+  QMenu* position = mnuMain->addMenu(QString());
+  mnuPosition = position->menuAction();
+  mnuLeft = Item(position, "mnuLeft");
+  mnuRight = Item(position, "mnuRight");
+  mnuTop = Item(position, "mnuTop");
+  mnuBottom = Item(position, "mnuBottom");
+  mnuFloating = Item(position, "mnuFloating");
+  mnuSwapMode = Item(mnuMain, "mnuSwapMode");
+  QMenu* multi = mnuMain->addMenu(QString());
+  mnuMultiUser = multi->menuAction();
+  mnuMultiUser2 = Item(multi, "mnuMultiUser2");
+  mnuMultiUser3 = Item(multi, "mnuMultiUser3");
+  mnuMultiUser4 = Item(multi, "mnuMultiUser4");
+  QMenu* language = mnuMain->addMenu(QString());
+  mnuLanguage = language->menuAction();
+  for (const auto& item : kLanguageItems) {
+    QAction* a = Item(language, item.name);
+    a->setCheckable(true);
+    a->setData(item.id);
+    connect(a, &QAction::triggered, this, [this, a] { mnuKORClick(a); });
+    LanguageItems.push_back(a);
+  }
+  mnuGesture = Item(mnuMain, "mnuGesture");
+  mnuGesture->setCheckable(true);
+  mnuConfig = Item(mnuMain, "mnuConfig");
+  N6 = mnuMain->addSeparator();
+  mnuSendFile = Item(mnuMain, "mnuSendFile");
+  N8 = mnuMain->addSeparator();
+  mnuClose = Item(mnuMain, "mnuClose");
+  connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
+
+  mnuPopup = new QMenu(this);
+  mnuCut = Item(mnuPopup, "mnuCut");
+  mnuCopy = Item(mnuPopup, "mnuCopy");
+  mnuPaste = Item(mnuPopup, "mnuPaste");
+  mnuDelete = Item(mnuPopup, "mnuDelete");
+  mnuSelectAll = Item(mnuPopup, "mnuSelectAll");
+  mnuBtF = Item(mnuPopup, "mnuBtF");
+  mnuStB = Item(mnuPopup, "mnuStB");
+  mnuBF = Item(mnuPopup, "mnuBF");
+  mnuSB = Item(mnuPopup, "mnuSB");
+  mnuReset = Item(mnuPopup, "mnuReset");
+  mnuGroup = Item(mnuPopup, "mnuGroup");
+  mnuUngroup = Item(mnuPopup, "mnuUngroup");
+}
+
+}  // namespace veltra

@@ -1,0 +1,126 @@
+// The window messages that concern the whole board window, and its common
+// message box.
+#include "board/uCanvas.h"
+
+#include "board/uFloatColor.h"
+#include "board/uFloatEraser.h"
+#include "board/uFloatFigure.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatNote.h"
+#include "board/uFloatPen.h"
+#include "board/uFloatRec.h"
+#include "board/uFloatZoom.h"
+#include "platform/Dialogs.h"
+
+#include <QEvent>
+#include <QString>
+
+#include <filesystem>
+
+namespace veltra {
+
+namespace {
+
+// The text of a WM_COPYDATA payload: UTF-16 up to its NUL or the end of the
+// block, whichever comes first; never past cbData.
+std::u16string CopyDataText(const platform::COPYDATASTRUCT& cds) {
+  std::u16string text;
+  if (!cds.lpData) return text;
+  const auto* units = static_cast<const unsigned char*>(cds.lpData);
+  const std::size_t count = cds.cbData / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t c = static_cast<char16_t>(units[2 * i] | (units[2 * i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+}  // namespace
+
+int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType) {
+  const bool floating = FToolPosition == TToolPosition::fpFloating && FloatMain;
+  if (floating) FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+  int result = platform::IDCANCEL;
+  try {
+    result = platform::MessageBox(this, Msg, u"Veltra",
+                                  static_cast<std::uint32_t>(DlgType) | static_cast<std::uint32_t>(ButtonType) |
+                                      platform::MB_TOPMOST);
+  } catch (...) {
+    if (floating) FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    throw;
+  }
+  if (floating) FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  return result;
+}
+
+void TfrmCanvas::WMActivate(platform::TMessage& message) {
+  if ((message.WParam & 0xFF) == 0 || !ReturnOnActivate) return;
+  ReturnOnActivate = false;
+  if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
+    FloatMain->show();
+    UnSetFormFloat();
+  }
+  move(0, y());
+}
+
+void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
+  const bool floating = FToolPosition == TToolPosition::fpFloating && FloatMain;
+  if (message.WParam != 0) {
+    if (FClassState == TClassState::csNoteDraw && floating) FloatMain->show();
+    return;
+  }
+  if (floating) {
+    FloatMain->hide();
+    CloseFloatingSubWindows();
+  }
+  // The desktop-mode window comes with its own issue; nothing to raise yet.
+}
+
+void TfrmCanvas::CloseFloatingSubWindows() {
+  for (TToolForm* w : std::initializer_list<TToolForm*>{FloatColor.get(), FloatPen.get(), FloatNote.get(),
+                                                        FloatEraser.get(), FloatRec.get(), FloatFigure.get(),
+                                                        FloatZoom.get()})
+    if (w) w->Close();
+}
+
+void TfrmCanvas::WMCloseBoard(platform::TMessage&) { close(); }
+
+void TfrmCanvas::WMCopyData(platform::TMessage& message) {
+  const auto* cds = reinterpret_cast<const platform::COPYDATASTRUCT*>(message.LParam);
+  if (!cds) return;
+  if (cds->dwData == 1) {
+    std::u16string path = CopyDataText(*cds);
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (!path.empty() && std::filesystem::exists(p, ec)) {
+      // The name as the folder holds it.
+      const auto canonical = std::filesystem::weakly_canonical(p, ec);
+      if (!ec) path = canonical.u16string();
+    }
+    const QString ext = QString::fromStdU16String(std::filesystem::path(path).extension().u16string()).toUpper();
+    if (ext != ".VLP") return;
+    if (ProjectState.Modified && !ConfirmSave(false)) return;
+    OpenDoc(path);
+  } else if (cds->dwData == 3) {
+    if (FClassState == TClassState::csWinMode) SetClassState(TClassState::csNoteDraw);
+    move(0, y());
+    platform::SetForegroundWindow(Handle());
+    ShowTiffImportWaiting();
+  }
+}
+
+}  // namespace veltra
+
+namespace veltra {
+
+// Qt's activation events arrive as the window messages the board answers.
+bool TfrmCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+    platform::TMessage m{platform::WM_ACTIVATE, event->type() == QEvent::WindowActivate ? 1u : 0u, 0, 0};
+    Dispatch(m);
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace veltra

@@ -1,0 +1,203 @@
+#include "board/uSettings.h"
+
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+
+
+namespace veltra {
+
+using platform::TIniFile;
+
+namespace {
+
+std::u16string Str(const std::filesystem::path& p) { return p.u16string(); }
+
+int InRange(int value, int low, int high, int fallback) { return value >= low && value <= high ? value : fallback; }
+
+void MakeFolder(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::create_directory(p, ec);  // failures are silent: reading then gives the defaults
+}
+
+// The tool position stored at exit is an ordinal; with the remember option
+// only its low byte counts.
+int ValidToolPos(int stored, bool remember) {
+  const int v = remember ? (stored & 0xFF) : stored;
+  return v >= 0 && v <= static_cast<int>(TToolPosition::fpMulti) ? stored : 5;
+}
+
+}  // namespace
+
+std::filesystem::path SettingsFolder() { return platform::DocumentsFolder() / "Veltra"; }
+
+void LoadConfig(const std::filesystem::path& folder, int primaryScreenWidth, TInfo& info,
+                std::vector<std::u16string>& galleryList) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  MakeFolder(folder / "Veltra Prj");
+  MakeFolder(folder / "Veltra Contents");
+
+  TIniFile ini(folder / "Config.ini");
+  info.FloatingX = ini.ReadInteger(u"Position", u"FloatingX", primaryScreenWidth - 239);
+  info.FloatingY = ini.ReadInteger(u"Position", u"FloatingY", 27);
+  info.UseDual = ini.ReadBool(u"Position", u"UseDual", false);
+
+  info.UserGallery = ini.ReadString(u"Gallery", u"User", u"");
+  galleryList.clear();
+  std::u16string_view rest = info.UserGallery;
+  while (true) {
+    const auto cut = rest.find(u';');
+    std::u16string_view part = rest.substr(0, cut);
+    while (!part.empty() && part.front() <= u' ') part.remove_prefix(1);
+    if (!part.empty()) galleryList.emplace_back(part);
+    if (cut == std::u16string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+
+  info.DocFolder = ini.ReadString(u"Folder", u"DocFolder", Str(folder / "Veltra Prj"));
+  info.SaveNote = ini.ReadString(u"Folder", u"SaveNote", Str(folder / "Saved Notes"));
+
+  info.RecFolder = ini.ReadString(u"Record", u"Folder", Str(folder / "Veltra Contents"));
+  info.AskRecName = ini.ReadBool(u"Record", u"Nameing", false);
+  info.RecName = ini.ReadString(u"Record", u"Name", u"");
+  info.ContentsType = InRange(ini.ReadInteger(u"Record", u"ContentsType", 3), 0, 3, 3);
+  info.VideoDevice = ini.ReadInteger(u"Record", u"VideoDevice", 0);
+  info.InputType = ini.ReadInteger(u"Record", u"InputType", 0);
+  info.VideoProfile = ini.ReadString(u"Record", u"VideoProfile", u"Profile 320x240 300K.prx");
+  if (info.VideoProfile.empty()) info.VideoProfile = u"Profile 320x240 300K.prx";
+  info.AudioDevice = ini.ReadInteger(u"Record", u"AudioDevice", 0);
+  info.AudioProfile = ini.ReadString(u"Record", u"AudioProfile", u"Profile 32K Stereo.prx");
+  info.VideoPos = InRange(ini.ReadInteger(u"Record", u"VideoPos", 3), 0, 3, 3);
+  info.UseDVAudio = ini.ReadBool(u"Record", u"UseDVAudio", false);
+
+  info.NoteColor = InRange(ini.ReadInteger(u"Note", u"Color", kDefaultNoteColor), 0, kColorCount - 1, kDefaultNoteColor);
+  info.LogoFile = ini.ReadString(u"Note", u"LogoFile", u"");
+  info.LogoPos = InRange(ini.ReadInteger(u"Note", u"LogoPos", 9), 1, 9, 9);
+  info.LogoTrans = InRange(ini.ReadInteger(u"Note", u"LogoTrans", 255), 0, 255, 255);
+  info.BGFile = ini.ReadString(u"Note", u"BGFile", u"");
+  info.BGTrans = InRange(ini.ReadInteger(u"Note", u"BGTrans", 255), 0, 255, 255);
+
+  info.PenColor = InRange(ini.ReadInteger(u"Pen", u"Color", kDefaultPenColor), 0, kColorCount - 1, kDefaultPenColor);
+  info.PenWidth = ini.ReadInteger(u"Pen", u"Width", 1);
+  info.FPenWidth1 = ini.ReadInteger(u"Pen", u"FPenWidth1", 1);
+  info.FPenWidth2 = ini.ReadInteger(u"Pen", u"FPenWidth2", 3);
+  info.FPenWidth3 = ini.ReadInteger(u"Pen", u"FPenWidth3", 7);
+  info.FPenWidth4 = ini.ReadInteger(u"Pen", u"FPenWidth4", 10);
+  info.EraserSize = ini.ReadInteger(u"Pen", u"EraserSize", 30);
+  info.MultiInputMode = ini.ReadBool(u"Pen", u"MultiInputMode", true);
+
+  info.ConfirmAllEraser = ini.ReadBool(u"Option", u"Eraser", true);
+  info.ConfirmRec = ini.ReadBool(u"Option", u"Record", true);
+  info.UsePenOnlyDrawing = ini.ReadBool(u"Option", u"UsePenOnlyDrawing", false);
+  info.ShowCursor = ini.ReadBool(u"Option", u"ShowCursor", true);
+  info.ToolPos = ini.ReadInteger(u"Option", u"ToolPos", 5);
+  info.RememberToolPos = ini.ReadBool(u"Option", u"RememberToolPos", true);
+  info.ToolPos = ValidToolPos(info.ToolPos, info.RememberToolPos);
+  info.ShowImportMsg = ini.ReadBool(u"Option", u"ShowImportMsg", true);
+  info.MultiPen = ini.ReadBool(u"Option", u"MultiPen", true);
+  info.Language = ini.ReadInteger(u"Option", u"Language", 0);
+
+  info.ServerIP = ini.ReadString(u"Upload", u"ServerIP", u"");
+  info.ServerPort = ini.ReadInteger(u"Upload", u"ServerPort", 0);
+  info.SaveID = ini.ReadBool(u"Upload", u"SaveID", false);
+  info.SavedID = ini.ReadString(u"Upload", u"SavedID", u"");
+
+  info.UseDefaultUpdateServer = ini.ReadBool(u"UpdateServer", u"UseDefaultServer", true);
+  info.UpdateServerIndex = ini.ReadInteger(u"UpdateServer", u"ServerIndex", 0);
+
+  info.GestureMode = ini.ReadBool(u"Option", u"GestureMode", false);
+}
+
+bool SaveConfig(const std::filesystem::path& folder, TInfo& info, int currPenWidth,
+                const std::vector<std::u16string>& galleryList, TToolPosition singleUserToolPos,
+                const TLiveSettings& live) {
+  TIniFile ini(folder / "Config.ini");
+  info.FloatingX = live.FloatingX;
+  info.FloatingY = live.FloatingY;
+  ini.WriteInteger(u"Position", u"FloatingX", info.FloatingX);
+  ini.WriteInteger(u"Position", u"FloatingY", info.FloatingY);
+  ini.WriteBool(u"Position", u"UseDual", info.UseDual);
+
+  std::u16string gallery;
+  for (const auto& entry : galleryList) {
+    if (!gallery.empty()) gallery += u';';
+    gallery += entry;
+  }
+  info.UserGallery = gallery;
+  ini.WriteString(u"Gallery", u"User", gallery);
+
+  ini.WriteString(u"Folder", u"DocFolder", info.DocFolder);
+  ini.WriteString(u"Folder", u"SaveNote", info.SaveNote);
+
+  ini.WriteString(u"Record", u"Folder", info.RecFolder);
+  ini.WriteBool(u"Record", u"Nameing", info.AskRecName);
+  ini.WriteString(u"Record", u"Name", info.RecName);
+  ini.WriteInteger(u"Record", u"ContentsType", info.ContentsType);
+  ini.WriteInteger(u"Record", u"VideoDevice", info.VideoDevice);
+  ini.WriteInteger(u"Record", u"InputType", info.InputType);
+  ini.WriteString(u"Record", u"VideoProfile", info.VideoProfile);
+  ini.WriteInteger(u"Record", u"AudioDevice", info.AudioDevice);
+  ini.WriteString(u"Record", u"AudioProfile", info.AudioProfile);
+  ini.WriteInteger(u"Record", u"VideoPos", info.VideoPos);
+  ini.WriteBool(u"Record", u"UseDVAudio", info.UseDVAudio);
+
+  ini.WriteInteger(u"Spot", u"Color", info.SpotColor);
+  ini.WriteInteger(u"Spot", u"Trans", info.SpotTrans);
+  ini.WriteInteger(u"Spot", u"Size", info.SpotSize);
+  ini.WriteInteger(u"Warp", u"Color", info.WarpColor);
+  ini.WriteInteger(u"Warp", u"Trans", info.WarpTrans);
+
+  ini.WriteInteger(u"Note", u"Color", info.NoteColor);
+  ini.WriteString(u"Note", u"LogoFile", info.LogoFile);
+  ini.WriteInteger(u"Note", u"LogoPos", info.LogoPos);
+  ini.WriteInteger(u"Note", u"LogoTrans", info.LogoTrans);
+  ini.WriteString(u"Note", u"BGFile", info.BGFile);
+  ini.WriteInteger(u"Note", u"BGTrans", info.BGTrans);
+
+  ini.WriteInteger(u"Pen", u"Color", info.PenColor);
+  info.PenWidth = currPenWidth;
+  ini.WriteInteger(u"Pen", u"Width", info.PenWidth);
+  ini.WriteInteger(u"Pen", u"FPenWidth1", info.FPenWidth1);
+  ini.WriteInteger(u"Pen", u"FPenWidth2", info.FPenWidth2);
+  ini.WriteInteger(u"Pen", u"FPenWidth3", info.FPenWidth3);
+  ini.WriteInteger(u"Pen", u"FPenWidth4", info.FPenWidth4);
+  ini.WriteInteger(u"Pen", u"EraserSize", info.EraserSize);
+  ini.WriteBool(u"Pen", u"MultiInputMode", info.MultiInputMode);
+
+  ini.WriteBool(u"Option", u"Eraser", info.ConfirmAllEraser);
+  ini.WriteBool(u"Option", u"Record", info.ConfirmRec);
+  ini.WriteBool(u"Option", u"UsePenOnlyDrawing", info.UsePenOnlyDrawing);
+  ini.WriteBool(u"Option", u"ShowCursor", info.ShowCursor);
+  ini.WriteBool(u"Option", u"RememberToolPos", info.RememberToolPos);
+  if (info.RememberToolPos) {
+    const TToolPosition stored =
+        live.ToolPosition == TToolPosition::fpMulti ? singleUserToolPos : live.ToolPosition;
+    info.ToolPos = static_cast<int>(stored);
+    ini.WriteInteger(u"Option", u"ToolPos", info.ToolPos);
+  }
+  ini.WriteBool(u"Option", u"ShowImportMsg", info.ShowImportMsg);
+  ini.WriteBool(u"Option", u"MultiPen", info.MultiPen);
+  ini.WriteInteger(u"Option", u"Language", info.Language);
+
+  ini.WriteString(u"Upload", u"ServerIP", info.ServerIP);
+  ini.WriteInteger(u"Upload", u"ServerPort", info.ServerPort);
+  ini.WriteBool(u"Upload", u"SaveID", info.SaveID);
+  ini.WriteString(u"Upload", u"SavedID", info.SavedID);
+
+  ini.WriteBool(u"UpdateServer", u"UseDefaultServer", info.UseDefaultUpdateServer);
+  ini.WriteInteger(u"UpdateServer", u"ServerIndex", info.UpdateServerIndex);
+
+  info.GestureMode = live.GestureChecked;
+  ini.WriteBool(u"Option", u"GestureMode", info.GestureMode);
+  return ini.UpdateFile();
+}
+
+void ValidateDeviceIndices(TInfo& info, std::size_t videoDevices, std::size_t audioDevices) {
+  auto check = [](int& index, std::size_t count) {
+    if (index < -1 || (index >= 0 && static_cast<std::size_t>(index) >= count)) index = 0;
+  };
+  check(info.VideoDevice, videoDevices);
+  check(info.AudioDevice, audioDevices);
+}
+
+}  // namespace veltra

@@ -1,0 +1,44 @@
+// The board's settings file: Config.ini in the folder "Veltra" of the user's
+// documents folder, read into AppInfo when the board window is made and
+// written back from it when the board closes. Keys, defaults and order are
+// the file format that users' settings files already have.
+#pragma once
+
+#include "shared/uTypes.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veltra {
+
+// What the writer takes from the live board besides the record.
+struct TLiveSettings {
+  int FloatingX = 0;  // current position of the floating tool window
+  int FloatingY = 0;
+  TToolPosition ToolPosition = TToolPosition::fpFloating;  // the board's current tool position
+  bool GestureChecked = false;                             // the board's gesture menu item
+};
+
+// <documents>/Veltra
+std::filesystem::path SettingsFolder();
+
+// Creates the settings folder and its "Veltra Prj" and "Veltra Contents"
+// sub-folders when missing, then reads Config.ini into `info` and
+// `galleryList` (all defaults when the file is missing; nothing is written).
+// Values out of their range fall back to their defaults.
+void LoadConfig(const std::filesystem::path& settingsFolder, int primaryScreenWidth, TInfo& info,
+                std::vector<std::u16string>& galleryList);
+
+// Writes the settings back; false when the file cannot be written (the old
+// file, if any, is then left as it was).
+[[nodiscard]] bool SaveConfig(const std::filesystem::path& settingsFolder, TInfo& info, int currPenWidth,
+                              const std::vector<std::u16string>& galleryList, TToolPosition singleUserToolPos,
+                              const TLiveSettings& live);
+
+// Device indices are checked once the device lists are known: an index past
+// the list (a hand-edited file, a device unplugged) falls back to 0; -1 (no
+// device chosen) stays.
+void ValidateDeviceIndices(TInfo& info, std::size_t videoDevices, std::size_t audioDevices);
+
+}  // namespace veltra

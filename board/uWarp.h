@@ -1,0 +1,15 @@
+// TfrmWarp: the screen shade over the board.
+#pragma once
+
+#include "board/uToolForm.h"
+
+namespace veltra {
+
+class TfrmWarp : public TToolForm {
+ public:
+  explicit TfrmWarp(QWidget* owner = nullptr) : TToolForm(u"TfrmWarp", owner) {}
+};
+
+inline TfrmWarp* frmWarp = nullptr;
+
+}  // namespace veltra
