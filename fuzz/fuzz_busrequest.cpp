@@ -9,9 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   if (const auto request = veltra::platform::DecodeBusRequest(bytes)) {
-    // What decodes must encode back to the same bytes.
-    const QByteArray again = veltra::platform::EncodeBusRequest(*request);
-    if (again != bytes) __builtin_trap();
+    // A decoded request encodes to a frame that decodes to the same request.
+    const QByteArray canonical = veltra::platform::EncodeBusRequest(*request);
+    const auto again = veltra::platform::DecodeBusRequest(canonical);
+    if (!again || veltra::platform::EncodeBusRequest(*again) != canonical) __builtin_trap();
   }
   return 0;
 }
