@@ -60,16 +60,17 @@ class TIniFile {
   enum class Encoding { Utf8, Utf8Bom, Utf16LeBom, Legacy };
   enum class LineKind { Other, Section, Key };
   struct Line {
-    std::u16string text;   // the raw line as read or written, without the line end
+    std::u16string text;  // the raw line as read or written, without the line end
     LineKind kind = LineKind::Other;
     std::u16string name;   // section or key name, trimmed
     std::u16string value;  // a key's value, trimmed and unquoted
   };
-  struct Index;  // lookup tables over lines_, rebuilt after a change
+  struct Index;  // lookup tables over lines_, rebuilt after every change
 
   static Line ParseLine(std::u16string text);
   void Load();
-  const Index& GetIndex() const;
+  const Index& GetIndex() const { return *index_; }
+  void Reindex();
   void Changed();
   std::string Encode(Encoding& encoding) const;
 
@@ -80,7 +81,7 @@ class TIniFile {
   bool dirty_ = false;
   // The file exists but could not be read: writing it would lose its content.
   bool unreadable_ = false;
-  mutable std::unique_ptr<Index> index_;
+  std::unique_ptr<Index> index_;  // never null after construction
 };
 
 // Parses an INI integer as the Windows INI readers do ("12", "-3", "$1F",
