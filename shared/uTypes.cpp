@@ -1,9 +1,44 @@
 #include "shared/uTypes.h"
 
+#include "platform/Bitmap32.h"
 #include "platform/CodePage.h"
+#include "platform/ConsoleProgram.h"
+#include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/MediaProbe.h"
+#include "platform/Processes.h"
+#include "platform/Resources.h"
+#include "platform/Version.h"
+#include "platform/Volume.h"
+#include "shared/uLang.h"
+#include "shared/uMath.h"
+#include "shared/uRunOsk.h"
+#include "veltra_version.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <numbers>
 #include <stdexcept>
 #include <system_error>
 
@@ -40,6 +75,8 @@ bool UpdateAccepted = false;
 bool ReturnOnActivate = false;
 bool PrintingImage = false;
 TToolPosition SingleUserToolPos = TToolPosition::fpNone;
+std::unique_ptr<platform::TEndpointVolume> SpeakerEndpointVolume;
+std::unique_ptr<platform::TEndpointVolume> MicEndpointVolume;
 
 float DragAngle = 0;
 TPoint SavedBoardPos;
@@ -169,10 +206,83 @@ void CreateWorkAreas() {
   }
 }
 
+namespace {
+
+// Folders the user chose, below or at which DeleteFolder may delete.
+std::vector<std::filesystem::path>& AllowedDeletionFolders() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
+std::filesystem::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+// The path with its links resolved as far as it exists, "." and ".."
+// folded, and no trailing separator.
+std::filesystem::path Resolved(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
+  if (ec) r = p.lexically_normal();
+  if (r.has_filename() || r == r.root_path()) return r;
+  return r.parent_path();
+}
+
+// True when `inner` lies strictly below `outer` (both resolved).
+bool StrictlyBelow(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto o = outer.begin();
+  auto i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return i != inner.end();
+}
+
+// Paths that are never deleted wholesale, whoever asks: nothing, a relative
+// path (its meaning depends on the current folder), the root, the home
+// folder and any folder that holds it.
+bool IsForbiddenFolder(const std::filesystem::path& p) {
+  if (p.empty() || !p.is_absolute()) return true;
+  const std::filesystem::path r = Resolved(p);
+  if (r == r.root_path() || !r.has_relative_path()) return true;
+  const std::filesystem::path home = HomeFolder();
+  if (home.empty()) return false;
+  const std::filesystem::path h = Resolved(home);
+  return r == h || StrictlyBelow(h, r);
+}
+
+std::filesystem::path FromText(std::u16string_view text) {
+  while (text.size() > 1 && (text.back() == u'/' || text.back() == u'\\')) text.remove_suffix(1);
+  return std::filesystem::path(std::u16string(text));
+}
+
+bool MayDeleteFolder(const std::filesystem::path& p) {
+  if (IsForbiddenFolder(p)) return false;
+  const std::filesystem::path target = Resolved(p);
+  std::filesystem::path base;
+  if (!TempPath.empty()) {
+    base = FromText(TempPath);
+  } else if (const auto own = platform::PrivateTempFolder()) {
+    base = *own;
+  }
+  if (!base.empty() && StrictlyBelow(target, Resolved(base))) return true;
+  for (const auto& allowed : AllowedDeletionFolders()) {
+    const std::filesystem::path a = Resolved(allowed);
+    if (target == a || StrictlyBelow(target, a)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DeleteFolder(std::u16string_view folder) {
+  // One trailing separator names the same folder; anything more is refused.
   if (!folder.empty() && (folder.back() == u'/' || folder.back() == u'\\')) folder.remove_suffix(1);
   if (folder.empty()) return false;
   const std::filesystem::path p{std::u16string(folder)};
+  if (!MayDeleteFolder(p)) return false;
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(p, ec);
   if (ec || !std::filesystem::is_directory(status)) return false;
@@ -180,7 +290,30 @@ bool DeleteFolder(std::u16string_view folder) {
   return !ec;
 }
 
-std::u16string GetWindowsVersionName() { return u"Win7"; }
+void AllowFolderDeletion(std::u16string_view folder) {
+  const std::filesystem::path p = FromText(folder);
+  if (IsForbiddenFolder(p)) return;
+  AllowedDeletionFolders().push_back(Resolved(p));
+}
+
+void DeleteFilesInFolder(std::u16string_view folder) {
+  const std::filesystem::path p = FromText(folder);
+  if (IsForbiddenFolder(p)) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(p, ec)) {
+    std::error_code entryEc;
+    if (entry.is_directory(entryEc) && !entry.is_symlink(entryEc)) continue;
+    std::filesystem::remove(entry.path(), entryEc);
+  }
+}
+
+std::u16string GetWindowsVersionName() {
+  return u"Win7";
+}
+
+int GetWindowsVersionId() {
+  return 14;
+}
 
 void ResetGlobals() {
   AppInfo = TInfo{};
@@ -208,6 +341,9 @@ void ResetGlobals() {
   UpdateServerURL.clear();
   CloseRequested = UpdateReady = UpdateAccepted = ReturnOnActivate = PrintingImage = false;
   SingleUserToolPos = TToolPosition::fpNone;
+  SpeakerEndpointVolume.reset();
+  MicEndpointVolume.reset();
+  AllowedDeletionFolders().clear();
   DragAngle = 0;
   SavedBoardPos = {};
   GalleryWasVisible = SpotWasOpen = WarpWasOpen = false;
@@ -220,6 +356,404 @@ void ResetGlobals() {
   UserAreas = {};
   UserButtonRects = {};
   UserPenWidths = {};
+}
+
+// ---------------------------------------------------------------- sizes, stamps, versions
+
+namespace {
+
+// p / q rounded to the nearest integer, halves to even; p >= 0, q > 0.
+std::int64_t RoundDiv(std::int64_t p, std::int64_t q) {
+  const std::int64_t quotient = p / q;
+  const std::int64_t twice = 2 * (p % q);
+  if (twice > q || (twice == q && (quotient % 2) != 0)) return quotient + 1;
+  return quotient;
+}
+
+}  // namespace
+
+void CalcFitSize(int W, int H, int MaxW, int MaxH, int& OutW, int& OutH) {
+  if (W <= 0 || H <= 0) {
+    OutW = 0;
+    OutH = 0;
+    return;
+  }
+  const std::int64_t w = W, h = H;
+  const std::int64_t maxW = std::max(MaxW, 0), maxH = std::max(MaxH, 0);
+  if (w <= maxW && h <= maxH) {
+    OutW = W;
+    OutH = H;
+    return;
+  }
+  std::int64_t outW = RoundDiv(w * maxH, h);
+  std::int64_t outH = RoundDiv(h * maxW, w);
+  if (outH > maxH) {
+    outH = maxH;
+    outW = RoundDiv(outH * w, h);
+  }
+  if (outW > maxW) {
+    outW = maxW;
+    outH = RoundDiv(outW * h, w);
+  }
+  OutW = static_cast<int>(std::min<std::int64_t>(outW, maxW));
+  OutH = static_cast<int>(std::min<std::int64_t>(outH, maxH));
+}
+
+std::u16string DateTimeToFileStamp(const QDateTime& time) {
+  return time.toString(QStringLiteral("yyMMddHHmmsszzz")).toStdU16String();
+}
+
+bool GetProfileVideoSize(const std::filesystem::path& profileFile, int& Width, int& Height) {
+  // Media type GUID of video streams (its first field spells "vids").
+  static const QString kVideoMajorType = QStringLiteral("{73646976-0000-0010-8000-00AA00389B71}");
+  QFile file(QString::fromStdString(profileFile.string()));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QXmlStreamReader xml(&file);
+  bool inVideoStream = false;
+  bool found = false;
+  int width = 0, height = 0;
+  while (!xml.atEnd()) {
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      const QString name = xml.name().toString().toLower();
+      if (name == u"streamconfig") {
+        inVideoStream = xml.attributes()
+                            .value(QStringLiteral("majortype"))
+                            .toString()
+                            .compare(kVideoMajorType, Qt::CaseInsensitive) == 0;
+      } else if (inVideoStream && name == u"rcsource") {
+        bool okW = false, okH = false;
+        const int w = xml.attributes().value(QStringLiteral("right")).toInt(&okW);
+        const int h = xml.attributes().value(QStringLiteral("bottom")).toInt(&okH);
+        if (okW && okH) {
+          width = w;
+          height = h;
+          found = true;
+        }
+      }
+    } else if (token == QXmlStreamReader::EndElement && xml.name().toString().toLower() == u"streamconfig") {
+      inVideoStream = false;
+    }
+  }
+  // A damaged profile may still have given its size before the damage.
+  if (!found) return false;
+  Width = width;
+  Height = height;
+  return true;
+}
+
+namespace {
+
+// Our programs and libraries carry their version as this text, which
+// GetFileVersionStr finds in the file; "used" keeps it in every binary that
+// links this unit.
+constexpr char kVersionMarkPrefix[] = "VeltraFileVersion=";
+[[gnu::used]] constexpr char kVersionMark[] = "VeltraFileVersion=" VELTRA_VERSION_STRING;
+
+constexpr std::uintmax_t kVersionScanLimit = 512ull * 1024 * 1024;
+
+// "a.b.c.d" right after the prefix at `pos`; empty when it is not one.
+std::u16string VersionAt(std::string_view data, std::size_t pos) {
+  std::size_t at = pos + sizeof(kVersionMarkPrefix) - 1;
+  std::array<int, 4> parts{};
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (at >= data.size() || data[at] != '.') return {};
+      ++at;
+    }
+    const char* begin = data.data() + at;
+    const auto [end, ec] = std::from_chars(begin, data.data() + data.size(), parts[i]);
+    if (ec != std::errc() || end == begin) return {};
+    at = static_cast<std::size_t>(end - data.data());
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+  return platform::Utf8ToUtf16(text);
+}
+
+}  // namespace
+
+void GetFileVersionStr(std::u16string_view fileName, std::u16string& Result) {
+  Result.clear();
+  if (fileName.empty()) {
+    Result = platform::ProgramVersionString();
+    return;
+  }
+  const std::filesystem::path path{std::u16string(fileName)};
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kVersionScanLimit) return;
+  std::ifstream in(path, std::ios::binary);
+  std::string data(static_cast<std::size_t>(size), '\0');
+  if (!in.read(data.data(), static_cast<std::streamsize>(size))) return;
+  const std::string_view view(data);
+  for (std::size_t pos = view.find(kVersionMarkPrefix); pos != std::string_view::npos;
+       pos = view.find(kVersionMarkPrefix, pos + 1)) {
+    if (auto v = VersionAt(view, pos); !v.empty()) {
+      Result = std::move(v);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- installation
+
+bool IsMediaEncoderInstalledIn(const std::filesystem::path& folder) {
+  const std::filesystem::path library = folder / "libFramegrab.so";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(library, ec)) return false;
+  // RTLD_NOW resolves every symbol at once, so a missing FFmpeg library or
+  // an incompatible one shows here and not in the middle of a recording.
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  bool exports = true;
+  for (const char* entry : {"StartEnc", "EndEnc", "PauseEnc", "ResumeEnc"})
+    exports = exports && dlsym(handle, entry);
+  dlclose(handle);
+  return exports;
+}
+
+bool IsMediaEncoderInstalled() {
+  return IsMediaEncoderInstalledIn(platform::ProgramFolder());
+}
+
+bool IsPlayerInstalledIn(const std::filesystem::path& folder) {
+  const std::filesystem::path player = folder / "VeltraPlayer";
+  std::error_code ec;
+  return std::filesystem::is_regular_file(player, ec) && access(player.c_str(), X_OK) == 0;
+}
+
+bool IsPlayerInstalled() {
+  return IsPlayerInstalledIn(platform::ProgramFolder());
+}
+
+void LoadPenCursors() {
+  static constexpr std::array<std::u16string_view, 5> kCursors = {u"CR_DotPEN", u"CR_Rotate", u"CR_ERASER1",
+                                                                  u"CR_ERASER2", u"CR_ERASER3"};
+  for (std::size_t i = 0; i < kCursors.size(); ++i)
+    platform::SetAppCursor(static_cast<int>(i) + 1, platform::LoadCursorResource(kCursors[i]));
+}
+
+bool LoadPngResourceToImage(QLabel* image, std::u16string_view resourceName) {
+  if (!image) return false;
+  const QImage picture = platform::LoadPngResource(resourceName);
+  if (picture.isNull()) return false;
+  image->setPixmap(QPixmap::fromImage(picture));
+  return true;
+}
+
+// ---------------------------------------------------------------- colours and images
+
+int FindImageEncoder(std::u16string_view mimeType, std::string& encoderId) {
+  struct Encoder {
+    const char* mime;
+    const char* format;
+  };
+  // The order in which the system lists its encoders.
+  static constexpr std::array<Encoder, 5> kEncoders = {{{"image/bmp", "bmp"},
+                                                        {"image/jpeg", "jpeg"},
+                                                        {"image/gif", "gif"},
+                                                        {"image/tiff", "tiff"},
+                                                        {"image/png", "png"}}};
+  const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+  const QString wanted = QString::fromStdU16String(std::u16string(mimeType));
+  int index = 0;
+  for (const Encoder& e : kEncoders) {
+    if (!writable.contains(QByteArray(e.format))) continue;
+    if (wanted.compare(QLatin1String(e.mime), Qt::CaseInsensitive) == 0) {
+      encoderId = e.format;
+      return index;
+    }
+    ++index;
+  }
+  return -1;
+}
+
+bool SaveBitmapAsJpeg(const QImage& bitmap, const std::filesystem::path& fileName) {
+  if (bitmap.isNull()) return false;
+  QImageWriter writer(QString::fromStdString(fileName.string()), "jpeg");
+  return writer.write(bitmap.hasAlphaChannel() ? bitmap.convertToFormat(QImage::Format_RGB32) : bitmap);
+}
+
+bool SaveBitmapAsJpeg(const platform::TBitmap32& bitmap, const std::filesystem::path& fileName) {
+  return SaveBitmapAsJpeg(bitmap.Image(), fileName);
+}
+
+TColor ContrastPenColorOf(const QImage& screen) {
+  int white = 0, black = 0, red = 0, green = 0, blue = 0;
+  for (int i = 1; i <= 50; ++i) {
+    for (int j = 1; j <= 50; ++j) {
+      const int x = 20 * i, y = 15 * j;
+      if (!screen.valid(x, y)) continue;
+      const QRgb c = screen.pixel(x, y);
+      const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+      if (r == 255 && g == 255 && b == 255) {
+        ++white;
+      } else if (r == 0 && g == 0 && b == 0) {
+        ++black;
+      } else if (r > g && r > b) {
+        ++red;
+      } else if (g > r && g > b) {
+        ++green;
+      } else if (b > g && b > r) {
+        ++blue;
+      }
+    }
+  }
+  const int most = std::max({white, red, blue, green, black});
+  if (white == most) return RGBColor(0, 0, 0);
+  if (red == most) return RGBColor(0, 0, 255);
+  if (blue == most) return RGBColor(255, 0, 0);
+  return RGBColor(255, 255, 255);
+}
+
+TColor GetContrastPenColor() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return ContrastPenColorOf(QImage());
+  return ContrastPenColorOf(screen->grabWindow(0).toImage());
+}
+
+// ---------------------------------------------------------------- angles
+
+int GetPointAngle(TPoint P1, TPoint P2) {
+  const double radians = std::atan2(static_cast<double>(P2.Y) - P1.Y, static_cast<double>(P2.X) - P1.X);
+  int degrees = Round32(radians * 180.0 / std::numbers::pi);
+  if (degrees < 0) degrees += 360;
+  return degrees;
+}
+
+// ---------------------------------------------------------------- sound and media
+
+namespace {
+
+int VolumePercent(std::unique_ptr<platform::TEndpointVolume>& slot, platform::TEndpointKind kind) {
+  slot = platform::TEndpointVolume::OpenDefault(kind);
+  if (!slot) return 0;
+  const auto level = slot->GetMasterVolumeLevelScalar();
+  return level ? Round32(static_cast<double>(*level) * 100.0) : 0;
+}
+
+}  // namespace
+
+int GetSpeakerVolume() {
+  return VolumePercent(SpeakerEndpointVolume, platform::TEndpointKind::ekRender);
+}
+
+int GetMicVolume() {
+  return VolumePercent(MicEndpointVolume, platform::TEndpointKind::ekCapture);
+}
+
+double GetRecordedMediaDuration(int kind, std::u16string_view folder) {
+  const char* name = kind == 1 ? "$Audio.wma" : kind == 2 ? "$Video.wmv" : nullptr;
+  if (!name || folder.empty()) return 0;
+  const std::filesystem::path file = FromText(folder) / name;
+  return platform::ProbeMediaDuration(file).value_or(0);
+}
+
+bool CheckVideoProfile(const std::function<bool(int deviceIndex)>& isDVDevice,
+                       const std::function<void(std::u16string_view text)>& showError) {
+  const bool dvDevice = isDVDevice && isDVDevice(AppInfo.VideoDevice);
+  const bool dvProfile = AppInfo.VideoProfile.find(u"DV") != std::u16string::npos;
+  if (dvDevice == dvProfile) return true;
+  const std::u16string& text = dvDevice ? Lang(u"Messages", 166) : Lang(u"Messages", 167);
+  if (showError) {
+    showError(text);
+  } else {
+    platform::MessageBox(nullptr, text, u"Veltra", platform::MB_ICONERROR | platform::MB_OK);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- processes and windows
+
+namespace {
+
+QString Trimmed(std::u16string_view text) {
+  return QString::fromStdU16String(std::u16string(text)).trimmed();
+}
+
+}  // namespace
+
+void GetProcessList(std::vector<TProcessItem>& list) {
+  for (auto& p : platform::ListProcesses())
+    list.push_back({std::move(p.ExeName), static_cast<int>(p.ProcessId)});
+}
+
+bool IsProcessRunning(std::u16string_view exeName) {
+  const QString wanted = Trimmed(exeName);
+  if (IsOskName(wanted.toStdU16String())) return IsOskRunning();
+  for (const auto& p : platform::ListProcesses()) {
+    if (QString::fromStdU16String(p.ExeName).compare(wanted, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+bool KillProcess(std::u16string_view exeName) {
+  const QString wanted = Trimmed(exeName);
+  if (IsOskName(wanted.toStdU16String())) return CloseOsk();
+  for (const auto& p : platform::ListProcesses()) {
+    if (QString::fromStdU16String(p.ExeName).compare(wanted, Qt::CaseInsensitive) != 0) continue;
+    if (p.ProcessId == 0 || p.ProcessId == getpid()) return false;
+    return platform::TerminateProcessById(p.ProcessId);
+  }
+  return false;
+}
+
+platform::HWND FindOmnelToolWindow() {
+  return platform::FindWindow(u"", u"Omnel-Tool");
+}
+
+std::u16string GetSystemFolder() {
+  return u"/usr/bin";
+}
+
+// ---------------------------------------------------------------- console programs
+
+namespace {
+
+// The text as a decimal integer, blanks around it ignored; with
+// fullStopAllowed, one full stop may end it ("12." of Ghostscript's
+// progress lines).
+std::optional<int> ParseInteger(std::string_view text, bool fullStopAllowed) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (fullStopAllowed && !text.empty() && text.back() == '.') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int RunConsoleProgram(platform::HWND wnd, const std::u16string& program,
+                      const std::vector<std::u16string>& arguments, int& Number, int Mode,
+                      std::chrono::milliseconds exitWait) {
+  static constexpr std::string_view kTotalPrefix = "Processing pages 1 through";
+  static constexpr std::string_view kPagePrefix = "Page";
+  constexpr std::uint32_t kPageProgressMessage = platform::WM_USER + 135;
+
+  const auto onLine = [&](std::string_view line) {
+    if (Mode == 0) {
+      if (auto n = ParseInteger(line, false)) Number = *n;
+      return;
+    }
+    if (Mode != 1) return;
+    if (line.starts_with(kTotalPrefix)) {
+      if (auto n = ParseInteger(line.substr(kTotalPrefix.size()), true)) Number = *n;
+    } else if (line.starts_with(kPagePrefix)) {
+      if (auto n = ParseInteger(line.substr(kPagePrefix.size()), false); n && wnd != 0)
+        platform::SendMessage(wnd, kPageProgressMessage, 0, *n);
+    }
+  };
+  const platform::TConsoleResult result = platform::RunConsole(program, arguments, onLine, exitWait);
+  return result.Exited ? result.ExitCode : kConsoleProgramFailed;
 }
 
 }  // namespace veltra

@@ -9,13 +9,29 @@
 // UpdateReady, which the board reads after that thread has finished.
 #pragma once
 
+#include "platform/Colors.h"
+#include "platform/Messages.h"
+#include "shared/GPTypes.h"
+
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TVideoCap;
+class QDateTime;
+class QImage;
+class QLabel;
+
+namespace veltra::platform {
+class TBitmap32;
+class TEndpointVolume;
+}
 
 namespace veltra {
 
@@ -169,6 +185,11 @@ extern bool UpdateAccepted;
 extern bool ReturnOnActivate;
 extern bool PrintingImage;
 extern TToolPosition SingleUserToolPos;
+// Volume controls of the default speaker and microphone, kept by
+// GetSpeakerVolume and GetMicVolume for the settings dialog's sliders; null
+// when there is no sound server or no such device (the sliders stay disabled).
+extern std::unique_ptr<platform::TEndpointVolume> SpeakerEndpointVolume;
+extern std::unique_ptr<platform::TEndpointVolume> MicEndpointVolume;
 
 // Globals that serve one feature each.
 extern float DragAngle;
@@ -248,15 +269,215 @@ bool InitTempPath();
 void CreateWorkAreas();
 
 // Deletes the folder with everything in it (one trailing separator is
-// ignored); false on any failure.
+// ignored; links inside are removed, never followed); false on any failure.
+// Only folders below our private temporary folder (TempPath, or the private
+// temporary folder when TempPath is not set yet) or at or below a folder the
+// user chose (AllowFolderDeletion) are deleted; an empty or relative path,
+// the root, the home folder and everything else are refused.
 bool DeleteFolder(std::u16string_view folder);
+
+// Registers a folder the user chose (a clip-art folder, a work folder) so
+// that DeleteFolder may delete it and what lies below it. The root and the
+// home folder are never accepted.
+void AllowFolderDeletion(std::u16string_view folder);
+
+// Deletes every file of the folder, leaving its sub-folders; errors are
+// ignored. An empty or relative path, the root and the home folder are
+// refused.
+void DeleteFilesInFolder(std::u16string_view folder);
 
 // The name of the running system in the terms the board's features ask for.
 // Touch registration and the endpoint volume are meant for "Win7" and later,
-// so this system answers "Win7".
+// so this system answers "Win7" (id 14).
 std::u16string GetWindowsVersionName();
+int GetWindowsVersionId();
 
 // Resets every global of this unit to its start value (tests start clean).
 void ResetGlobals();
+
+// ---- sizes, stamps, versions
+
+// Fits W x H into MaxW x MaxH keeping the aspect ratio: unchanged when it
+// fits, else scaled down (rounded half to even, in 64-bit arithmetic). An
+// empty or negative input gives 0 x 0; a negative bound counts as 0.
+void CalcFitSize(int W, int H, int MaxW, int MaxH, int& OutW, int& OutH);
+
+// "YYMMDDHHNNSSZZZ": two-digit year, month, day, hour, minute, second and
+// three-digit milliseconds, zero-padded (names of pages, notes, recordings).
+std::u16string DateTimeToFileStamp(const QDateTime& time);
+
+// The frame size of the video stream of a media profile (".prx"): Width and
+// Height := right and bottom of its source rectangle. False, and the outputs
+// untouched, when the file has no video stream or cannot be read.
+bool GetProfileVideoSize(const std::filesystem::path& profileFile, int& Width, int& Height);
+
+// "%d.%d.%d.%d" of the file's version; the program's own when fileName is
+// empty. Our programs and libraries carry their version; any other file
+// leaves Result empty.
+void GetFileVersionStr(std::u16string_view fileName, std::u16string& Result);
+
+// ---- installation
+
+// The screen encoder is there when the library "Framegrab" beside the
+// program loads, with the FFmpeg libraries it needs, and exports its four
+// entries (StartEnc, EndEnc, PauseEnc, ResumeEnc).
+bool IsMediaEncoderInstalled();
+bool IsMediaEncoderInstalledIn(const std::filesystem::path& folder);
+// The player is there when "VeltraPlayer" stands beside the board.
+bool IsPlayerInstalled();
+bool IsPlayerInstalledIn(const std::filesystem::path& folder);
+
+// Loads the cursors "CR_DotPEN", "CR_Rotate", "CR_ERASER1", "CR_ERASER2" and
+// "CR_ERASER3" into the application's cursor slots 1 to 5.
+void LoadPenCursors();
+
+// Loads the PNG resource of that name into the image control; false (and
+// the control unchanged) when there is none.
+bool LoadPngResourceToImage(QLabel* image, std::u16string_view resourceName);
+
+// ---- colours and GDI+ values
+
+// ARGB values for the drawing layer.
+constexpr platform::TColor32 MakeColorARGB(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return platform::MakeARGB(a, r, g, b);
+}
+constexpr platform::TColor32 MakeColorRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return platform::MakeARGB(255, r, g, b);
+}
+// The bytes of a Windows colour value.
+constexpr std::uint8_t GetColorRed(TColor c) {
+  return platform::GetRValue(c);
+}
+constexpr std::uint8_t GetColorGreen(TColor c) {
+  return platform::GetGValue(c);
+}
+constexpr std::uint8_t GetColorBlue(TColor c) {
+  return platform::GetBValue(c);
+}
+
+constexpr TGPPoint MakeGPPoint(int X, int Y) {
+  return {X, Y};
+}
+constexpr TGPPointF MakeGPPointF(float X, float Y) {
+  return {X, Y};
+}
+constexpr TGPRectF MakeGPRectF(float X, float Y, float Width, float Height) {
+  return {X, Y, Width, Height};
+}
+
+// The index of the first image encoder whose MIME type equals the text
+// (letter case ignored) and, in encoderId, the image format to write with
+// ("bmp", "jpeg", "png", ...); -1 when none.
+int FindImageEncoder(std::u16string_view mimeType, std::string& encoderId);
+
+// Saves the picture as a JPEG file with the encoder's default quality.
+[[nodiscard]] bool SaveBitmapAsJpeg(const platform::TBitmap32& bitmap, const std::filesystem::path& fileName);
+[[nodiscard]] bool SaveBitmapAsJpeg(const QImage& bitmap, const std::filesystem::path& fileName);
+
+// A pen colour that stands out on the screen: black on a mostly white
+// screen, blue on red, red on blue, white on green or black.
+TColor GetContrastPenColor();
+// The same decision for a given picture of the screen; only points that lie
+// on the picture are counted.
+TColor ContrastPenColorOf(const QImage& screen);
+
+// ---- angles of pointer movements
+
+// The direction from P1 to P2 in whole degrees 0..359: 0 to the right, 90
+// downwards (screen Y grows downwards).
+int GetPointAngle(TPoint P1, TPoint P2);
+constexpr bool IsAngleDown(int a) {
+  return a >= 75 && a <= 105;
+}
+constexpr bool IsAngleUp(int a) {
+  return a >= 255 && a <= 285;
+}
+constexpr bool IsAngleRight(int a) {
+  return (a >= 345 && a <= 375) || a <= 15;
+}
+constexpr bool IsAngleLeft(int a) {
+  return a >= 165 && a <= 195;
+}
+constexpr bool IsAngleUpLeft(int a) {
+  return a >= 200 && a <= 250;
+}
+constexpr bool IsAngleDownLeft(int a) {
+  return a >= 110 && a <= 160;
+}
+constexpr bool IsAngleDownRight(int a) {
+  return a >= 20 && a <= 70;
+}
+constexpr bool IsAngleUpRight(int a) {
+  return a >= 280 && a <= 340;
+}
+
+// ---- sound and media
+
+// Master volume of the default speaker or microphone in percent (rounded);
+// keeps the device's control in SpeakerEndpointVolume or MicEndpointVolume.
+// 0, and the control null, when no sound server answers.
+int GetSpeakerVolume();
+int GetMicVolume();
+
+// The duration in seconds of the recording in `folder`: "$Audio.wma" for kind
+// 1, "$Video.wmv" for kind 2. The recording is written to the save folder, so
+// callers pass the folder the file was actually saved in. 0 for other kinds
+// and for a file that is missing or unreadable.
+double GetRecordedMediaDuration(int kind, std::u16string_view folder);
+
+// The selected camera and video profile must agree: a DV camera needs a
+// profile whose name contains "DV", any other camera one without. On a
+// mismatch the error is shown (Messages 166 or 167) and the result is False.
+// isDVDevice answers whether the device of an index is a DV camera;
+// showError shows the text (a message box with the error icon when empty).
+bool CheckVideoProfile(const std::function<bool(int deviceIndex)>& isDVDevice,
+                       const std::function<void(std::u16string_view text)>& showError = {});
+
+// ---- processes and windows
+
+struct TProcessItem {
+  std::u16string ExeName;
+  int ProcessId = 0;
+};
+
+// Adds every running process with its program name and id.
+void GetProcessList(std::vector<TProcessItem>& list);
+// True when a running process has that program name (letter case ignored).
+// The on-screen keyboard's names ("osk.exe", "tabtip.exe" and its program)
+// ask only about the keyboard this program started.
+bool IsProcessRunning(std::u16string_view exeName);
+// Ends the first process with that program name (trimmed, letter case
+// ignored); false when there is none or it cannot be ended. The keyboard's
+// names end only the keyboard this program started.
+bool KillProcess(std::u16string_view exeName);
+
+// The pointer-driver program's window (title "Omnel-Tool"); 0 when none.
+platform::HWND FindOmnelToolWindow();
+
+// True on a 64-bit build.
+constexpr bool IsWindows64() {
+  return sizeof(void*) == 8;
+}
+
+// The folder of the system's programs.
+std::u16string GetSystemFolder();
+
+// ---- console programs
+
+constexpr int kConsoleProgramFailed = -1;
+constexpr std::chrono::milliseconds kConsoleExitWait{5000};
+
+// Runs the program with its arguments (no shell) and reads its output by
+// lines. Mode 0: every line that is a whole integer sets Number (the last
+// wins; a page count). Mode 1 (Ghostscript progress): the line beginning
+// "Processing pages 1 through" sets Number to the total; a line beginning
+// "Page" sends message 1159 (WM_USER+135) with lParam the page to wnd (when
+// not 0). Lines that do not parse are ignored. Returns the exit code;
+// kConsoleProgramFailed when the program outlived the wait after its output
+// ended (it is then ended) or died by a signal. Throws std::system_error
+// when the program cannot be started.
+int RunConsoleProgram(platform::HWND wnd, const std::u16string& program,
+                      const std::vector<std::u16string>& arguments, int& Number, int Mode,
+                      std::chrono::milliseconds exitWait = kConsoleExitWait);
 
 }  // namespace veltra

@@ -1,0 +1,48 @@
+// TEndpointVolume: the master volume and mute of the default speaker or
+// microphone of the user's sound server (PulseAudio through libpulse), in
+// the shape the board's volume sliders expect: a level from 0.0 to 1.0 of
+// the device's normal volume. Without a sound server there is no endpoint,
+// and the sliders stay disabled.
+//
+// Every call is a short synchronous exchange with the server, bounded by a
+// time limit, so a hung server cannot freeze the window thread for long.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace veltra::platform {
+
+enum class TEndpointKind {
+  ekRender,   // the default output device (speaker)
+  ekCapture,  // the default input device (microphone); a monitor of an output does not count
+};
+
+class TEndpointVolume {
+ public:
+  // The default device of that kind as the server names it now; null when no
+  // server answers or it has no such device.
+  [[nodiscard]] static std::unique_ptr<TEndpointVolume> OpenDefault(TEndpointKind kind);
+
+  TEndpointKind Kind() const { return kind_; }
+  const std::string& DeviceName() const { return device_; }
+
+  // The average volume of the device's channels as a fraction of its normal
+  // volume, limited to 0..1; empty when the server no longer answers or the
+  // device is gone.
+  [[nodiscard]] std::optional<float> GetMasterVolumeLevelScalar() const;
+  // Sets every channel to the level (limited to 0..1); false on failure.
+  [[nodiscard]] bool SetMasterVolumeLevelScalar(float level);
+
+  [[nodiscard]] std::optional<bool> GetMute() const;
+  [[nodiscard]] bool SetMute(bool mute);
+
+ private:
+  TEndpointVolume(TEndpointKind kind, std::string device) : kind_(kind), device_(std::move(device)) {}
+
+  TEndpointKind kind_;
+  std::string device_;
+};
+
+}  // namespace veltra::platform

@@ -1,0 +1,584 @@
+// The board's texts: one table of (section, key, English default), the
+// loaded texts in the same order, and the fonts of the languages.
+#include "shared/uLang.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "shared/uTypes.h"
+
+namespace veltra {
+
+namespace {
+
+// Defaults exactly as the program has always shown them, down to their typos,
+// doubled quotes, double blanks and trailing tabs: translators' files are
+// made from these.
+constexpr TLangText kTexts[] = {
+    // Common
+    {u"Common", 1, u"Ok"},
+    {u"Common", 2, u"Cancel"},
+    {u"Common", 4, u"Close"},
+    // Messages
+    {u"Messages", 100, u"Unable to record a lecture."},
+    {u"Messages", 101, u"Unable to record a lecture in dual display mode."},
+    {u"Messages", 102, u"Please install Microsoft Windows Media Encoder 9 or a higher version."},
+    {u"Messages", 103, u"Do you want to save current lecture?"},
+    {u"Messages", 104, u"Do you want to play the recorded lecture?"},
+    {u"Messages", 105, u"Existing file name, overwrite?"},
+    {u"Messages", 106, u"Do you want to delete the clipart folder?"},
+    {u"Messages", 107, u"Unable to delete the clipart folder."},
+    {u"Messages", 108, u"Designated file folder does not exist."},
+    {u"Messages", 109, u"Designated file folder does not exist."},
+    {u"Messages", 110, u"Clipart folder name or directory is not filled in."},
+    {u"Messages", 111, u"Folder for saving note is not designated."},
+    {u"Messages", 112, u"Characters such as \\ / ; * ? \"\" < > | can not be used for folder naming."},
+    {u"Messages", 120, u"Do you want to start recording lecture?"},
+    {u"Messages", 121, u"Do you want to delete all?"},
+    {u"Messages", 122, u"Do you want to delete the selected notes?"},
+    {u"Messages", 123, u"Notes are not selected."},
+    {u"Messages", 124, u"Unable to delete all notes.\t"},
+    {u"Messages", 126, u"Out of magnifying range!"},
+    {u"Messages", 130, u"Background image file does not exit in the designated folder."},
+    {u"Messages", 131, u"Delete All notes?"},
+    {u"Messages", 132, u"Logo image file does not exit in the designated folder."},
+    {u"Messages", 133, u"Expanded display on your PC is detected, unable to record lecture."},
+    {u"Messages", 135, u"Do you want to continue region capture?"},
+    {u"Messages", 138, u"Do you want to start audio recording?"},
+    {u"Messages", 139, u"Unable to start lecture recording."},
+    {u"Messages", 140, u"Do you want to start video recording?"},
+    {u"Messages", 141, u"Can not find audio device."},
+    {u"Messages", 142, u"Can not find video device."},
+    {u"Messages", 146, u"Do you want to change the order of notes?"},
+    {u"Messages", 147, u"Sound Card configuration is not set properly or Microphone Jack is not connected."},
+    {u"Messages", 148, u"Microphone configuration is not set properly or Microphone Jack is not connected."},
+    {u"Messages", 152, u"Do you want to set the selected image as background for new note?"},
+    {u"Messages", 156,
+     u"This VLT file is not compatible one at current ver. Will you upgrade project file? It can not be put "
+     u"back after upgrading."},
+    {u"Messages", 157, u"New ver. was detected. Will you upgrade now?"},
+    {u"Messages", 158, u"Will you upgrade now?"},
+    {u"Messages", 160, u"Invalide server property."},
+    {u"Messages", 161, u"Can not find server."},
+    {u"Messages", 162, u"Uploading is finished."},
+    {u"Messages", 163, u"The ID is not registered or the ID, Password are wrong."},
+    {u"Messages", 164, u"ID or Password is not input."},
+    {u"Messages", 166, u"The selected profile is not for DV camera. Video recording cannot be available."},
+    {u"Messages", 167, u"The selected profile is only for DV camera. Video recording cannot be available."},
+    {u"Messages", 168, u"Lecture was stopped temporarily."},
+    {u"Messages", 169, u"If you continue lecture, select \"Yes\", if you finish it, select \"No\"."},
+    {u"Messages", 170, u"It is under transmitting the contents, Will you do  cancel?"},
+    {u"Messages", 171, u"Designating profile was wrong, it cannot be recorded."},
+    // Add Gallery
+    {u"Add Gallery", 200, u"Add Clipart Folder"},
+    {u"Add Gallery", 201, u"Clipart Folder Name"},
+    {u"Add Gallery", 202, u"Directory"},
+    // Config
+    {u"Config", 300, u"Configuration"},
+    {u"Config", 301, u"Folder"},
+    {u"Config", 302, u"Project file folder"},
+    {u"Config", 303, u"Where"},
+    {u"Config", 312, u"Note"},
+    {u"Config", 313, u"Note"},
+    {u"Config", 314, u"Note color"},
+    {u"Config", 315, u"Dual display"},
+    {u"Config", 316, u"Dual display Mode"},
+    {u"Config", 317, u"Select dual display mode"},
+    {u"Config", 318, u"This function will be activated after restarting Veltra."},
+    {u"Config", 319, u"Record"},
+    {u"Config", 320, u"Set recording"},
+    {u"Config", 321, u"Where"},
+    {u"Config", 322, u"Naming file before recording."},
+    {u"Config", 323, u"Information"},
+    {u"Config", 324, u"Volume"},
+    {u"Config", 325, u"Volume"},
+    {u"Config", 326, u"Sound volume"},
+    {u"Config", 327, u"Mic volume"},
+    {u"Config", 328, u"New version is detected."},
+    {u"Config", 329, u"This program is the last version."},
+    {u"Config", 330, u"Update"},
+    {u"Config", 331, u"Show confirm message before recording."},
+    {u"Config", 332, u"Option"},
+    {u"Config", 333, u"Eraser"},
+    {u"Config", 334, u"Show confirm message before erasing all."},
+    {u"Config", 335, u"Toolbar position"},
+    {u"Config", 336, u"Top"},
+    {u"Config", 337, u"Bottom"},
+    {u"Config", 338, u"Left"},
+    {u"Config", 339, u"Right"},
+    {u"Config", 340, u"Floating"},
+    {u"Config", 341, u"Storing toolbar position when Veltra is finished."},
+    {u"Config", 342, u"Pen"},
+    {u"Config", 343, u"Pen thickness setting"},
+    {u"Config", 344, u"Thinest Pen"},
+    {u"Config", 345, u"Thin Pen"},
+    {u"Config", 346, u"Middle Pen"},
+    {u"Config", 347, u"Thick Pen"},
+    {u"Config", 350, u"Background Image Selection"},
+    {u"Config", 351, u"Background Transparency\t"},
+    {u"Config", 352, u"Logo Selection"},
+    {u"Config", 353, u"Logo position"},
+    {u"Config", 354, u"Logo Transparency"},
+    {u"Config", 355, u"Recording Type"},
+    {u"Config", 356, u"Video Recording"},
+    {u"Config", 357, u"Audio Recording"},
+    {u"Config", 358, u"Screen Recording"},
+    {u"Config", 359, u"Select when recording"},
+    {u"Config", 360, u"Video Device"},
+    {u"Config", 361, u"Input"},
+    {u"Config", 362, u"Video Profile"},
+    {u"Config", 363, u"Audio Device"},
+    {u"Config", 364, u"Audio Profile"},
+    {u"Config", 365, u"Position of Video Window"},
+    {u"Config", 366, u"Upper Left"},
+    {u"Config", 367, u"Lower Left"},
+    {u"Config", 368, u"Upper Right"},
+    {u"Config", 369, u"Lower Right"},
+    {u"Config", 373, u"Document Importing Window"},
+    {u"Config", 374, u"Show \"\"How to import\"\" window"},
+    {u"Config", 375, u"Upload contents"},
+    {u"Config", 376, u"Server property"},
+    {u"Config", 377, u"Server IP"},
+    {u"Config", 378, u"Port"},
+    {u"Config", 379, u""},
+    {u"Config", 380, u""},
+    {u"Config", 381, u""},
+    {u"Config", 382, u""},
+    {u"Config", 386, u"Gesture"},
+    // Clipart
+    {u"Clipart", 400, u"Clipart"},
+    {u"Clipart", 401, u"Clipart"},
+    {u"Clipart", 402, u"Preview"},
+    {u"Clipart", 403, u"Add"},
+    {u"Clipart", 404, u"Delete"},
+    {u"Clipart", 405, u"Set background"},
+    // Note List
+    {u"Note List", 500, u"View note list"},
+    {u"Note List", 501, u"Delete"},
+    // Print
+    {u"Print", 600, u"Print note"},
+    {u"Print", 601, u"Print"},
+    {u"Print", 602, u"Printer"},
+    {u"Print", 603, u"Print current note"},
+    {u"Print", 604, u"Print all"},
+    {u"Print", 605, u"Select notes"},
+    // Save Note
+    {u"Save Note", 700, u"Save note"},
+    {u"Save Note", 701, u"Where"},
+    {u"Save Note", 702, u"Name"},
+    {u"Save Note", 703, u"Format"},
+    {u"Save Note", 704, u"BMP"},
+    {u"Save Note", 705, u"PNG"},
+    {u"Save Note", 706, u"JPG"},
+    {u"Save Note", 707, u"Select notes"},
+    {u"Save Note", 708, u"Current note"},
+    {u"Save Note", 709, u"All"},
+    {u"Save Note", 710, u"PDF"},
+    // Menu
+    {u"Menu", 800, u"New lecture"},
+    {u"Menu", 801, u"Open project"},
+    {u"Menu", 802, u"Save project"},
+    {u"Menu", 803, u"Save project as"},
+    {u"Menu", 804, u"Save Note"},
+    {u"Menu", 805, u"Print Note"},
+    {u"Menu", 806, u"Tools"},
+    {u"Menu", 8061, u"Spotlight"},
+    {u"Menu", 8062, u"Virtual keyboard"},
+    {u"Menu", 8063, u"Blind"},
+    {u"Menu", 807, u"Toolbar position"},
+    {u"Menu", 8071, u"Left"},
+    {u"Menu", 8072, u"Right"},
+    {u"Menu", 8073, u"Top"},
+    {u"Menu", 8074, u"Bottom"},
+    {u"Menu", 8075, u"Floating"},
+    {u"Menu", 808, u""},
+    {u"Menu", 810, u"Confirguration"},
+    {u"Menu", 811, u"Quit Veltra"},
+    {u"Menu", 812, u"Upload contents"},
+    {u"Menu", 813, u"Multi User"},
+    {u"Menu", 814, u"2 User"},
+    {u"Menu", 815, u"3 User"},
+    {u"Menu", 816, u"4 User"},
+    {u"Menu", 817, u"Select Language"},
+    {u"Menu", 818, u"Gesture Mode"},
+    // Hint
+    {u"Hint", 900, u"New note"},
+    {u"Hint", 901, u"New note"},
+    {u"Hint", 902, u"Screen Capture"},
+    {u"Hint", 903, u"Clipart"},
+    {u"Hint", 904, u"Importing Document"},
+    {u"Hint", 905, u"Black"},
+    {u"Hint", 906, u"Maroon"},
+    {u"Hint", 907, u"Green"},
+    {u"Hint", 908, u"Olive"},
+    {u"Hint", 909, u"Navy"},
+    {u"Hint", 910, u"Purple"},
+    {u"Hint", 911, u"Teal"},
+    {u"Hint", 912, u"Gray"},
+    {u"Hint", 913, u"Silver"},
+    {u"Hint", 914, u"Red"},
+    {u"Hint", 915, u"Green"},
+    {u"Hint", 916, u"Yellow"},
+    {u"Hint", 917, u"Blue"},
+    {u"Hint", 918, u"Fuchsia"},
+    {u"Hint", 919, u"Aqua"},
+    {u"Hint", 920, u"White"},
+    {u"Hint", 921, u"Pen Thickness"},
+    {u"Hint", 922, u"Highlight Mode"},
+    {u"Hint", 923, u"Pen Thickness"},
+    {u"Hint", 924, u"Line"},
+    {u"Hint", 925, u"Empty Rectangle"},
+    {u"Hint", 926, u"Filled Rectangle"},
+    {u"Hint", 927, u"Empty Circle"},
+    {u"Hint", 928, u"Filled Circle"},
+    {u"Hint", 929, u"Bi-Directional Arrow"},
+    {u"Hint", 930, u"Uni-Directional Arrow"},
+    {u"Hint", 931, u"Erase all"},
+    {u"Hint", 932, u"Erase Object"},
+    {u"Hint", 933, u"Erase Region"},
+    {u"Hint", 934, u"Previous Note"},
+    {u"Hint", 935, u"Next Note"},
+    {u"Hint", 936, u"Select Object"},
+    {u"Hint", 937, u"View Note List"},
+    {u"Hint", 938, u"Recording"},
+    {u"Hint", 939, u"Pause"},
+    {u"Hint", 940, u"Stop"},
+    {u"Hint", 941, u"Magnifier"},
+    {u"Hint", 942, u"100%"},
+    {u"Hint", 943, u"200%"},
+    {u"Hint", 944, u"300%"},
+    {u"Hint", 945, u"400%"},
+    {u"Hint", 946, u"Blackboard"},
+    {u"Hint", 947, u"Music note"},
+    {u"Hint", 948, u"English note"},
+    {u"Hint", 949, u"Manuscript note"},
+    {u"Hint", 950, u"Graph note"},
+    {u"Hint", 951, u"Window mode"},
+    {u"Hint", 952, u"Magnifying selected region"},
+    {u"Hint", 953, u"Auto pen color"},
+    {u"Hint", 954, u"Region Capture"},
+    {u"Hint", 955, u"Magnifying"},
+    {u"Hint", 956, u"Reduction"},
+    {u"Hint", 957, u"Importing image"},
+    {u"Hint", 958, u"Writing Mode"},
+    {u"Hint", 959, u"Brush Pen"},
+    {u"Hint", 960, u"Note Expansion"},
+    {u"Hint", 961, u"Intelligente Mode"},
+    {u"Hint", 962, u"Eraser"},
+    {u"Hint", 963, u"Pen Color"},
+    {u"Hint", 964, u"Unable to expand note"},
+    {u"Hint", 965, u"Drawing Tools"},
+    {u"Hint", 966, u"Note, Image & Document"},
+    {u"Hint", 967, u"Magnifier"},
+    {u"Hint", 968, u"Recording"},
+    {u"Hint", 969, u"Eraser"},
+    {u"Hint", 970, u"Pen Color & Thickness"},
+    {u"Hint", 971, u"Mode Change"},
+    {u"Hint", 972, u""},
+    {u"Hint", 973, u""},
+    {u"Hint", 974, u""},
+    {u"Hint", 975, u"Undo"},
+    {u"Hint", 976, u"Redo"},
+    {u"Hint", 977, u"Smart Figure"},
+    // Progress
+    {u"Progress", 1100, u"Progress status"},
+    {u"Progress", 1101, u"Updating.."},
+    {u"Progress", 1103, u"Saving.."},
+    {u"Progress", 1104, u"Opening.."},
+    // Spot
+    {u"Spot", 1200, u"Circle"},
+    {u"Spot", 1201, u"Rectangle"},
+    {u"Spot", 1202, u"Small"},
+    {u"Spot", 1203, u"Medium"},
+    {u"Spot", 1204, u"Large"},
+    {u"Spot", 1205, u"Transparency 0%"},
+    {u"Spot", 1206, u"Transparency 10%"},
+    {u"Spot", 1207, u"Transparency 20%"},
+    {u"Spot", 1208, u"Transparency 30%"},
+    // Popup
+    {u"Popup", 1300, u"Cut"},
+    {u"Popup", 1301, u"Copy"},
+    {u"Popup", 1302, u"Paste"},
+    {u"Popup", 1303, u"Delete"},
+    {u"Popup", 1304, u"Select all"},
+    {u"Popup", 1305, u""},
+    {u"Popup", 1306, u""},
+    {u"Popup", 1307, u""},
+    {u"Popup", 1308, u""},
+    {u"Popup", 1309, u"Return to Initial Shape"},
+    {u"Popup", 1310, u""},
+    {u"Popup", 1311, u""},
+    {u"Popup", 1312, u""},
+    {u"Popup", 1313, u""},
+    {u"Popup", 1314, u""},
+    {u"Popup", 1315, u""},
+    // Import
+    {u"Import", 1400, u"Importing document"},
+    {u"Import", 1401, u"Selected document"},
+    {u"Import", 1402, u"Number of pages"},
+    {u"Import", 1403, u"Selected page range"},
+    // NotePreview
+    {u"NotePreview", 1600, u"Preview"},
+    // SelRecType
+    {u"SelRecType", 1700, u"Recording Type"},
+    {u"SelRecType", 1701, u"Audio Recording"},
+    {u"SelRecType", 1702, u"Video Recording"},
+    {u"SelRecType", 1703, u"Screen Recording"},
+    {u"SelRecType", 1704, u""},
+    {u"SelRecType", 1705, u""},
+    {u"SelRecType", 1706, u""},
+    {u"SelRecType", 1707, u""},
+    {u"SelRecType", 1709, u""},
+    {u"SelRecType", 1710, u""},
+    // ShowImportMsg
+    {u"ShowImportMsg", 1900, u"How to Import Document"},
+    {u"ShowImportMsg", 1901, u"Do not Show Again"},
+    // TiffImport
+    {u"TiffImport", 2000, u"Import Document"},
+    {u"TiffImport", 2001, u"Importing Document"},
+    {u"TiffImport", 2003, u"Please check direction of document."},
+    {u"TiffImport", 2004, u"90 degree Rotation(It will be also applied to other note)"},
+    {u"TiffImport", 2005, u"Import"},
+    {u"TiffImport", 2006, u"Loading Document"},
+    // Upload
+    {u"Upload", 2200, u"Remote Transmission"},
+    {u"Upload", 2201, u"Login information"},
+    {u"Upload", 2202, u"ID"},
+    {u"Upload", 2203, u"Passcode"},
+    {u"Upload", 2204, u"Login information"},
+    {u"Upload", 2205, u"Logout"},
+    {u"Upload", 2206, u"Transmission information"},
+    {u"Upload", 2207, u"Name of contents"},
+    {u"Upload", 2208, u"Name of subject"},
+    {u"Upload", 2209, u"Name"},
+    {u"Upload", 2210, u"Description"},
+    {u"Upload", 2211, u"Transmission information"},
+    {u"Upload", 2212, u"Connected"},
+    {u"Upload", 2213, u"Not connected"},
+    {u"Upload", 2214, u"On transmission"},
+    {u"Upload", 2215, u"Speed"},
+    {u"Upload", 2216, u"Remaining time"},
+    {u"Upload", 2217, u"Save ID"},
+    {u"Upload", 2218, u"Welcome %s"},
+};
+
+constexpr std::size_t kTextCount = std::size(kTexts);
+static_assert(kTextCount == 324);
+
+// A value is read into a buffer of 2048 characters, the last one the end
+// mark, so longer values are cut to this length.
+constexpr std::size_t kMaxTextLength = 2047;
+
+std::vector<std::u16string>& Loaded() {
+  static std::vector<std::u16string> texts;
+  return texts;
+}
+
+using TKey = std::pair<std::u16string_view, int>;
+
+const std::map<TKey, std::size_t>& Index() {
+  static const std::map<TKey, std::size_t> index = [] {
+    std::map<TKey, std::size_t> m;
+    for (std::size_t i = 0; i < kTextCount; ++i) m.emplace(TKey{kTexts[i].Section, kTexts[i].Key}, i);
+    return m;
+  }();
+  return index;
+}
+
+// Cuts to the cap without leaving half of a surrogate pair at the end.
+void CapLength(std::u16string& text) {
+  if (text.size() <= kMaxTextLength) return;
+  std::size_t length = kMaxTextLength;
+  if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF) --length;
+  text.resize(length);
+}
+
+struct TLanguageFiles {
+  std::u16string_view file;
+  std::initializer_list<int> ids;
+};
+
+const std::map<int, std::u16string_view>& FileById() {
+  static const std::map<int, std::u16string_view> byId = [] {
+    static const TLanguageFiles kFiles[] = {
+        {u"ARA",
+         {1025, 2049, 3073, 4097, 5121, 6145, 7169, 8193, 9217, 10241, 11265, 12289, 13313, 14337, 15361,
+          16385}},
+        {u"BGR", {1026}},
+        {u"CHT", {1028, 3076, 5124}},
+        {u"CSY", {1029}},
+        {u"DAN", {1030}},
+        {u"DEU", {1031, 2055, 3079, 4103, 5127}},
+        {u"ENU",
+         {1033, 2057, 3081, 4105, 5129, 6153, 7177, 8201, 9225, 10249, 11273, 12297, 13321, 16393, 17417,
+          18441}},
+        {u"ESN", {1034,  2058,  3082,  4106,  5130,  6154,  7178,  8202,  9226,  10250, 11274,
+                  12298, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490, 21514}},
+        {u"FIN", {1035}},
+        {u"FRA", {1036, 2060, 3084, 4108, 5132, 6156}},
+        {u"ITA", {1040, 2064}},
+        {u"JPN", {1041}},
+        {u"KOR", {1042}},
+        {u"ENU", {1043, 2067}},  // Dutch reads the English file
+        {u"NON", {1044, 2068}},
+        {u"PLK", {1045}},
+        {u"PTB", {1046, 2070}},
+        {u"ROM", {1048}},
+        {u"RUS", {1049}},
+        {u"SVE", {1053, 2077}},
+        {u"IND", {1057}},
+        {u"LTH", {1063}},
+        {u"FAR", {1065}},
+        {u"VIT", {1066}},
+        {u"MNN", {1104, 2128}},
+        {u"CHS", {2052, 4100}},
+    };
+    std::map<int, std::u16string_view> m;
+    for (const auto& f : kFiles)
+      for (int id : f.ids) m.emplace(id, f.file);
+    return m;
+  }();
+  return byId;
+}
+
+}  // namespace
+
+std::span<const TLangText> LanguageTexts() {
+  return {kTexts, kTextCount};
+}
+
+std::u16string LanguageFileName(int languageId) {
+  const auto& byId = FileById();
+  const auto it = byId.find(languageId);
+  const std::u16string_view code = it != byId.end() ? it->second : std::u16string_view(u"ENU");
+  return u"Language/" + std::u16string(code) + u".lng";
+}
+
+void LoadLanguage(int languageId) {
+  LoadLanguage(languageId, platform::ProgramFolder());
+}
+
+void LoadLanguage(int languageId, const std::filesystem::path& programFolder) {
+  // The file is looked up without regard to letter case ("language/enu.LNG"
+  // counts); a missing file reads as an empty one, so every text takes its
+  // English default.
+  std::filesystem::path file;
+  {
+    std::filesystem::path current = programFolder;
+    bool found = true;
+    const QStringList parts = QString::fromStdU16String(LanguageFileName(languageId)).split(u'/');
+    for (const QString& part : parts) {
+      std::error_code ec;
+      bool matched = false;
+      for (const auto& entry : std::filesystem::directory_iterator(current, ec)) {
+        if (QString::fromStdU16String(entry.path().filename().u16string())
+                .compare(part, Qt::CaseInsensitive) == 0) {
+          current = entry.path();
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) {
+        found = false;
+        break;
+      }
+    }
+    if (found) file = current;
+  }
+
+  // Files without a byte-order mark are in the language's own code page.
+  std::optional<platform::TIniFile> ini;
+  if (!file.empty()) ini.emplace(file, platform::CodePageForLanguage(languageId));
+  auto& texts = Loaded();
+  texts.assign(kTextCount, std::u16string());
+  for (std::size_t i = 0; i < kTextCount; ++i) {
+    const TLangText& t = kTexts[i];
+    const std::u16string key = platform::Utf8ToUtf16(std::to_string(t.Key));
+    texts[i] = ini ? ini->ReadString(t.Section, key, t.English) : std::u16string(t.English);
+    CapLength(texts[i]);
+  }
+}
+
+const std::u16string& Lang(std::u16string_view section, int key) {
+  static const std::u16string kEmpty;
+  const auto& index = Index();
+  const auto it = index.find(TKey{section, key});
+  const auto& texts = Loaded();
+  assert(it != index.end() && "a text that is not in the table");
+  if (it == index.end() || it->second >= texts.size()) return kEmpty;
+  return texts[it->second];
+}
+
+TFormFont FormFontFor(int languageId) {
+  switch (languageId) {
+    case 1025:
+    case 1065:
+      return {u"Tahoma", 8, 1, true};
+    case 1033:
+    case 1042:
+    case 2057:
+    case 3081:
+    case 4105:
+    case 5129:
+    case 6153:
+    case 7177:
+    case 8201:
+    case 9225:
+    case 10249:
+    case 11273:
+    case 12297:
+    case 13321:
+    case 16393:
+    case 17417:
+    case 18441:
+      return {u"Tahoma", 8, 0, false};
+    case 1041:
+      return {u"MS UI Gothic", 9, 128, false};
+    case 2052:
+    case 4100:
+      return {u"simsun", 9, 1, false};
+    default:
+      return {u"Tahoma", 8, 1, false};
+  }
+}
+
+std::vector<std::u16string> FontFamiliesFor(std::u16string_view family) {
+  // The Windows families are tried first, then the installed families that
+  // stand in for them.
+  std::vector<std::u16string> families{std::u16string(family)};
+  if (family == u"MS UI Gothic") {
+    families.insert(families.end(), {u"Noto Sans CJK JP", u"DejaVu Sans"});
+  } else if (family == u"simsun") {
+    families.insert(families.end(), {u"Noto Serif CJK SC", u"Noto Sans CJK SC", u"DejaVu Sans"});
+  } else {
+    families.insert(families.end(), {u"DejaVu Sans", u"Noto Sans CJK KR"});
+  }
+  return families;
+}
+
+void SetFormFont(QWidget* control) {
+  if (!control) return;
+  const TFormFont f = FormFontFor(LanguageID);
+  QFont font = control->font();
+  QStringList families;
+  for (const auto& family : FontFamiliesFor(f.Name)) families << QString::fromStdU16String(family);
+  font.setFamilies(families);
+  font.setPointSize(f.Size);
+  control->setFont(font);
+  if (f.RightToLeft) control->setLayoutDirection(Qt::RightToLeft);
+}
+
+}  // namespace veltra
