@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   ffmpeg libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev
-  libmpv-dev libzip-dev zipcmp zipmerge ziptool libfreeimage-dev ghostscript
+  libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev ghostscript
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
 )
 
