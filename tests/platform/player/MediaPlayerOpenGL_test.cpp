@@ -1,0 +1,139 @@
+// The video path of the media-player control: frames drawn through the
+// engine's OpenGL render API into the control's widget. OpenGL needs a
+// display, so the test runs itself again as a child process on an X server
+// of its own (Xvfb with Mesa's software OpenGL); it is skipped where Xvfb is
+// not installed.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include "PlayerTestSupport.h"
+#include "platform/MediaPlayer.h"
+#include "support/TestSupport.h"
+
+using namespace veltra::platform;
+using namespace veltra::test;
+
+namespace {
+
+constexpr const char* kChildMarker = "VELTRA_OPENGL_CHILD";
+
+// Share of pixels with a clear colour: the test picture is mostly coloured
+// bars; an undrawn widget is black.
+double ColouredShare(const QImage& image) {
+  if (image.isNull()) return 0;
+  qsizetype coloured = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).hsvSaturation() > 100 && image.pixelColor(x, y).value() > 100) ++coloured;
+  return static_cast<double>(coloured) / (static_cast<qsizetype>(image.width()) * image.height());
+}
+
+void ExpectPictureDrawn(TWindowsMediaPlayer& player) {
+  auto* video = dynamic_cast<QOpenGLWidget*>(player.VideoWidget());
+  ASSERT_NE(video, nullptr) << "an OpenGL widget where OpenGL is available";
+  EXPECT_TRUE(video->hasMouseTracking());
+  player.play();
+  ASSERT_TRUE(WaitUntil([&] { return player.currentPosition() > 0.5; }));
+  double share = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        share = ColouredShare(video->grabFramebuffer());
+        return share > 0.3;
+      },
+      5000))
+      << "coloured share " << share;
+}
+
+void RunAsChild() {
+  TMediaPlayerOptions options;  // video output as the program uses it
+  options.audioOutput = "null";
+
+  // Shown first, then opened: the usual order in the player.
+  {
+    TWindowsMediaPlayer player(nullptr, options);
+    player.resize(kSampleWidth, kSampleHeight);
+    player.show();
+    ASSERT_TRUE(WaitUntil([&] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(OpenAndWaitReady(player, SampleWmv()));
+    ExpectPictureDrawn(player);
+  }
+  // Opened while hidden: the picture must come when the widget is shown.
+  {
+    TWindowsMediaPlayer player(nullptr, options);
+    player.resize(kSampleWidth, kSampleHeight);
+    ASSERT_TRUE(OpenAndWaitReady(player, SampleWmv()));
+    player.show();
+    ASSERT_TRUE(WaitUntil([&] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
+    ExpectPictureDrawn(player);
+  }
+  // Moved into another window while playing: the new window brings a new
+  // OpenGL context, and the picture follows.
+  {
+    QWidget first, second;
+    first.resize(kSampleWidth, kSampleHeight);
+    second.resize(kSampleWidth, kSampleHeight);
+    auto* player = new TWindowsMediaPlayer(&first, options);
+    player->resize(kSampleWidth, kSampleHeight);
+    first.show();
+    ASSERT_TRUE(WaitUntil([&] { return first.windowHandle() && first.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmv()));
+    ExpectPictureDrawn(*player);
+    player->setParent(&second);
+    player->show();
+    second.show();
+    ASSERT_TRUE(WaitUntil([&] { return second.windowHandle() && second.windowHandle()->isExposed(); }));
+    player->setCurrentPosition(0);
+    ExpectPictureDrawn(*player);
+  }
+}
+
+TEST(MediaPlayerOpenGL, DrawsTheVideoIntoTheWidget) {
+  if (qEnvironmentVariableIsSet(kChildMarker)) {
+    if (!TWindowsMediaPlayer(nullptr, {"libmpv", "null"}).VideoWidget())
+      GTEST_SKIP() << "no OpenGL on the X server";
+    RunAsChild();
+    return;
+  }
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+
+  QProcess server;
+  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(server.waitForStarted());
+  QByteArray display;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        display += server.readAllStandardOutput();
+        return display.contains('\n');
+      },
+      10000))
+      << "Xvfb gave no display number";
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kChildMarker, "1");
+  env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=MediaPlayerOpenGL.DrawsTheVideoIntoTheWidget"});
+  ASSERT_TRUE(child.waitForStarted());
+  const bool finished = WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
+  const QByteArray output = child.readAll();
+  server.terminate();
+  server.waitForFinished(5000);
+  ASSERT_TRUE(finished) << output.toStdString();
+  if (output.contains("[  SKIPPED ] 1 test")) GTEST_SKIP() << "no OpenGL on the X server";
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+}  // namespace
