@@ -1,0 +1,829 @@
+// The archive layer on libzip. libzip has no notion of a folder on disk: it
+// hands out names and bytes, and names come back verbatim ("../x", "/abs",
+// "C:/x"), so everything that touches the disk is ours: the packing reads
+// files through its own source (no links followed, sizes checked, progress
+// counted), and extraction opens files relative to the target folder only
+// under names that passed IsPlainMemberName.
+#include "platform/Archive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "platform/CodePage.h"
+
+namespace veltra::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kChunk = 64 * 1024;
+// Progress goes out in stretches of at least this many bytes (and at the end
+// of each member), so a long recording does not flood the window thread.
+constexpr std::int64_t kProgressStep = 1 << 20;
+constexpr std::size_t kMaxNameBytes = 255;
+// What a packed member looks like to an unpacking tool: a plain rw-r--r-- file.
+constexpr zip_uint32_t kMemberAttributes = static_cast<zip_uint32_t>(S_IFREG | 0644) << 16;
+constexpr zip_uint32_t kDosDirectoryBit = 0x10;
+
+std::string SystemText(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  out += text;
+  out += '"';
+  return out;
+}
+
+std::string ZipCodeText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// libzip's codes for an archive that is cut short or whose bytes were changed.
+bool IsDamage(int code) {
+  return code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_EOF || code == ZIP_ER_CRC ||
+         code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA;
+}
+
+std::string OpenFailure(const std::string& label, int code, const std::string& detail) {
+  if (IsDamage(code))
+    return "Archive " + label + " is not a ZIP archive, or it is damaged or truncated (" + detail + ")";
+  return "Cannot open archive " + label + ": " + detail;
+}
+
+// A member that cannot be read for any reason but the system's (a read
+// error of the disk, no memory) is damaged.
+std::string ReadFailure(const std::string& what, zip_error_t* error) {
+  const std::string detail = zip_error_strerror(error);
+  if (zip_error_system_type(error) == ZIP_ET_SYS || zip_error_code_zip(error) == ZIP_ER_MEMORY)
+    return "Cannot read " + what + ": " + detail;
+  return "The " + what + " is damaged (" + detail + ")";
+}
+
+bool IsValidUtf8(std::string_view text) {
+  return Utf16ToUtf8(Utf8ToUtf16(text)) == text;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The umask cannot be read without setting it, which would race with other
+// threads creating files; the kernel reports it in /proc.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+      break;
+    }
+  }
+  return 0666 & ~mask;
+}
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int Get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  // Closes and reports whether the close succeeded (a late write error).
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+void SyncFolder(const fs::path& folder) {
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) fsync(fd.Get());
+}
+
+// A temporary file that is removed unless it was committed.
+class TempFileGuard {
+ public:
+  TempFileGuard(int dirFd, std::string name) : dirFd_(dirFd), name_(std::move(name)) {}
+  ~TempFileGuard() {
+    if (!committed_) unlinkat(dirFd_, name_.c_str(), 0);
+  }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+  const std::string& Name() const { return name_; }
+  void Commit() { committed_ = true; }
+
+ private:
+  int dirFd_;
+  std::string name_;
+  bool committed_ = false;
+};
+
+// Turns byte counts into the three kinds of progress events.
+class ProgressReporter {
+ public:
+  explicit ProgressReporter(const TZipProgressEvent& event) : event_(event) {}
+
+  void Begin(std::int64_t count, std::int64_t total) {
+    begun_ = true;
+    Send(TZipProgressType::TotalSize2Process, {}, total, count);
+  }
+  void StartMember(std::string name) {
+    name_ = std::move(name);
+    ++number_;
+    pending_ = 0;
+    reported_ = false;
+  }
+  void Add(std::int64_t bytes) {
+    pending_ += bytes;
+    if (pending_ >= kProgressStep) Flush();
+  }
+  void FinishMember() {
+    if (pending_ > 0 || !reported_) Flush();
+    ++finished_;
+  }
+  void End() {
+    if (!begun_) return;
+    begun_ = false;
+    Send(TZipProgressType::EndOfBatch, {}, 0, finished_);
+  }
+
+ private:
+  void Flush() {
+    const std::int64_t bytes = std::exchange(pending_, 0);
+    reported_ = true;
+    Send(TZipProgressType::ProgressUpdate, name_, bytes, number_);
+  }
+  void Send(TZipProgressType type, std::string name, std::int64_t size, std::int64_t count) {
+    if (!event_) return;
+    TZipProgress p;
+    p.ProgrType = type;
+    p.FileName = std::move(name);
+    p.FileSize = size;
+    p.FileCount = count;
+    event_(p);
+  }
+
+  const TZipProgressEvent& event_;
+  bool begun_ = false;
+  std::string name_;
+  std::int64_t number_ = 0;
+  std::int64_t finished_ = 0;
+  std::int64_t pending_ = 0;
+  bool reported_ = false;
+};
+
+bool HasSuffix(std::string_view fileName, const std::vector<std::string>& suffixes) {
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const QString extension = QString::fromUtf8(fileName.substr(dot + 1));
+  return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) {
+    QString suffix = QString::fromStdString(s);
+    if (suffix.startsWith(u'.')) suffix.remove(0, 1);
+    return extension.compare(suffix, Qt::CaseInsensitive) == 0;
+  });
+}
+
+// ---- packing ---------------------------------------------------------------
+
+struct PackEntry {
+  std::string name;
+  std::uint64_t size = 0;
+  time_t mtime = 0;
+};
+
+struct PackJob {
+  int dirFd = -1;
+  ProgressReporter* progress = nullptr;
+  std::string failure;  // the first failure of a source, in our words
+  std::exception_ptr thrown;
+};
+
+// A member's data read from its file when libzip writes the archive. Owned by
+// PackFolder, which outlives the archive handle; libzip only borrows it.
+class FileSource {
+ public:
+  FileSource(PackJob& job, const PackEntry& entry) : job_(job), entry_(entry) { zip_error_init(&error_); }
+  ~FileSource() { zip_error_fini(&error_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& self = *static_cast<FileSource*>(state);
+    // Nothing may unwind through libzip's C frames.
+    try {
+      return self.Handle(data, length, command);
+    } catch (...) {
+      if (!self.job_.thrown) self.job_.thrown = std::current_exception();
+      zip_error_set(&self.error_, ZIP_ER_CANCELLED, 0);
+      return -1;
+    }
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        return Open();
+      case ZIP_SOURCE_READ:
+        return Read(static_cast<std::uint8_t*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        fd_.Reset();
+        if (opened_) job_.progress->FinishMember();
+        opened_ = false;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = entry_.size;
+        st->mtime = entry_.mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  zip_int64_t Open() {
+    fd_ = UniqueFd(openat(job_.dirFd, entry_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd_)
+      return Fail("Cannot read " + Quoted(entry_.name) + ": " + SystemText(errno), ZIP_ER_OPEN, errno);
+    struct stat st {};
+    if (fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != entry_.size)
+      return Changed();
+    done_ = 0;
+    opened_ = true;
+    job_.progress->StartMember(entry_.name);
+    return 0;
+  }
+
+  zip_int64_t Read(std::uint8_t* data, zip_uint64_t length) {
+    const std::uint64_t want = std::min<std::uint64_t>(length, entry_.size - done_);
+    std::uint64_t got = 0;
+    while (got < want) {
+      const ssize_t n = read(fd_.Get(), data + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        return Fail("Cannot read " + Quoted(entry_.name) + ": " + SystemText(errno), ZIP_ER_READ, errno);
+      if (n == 0) return Changed();
+      got += static_cast<std::uint64_t>(n);
+    }
+    done_ += got;
+    job_.progress->Add(static_cast<std::int64_t>(got));
+    return static_cast<zip_int64_t>(got);
+  }
+
+  zip_int64_t Changed() {
+    return Fail(Quoted(entry_.name) + " changed while the archive was written", ZIP_ER_READ, 0);
+  }
+
+  zip_int64_t Fail(std::string text, int zipCode, int systemCode) {
+    if (job_.failure.empty()) job_.failure = std::move(text);
+    zip_error_set(&error_, zipCode, systemCode);
+    return -1;
+  }
+
+  PackJob& job_;
+  const PackEntry& entry_;
+  zip_error_t error_;
+  UniqueFd fd_;
+  std::uint64_t done_ = 0;
+  bool opened_ = false;
+};
+
+struct ZipDiscard {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+TZipResult Failure(std::string text) {
+  return TZipResult{std::move(text)};
+}
+
+// The regular files directly inside the folder, sorted by name.
+TZipResult ListFolder(int dirFd, const fs::path& folder, const fs::path& archive,
+                      std::vector<PackEntry>& entries) {
+  struct stat target {};
+  const bool targetExists = stat(archive.c_str(), &target) == 0;
+  const int listFd = dup(dirFd);
+  if (listFd < 0) return Failure("Cannot list " + Quoted(folder.string()) + ": " + SystemText(errno));
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listFd), closedir);
+  if (!dir) {
+    close(listFd);
+    return Failure("Cannot list " + Quoted(folder.string()) + ": " + SystemText(errno));
+  }
+  while (true) {
+    errno = 0;
+    const dirent* item = readdir(dir.get());
+    if (!item) {
+      if (errno != 0) return Failure("Cannot list " + Quoted(folder.string()) + ": " + SystemText(errno));
+      break;
+    }
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return Failure("Cannot read " + Quoted(name) + ": " + SystemText(errno));
+    if (S_ISDIR(st.st_mode)) continue;
+    if (targetExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino) continue;
+    if (!S_ISREG(st.st_mode))
+      return Failure(Quoted(name) + " in " + Quoted(folder.string()) + " is not a regular file");
+    if (!IsPlainMemberName(name)) return Failure(Quoted(name) + " cannot be the name of an archive member");
+    entries.push_back({name, static_cast<std::uint64_t>(st.st_size), st.st_mtime});
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return {};
+}
+
+// Writes the entries into a new archive at `path` (an existing file there is
+// replaced by libzip's own rename when the archive is complete).
+TZipResult WriteArchive(const std::string& path, const std::vector<PackEntry>& entries,
+                        const TZipAddOptions& options, PackJob& job) {
+  // Sources live until after the handle: libzip reads them in zip_close.
+  std::vector<std::unique_ptr<FileSource>> sources;
+  int code = 0;
+  ZipHandle za(zip_open(path.c_str(), ZIP_TRUNCATE, &code));
+  if (!za) return Failure("Cannot create archive " + Quoted(path) + ": " + ZipCodeText(code));
+
+  const int level = std::clamp(options.AddCompLevel, 1, 9);
+  for (const PackEntry& entry : entries) {
+    sources.push_back(std::make_unique<FileSource>(job, entry));
+    zip_source_t* source = zip_source_function(za.get(), &FileSource::Callback, sources.back().get());
+    if (!source) return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+    const zip_int64_t index = zip_file_add(za.get(), entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    const bool stored = HasSuffix(entry.name, options.AddStoreSuffixes);
+    if (zip_set_file_compression(za.get(), at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 stored ? 0 : static_cast<zip_uint32_t>(level)) != 0 ||
+        zip_file_set_external_attributes(za.get(), at, 0, ZIP_OPSYS_UNIX, kMemberAttributes) != 0)
+      return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+  }
+  const bool closed = zip_close(za.get()) == 0;
+  if (closed) (void)za.release();  // zip_close freed it
+  // libzip does not look at what closing a source reports: a failure seen by
+  // a source fails the archive even when zip_close succeeded.
+  if (job.thrown) std::rethrow_exception(job.thrown);
+  if (!job.failure.empty()) return Failure("Cannot write archive: " + job.failure);
+  if (!closed) return Failure("Cannot write archive: " + std::string(zip_strerror(za.get())));
+  return {};
+}
+
+TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAddOptions& options,
+                    ProgressReporter& progress) {
+  // A link to an archive stays a link: the file it names is replaced.
+  fs::path archive = asked;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(asked, ec))) {
+    fs::path resolved = fs::weakly_canonical(asked, ec);
+    if (!ec) archive = std::move(resolved);
+  }
+  UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd) return Failure("Cannot open folder " + Quoted(folder.string()) + ": " + SystemText(errno));
+  std::vector<PackEntry> entries;
+  if (TZipResult listed = ListFolder(dirFd.Get(), folder, archive, entries); !listed.Ok()) return listed;
+  if (entries.empty()) return Failure("Nothing to pack in " + Quoted(folder.string()));
+
+  fs::path parent = archive.parent_path();
+  if (parent.empty()) parent = ".";
+  UniqueFd parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parentFd) return Failure("Cannot open folder " + Quoted(parent.string()) + ": " + SystemText(errno));
+  const std::string base = archive.filename().string().substr(0, 200);
+  std::string temp = (parent / ("." + base + ".XXXXXX")).string();
+  {
+    UniqueFd made(mkostemp(temp.data(), O_CLOEXEC));
+    if (!made)
+      return Failure("Cannot create a temporary file in " + Quoted(parent.string()) + ": " +
+                     SystemText(errno));
+  }
+  TempFileGuard guard(parentFd.Get(), fs::path(temp).filename().string());
+
+  std::uint64_t total = 0;
+  for (const auto& e : entries) total += e.size;
+  progress.Begin(static_cast<std::int64_t>(entries.size()), static_cast<std::int64_t>(total));
+
+  PackJob job;
+  job.dirFd = dirFd.Get();
+  job.progress = &progress;
+  if (TZipResult written = WriteArchive(temp, entries, options, job); !written.Ok()) return written;
+
+  // Flush the complete archive before it takes the old one's place, so that a
+  // crash leaves either the old archive or the whole new one.
+  struct stat old {};
+  const mode_t mode = stat(archive.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  UniqueFd done(openat(parentFd.Get(), guard.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!done || fchmod(done.Get(), mode) != 0 || fsync(done.Get()) != 0 || !done.Close())
+    return Failure("Cannot write archive " + Quoted(temp) + ": " + SystemText(errno));
+  if (std::rename(temp.c_str(), archive.c_str()) != 0)
+    return Failure("Cannot replace " + Quoted(archive.string()) + ": " + SystemText(errno));
+  guard.Commit();
+  SyncFolder(parent);
+  return {};
+}
+
+// ---- reading ---------------------------------------------------------------
+
+// The member's name as UTF-8 (see TZipReadOptions::CodePage).
+std::string DecodeName(zip_t* za, zip_uint64_t index, int codePage) {
+  const char* rawName = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+  if (!rawName) return {};
+  const std::string raw = rawName;
+  if (IsAscii(raw)) return raw;
+  // Strict reading leaves a name alone only when its UTF-8 flag is set.
+  const char* strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+  if (strict && raw == strict && IsValidUtf8(raw)) return raw;
+  const std::u16string decoded = FromCodePage(raw, codePage);
+  if (decoded.find(u'\uFFFD') != std::u16string::npos && IsValidUtf8(raw)) return raw;
+  return Utf16ToUtf8(decoded);
+}
+
+// Why an entry must not be read or extracted, from its kind; empty when it is
+// a plain file.
+std::string KindProblem(zip_t* za, zip_uint64_t index, const zip_stat_t& st) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0) {
+    if (opsys == ZIP_OPSYS_UNIX) {
+      const mode_t type = (attributes >> 16) & S_IFMT;
+      if (type == S_IFLNK) return "it is a link";
+      if (type == S_IFDIR) return "it is a folder";
+      if (type != 0 && type != S_IFREG) return "it is not a regular file";
+    }
+    const bool dosAttributes = opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_UNIX ||
+                               opsys == ZIP_OPSYS_WINDOWS_NTFS || opsys == ZIP_OPSYS_VFAT ||
+                               opsys == ZIP_OPSYS_OS_X;
+    if (dosAttributes && (attributes & kDosDirectoryBit)) return "it is a folder";
+  }
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    return "it is encrypted";
+  if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+    return "its compression method " + std::to_string(st.comp_method) + " is not supported";
+  if (!(st.valid & ZIP_STAT_SIZE)) return "its size is unknown";
+  return {};
+}
+
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool IsPlainMemberName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..") return false;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (name.size() >= 2 && name[1] == ':' && isLetter(name[0])) return false;
+  return IsValidUtf8(name);
+}
+
+TZipResult PackFolder(const fs::path& folder, const fs::path& archive, const TZipAddOptions& options,
+                      const TZipProgressEvent& progress) {
+  ProgressReporter reporter(progress);
+  TZipResult result = PackInto(folder, archive, options, reporter);
+  reporter.End();
+  return result;
+}
+
+struct TZipReader::Archive {
+  explicit Archive(zip_t* handle) : za(handle) {}
+  ~Archive() { zip_discard(za); }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+  zip_t* za;
+};
+
+TZipReader::TZipReader(const fs::path& archive, TZipReadOptions options)
+    : options_(options), label_(Quoted(archive.string())) {
+  int code = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+  if (!za) {
+    error_ = OpenFailure(label_, code, ZipCodeText(code));
+    return;
+  }
+  archive_ = std::make_unique<Archive>(za);
+  Inspect();
+}
+
+TZipReader::TZipReader(std::vector<std::uint8_t> bytes, TZipReadOptions options)
+    : options_(options), label_("in memory"), bytes_(std::move(bytes)) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // The buffer is borrowed by libzip: bytes_ lives as long as the archive.
+  zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+  zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!za) {
+    if (source) zip_source_free(source);
+    error_ = OpenFailure(label_, zip_error_code_zip(&error), zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return;
+  }
+  zip_error_fini(&error);
+  archive_ = std::make_unique<Archive>(za);
+  Inspect();
+}
+
+TZipReader::~TZipReader() = default;
+
+void TZipReader::Inspect() {
+  zip_t* za = archive_->za;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) > options_.MaxMembers) {
+    error_ = "Archive " + label_ + " holds too many members (" + std::to_string(count) + ")";
+    archive_.reset();
+    return;
+  }
+  const int codePage = options_.CodePage != 0 ? options_.CodePage : ActiveCodePage();
+  std::set<std::string> seen;
+  members_.reserve(static_cast<std::size_t>(count));
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0) {
+      error_ = "Archive " + label_ + " is damaged: " + zip_strerror(za);
+      archive_.reset();
+      members_.clear();
+      return;
+    }
+    TZipMember m;
+    m.Name = DecodeName(za, i, codePage);
+    m.Size = st.size;
+    m.CompressedSize = st.comp_size;
+    m.Method = st.comp_method == ZIP_CM_STORE     ? TZipMethod::Stored
+               : st.comp_method == ZIP_CM_DEFLATE ? TZipMethod::Deflated
+                                                  : TZipMethod::Other;
+    if (!IsPlainMemberName(m.Name))
+      m.Problem = "its name is not a plain file name";
+    else if (!seen.insert(m.Name).second)
+      m.Problem = "another member has the same name";
+    else
+      m.Problem = KindProblem(za, i, st);
+    members_.push_back(std::move(m));
+  }
+}
+
+const TZipMember* TZipReader::Find(std::string_view name, std::uint64_t& index) const {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (members_[i].Name == name) {
+      index = i;
+      return &members_[i];
+    }
+  }
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (SameNameIgnoringCase(members_[i].Name, name)) {
+      index = i;
+      return &members_[i];
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Reads the member's data through libzip in chunks, handing each to `sink`
+// (which returns an error text or empty). The declared size is an upper bound
+// of what is read, and the data must reach it: inflating more is a zip bomb,
+// less a damaged member.
+template <typename Sink>
+std::string ReadEntry(zip_t* za, zip_uint64_t index, const TZipMember& member, const std::string& label,
+                      Sink&& sink, ProgressReporter* progress) {
+  const std::string what = "member " + Quoted(member.Name) + " of " + label;
+  std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(za, index, 0));
+  if (!file) return ReadFailure(what, zip_get_error(za));
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::uint64_t total = 0;
+  while (true) {
+    const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (n < 0) return ReadFailure(what, zip_file_get_error(file.get()));
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > member.Size) return "The " + what + " is damaged (it inflates beyond its declared size)";
+    if (std::string error = sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+        !error.empty())
+      return error;
+    if (progress) progress->Add(n);
+  }
+  if (total != member.Size) return "The " + what + " is damaged (its data ends early)";
+  const int code = zip_fclose(file.release());
+  if (code != 0) return "The " + what + " is damaged (" + ZipCodeText(code) + ")";
+  return {};
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A new file in the folder under a name no one uses; never through a link.
+std::optional<std::pair<std::string, int>> CreateTempIn(int dirFd) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".unpack-";
+    std::uint64_t r = random();
+    for (int i = 0; i < 12; ++i, r >>= 4) name += kHex[r & 15];
+    const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_pair(name, fd);
+    if (errno != EEXIST) return std::nullopt;
+  }
+  errno = EEXIST;
+  return std::nullopt;
+}
+
+// Writes the member into the folder as `diskName`: into a temporary file
+// first, renamed over the name once complete.
+std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& member, const std::string& label,
+                           int dirFd, const std::string& diskName, const std::string& folderLabel,
+                           ProgressReporter* progress) {
+  struct stat existing {};
+  if (fstatat(dirFd, diskName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode))
+    return "Cannot replace " + Quoted(diskName) + " in " + folderLabel + ": it is not a regular file";
+  auto made = CreateTempIn(dirFd);
+  if (!made) return "Cannot create a file in " + folderLabel + ": " + SystemText(errno);
+  TempFileGuard guard(dirFd, made->first);
+  UniqueFd fd(made->second);
+  std::string error = ReadEntry(
+      za, index, member, label,
+      [&](std::span<const std::uint8_t> bytes) -> std::string {
+        if (WriteAll(fd.Get(), bytes)) return {};
+        return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
+      },
+      progress);
+  if (!error.empty()) return error;
+  if (!fd.Close())
+    return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
+  if (renameat(dirFd, guard.Name().c_str(), dirFd, diskName.c_str()) != 0)
+    return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
+  guard.Commit();
+  return {};
+}
+
+}  // namespace
+
+TZipData TZipReader::ReadMember(std::string_view name, std::uint64_t maxBytes) {
+  TZipData data;
+  if (!IsOpen()) {
+    data.Error = error_;
+    return data;
+  }
+  std::uint64_t index = 0;
+  const TZipMember* member = IsPlainMemberName(name) ? Find(name, index) : nullptr;
+  if (!member) {
+    data.Error = "Archive " + label_ + " has no member " + Quoted(name);
+    return data;
+  }
+  if (!member->Problem.empty()) {
+    data.Error = "Member " + Quoted(member->Name) + " of " + label_ + " cannot be read: " + member->Problem;
+    return data;
+  }
+  if (member->Size > maxBytes) {
+    data.Error = "Member " + Quoted(member->Name) + " of " + label_ + " is larger than " +
+                 std::to_string(maxBytes) + " bytes";
+    return data;
+  }
+  data.Bytes.reserve(static_cast<std::size_t>(member->Size));
+  data.Error = ReadEntry(
+      archive_->za, index, *member, label_,
+      [&](std::span<const std::uint8_t> bytes) -> std::string {
+        data.Bytes.insert(data.Bytes.end(), bytes.begin(), bytes.end());
+        return {};
+      },
+      nullptr);
+  if (!data.Ok()) data.Bytes.clear();
+  return data;
+}
+
+TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& folder) {
+  if (!IsOpen()) return Failure(error_);
+  if (!IsPlainMemberName(name)) return Failure(Quoted(name) + " is not a plain file name");
+  std::uint64_t index = 0;
+  const TZipMember* member = Find(name, index);
+  if (!member) return Failure("Archive " + label_ + " has no member " + Quoted(name));
+  if (!member->Problem.empty())
+    return Failure("Member " + Quoted(member->Name) + " of " + label_ +
+                   " cannot be extracted: " + member->Problem);
+  if (member->Size > options_.MaxTotalBytes)
+    return Failure("Member " + Quoted(member->Name) + " of " + label_ + " is too large to extract");
+  const std::string folderLabel = Quoted(folder.string());
+  UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd) return Failure("Cannot open folder " + folderLabel + ": " + SystemText(errno));
+  return Failure(WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name),
+                                folderLabel, nullptr));
+}
+
+TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEvent& progress) {
+  if (!IsOpen()) return Failure(error_);
+  std::uint64_t total = 0;
+  for (const TZipMember& m : members_) {
+    if (!m.Problem.empty())
+      return Failure("Archive " + label_ + " is refused: member " + Quoted(m.Name) +
+                     " cannot be extracted: " + m.Problem);
+    if (m.Size > options_.MaxTotalBytes - total)
+      return Failure("Archive " + label_ + " would unpack to more than " +
+                     std::to_string(options_.MaxTotalBytes) + " bytes");
+    total += m.Size;
+  }
+  const std::string folderLabel = Quoted(folder.string());
+  UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd) return Failure("Cannot open folder " + folderLabel + ": " + SystemText(errno));
+
+  ProgressReporter reporter(progress);
+  reporter.Begin(static_cast<std::int64_t>(members_.size()), static_cast<std::int64_t>(total));
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    reporter.StartMember(members_[i].Name);
+    std::string error = WriteEntryFile(archive_->za, i, members_[i], label_, dirFd.Get(), members_[i].Name,
+                                       folderLabel, &reporter);
+    if (!error.empty()) {
+      reporter.End();
+      return Failure(std::move(error));
+    }
+    reporter.FinishMember();
+  }
+  reporter.End();
+  return {};
+}
+
+TZipListing ListMembers(const fs::path& archive, const TZipReadOptions& options) {
+  TZipReader reader(archive, options);
+  return TZipListing{reader.Members(), reader.Error()};
+}
+
+TZipData ReadMember(const fs::path& archive, std::string_view name, std::uint64_t maxBytes,
+                    const TZipReadOptions& options) {
+  TZipReader reader(archive, options);
+  return reader.ReadMember(name, maxBytes);
+}
+
+TZipResult ExtractMember(const fs::path& archive, std::string_view name, const fs::path& folder,
+                         const TZipReadOptions& options) {
+  TZipReader reader(archive, options);
+  return reader.ExtractMember(name, folder);
+}
+
+TZipResult ExtractAll(const fs::path& archive, const fs::path& folder, const TZipProgressEvent& progress,
+                      const TZipReadOptions& options) {
+  TZipReader reader(archive, options);
+  return reader.ExtractAll(folder, progress);
+}
+
+}  // namespace veltra::platform

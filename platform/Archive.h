@@ -1,0 +1,173 @@
+// ZIP archives of the board's project and contents files, and of the player's
+// opening of them. Packs the files of one folder under flat member names into
+// a new archive that replaces the old one only once it is complete; reads one
+// member into memory; extracts one or all members into a folder, with
+// progress. Member names read from an archive are trusted only as plain file
+// names: an archive holding any other kind of entry (a path, a link, a
+// folder, an encrypted member) is refused before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltra::platform {
+
+// The three progress events of a batch, in this order: one
+// TotalSize2Process, ProgressUpdate for every stretch of member bytes, one
+// EndOfBatch (also after a failure, once TotalSize2Process was sent).
+enum class TZipProgressType { TotalSize2Process, ProgressUpdate, EndOfBatch };
+
+struct TZipProgress {
+  TZipProgressType ProgrType = TZipProgressType::EndOfBatch;
+  // ProgressUpdate: the member being packed or extracted (UTF-8); else empty.
+  std::string FileName;
+  // TotalSize2Process: bytes of all members of the batch. ProgressUpdate:
+  // bytes done since the previous update (every member gets at least one
+  // update, 0 for an empty member; the updates add up to the total of a
+  // batch that succeeds). EndOfBatch: 0.
+  std::int64_t FileSize = 0;
+  // TotalSize2Process: members in the batch. ProgressUpdate: the 1-based
+  // number of the member. EndOfBatch: members finished.
+  std::int64_t FileCount = 0;
+};
+using TZipProgressEvent = std::function<void(const TZipProgress&)>;
+
+// A failure carries an English description for the log and the detail of a
+// message; the user-facing message comes from the language table.
+struct [[nodiscard]] TZipResult {
+  std::string Error;
+  bool Ok() const { return Error.empty(); }
+};
+
+enum class TZipMethod { Stored, Deflated, Other };
+
+struct TZipMember {
+  std::string Name;                  // UTF-8, decoded as described at TZipReadOptions::CodePage
+  std::uint64_t Size = 0;            // uncompressed size, as the archive declares it
+  std::uint64_t CompressedSize = 0;  // as declared
+  TZipMethod Method = TZipMethod::Other;
+  // Why the member may be neither read nor extracted; empty when it may.
+  std::string Problem;
+};
+
+struct [[nodiscard]] TZipListing {
+  std::vector<TZipMember> Members;  // in archive order
+  std::string Error;
+  bool Ok() const { return Error.empty(); }
+};
+
+struct [[nodiscard]] TZipData {
+  std::vector<std::uint8_t> Bytes;
+  std::string Error;
+  bool Ok() const { return Error.empty(); }
+};
+
+// Settings of packing. A file whose extension (after the last dot, compared
+// without case, without the dot) is listed in AddStoreSuffixes is stored
+// uncompressed; every other file is deflated at AddCompLevel (1..9).
+struct TZipAddOptions {
+  int AddCompLevel = 9;
+  std::vector<std::string> AddStoreSuffixes;
+};
+
+// Bounds of what reading an archive may cost: an archive beyond them is
+// refused rather than trusted (a small archive can claim or inflate to
+// gigabytes).
+struct TZipReadOptions {
+  std::uint64_t MaxMembers = 65535;
+  // Uncompressed bytes one extraction of all members may write, counted both
+  // from the declared sizes before anything is written and from the bytes
+  // actually inflated.
+  std::uint64_t MaxTotalBytes = std::uint64_t{32} << 30;
+  // Names without the archive's UTF-8 flag were written by tools that used
+  // the system's 8-bit code page: they are decoded with this code page (0:
+  // the active code page), falling back to UTF-8 when they are not valid in
+  // it but are valid UTF-8. Flagged names are UTF-8.
+  int CodePage = 0;
+};
+
+// The default bound of ReadMember: the headers read this way are tiny.
+constexpr std::uint64_t kMaxMemberReadBytes = std::uint64_t{64} << 20;
+
+// True for a name that can only mean a file directly inside a folder: not
+// empty, at most 255 bytes, valid UTF-8, not "." or "..", no "/", "\" or NUL,
+// no drive prefix ("C:").
+[[nodiscard]] bool IsPlainMemberName(std::string_view name);
+
+// Packs every regular file directly inside `folder` (subfolders are not
+// entered) into a new archive at `archive`, members named by file name alone
+// and written in byte order of their names. The archive is first written to
+// a temporary file beside `archive`, flushed to disk, and then renamed over
+// it: on any failure the previous archive stays as it was and the temporary
+// file is removed. Fails on an empty folder, on a link or other special file
+// in it, on a name that is not UTF-8, and when a file cannot be read or
+// changes size while it is packed. The archive itself is left out when it
+// lies in `folder`; when `archive` is a link, the file it names is replaced.
+TZipResult PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                      const TZipAddOptions& options, const TZipProgressEvent& progress = {});
+
+// An opened archive, read only. Opening checks the central directory and the
+// name and kind of every member; Error() tells why an archive could not be
+// opened (not a ZIP archive, damaged, truncated, too many members). A reader
+// serves one thread at a time.
+class TZipReader {
+ public:
+  explicit TZipReader(const std::filesystem::path& archive, TZipReadOptions options = {});
+  // An archive held in memory; the reader keeps the bytes.
+  explicit TZipReader(std::vector<std::uint8_t> bytes, TZipReadOptions options = {});
+  ~TZipReader();
+  TZipReader(const TZipReader&) = delete;
+  TZipReader& operator=(const TZipReader&) = delete;
+
+  const std::string& Error() const { return error_; }
+  bool IsOpen() const { return error_.empty(); }
+  const std::vector<TZipMember>& Members() const { return members_; }
+
+  // The member whose name equals `name` without regard to letter case (an
+  // exact match is preferred), read whole into memory. Fails when there is
+  // none, when it has a Problem, when it is larger than maxBytes (declared or
+  // inflated), and when its data is damaged (CRC, truncation).
+  TZipData ReadMember(std::string_view name, std::uint64_t maxBytes = kMaxMemberReadBytes);
+
+  // The member matched as in ReadMember written into `folder` under the name
+  // asked for (so the caller finds it where it looks), replacing a regular
+  // file of that name. `name` must be a plain name.
+  TZipResult ExtractMember(std::string_view name, const std::filesystem::path& folder);
+
+  // Every member written into `folder` (which must exist) under its own
+  // name, replacing regular files of the same name. Refused as a whole,
+  // before anything is written, when any member has a Problem or the
+  // declared sizes exceed MaxTotalBytes. Each member is written to a
+  // temporary file and renamed into place once complete, so a damaged
+  // member never appears under its name; members finished before a failure
+  // stay.
+  TZipResult ExtractAll(const std::filesystem::path& folder, const TZipProgressEvent& progress = {});
+
+ private:
+  struct Archive;
+  void Inspect();
+  const TZipMember* Find(std::string_view name, std::uint64_t& index) const;
+
+  TZipReadOptions options_;
+  std::string label_;  // how errors name the archive
+  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<Archive> archive_;
+  std::vector<TZipMember> members_;
+  std::string error_;
+};
+
+// One-call forms of the reader for an archive file.
+TZipListing ListMembers(const std::filesystem::path& archive, const TZipReadOptions& options = {});
+TZipData ReadMember(const std::filesystem::path& archive, std::string_view name,
+                    std::uint64_t maxBytes = kMaxMemberReadBytes, const TZipReadOptions& options = {});
+TZipResult ExtractMember(const std::filesystem::path& archive, std::string_view name,
+                         const std::filesystem::path& folder, const TZipReadOptions& options = {});
+TZipResult ExtractAll(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                      const TZipProgressEvent& progress = {}, const TZipReadOptions& options = {});
+
+}  // namespace veltra::platform
