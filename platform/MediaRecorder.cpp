@@ -1,0 +1,1062 @@
+// One thread per capture device reads, decodes, converts and encodes its
+// stream; the two streams meet in the muxer under one lock.
+//
+// Timing: devices stamp their data with the wall clock (PulseAudio, ALSA,
+// V4L2 asked for absolute stamps); a source that counts from zero instead
+// (the synthetic ones) is tied to the wall clock at its first data. The
+// timeline (start, pauses, stop) turns a wall time into file time and leaves
+// out what was captured outside the recording.
+//
+// Sound is a sample clock: the device's stamps only anchor it (they jitter,
+// and a sound server's come in blocks), and the count of written samples is
+// the file's clock. Where the anchor must move because the device lost data
+// or its clock parted from the wall clock, silence is added or samples are
+// dropped so that the file's time keeps to the wall clock; with a camera the
+// sound follows the wall clock closely, so that picture and sound stay
+// together. Video frames are placed on the frame grid of the profile's frame
+// period by their file time.
+#include "platform/MediaRecorder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/time.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QImage>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/CaptureTimeline.h"
+#include "platform/VideoPreview.h"
+
+namespace veltra::platform {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+// Opening a device and its first data must not take longer.
+constexpr std::int64_t kOpenTimeLimitUs = 5 * kMicrosPerSecond;
+constexpr std::int64_t kFirstDataTimeLimitUs = 5 * kMicrosPerSecond;
+// The sound's sample clock is moved to the device's stamps when they part by
+// more than this (with a camera / without) ...
+constexpr std::int64_t kAnchorToleranceWithVideoUs = 200'000;
+constexpr std::int64_t kAnchorToleranceUs = 1 * kMicrosPerSecond;
+// ... and sound that is then off the file's clock by more than this gets
+// silence added or samples dropped ...
+constexpr std::int64_t kDriftToleranceUs = 60'000;
+// ... unless it is off by more than this: then the clock jumped, and filling
+// the jump with silence would do more harm than good.
+constexpr std::int64_t kMaxDriftCorrectionUs = 5 * kMicrosPerSecond;
+// Sound server streams deliver in fragments of this length.
+constexpr std::int64_t kPulseFragmentUs = 20'000;
+// A stamp within this distance of the wall clock is a wall-clock stamp.
+constexpr std::int64_t kWallClockWindowUs = 10 * kMicrosPerSecond;
+constexpr std::int64_t kLevelWindowUs = 50'000;
+
+constexpr int kMaxAudioSampleRate = 48000;  // the WMA encoder's limit
+constexpr std::int64_t kMinWmaBitRate = 24000;
+constexpr std::int64_t kMinFramePeriod = 100'000;      // 100 frames per second
+constexpr std::int64_t kMaxFramePeriod = 50'000'000;   // one frame in 5 seconds
+constexpr std::int64_t kDefaultFramePeriod = 666'667;  // 15 frames per second
+constexpr int kMaxPictureSide = 4096;
+
+struct InputCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct OutputCloser {
+  void operator()(AVFormatContext* c) const {
+    if (c->pb && !(c->oformat->flags & AVFMT_NOFILE)) avio_closep(&c->pb);
+    avformat_free_context(c);
+  }
+};
+struct CodecFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ResamplerFree {
+  void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct ScalerFree {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct FifoFree {
+  void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+void InitFFmpeg() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    avdevice_register_all();
+    // Encoders and devices report harmless things (clipped coefficients,
+    // rate estimates) by the thousand; only errors are worth a line.
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+  });
+}
+
+std::string Utf8(const std::u16string& text) {
+  return QString::fromStdU16String(text).toStdString();
+}
+
+// Stops blocking FFmpeg calls of one device when the recording stops, or when
+// an opening step runs out of time.
+struct Interrupt {
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<std::int64_t> deadline{0};  // av_gettime_relative(); 0: none
+
+  static int Callback(void* opaque) {
+    const auto* self = static_cast<const Interrupt*>(opaque);
+    if (self->stop->load()) return 1;
+    const std::int64_t deadline = self->deadline.load();
+    return deadline != 0 && av_gettime_relative() > deadline ? 1 : 0;
+  }
+};
+
+// One opened capture device with its decoder.
+struct Input {
+  std::string what;  // for messages: the sound input "name"
+  Interrupt interrupt;
+  std::unique_ptr<AVFormatContext, InputCloser> format;
+  std::unique_ptr<AVCodecContext, CodecFree> decoder;
+  int stream = -1;
+  AVRational timeBase{1, 1000000};
+  PacketPtr pending;  // the first packet, read while starting
+  bool offsetKnown = false;
+  std::int64_t offsetUs = 0;  // wall clock = stamp + offset
+
+  // The device's next packet of our stream; waits while a non-blocking
+  // device has nothing. Negative: an FFmpeg error.
+  int Read(AVPacket* packet) {
+    for (;;) {
+      const int r = av_read_frame(format.get(), packet);
+      if (r == AVERROR(EAGAIN)) {
+        if (Interrupt::Callback(&interrupt)) return AVERROR_EXIT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      if (r >= 0 && packet->stream_index != stream) {
+        av_packet_unref(packet);
+        continue;
+      }
+      return r;
+    }
+  }
+
+  // The wall time of a decoded frame.
+  std::int64_t WallTime(const AVFrame* frame) {
+    std::int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
+    const std::int64_t now = av_gettime();
+    if (stamp == AV_NOPTS_VALUE) return now;
+    const std::int64_t us = av_rescale_q(stamp, timeBase, AVRational{1, 1000000});
+    if (!offsetKnown) {
+      offsetKnown = true;
+      offsetUs = std::llabs(us - now) < kWallClockWindowUs ? 0 : now - us;
+    }
+    return us + offsetUs;
+  }
+};
+
+// The sound half of a recording: conversion to planar float at the output
+// format, the timeline check, the FIFO that cuts encoder frames, the encoder.
+struct AudioPath {
+  int rate = 0;
+  int channels = 0;
+  std::int64_t bitRate = 0;
+  std::uint16_t formatTag = kWaveFormatWMAudio2;
+
+  std::unique_ptr<AVCodecContext, CodecFree> encoder;
+  AVStream* stream = nullptr;
+  std::unique_ptr<AVAudioFifo, FifoFree> fifo;
+  FramePtr frame;
+  int frameSize = 0;
+  bool fixedFrameSize = true;
+  std::int64_t encodedSamples = 0;
+
+  std::unique_ptr<SwrContext, ResamplerFree> resampler;
+  int resamplerInRate = 0;
+  int resamplerInFormat = -1;
+  int resamplerInChannels = 0;
+  std::vector<std::vector<float>> planes;
+  std::vector<std::vector<float>> scratch;
+
+  std::int64_t acceptedSamples = 0;  // the clock
+
+  bool anchored = false;
+  std::int64_t nextWallUs = 0;  // the sample clock: wall time of the next input sample
+
+  double levelSum[2] = {0, 0};
+  float levelPeak[2] = {0, 0};
+  std::int64_t levelCount = 0;
+};
+
+// The picture half: scaling to the profile's size, the frame grid, the
+// encoder, and the preview picture.
+struct VideoPath {
+  int width = 0;
+  int height = 0;
+  std::int64_t period = kDefaultFramePeriod;  // 100 ns
+  std::int64_t bitRate = 0;
+  std::int64_t keyFrameSpacing = 0;  // 100 ns
+  std::string fourcc;
+
+  std::unique_ptr<AVCodecContext, CodecFree> encoder;
+  AVStream* stream = nullptr;
+  FramePtr frame;
+  std::unique_ptr<SwsContext, ScalerFree> scaler;
+  std::unique_ptr<SwsContext, ScalerFree> previewScaler;
+  std::int64_t lastIndex = -1;
+};
+
+const AVCodec* AudioEncoderFor(TRecordKind kind, std::uint16_t formatTag) {
+  if (kind == TRecordKind::MicrophoneWave) return avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+  return avcodec_find_encoder(formatTag == kWaveFormatWMAudio1 ? AV_CODEC_ID_WMAV1 : AV_CODEC_ID_WMAV2);
+}
+
+// Windows Media video codecs that FFmpeg can write; the newer ones (WMV3,
+// WMVA, WVC1) are written as WMV2, which every player of them reads too.
+const AVCodec* VideoEncoderFor(const std::string& fourcc) {
+  if (fourcc == "WMV1") return avcodec_find_encoder(AV_CODEC_ID_WMV1);
+  if (fourcc == "MP43") return avcodec_find_encoder(AV_CODEC_ID_MSMPEG4V3);
+  if (fourcc == "MP42") return avcodec_find_encoder(AV_CODEC_ID_MSMPEG4V2);
+  return avcodec_find_encoder(AV_CODEC_ID_WMV2);
+}
+
+bool NeedsAudio(TRecordKind kind) {
+  return kind != TRecordKind::CameraPreview;
+}
+bool NeedsVideo(TRecordKind kind) {
+  return kind == TRecordKind::CameraWmv || kind == TRecordKind::CameraPreview;
+}
+bool WritesFile(TRecordKind kind) {
+  return kind != TRecordKind::CameraPreview;
+}
+
+}  // namespace
+
+TProfileAudioStream DefaultAudioStream() {
+  TProfileAudioStream audio;
+  audio.StreamNumber = 1;
+  audio.BitRate = 32000;
+  audio.FormatTag = kWaveFormatWMAudio2;
+  audio.Channels = 2;
+  audio.SampleRate = 32000;
+  return audio;
+}
+
+struct TMediaRecorder::Impl {
+  TRecordSettings settings;
+
+  std::atomic<TRecorderState> state{TRecorderState::Idle};
+  std::atomic<std::int64_t> position{0};
+  std::atomic<bool> stop{false};
+
+  mutable std::mutex infoMutex;  // guards levels, error, notified
+  TAudioLevels levels;
+  std::string error;
+  bool notified = false;
+
+  std::mutex timelineMutex;  // guards timeline
+  TCaptureTimeline timeline;
+
+  std::mutex muxMutex;  // guards writes to output
+  std::unique_ptr<AVFormatContext, OutputCloser> output;
+  bool headerWritten = false;
+
+  std::unique_ptr<Input> audioIn;
+  std::unique_ptr<Input> videoIn;
+  std::unique_ptr<AudioPath> audio;
+  std::unique_ptr<VideoPath> video;
+  std::thread audioThread;
+  std::thread videoThread;
+
+  // ------------------------------------------------------------ start
+
+  bool Start(const TRecordSettings& wanted, std::string& message) {
+    InitFFmpeg();
+    settings = wanted;
+    position = 0;
+    stop = false;
+    {
+      const std::lock_guard lock(infoMutex);
+      levels = {};
+      error.clear();
+      notified = false;
+    }
+    {
+      const std::lock_guard lock(timelineMutex);
+      timeline = TCaptureTimeline();
+    }
+    if (!Build(message)) {
+      Release(true);
+      return false;
+    }
+    {
+      const std::lock_guard lock(timelineMutex);
+      timeline.Start(av_gettime());
+    }
+    state = TRecorderState::Recording;
+    if (audioIn) audioThread = std::thread([this] { AudioLoop(); });
+    if (videoIn) videoThread = std::thread([this] { VideoLoop(); });
+    return true;
+  }
+
+  bool Build(std::string& message) {
+    const TRecordKind kind = settings.Kind;
+    if (NeedsAudio(kind) && !settings.AudioDevice) return Refuse(message, "no sound input was chosen");
+    if (NeedsVideo(kind) && !settings.VideoDevice) return Refuse(message, "no camera was chosen");
+    if (WritesFile(kind) && settings.FileName.empty()) return Refuse(message, "no file name was given");
+    if (NeedsAudio(kind) && !ChooseAudioFormat(message)) return false;
+    if (NeedsVideo(kind) && !ChooseVideoFormat(message)) return false;
+
+    if (audio && !OpenAudioInput(message)) return false;
+    if (video && !OpenVideoInput(message)) return false;
+    if (WritesFile(kind) && !OpenOutput(message)) return false;
+    // A device that opens but delivers nothing would make a recording that
+    // writes nothing: its first data is part of the start.
+    if (audioIn && !ReadFirstPacket(*audioIn, message)) return false;
+    if (videoIn && !ReadFirstPacket(*videoIn, message)) return false;
+    return true;
+  }
+
+  static bool Refuse(std::string& message, std::string text) {
+    message = std::move(text);
+    return false;
+  }
+
+  bool ChooseAudioFormat(std::string& message) {
+    audio = std::make_unique<AudioPath>();
+    const TProfileAudioStream stream = settings.Profile.Audio.value_or(DefaultAudioStream());
+    if (settings.Kind == TRecordKind::MicrophoneWave) {
+      audio->rate = settings.Profile.Audio && stream.SampleRate > 0 ? stream.SampleRate : 44100;
+      audio->channels = settings.Profile.Audio && stream.Channels > 0 ? stream.Channels : 2;
+    } else {
+      audio->rate = stream.SampleRate;
+      audio->channels = stream.Channels;
+      audio->bitRate = std::max(stream.BitRate, kMinWmaBitRate);
+      audio->formatTag = stream.FormatTag;
+    }
+    if (audio->rate < 8000 || audio->channels < 1)
+      return Refuse(message, "the profile's sound format is unusable (" + std::to_string(audio->rate) +
+                                 " Hz, " + std::to_string(audio->channels) + " channels)");
+    audio->rate = std::min(audio->rate, kMaxAudioSampleRate);
+    audio->channels = std::min(audio->channels, 2);
+    return true;
+  }
+
+  bool ChooseVideoFormat(std::string& message) {
+    video = std::make_unique<VideoPath>();
+    const auto& profileVideo = settings.Profile.Video;
+    if (!profileVideo) {
+      if (settings.Kind == TRecordKind::CameraWmv) return Refuse(message, "the profile has no video stream");
+      return true;  // a preview shows the camera's own size
+    }
+    const TProfileVideoStream& stream = *profileVideo;
+    if (stream.Width < 2 || stream.Height < 2 || stream.Width > kMaxPictureSide ||
+        stream.Height > kMaxPictureSide)
+      return Refuse(message, "the profile's picture size is unusable (" + std::to_string(stream.Width) +
+                                 " x " + std::to_string(stream.Height) + ")");
+    // The Windows Media video encoders need even sides.
+    video->width = stream.Width & ~1;
+    video->height = stream.Height & ~1;
+    if (stream.AvgTimePerFrame > 0) {
+      if (stream.AvgTimePerFrame < kMinFramePeriod || stream.AvgTimePerFrame > kMaxFramePeriod)
+        return Refuse(message, "the profile's frame period is unusable (" +
+                                   std::to_string(stream.AvgTimePerFrame) + " x 100 ns)");
+      video->period = stream.AvgTimePerFrame;
+    }
+    video->bitRate = stream.BitRate > 0 ? std::max<std::int64_t>(stream.BitRate, 16000) : 300000;
+    video->keyFrameSpacing = stream.MaxKeyFrameSpacing;
+    video->fourcc = stream.FourCC;
+    return true;
+  }
+
+  std::unique_ptr<Input> OpenInput(const TCaptureDevice& device, AVMediaType type, const std::string& url,
+                                   AVDictionary* options, bool nonBlocking, std::string& message) {
+    auto input = std::make_unique<Input>();
+    input->what = (type == AVMEDIA_TYPE_AUDIO ? "the sound input \"" : "the camera \"") +
+                  Utf8(device.FriendlyName) + "\"";
+    input->interrupt.stop = &stop;
+    const AVInputFormat* format = av_find_input_format(device.InputFormat.c_str());
+    if (!format) {
+      av_dict_free(&options);
+      message = "cannot open " + input->what + ": this system has no \"" + device.InputFormat + "\" input";
+      return nullptr;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+      av_dict_free(&options);
+      message = "out of memory";
+      return nullptr;
+    }
+    context->interrupt_callback = {&Interrupt::Callback, &input->interrupt};
+    if (nonBlocking) context->flags |= AVFMT_FLAG_NONBLOCK;
+    input->interrupt.deadline = av_gettime_relative() + kOpenTimeLimitUs;
+    const int r = avformat_open_input(&context, url.c_str(), format, &options);
+    av_dict_free(&options);
+    input->interrupt.deadline = 0;
+    if (r < 0) {
+      message = "cannot open " + input->what + ": " + AvError(r);
+      return nullptr;
+    }
+    input->format.reset(context);
+
+    const int stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
+    if (stream < 0) {
+      message = input->what + (type == AVMEDIA_TYPE_AUDIO ? " delivers no sound" : " delivers no picture");
+      return nullptr;
+    }
+    input->stream = stream;
+    const AVStream* st = context->streams[stream];
+    input->timeBase = st->time_base;
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+      message = input->what + " delivers a format this system cannot read";
+      return nullptr;
+    }
+    input->decoder.reset(avcodec_alloc_context3(codec));
+    if (!input->decoder || avcodec_parameters_to_context(input->decoder.get(), st->codecpar) < 0) {
+      message = "out of memory";
+      return nullptr;
+    }
+    input->decoder->pkt_timebase = st->time_base;
+    const int opened = avcodec_open2(input->decoder.get(), codec, nullptr);
+    if (opened < 0) {
+      message = "cannot read " + input->what + ": " + AvError(opened);
+      return nullptr;
+    }
+    return input;
+  }
+
+  bool OpenAudioInput(std::string& message) {
+    const TCaptureDevice& device = *settings.AudioDevice;
+    AVDictionary* options = nullptr;
+    std::string url = device.Url;
+    if (device.InputFormat == "lavfi" && device.Url == "sine") {
+      // A live-paced tone, as a microphone delivers it.
+      url = "sine=frequency=440:sample_rate=" + std::to_string(audio->rate) +
+            ":samples_per_frame=1024,arealtime";
+    } else if (device.InputFormat == "pulse" || device.InputFormat == "alsa") {
+      av_dict_set_int(&options, "sample_rate", audio->rate, 0);
+      av_dict_set_int(&options, "channels", audio->channels, 0);
+      if (device.InputFormat == "pulse") {
+        av_dict_set(&options, "name", "Veltra", 0);
+        // The server's default fragment is two seconds: the clock would move
+        // in steps that long.
+        av_dict_set_int(&options, "fragment_size",
+                        av_rescale(audio->rate, kPulseFragmentUs, kMicrosPerSecond) * audio->channels * 2, 0);
+      }
+    }
+    audioIn = OpenInput(device, AVMEDIA_TYPE_AUDIO, url, options, false, message);
+    return audioIn != nullptr;
+  }
+
+  bool OpenVideoInput(std::string& message) {
+    const TCaptureDevice& device = *settings.VideoDevice;
+    AVDictionary* options = nullptr;
+    std::string url = device.Url;
+    const std::string rate = std::to_string(kMediaUnitsPerSecond) + "/" + std::to_string(video->period);
+    bool nonBlocking = false;
+    if (device.InputFormat == "lavfi" && device.Url == "testsrc") {
+      const int w = video->width > 0 ? video->width : 320;
+      const int h = video->height > 0 ? video->height : 240;
+      url = "testsrc=size=" + std::to_string(w) + "x" + std::to_string(h) + ":rate=" + rate + ",realtime";
+    } else if (device.InputFormat == "v4l2") {
+      nonBlocking = true;
+      av_dict_set(&options, "timestamps", "abs", 0);
+      if (settings.VideoInput >= 0) av_dict_set_int(&options, "channel", settings.VideoInput, 0);
+      // The profile's size when the camera offers it; else the camera's own
+      // size, scaled.
+      if (video->width > 0) {
+        const std::u16string size = u" " + QString::number(video->width).toStdU16String() + u" X " +
+                                    QString::number(video->height).toStdU16String();
+        const bool offered =
+            std::any_of(device.Formats.begin(), device.Formats.end(), [&](const std::u16string& f) {
+              return f.size() >= size.size() && f.compare(f.size() - size.size(), size.size(), size) == 0;
+            });
+        if (offered) {
+          av_dict_set(&options, "video_size",
+                      (std::to_string(video->width) + "x" + std::to_string(video->height)).c_str(), 0);
+          av_dict_set(&options, "framerate", rate.c_str(), 0);
+        }
+      }
+    }
+    videoIn = OpenInput(device, AVMEDIA_TYPE_VIDEO, url, options, nonBlocking, message);
+    if (!videoIn) return false;
+    if (video->width == 0) {
+      // Preview without a profile: the camera's size.
+      video->width = std::max(2, videoIn->decoder->width);
+      video->height = std::max(2, videoIn->decoder->height);
+    }
+    return true;
+  }
+
+  bool OpenOutput(std::string& message) {
+    const std::string fileName = settings.FileName.string();
+    const char* muxer = settings.Kind == TRecordKind::MicrophoneWave ? "wav" : "asf";
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, muxer, fileName.c_str()) < 0 || !raw)
+      return Refuse(message, std::string("this system cannot write \"") + muxer + "\" files");
+    output.reset(raw);
+
+    if (audio && !OpenAudioEncoder(message)) return false;
+    if (video && !OpenVideoEncoder(message)) return false;
+
+    const int opened = avio_open(&output->pb, fileName.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) return Refuse(message, "cannot write \"" + fileName + "\": " + AvError(opened));
+    const int header = avformat_write_header(output.get(), nullptr);
+    if (header < 0) return Refuse(message, "cannot write \"" + fileName + "\": " + AvError(header));
+    headerWritten = true;
+    return true;
+  }
+
+  bool OpenAudioEncoder(std::string& message) {
+    const AVCodec* codec = AudioEncoderFor(settings.Kind, audio->formatTag);
+    if (!codec) return Refuse(message, "this system has no Windows Media audio encoder");
+    audio->encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* enc = audio->encoder.get();
+    if (!enc) return Refuse(message, "out of memory");
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    enc->sample_rate = audio->rate;
+    av_channel_layout_default(&enc->ch_layout, audio->channels);
+    if (audio->bitRate > 0) enc->bit_rate = audio->bitRate;
+    enc->time_base = AVRational{1, audio->rate};
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int r = avcodec_open2(enc, codec, nullptr);
+    if (r < 0)
+      return Refuse(message, "cannot encode sound at " + std::to_string(audio->rate) + " Hz, " +
+                                 std::to_string(audio->channels) + " channels, " +
+                                 std::to_string(audio->bitRate) + " bit/s: " + AvError(r));
+    audio->stream = avformat_new_stream(output.get(), nullptr);
+    if (!audio->stream || avcodec_parameters_from_context(audio->stream->codecpar, enc) < 0)
+      return Refuse(message, "out of memory");
+    audio->stream->time_base = enc->time_base;
+
+    audio->fixedFrameSize = !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0;
+    audio->frameSize = enc->frame_size > 0 ? enc->frame_size : 1024;
+    audio->fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, audio->channels, audio->frameSize * 4));
+    audio->frame.reset(av_frame_alloc());
+    if (!audio->fifo || !audio->frame) return Refuse(message, "out of memory");
+    AVFrame* frame = audio->frame.get();
+    frame->nb_samples = audio->frameSize;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
+      return Refuse(message, "out of memory");
+    return true;
+  }
+
+  bool OpenVideoEncoder(std::string& message) {
+    const AVCodec* codec = VideoEncoderFor(video->fourcc);
+    if (!codec) return Refuse(message, "this system has no Windows Media video encoder");
+    video->encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* enc = video->encoder.get();
+    if (!enc) return Refuse(message, "out of memory");
+    AVRational timeBase{1, 15};
+    av_reduce(&timeBase.num, &timeBase.den, video->period, kMediaUnitsPerSecond, 65535);
+    enc->width = video->width;
+    enc->height = video->height;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = timeBase;
+    enc->framerate = av_inv_q(timeBase);
+    enc->bit_rate = video->bitRate;
+    enc->max_b_frames = 0;
+    const std::int64_t spacing =
+        video->keyFrameSpacing > 0 ? video->keyFrameSpacing : 8 * kMediaUnitsPerSecond;
+    enc->gop_size = static_cast<int>(std::clamp<std::int64_t>(spacing / video->period, 1, 600));
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int r = avcodec_open2(enc, codec, nullptr);
+    if (r < 0)
+      return Refuse(message, "cannot encode video at " + std::to_string(video->width) + " x " +
+                                 std::to_string(video->height) + ": " + AvError(r));
+    video->stream = avformat_new_stream(output.get(), nullptr);
+    if (!video->stream || avcodec_parameters_from_context(video->stream->codecpar, enc) < 0)
+      return Refuse(message, "out of memory");
+    video->stream->time_base = enc->time_base;
+    video->frame.reset(av_frame_alloc());
+    if (!video->frame) return Refuse(message, "out of memory");
+    AVFrame* frame = video->frame.get();
+    frame->format = enc->pix_fmt;
+    frame->width = enc->width;
+    frame->height = enc->height;
+    if (av_frame_get_buffer(frame, 0) < 0) return Refuse(message, "out of memory");
+    return true;
+  }
+
+  bool ReadFirstPacket(Input& input, std::string& message) {
+    input.pending.reset(av_packet_alloc());
+    if (!input.pending) return Refuse(message, "out of memory");
+    input.interrupt.deadline = av_gettime_relative() + kFirstDataTimeLimitUs;
+    const int r = input.Read(input.pending.get());
+    input.interrupt.deadline = 0;
+    if (r < 0) {
+      input.pending.reset();
+      return Refuse(message, input.what + " delivers no data: " + AvError(r));
+    }
+    return true;
+  }
+
+  // ------------------------------------------------------------ capture threads
+
+  void Fail(const std::string& text) {
+    bool post = false;
+    {
+      const std::lock_guard lock(infoMutex);
+      if (error.empty()) error = text;
+      post = !notified && settings.NotifyWindow != 0;
+      notified = true;
+    }
+    state = TRecorderState::Failed;
+    stop = true;
+    if (post) PostMessage(settings.NotifyWindow, settings.NotifyMessage, 0, 0);
+  }
+
+  template <typename Handle>
+  void CaptureLoop(Input& input, const char* name, Handle handle) {
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!packet || !frame) return Fail("out of memory");
+    while (!stop) {
+      int r = 0;
+      if (input.pending) {
+        av_packet_move_ref(packet.get(), input.pending.get());
+        input.pending.reset();
+      } else {
+        r = input.Read(packet.get());
+      }
+      if (r < 0) {
+        if (!stop) Fail(std::string("the ") + name + " stopped: " + AvError(r));
+        return;
+      }
+      r = avcodec_send_packet(input.decoder.get(), packet.get());
+      av_packet_unref(packet.get());
+      if (r < 0 && r != AVERROR(EAGAIN))
+        return Fail(input.what + " delivered unreadable data: " + AvError(r));
+      while ((r = avcodec_receive_frame(input.decoder.get(), frame.get())) >= 0) {
+        const bool ok = handle(frame.get());
+        av_frame_unref(frame.get());
+        if (!ok) return;
+      }
+      if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+        return Fail(input.what + " delivered unreadable data: " + AvError(r));
+    }
+  }
+
+  void AudioLoop() {
+    CaptureLoop(*audioIn, "sound input", [this](AVFrame* f) { return HandleAudio(f); });
+  }
+  void VideoLoop() {
+    CaptureLoop(*videoIn, "camera", [this](AVFrame* f) { return HandleVideo(f); });
+  }
+
+  TCaptureTimeline TimelineCopy() {
+    const std::lock_guard lock(timelineMutex);
+    return timeline;
+  }
+
+  bool PrepareResampler(const AVFrame* frame) {
+    AudioPath& a = *audio;
+    const int inChannels = frame->ch_layout.nb_channels;
+    if (a.resampler && a.resamplerInRate == frame->sample_rate && a.resamplerInFormat == frame->format &&
+        a.resamplerInChannels == inChannels)
+      return true;
+    AVChannelLayout inLayout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0)
+      av_channel_layout_default(&inLayout, std::max(inChannels, 1));
+    else
+      av_channel_layout_copy(&inLayout, &frame->ch_layout);
+    AVChannelLayout outLayout{};
+    av_channel_layout_default(&outLayout, a.channels);
+    SwrContext* raw = nullptr;
+    const int r =
+        swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, a.rate, &inLayout,
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    a.resampler.reset(raw);
+    // A mono microphone is heard at full level on both sides.
+    if (r >= 0 && inChannels == 1 && a.channels == 2) {
+      const double both[2] = {1.0, 1.0};
+      swr_set_matrix(raw, both, 1);
+    }
+    if (r < 0 || swr_init(raw) < 0) {
+      a.resampler.reset();
+      Fail(audioIn->what + " delivers a sound format that cannot be converted");
+      return false;
+    }
+    a.resamplerInRate = frame->sample_rate;
+    a.resamplerInFormat = frame->format;
+    a.resamplerInChannels = inChannels;
+    return true;
+  }
+
+  bool HandleAudio(AVFrame* frame) {
+    if (frame->nb_samples <= 0 || frame->sample_rate <= 0) return true;
+    AudioPath& a = *audio;
+    const std::int64_t stamped = audioIn->WallTime(frame);
+    const std::int64_t tolerance = video ? kAnchorToleranceWithVideoUs : kAnchorToleranceUs;
+    if (!a.anchored || std::llabs(stamped - a.nextWallUs) > tolerance) {
+      a.anchored = true;
+      a.nextWallUs = stamped;
+    }
+    const std::int64_t wall = a.nextWallUs;
+    a.nextWallUs += av_rescale(frame->nb_samples, kMicrosPerSecond, frame->sample_rate);
+    if (!PrepareResampler(frame)) return false;
+
+    const int room = swr_get_out_samples(a.resampler.get(), frame->nb_samples);
+    if (room < 0) return true;
+    a.planes.resize(static_cast<std::size_t>(a.channels));
+    std::uint8_t* out[2] = {};
+    for (int c = 0; c < a.channels; ++c) {
+      if (a.planes[c].size() < static_cast<std::size_t>(room))
+        a.planes[c].resize(static_cast<std::size_t>(room));
+      out[c] = reinterpret_cast<std::uint8_t*>(a.planes[c].data());
+    }
+    const int n = swr_convert(a.resampler.get(), out, room,
+                              const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (n < 0) {
+      Fail(audioIn->what + " delivers a sound format that cannot be converted");
+      return false;
+    }
+    if (n == 0) return true;
+    MeasureLevels(n);
+
+    // The converted samples end where the input frame ends, less what the
+    // resampler still holds.
+    const std::int64_t frameEnd = wall + av_rescale(frame->nb_samples, kMicrosPerSecond, frame->sample_rate);
+    const std::int64_t first = frameEnd - swr_get_delay(a.resampler.get(), kMicrosPerSecond) -
+                               av_rescale(n, kMicrosPerSecond, a.rate);
+    if (!a.encoder) return true;
+
+    const TCaptureTimeline line = TimelineCopy();
+    auto at = [&](int i) { return line.MediaTime(first + av_rescale(i, kMicrosPerSecond, a.rate)); };
+    for (int i = 0; i < n;) {
+      const auto media = at(i);
+      if (!media) {
+        ++i;
+        continue;
+      }
+      int j = i + 1;
+      while (j < n && at(j)) ++j;
+      if (!AppendAudio(i, j - i, *media)) return false;
+      i = j;
+    }
+    return true;
+  }
+
+  void MeasureLevels(int n) {
+    AudioPath& a = *audio;
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<float>& plane = a.planes[std::min(c, a.channels - 1)];
+      for (int i = 0; i < n; ++i) {
+        const float v = std::fabs(plane[i]);
+        a.levelSum[c] += v;
+        a.levelPeak[c] = std::max(a.levelPeak[c], v);
+      }
+    }
+    a.levelCount += n;
+    if (a.levelCount * kMicrosPerSecond < kLevelWindowUs * a.rate) return;
+
+    auto scale = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 32767.0)); };
+    TAudioLevels now;
+    now.AvgL = scale(a.levelSum[0] / static_cast<double>(a.levelCount));
+    now.AvgR = scale(a.levelSum[1] / static_cast<double>(a.levelCount));
+    now.PeakL = scale(a.levelPeak[0]);
+    now.PeakR = scale(a.levelPeak[1]);
+    a.levelSum[0] = a.levelSum[1] = 0;
+    a.levelPeak[0] = a.levelPeak[1] = 0;
+    a.levelCount = 0;
+    {
+      const std::lock_guard lock(infoMutex);
+      levels = now;
+    }
+    if (settings.LevelWindow != 0)
+      PostMessage(settings.LevelWindow, settings.LevelMessage,
+                  static_cast<std::uint64_t>(now.AvgL) | (static_cast<std::uint64_t>(now.AvgR) << 16),
+                  static_cast<std::int64_t>(now.PeakL) | (static_cast<std::int64_t>(now.PeakR) << 16));
+  }
+
+  // Samples [offset, offset + count) of the converted planes, the first of
+  // which belongs at file time mediaUs.
+  bool AppendAudio(int offset, int count, std::int64_t mediaUs) {
+    AudioPath& a = *audio;
+    const std::int64_t writtenUs = av_rescale(a.acceptedSamples, kMicrosPerSecond, a.rate);
+    const std::int64_t drift = mediaUs - writtenUs;
+    if (drift > kDriftToleranceUs && drift <= kMaxDriftCorrectionUs) {
+      if (!WriteSilence(av_rescale(drift, a.rate, kMicrosPerSecond))) return false;
+    } else if (-drift > kDriftToleranceUs && -drift <= kMaxDriftCorrectionUs) {
+      const int drop =
+          static_cast<int>(std::min<std::int64_t>(count, av_rescale(-drift, a.rate, kMicrosPerSecond)));
+      offset += drop;
+      count -= drop;
+    }
+    if (count <= 0) return true;
+    void* data[2] = {};
+    for (int c = 0; c < a.channels; ++c) data[c] = a.planes[c].data() + offset;
+    if (av_audio_fifo_write(a.fifo.get(), data, count) < count) {
+      Fail("out of memory");
+      return false;
+    }
+    a.acceptedSamples += count;
+    position = av_rescale(a.acceptedSamples, kMediaUnitsPerSecond, a.rate);
+    return EncodeAudio(false);
+  }
+
+  bool WriteSilence(std::int64_t samples) {
+    AudioPath& a = *audio;
+    std::vector<float> zeros(4096, 0.0f);
+    void* data[2] = {zeros.data(), zeros.data()};
+    while (samples > 0) {
+      const int chunk = static_cast<int>(std::min<std::int64_t>(samples, 4096));
+      if (av_audio_fifo_write(a.fifo.get(), data, chunk) < chunk) {
+        Fail("out of memory");
+        return false;
+      }
+      a.acceptedSamples += chunk;
+      samples -= chunk;
+      if (!EncodeAudio(false)) return false;
+    }
+    position = av_rescale(a.acceptedSamples, kMediaUnitsPerSecond, a.rate);
+    return true;
+  }
+
+  // Encodes every full frame in the FIFO; with `flush`, also the rest (padded
+  // with silence where the encoder needs whole frames) and the encoder's delay.
+  bool EncodeAudio(bool flush) {
+    AudioPath& a = *audio;
+    AVCodecContext* enc = a.encoder.get();
+    for (;;) {
+      const int available = av_audio_fifo_size(a.fifo.get());
+      if (available <= 0 || (available < a.frameSize && !flush)) break;
+      const int n = std::min(available, a.frameSize);
+      AVFrame* frame = a.frame.get();
+      if (av_frame_make_writable(frame) < 0) return FailOut("out of memory");
+      frame->nb_samples = a.fixedFrameSize ? a.frameSize : n;
+      a.scratch.resize(static_cast<std::size_t>(a.channels));
+      void* data[2] = {};
+      for (int c = 0; c < a.channels; ++c) {
+        a.scratch[c].assign(static_cast<std::size_t>(a.frameSize), 0.0f);
+        data[c] = a.scratch[c].data();
+      }
+      if (av_audio_fifo_read(a.fifo.get(), data, n) < n) return FailOut("the sound buffer broke");
+      if (enc->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+        for (int c = 0; c < a.channels; ++c)
+          std::copy_n(a.scratch[c].data(), frame->nb_samples, reinterpret_cast<float*>(frame->data[c]));
+      } else {  // 16-bit interleaved
+        auto* samples = reinterpret_cast<std::int16_t*>(frame->data[0]);
+        for (int i = 0; i < frame->nb_samples; ++i)
+          for (int c = 0; c < a.channels; ++c)
+            samples[i * a.channels + c] =
+                static_cast<std::int16_t>(std::lround(std::clamp(a.scratch[c][i], -1.0f, 1.0f) * 32767.0f));
+      }
+      frame->pts = a.encodedSamples;
+      a.encodedSamples += frame->nb_samples;
+      if (!Encode(enc, frame, a.stream, false)) return false;
+    }
+    if (flush) return Encode(enc, nullptr, a.stream, false);
+    return true;
+  }
+
+  bool FailOut(const std::string& text) {
+    Fail(text);
+    return false;
+  }
+
+  // Sends one frame (null: the end) and writes every packet that comes out.
+  bool Encode(AVCodecContext* enc, const AVFrame* frame, AVStream* stream, bool videoPackets) {
+    int r = avcodec_send_frame(enc, frame);
+    if (r < 0 && r != AVERROR_EOF) return FailOut("cannot encode: " + AvError(r));
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return FailOut("out of memory");
+    while ((r = avcodec_receive_packet(enc, packet.get())) >= 0) {
+      // Without a duration the container ends the video one frame early.
+      if (videoPackets && packet->duration <= 0) packet->duration = 1;
+      av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      int written = 0;
+      {
+        const std::lock_guard lock(muxMutex);
+        written = av_interleaved_write_frame(output.get(), packet.get());
+      }
+      if (written < 0)
+        return FailOut("cannot write \"" + settings.FileName.string() + "\": " + AvError(written));
+    }
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) return FailOut("cannot encode: " + AvError(r));
+    return true;
+  }
+
+  bool HandleVideo(AVFrame* frame) {
+    if (frame->width <= 0 || frame->height <= 0) return true;
+    VideoPath& v = *video;
+    const std::int64_t wall = videoIn->WallTime(frame);
+    if (settings.Preview) ShowPreview(frame);
+
+    const std::optional<std::int64_t> media = [&] {
+      const std::lock_guard lock(timelineMutex);
+      return timeline.MediaTime(wall);
+    }();
+    if (!media) return true;
+    const std::int64_t index =
+        std::llround(static_cast<double>(*media) * 10.0 / static_cast<double>(v.period));
+    if (index <= v.lastIndex) return true;  // faster than the profile's frame rate
+    v.lastIndex = index;
+    if (!audio) position = (index + 1) * v.period;
+    if (!v.encoder) return true;
+
+    v.scaler.reset(sws_getCachedContext(v.scaler.release(), frame->width, frame->height,
+                                        static_cast<AVPixelFormat>(frame->format), v.width, v.height,
+                                        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!v.scaler) return FailOut(videoIn->what + " delivers a picture format that cannot be converted");
+    AVFrame* out = v.frame.get();
+    if (av_frame_make_writable(out) < 0) return FailOut("out of memory");
+    sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    out->pts = index;
+    return Encode(v.encoder.get(), out, v.stream, true);
+  }
+
+  void ShowPreview(const AVFrame* frame) {
+    VideoPath& v = *video;
+    v.previewScaler.reset(sws_getCachedContext(v.previewScaler.release(), frame->width, frame->height,
+                                               static_cast<AVPixelFormat>(frame->format), v.width, v.height,
+                                               AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!v.previewScaler) return;
+    QImage image(v.width, v.height, QImage::Format_RGB888);
+    if (image.isNull()) return;
+    std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(v.previewScaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    settings.Preview->Push(std::move(image));
+  }
+
+  // ------------------------------------------------------------ control
+
+  bool Pause() {
+    TRecorderState expected = TRecorderState::Recording;
+    if (state != expected) return false;
+    {
+      const std::lock_guard lock(timelineMutex);
+      if (!timeline.Pause(av_gettime())) return false;
+    }
+    return state.compare_exchange_strong(expected, TRecorderState::Paused);
+  }
+
+  bool Resume() {
+    TRecorderState expected = TRecorderState::Paused;
+    if (state != expected) return false;
+    {
+      const std::lock_guard lock(timelineMutex);
+      if (!timeline.Resume(av_gettime())) return false;
+    }
+    return state.compare_exchange_strong(expected, TRecorderState::Recording);
+  }
+
+  bool Stop(std::string* message) {
+    if (state == TRecorderState::Idle) return true;
+    {
+      // Data captured until now still arrives; what was captured later does
+      // not belong to the recording.
+      const std::lock_guard lock(timelineMutex);
+      timeline.Pause(av_gettime());
+    }
+    stop = true;
+    if (audioThread.joinable()) audioThread.join();
+    if (videoThread.joinable()) videoThread.join();
+    if (output && headerWritten) {
+      if (audio && audio->encoder) EncodeAudio(true);
+      if (video && video->encoder) Encode(video->encoder.get(), nullptr, video->stream, true);
+      const std::lock_guard lock(muxMutex);
+      const int r = av_write_trailer(output.get());
+      if (r < 0) {
+        const std::lock_guard info(infoMutex);
+        if (error.empty()) error = "cannot finish \"" + settings.FileName.string() + "\": " + AvError(r);
+      }
+    }
+    Release(false);
+    state = TRecorderState::Idle;
+    const std::lock_guard lock(infoMutex);
+    if (message) *message = error;
+    return error.empty();
+  }
+
+  // Frees every stage; after a failed start also the file it began.
+  void Release(bool removeFile) {
+    const bool created = output && output->pb;
+    audioIn.reset();
+    videoIn.reset();
+    audio.reset();
+    video.reset();
+    output.reset();
+    headerWritten = false;
+    if (removeFile && created) {
+      std::error_code ec;
+      std::filesystem::remove(settings.FileName, ec);
+    }
+  }
+};
+
+TMediaRecorder::TMediaRecorder() : impl_(std::make_unique<Impl>()) {}
+
+TMediaRecorder::~TMediaRecorder() {
+  impl_->Stop(nullptr);
+}
+
+bool TMediaRecorder::Start(const TRecordSettings& settings, std::string& error) {
+  impl_->Stop(nullptr);
+  error.clear();
+  return impl_->Start(settings, error);
+}
+
+bool TMediaRecorder::Pause() {
+  return impl_->Pause();
+}
+bool TMediaRecorder::Resume() {
+  return impl_->Resume();
+}
+bool TMediaRecorder::Stop(std::string* error) {
+  return impl_->Stop(error);
+}
+TRecorderState TMediaRecorder::State() const {
+  return impl_->state;
+}
+std::int64_t TMediaRecorder::Position() const {
+  return impl_->position;
+}
+
+TAudioLevels TMediaRecorder::Levels() const {
+  const std::lock_guard lock(impl_->infoMutex);
+  return impl_->levels;
+}
+
+std::string TMediaRecorder::LastError() const {
+  const std::lock_guard lock(impl_->infoMutex);
+  return impl_->error;
+}
+
+}  // namespace veltra::platform

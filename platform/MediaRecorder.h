@@ -1,0 +1,120 @@
+// TMediaRecorder: records a lesson's sound or camera picture into a Windows
+// Media file with the FFmpeg libraries, on threads of its own.
+//
+//   AudioWma        one sound input into an ASF file with WMA v2 ("$Audio.wma")
+//   CameraWmv       a camera and a sound input into an ASF file with WMV video
+//                   and WMA v2 sound ("$Video.wmv"), at the picture size and
+//                   frame period of the profile, with a live preview
+//   MicrophoneWave  a sound input into a 16-bit PCM WAV file (microphone test)
+//   CameraPreview   only the live picture; nothing is written
+//
+// Start opens every stage (devices, encoders, file) and reads the first data
+// of each device before it reports success, so a recording that runs is one
+// that writes. Position is the file's own clock: the count of recorded sound
+// samples (video frames without sound), in 100-nanosecond units; it stands
+// still during a pause, and the pause is left out of the file.
+//
+// Control calls (Start, Pause, Resume, Stop) come from one thread, the window
+// thread; Position, State and Levels may be read from any thread. Sound levels
+// are copied out of the capture thread, or posted as numbers to a window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/CaptureDevices.h"
+#include "platform/MediaProfile.h"
+#include "platform/Messages.h"
+
+namespace veltra::platform {
+
+class TPreviewFrames;
+
+enum class TRecordKind { AudioWma, CameraWmv, MicrophoneWave, CameraPreview };
+
+enum class TRecorderState {
+  Idle,       // nothing runs (never started, or stopped)
+  Recording,  // capturing and writing
+  Paused,     // devices still open; nothing is written and the clock stands
+  Failed,     // stopped by itself (device lost, disk full); Stop finishes the file
+};
+
+// Sound levels of the newest ~50 ms of input, as magnitudes of 16-bit samples
+// (0 .. 32767). A mono input gives the same values on both sides.
+struct TAudioLevels {
+  int AvgL = 0;
+  int AvgR = 0;
+  int PeakL = 0;
+  int PeakR = 0;
+};
+
+struct TRecordSettings {
+  TRecordKind Kind = TRecordKind::AudioWma;
+  // The sound input (AudioWma, CameraWmv, MicrophoneWave) and the camera
+  // (CameraWmv, CameraPreview), as ListCaptureDevices gave them.
+  std::optional<TCaptureDevice> AudioDevice;
+  std::optional<TCaptureDevice> VideoDevice;
+  // The camera input to use (-1: as the camera is set).
+  int VideoInput = -1;
+  // Formats: the video stream (required for CameraWmv; optional for the
+  // preview's size) and the sound stream (DefaultAudioStream when missing;
+  // MicrophoneWave takes only its rate and channels, else 44.1 kHz stereo).
+  TMediaProfile Profile;
+  // The file written; not used by CameraPreview. An existing file is replaced.
+  std::filesystem::path FileName;
+  // Receives the live camera picture (CameraWmv, CameraPreview); may be null.
+  std::shared_ptr<TPreviewFrames> Preview;
+  // Posted once (wParam 0, lParam 0) when the recording stops by itself.
+  HWND NotifyWindow = 0;
+  std::uint32_t NotifyMessage = 0;
+  // Posted about every 50 ms with the sound levels:
+  // wParam = AvgL | AvgR << 16, lParam = PeakL | PeakR << 16.
+  HWND LevelWindow = 0;
+  std::uint32_t LevelMessage = 0;
+};
+
+// The sound format used when a profile names none: WMA v2, 32 kbit/s,
+// 32 kHz, stereo (the same as "Profile 32K Stereo.prx").
+[[nodiscard]] TProfileAudioStream DefaultAudioStream();
+
+// 100-nanosecond units per second.
+inline constexpr std::int64_t kMediaUnitsPerSecond = 10'000'000;
+
+class TMediaRecorder {
+ public:
+  TMediaRecorder();
+  ~TMediaRecorder();  // stops and finishes the file
+  TMediaRecorder(const TMediaRecorder&) = delete;
+  TMediaRecorder& operator=(const TMediaRecorder&) = delete;
+
+  // Stops what runs, then builds and starts the new recording. False, with
+  // the reason in `error`, when any stage fails; then nothing runs and no
+  // file is left behind.
+  [[nodiscard]] bool Start(const TRecordSettings& settings, std::string& error);
+
+  // False when not recording / not paused.
+  bool Pause();
+  bool Resume();
+
+  // Stops capturing and finishes the file. False, with the reason, when the
+  // recording had failed or the file could not be finished. Nothing to stop
+  // is no failure.
+  bool Stop(std::string* error = nullptr);
+
+  [[nodiscard]] TRecorderState State() const;
+  // The recorded length so far in 100-nanosecond units; after Stop, the
+  // final length; 0 after a new Start.
+  [[nodiscard]] std::int64_t Position() const;
+  [[nodiscard]] TAudioLevels Levels() const;
+  // Why the recording failed (empty when it did not).
+  [[nodiscard]] std::string LastError() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace veltra::platform

@@ -1,0 +1,483 @@
+// Recording with the synthetic microphone and camera (and, where a sound
+// server can be started, through PulseAudio): real Windows Media files whose
+// length is the recorder's clock, pauses left out, failures that leave
+// nothing running.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "MediaCheck.h"
+#include "platform/CaptureDevices.h"
+#include "platform/MediaProbe.h"
+#include "platform/MediaProfile.h"
+#include "platform/MediaRecorder.h"
+#include "platform/Messages.h"
+#include "platform/VideoPreview.h"
+#include "support/TestSupport.h"
+
+namespace veltra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr double kUnits = static_cast<double>(kMediaUnitsPerSecond);
+// The file may end up to one sound frame (2048 samples) after the clock.
+constexpr double kLengthTolerance = 0.15;
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TMediaProfile Profile(const char* folder, const char* name) {
+  const TProfileReadResult read = ReadMediaProfile(test::BinDir() / folder / name);
+  EXPECT_TRUE(read.Ok()) << name << ": " << read.Error;
+  return read.Profile;
+}
+
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A window that counts the messages it gets.
+struct MessageCounter {
+  static constexpr std::uint32_t kNotify = WM_USER + 300;
+  static constexpr std::uint32_t kLevel = WM_USER + 301;
+  MessageCounter() : window(u"TRecorderProbe", nullptr) {
+    window.OnMessage(kNotify, [this](TMessage&) { ++notifications; });
+    window.OnMessage(kLevel, [this](TMessage& m) {
+      ++levelMessages;
+      lastW = m.WParam;
+      lastL = m.LParam;
+    });
+  }
+  TMessageWindow window;
+  int notifications = 0;
+  int levelMessages = 0;
+  std::uint64_t lastW = 0;
+  std::int64_t lastL = 0;
+};
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& d : ListCaptureDevices(TCaptureDeviceKind::Audio))
+      if (d.FriendlyName == kTestMicrophoneName) microphone_ = d;
+    for (auto& d : ListCaptureDevices(TCaptureDeviceKind::Video))
+      if (d.FriendlyName == kTestCameraName) camera_ = d;
+    ASSERT_TRUE(microphone_ && camera_);
+    dir_ = test::FreshDir("recording");
+  }
+
+  TRecordSettings AudioSettings() const {
+    TRecordSettings s;
+    s.Kind = TRecordKind::AudioWma;
+    s.AudioDevice = microphone_;
+    s.Profile = Profile("Audio Profiles", "Profile 32K Stereo.prx");
+    s.FileName = dir_ / "$Audio.wma";
+    return s;
+  }
+
+  ScopedVariable devices_{"VELTRA_TEST_DEVICES", "1"};
+  std::optional<TCaptureDevice> microphone_, camera_;
+  fs::path dir_;
+};
+
+TEST_F(Recording, RecordsTheMicrophoneAsWindowsMediaAudio) {
+  TMediaRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(AudioSettings(), error)) << error;
+  EXPECT_EQ(recorder.State(), TRecorderState::Recording);
+  std::this_thread::sleep_for(2s);
+  EXPECT_GT(recorder.Position(), 0);
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+  EXPECT_EQ(recorder.State(), TRecorderState::Idle);
+
+  const double clock = recorder.Position() / kUnits;
+  EXPECT_NEAR(clock, 2.0, 0.3);
+  const auto info = ProbeMediaInfo(dir_ / "$Audio.wma");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Container, "asf");
+  EXPECT_TRUE(info->HasAudio);
+  EXPECT_FALSE(info->HasVideo);
+  EXPECT_EQ(info->AudioCodec, "wmav2");
+  EXPECT_EQ(info->SampleRate, 32000);
+  EXPECT_EQ(info->Channels, 2);
+  ASSERT_TRUE(info->Duration);
+  EXPECT_NEAR(*info->Duration, clock, kLengthTolerance);
+  EXPECT_FALSE(ProbeMediaPictureSize(dir_ / "$Audio.wma").has_value());
+
+  const auto decoded = test::DecodeMedia(dir_ / "$Audio.wma");
+  EXPECT_NEAR(decoded.audioSeconds, clock, kLengthTolerance);
+  EXPECT_GT(decoded.audioRms, 0.05) << "the tone was recorded, not silence";
+}
+
+TEST_F(Recording, APauseIsLeftOutOfTheFileAndTheClockStandsStill) {
+  TMediaRecorder recorder;
+  std::string error;
+  EXPECT_FALSE(recorder.Pause()) << "nothing runs";
+  ASSERT_TRUE(recorder.Start(AudioSettings(), error)) << error;
+  EXPECT_FALSE(recorder.Resume()) << "not paused";
+  std::this_thread::sleep_for(800ms);
+
+  ASSERT_TRUE(recorder.Pause());
+  EXPECT_FALSE(recorder.Pause());
+  EXPECT_EQ(recorder.State(), TRecorderState::Paused);
+  std::this_thread::sleep_for(100ms);
+  const std::int64_t atPause = recorder.Position();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(recorder.Position(), atPause) << "the clock stands during a pause";
+  EXPECT_NEAR(atPause / kUnits, 0.8, 0.15);
+
+  ASSERT_TRUE(recorder.Resume());
+  EXPECT_EQ(recorder.State(), TRecorderState::Recording);
+  std::this_thread::sleep_for(800ms);
+  EXPECT_GT(recorder.Position(), atPause);
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+
+  const double clock = recorder.Position() / kUnits;
+  EXPECT_NEAR(clock, 1.6, 0.25) << "0.8 s before and after the pause";
+  const auto duration = ProbeMediaDuration(dir_ / "$Audio.wma");
+  ASSERT_TRUE(duration);
+  EXPECT_NEAR(*duration, clock, kLengthTolerance);
+  EXPECT_NEAR(test::DecodeMedia(dir_ / "$Audio.wma").audioSeconds, clock, kLengthTolerance);
+}
+
+TEST_F(Recording, RecordsTheCameraAtTheProfilesSizeWithSoundAndPreview) {
+  TVideoPreview preview;
+  preview.resize(320, 240);
+  TRecordSettings s;
+  s.Kind = TRecordKind::CameraWmv;
+  s.AudioDevice = microphone_;
+  s.VideoDevice = camera_;
+  s.Profile = Profile("Video Profiles", "Profile 320x240 300K.prx");
+  s.FileName = dir_ / "$Video.wmv";
+  s.Preview = preview.Frames();
+
+  TMediaRecorder recorder;
+  std::string error;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(recorder.Start(s, error)) << error;
+  ASSERT_TRUE(test::WaitUntil([&] { return !preview.CurrentFrame().isNull(); }, 3000))
+      << "no preview picture";
+  EXPECT_EQ(preview.CurrentFrame().size(), QSize(320, 240));
+  EXPECT_TRUE(preview.grab().toImage().pixelColor(160, 120) != QColor(Qt::black) ||
+              preview.grab().toImage().pixelColor(40, 40) != QColor(Qt::black))
+      << "the widget shows the picture";
+  std::this_thread::sleep_until(started + 1500ms);
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+
+  const double clock = recorder.Position() / kUnits;
+  EXPECT_NEAR(clock, 1.5, 0.3);
+  const auto info = ProbeMediaInfo(dir_ / "$Video.wmv");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Container, "asf");
+  EXPECT_EQ(info->VideoCodec, "wmv2");
+  EXPECT_EQ(info->Width, 320);
+  EXPECT_EQ(info->Height, 240);
+  EXPECT_NEAR(info->FrameRate, 15.0, 0.5);
+  EXPECT_EQ(info->AudioCodec, "wmav2");
+  EXPECT_EQ(info->SampleRate, 32000);
+  ASSERT_TRUE(info->Duration);
+  EXPECT_NEAR(*info->Duration, clock, 0.2);
+  const auto size = ProbeMediaPictureSize(dir_ / "$Video.wmv");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->Width, 320);
+  EXPECT_EQ(size->Height, 240);
+
+  const auto decoded = test::DecodeMedia(dir_ / "$Video.wmv");
+  EXPECT_NEAR(decoded.videoFrames, clock * 15, 4);
+  EXPECT_GT(decoded.videoVariance, 100.0) << "the test pattern, not a flat picture";
+  EXPECT_GT(decoded.audioRms, 0.05);
+  EXPECT_NEAR(decoded.videoSeconds, decoded.audioSeconds, 0.25) << "picture and sound end together";
+}
+
+TEST_F(Recording, APreviewShowsTheCameraAndWritesNothing) {
+  const struct {
+    const char* profile;  // nullptr: none, the camera's own size
+    QSize size;
+  } cases[] = {{nullptr, QSize(320, 240)}, {"Profile 160x120 100K.prx", QSize(160, 120)}};
+  for (const auto& c : cases) {
+    TVideoPreview preview;
+    preview.SetLockRatio(true);
+    TRecordSettings s;
+    s.Kind = TRecordKind::CameraPreview;
+    s.VideoDevice = camera_;
+    if (c.profile) s.Profile = Profile("Video Profiles", c.profile);
+    s.Preview = preview.Frames();
+    TMediaRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Start(s, error)) << error;
+    ASSERT_TRUE(test::WaitUntil([&] { return preview.Frames()->Generation() >= 5; }, 3000));
+    ASSERT_TRUE(test::WaitUntil([&] { return !preview.CurrentFrame().isNull(); }, 1000));
+    EXPECT_EQ(preview.CurrentFrame().size(), c.size);
+    EXPECT_GT(recorder.Position(), 0);
+    EXPECT_TRUE(recorder.Stop(&error)) << error;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(Recording, TheMicrophoneTestWritesAWaveFileAndHandsOverLevels) {
+  MessageCounter window;
+  TRecordSettings s;
+  s.Kind = TRecordKind::MicrophoneWave;
+  s.AudioDevice = microphone_;
+  s.FileName = dir_ / "mictest.wav";
+  s.LevelWindow = window.window.Handle();
+  s.LevelMessage = MessageCounter::kLevel;
+
+  TMediaRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(s, error)) << error;
+  ASSERT_TRUE(test::WaitUntil([&] { return window.levelMessages >= 10; }, 3000));
+  // The tone's amplitude is one eighth of full scale.
+  const TAudioLevels levels = recorder.Levels();
+  EXPECT_NEAR(levels.PeakL, 4096, 300);
+  EXPECT_NEAR(levels.PeakR, 4096, 300);
+  EXPECT_NEAR(levels.AvgL, 4096 * 2 / 3.14159, 300);
+  EXPECT_NEAR(static_cast<int>(window.lastW & 0xFFFF), levels.AvgL, 300);
+  EXPECT_NEAR(static_cast<int>(window.lastL >> 16), levels.PeakR, 300);
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+
+  const auto info = ProbeMediaInfo(dir_ / "mictest.wav");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Container, "wav");
+  EXPECT_EQ(info->AudioCodec, "pcm_s16le");
+  EXPECT_EQ(info->SampleRate, 44100);
+  EXPECT_EQ(info->Channels, 2);
+  ASSERT_TRUE(info->Duration);
+  EXPECT_NEAR(*info->Duration, recorder.Position() / kUnits, 0.05);
+}
+
+TEST_F(Recording, ADeviceThatStopsEndsTheRecordingAndTellsTheWindow) {
+  MessageCounter window;
+  TRecordSettings s = AudioSettings();
+  s.AudioDevice->FriendlyName = u"Short tone";
+  s.AudioDevice->Url = "sine=sample_rate=32000:duration=0.5,arealtime";
+  s.NotifyWindow = window.window.Handle();
+  s.NotifyMessage = MessageCounter::kNotify;
+
+  TMediaRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(s, error)) << error;
+  ASSERT_TRUE(test::WaitUntil([&] { return window.notifications > 0; }, 4000));
+  EXPECT_EQ(recorder.State(), TRecorderState::Failed);
+  EXPECT_NE(recorder.LastError().find("stopped"), std::string::npos) << recorder.LastError();
+  EXPECT_FALSE(recorder.Pause());
+  const std::int64_t atEnd = recorder.Position();
+  EXPECT_NEAR(atEnd / kUnits, 0.5, 0.1);
+
+  EXPECT_FALSE(recorder.Stop(&error)) << "the failure is reported";
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(recorder.State(), TRecorderState::Idle);
+  EXPECT_EQ(window.notifications, 1);
+  // What was recorded is a finished file.
+  const auto duration = ProbeMediaDuration(s.FileName);
+  ASSERT_TRUE(duration);
+  EXPECT_NEAR(*duration, atEnd / kUnits, kLengthTolerance);
+}
+
+struct StartFailure {
+  const char* name;
+  TRecordKind kind;
+  const char* audioInput;  // nullptr: no sound input; "test": the synthetic one
+  const char* audioUrl;
+  const char* videoInput;  // nullptr: no camera; "test": the synthetic one
+  const char* videoUrl;
+  const char* profileFolder;
+  const char* profileName;  // nullptr: a profile with an unusable picture size
+  bool missingFolder;
+  const char* errorPart;
+};
+
+void PrintTo(const StartFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RecordingStartFailure : public Recording, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(RecordingStartFailure, FailsWithAReasonAndLeavesNothingRunning) {
+  const StartFailure& c = GetParam();
+  TRecordSettings s;
+  s.Kind = c.kind;
+  auto device = [](const char* input, const char* url,
+                   const TCaptureDevice& test) -> std::optional<TCaptureDevice> {
+    if (!input) return std::nullopt;
+    if (std::string(input) == "test") return test;
+    TCaptureDevice d = test;
+    d.FriendlyName = u"Broken device";
+    d.InputFormat = input;
+    d.Url = url;
+    return d;
+  };
+  s.AudioDevice = device(c.audioInput, c.audioUrl, *microphone_);
+  s.VideoDevice = device(c.videoInput, c.videoUrl, *camera_);
+  if (c.profileName) {
+    s.Profile = Profile(c.profileFolder, c.profileName);
+  } else {
+    s.Profile = Profile("Video Profiles", "Profile 320x240 300K.prx");
+    s.Profile.Video->Width = 5000;
+  }
+  s.FileName = (c.missingFolder ? dir_ / "no such folder" : dir_) / "$Media.wmv";
+  TVideoPreview preview;
+  s.Preview = preview.Frames();
+
+  const std::size_t threadsBefore = ThreadCount();
+  TMediaRecorder recorder;
+  std::string error;
+  EXPECT_FALSE(recorder.Start(s, error));
+  EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+  EXPECT_EQ(recorder.State(), TRecorderState::Idle);
+  EXPECT_EQ(recorder.Position(), 0);
+  EXPECT_FALSE(fs::exists(s.FileName)) << "no file is left behind";
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "no capture thread keeps running";
+  EXPECT_TRUE(recorder.Stop(&error)) << "nothing to stop";
+
+  // The recorder is usable again.
+  ASSERT_TRUE(recorder.Start(AudioSettings(), error)) << error;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(recorder.Stop(&error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordingStartFailure,
+    ::testing::Values(
+        StartFailure{"NoSoundInput", TRecordKind::AudioWma, nullptr, "", nullptr, "", "Audio Profiles",
+                     "Profile 32K Stereo.prx", false, "no sound input"},
+        StartFailure{"MissingAlsaCard", TRecordKind::AudioWma, "alsa", "plughw:77,0", nullptr, "",
+                     "Audio Profiles", "Profile 32K Stereo.prx", false,
+                     "cannot open the sound input \"Broken device\""},
+        StartFailure{"UnknownInput", TRecordKind::AudioWma, "nosuchinput", "x", nullptr, "", "Audio Profiles",
+                     "Profile 32K Stereo.prx", false, "no \"nosuchinput\" input"},
+        StartFailure{"SilentDevice", TRecordKind::AudioWma, "lavfi", "anullsrc=r=32000,atrim=end_sample=0",
+                     nullptr, "", "Audio Profiles", "Profile 32K Stereo.prx", false, "delivers no data"},
+        StartFailure{"BadFilterGraph", TRecordKind::AudioWma, "lavfi", "nosuchfilter", nullptr, "",
+                     "Audio Profiles", "Profile 32K Stereo.prx", false, "cannot open"},
+        StartFailure{"UnwritableFile", TRecordKind::AudioWma, "test", "", nullptr, "", "Audio Profiles",
+                     "Profile 32K Stereo.prx", true, "cannot write"},
+        StartFailure{"MissingCamera", TRecordKind::CameraWmv, "test", "", "v4l2", "/dev/video-none",
+                     "Video Profiles", "Profile 320x240 300K.prx", false, "cannot open the camera"},
+        StartFailure{"NoCamera", TRecordKind::CameraWmv, "test", "", nullptr, "", "Video Profiles",
+                     "Profile 320x240 300K.prx", false, "no camera"},
+        StartFailure{"ProfileWithoutVideo", TRecordKind::CameraWmv, "test", "", "test", "", "Audio Profiles",
+                     "Profile 32K Stereo.prx", false, "no video stream"},
+        StartFailure{"UnusablePictureSize", TRecordKind::CameraWmv, "test", "", "test", "", "", nullptr,
+                     false, "picture size"},
+        StartFailure{"CameraFileUnwritable", TRecordKind::CameraWmv, "test", "", "test", "", "Video Profiles",
+                     "Profile 320x240 300K.prx", true, "cannot write"}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- PulseAudio
+
+bool RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(30000)) return false;
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A private sound server whose default input is a sine source, beside the
+// monitor of a null output.
+class PulseRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+        QStandardPaths::findExecutable("pactl").isEmpty())
+      GTEST_SKIP() << "PulseAudio is not installed";
+    const fs::path runtime = test::FreshDir("pulse-runtime");
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    socket_ = "unix:" + (runtime / "native").string();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    server_.setProcessEnvironment(env);
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                 "--use-pid-file=no", "--log-target=stderr", "-L",
+                                 QString("module-native-protocol-unix auth-anonymous=1 socket=%1")
+                                     .arg(QString::fromStdString((runtime / "native").string())),
+                                 "-L", "module-null-sink sink_name=test_sink rate=48000", "-L",
+                                 "module-sine-source source_name=test_sine frequency=440 rate=48000"});
+    if (!server_.waitForStarted()) GTEST_SKIP() << "PulseAudio cannot be started here";
+    variable_.emplace("PULSE_SERVER", socket_);
+    if (!test::WaitUntil([&] { return Pactl({"info"}); }, 10000))
+      GTEST_SKIP() << "PulseAudio did not start here";
+    ASSERT_TRUE(Pactl({"set-default-source", "test_sine"}));
+  }
+  void TearDown() override {
+    variable_.reset();
+    if (server_.state() != QProcess::NotRunning) {
+      server_.terminate();
+      if (!server_.waitForFinished(5000)) {
+        server_.kill();
+        server_.waitForFinished();
+      }
+    }
+  }
+  bool Pactl(QStringList args) {
+    args.prepend(QString::fromStdString(socket_));
+    args.prepend("--server");
+    return RunTool("pactl", args);
+  }
+
+  std::string socket_;
+  QProcess server_;
+  std::optional<ScopedVariable> variable_;
+};
+
+TEST_F(PulseRecording, RecordsTheDefaultInputThroughTheSoundServer) {
+  const auto devices = ListCaptureDevices(TCaptureDeviceKind::Audio);
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices.front().InputFormat, "pulse");
+  EXPECT_EQ(devices.front().Url, "test_sine") << "the default input comes first";
+  for (const auto& d : devices)
+    EXPECT_EQ(d.Url.find(".monitor"), std::string::npos) << "a monitor is no input";
+
+  const fs::path file = test::FreshDir("pulse") / "$Audio.wma";
+  TRecordSettings s;
+  s.Kind = TRecordKind::AudioWma;
+  s.AudioDevice = devices.front();
+  s.Profile = Profile("Audio Profiles", "Profile 32K Stereo.prx");
+  s.FileName = file;
+  TMediaRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(s, error)) << error;
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+
+  const double clock = recorder.Position() / kUnits;
+  EXPECT_NEAR(clock, 1.0, 0.3);
+  const auto duration = ProbeMediaDuration(file);
+  ASSERT_TRUE(duration);
+  EXPECT_NEAR(*duration, clock, kLengthTolerance);
+  EXPECT_GT(test::DecodeMedia(file).audioRms, 0.01) << "the server's tone was recorded";
+}
+
+}  // namespace
+}  // namespace veltra::platform
