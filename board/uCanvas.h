@@ -5,16 +5,23 @@
 // "TfrmCanvas"). Its implementation is split by concern under board/canvas/.
 #pragma once
 
+#include "board/canvas/PageRender.h"
 #include "platform/Bitmap32.h"
+#include "platform/GdiPlus.h"
 #include "platform/Messages.h"
 #include "platform/Timers.h"
 #include "shared/PngImageButton.h"
+#include "shared/uEvent_43.h"
+#include "shared/uSmoothPen.h"
+#include "shared/uSpline.h"
 #include "shared/uTypes.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +42,7 @@ class TfrmFloatNote;
 class TfrmFloatRec;
 class TfrmFloatZoom;
 class TfrmFloatMain;
-class TSpline;
+class TPaintBox;
 
 constexpr int kPointerSlots = 10;
 
@@ -88,8 +95,62 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
   // Page scale, memory bitmaps and the copy to the screen.
   void SetBGScale(double scale);
+  [[nodiscard]] double BGScale() const { return FBGScale; }
+  // Makes MemBMP and BackBmp at the board's size in the note colour and
+  // binds the drawing objects to MemBMP.
   void CreateMemBitmaps();
+  void CreateMemBmp() { CreateMemBitmaps(); }
+  // Binds the slots' graphics objects, smoothing pens and splines to the
+  // present MemBMP; after every creation or resize of MemBMP.
+  void CreateSmoothObjects();
+  // Copies the rectangle (page coordinates at 100 %) of MemBMP to the
+  // screen, then the selection frames and the page number over it.
   void RefreshRect(const TRect& rect);
+  // The whole surface from MemBMP, with the overlays.
+  void pbPaint();
+  // Optional full redraw, then the visible area to the screen; Refresh
+  // paints it before returning.
+  void UpdateCanvas(bool Redraw, bool Refresh);
+  void WriteCurrPaper();
+  void RemoveCurrPaper();
+  void DrawSelectionOutline();
+
+  // Painting of the page and its objects.
+  void DrawBS();
+  void DrawObject(const TEventMaster& EM, platform::TBitmap32& Bmp, int NoteIndex);
+  void DrawBackground(platform::TBitmap32& Bmp, const TEventMaster& EM);
+  void DrawBGImage(platform::TBitmap32& Bmp);
+  void DrawLogo(platform::TBitmap32& Bmp);
+  void DrawObjectDot(platform::TBitmap32& Bmp, int X, int Y, const TEventDetail& ED);
+  void DrawToolDot(platform::TBitmap32& Bmp, int X, int Y);
+  void DrawLightPenStroke(const TEventDetail& Detail, int Slot);
+  // Keeps BackBmp the current page's background (page image and logo) at
+  // MemBMP's size; rebuilt when the page, its file, the zoom, the size or
+  // the logo changed.
+  void EnsureBackBmp();
+
+  // Pages of the document.
+  [[nodiscard]] int CurrNote() const { return FCurrNote; }
+  void SetCurrNote(int Value);
+  // Shows the current page from its cache image; ResetTool makes the pen the tool again.
+  void LoadCurrNote(bool ResetTool = true);
+  void MemBmpToCache(int iNote);
+  void LoadNote(int Kind);
+  void InsertNote(const std::u16string& FileName);
+  void ChangeBackground(const std::u16string& Filename);
+  void LoadImage();
+  void btnNextMouseUp();
+  void btnPrevMouseUp();
+  // Rebuilds every cache image from the page files and the objects;
+  // Progress, when given with ShowProgress, hears each page's number as it
+  // is made and 0 at the end.
+  void RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress = {});
+  void RefreshPlainPages();
+  // Appends a page record of the kind (ekNoteChange, ekZoom, ...) naming
+  // the current page to the master list of slot 0.
+  void AppendPageRecord(TEventKind Kind);
+  // Back to 100 %: what every page operation does first while zoomed.
+  void ZoomBackTo100();
 
   // Tool bar and window state.
   void SetToolPosition(TToolPosition position);
@@ -113,6 +174,15 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void StartUpdateCheck();
   void ShowTiffImportWaiting();
 
+  // Tool state read by the page and drawing code; their setters, with the
+  // buttons they dress, belong to the tool bar.
+  TEventKind FEventKind = TEventKind::ekFree;
+  TColor FPenColor = 0;  // Windows colour value
+  TPenTransparency FPenTrans = TPenTransparency::ptNormal;
+  [[nodiscard]] TEventKind EventKind() const { return FEventKind; }
+  [[nodiscard]] TColor PenColor() const { return FPenColor; }
+  [[nodiscard]] TPenTransparency PenTrans() const { return FPenTrans; }
+
   // Fields of the form.
   bool FirstShow = true;
   bool bMouseDrawing = false;
@@ -124,6 +194,20 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<platform::TBitmap32> MemBMP;
   std::unique_ptr<platform::TBitmap32> BackBmp;
   std::unique_ptr<TSpline> BoardSpline;
+  int FCurrNote = 0;
+  // The page bitmap at 100 %: (0, 0, width, height) of MemBMP when a page is shown.
+  TRect ZoomBaseRect;
+  // The four corners of the group frame of a selection of several objects.
+  std::array<TPoint, 4> oSelsObjPts{}, mSelsObjPts{};
+  // Draws the selection frames over pb; set by the selection code.
+  std::function<void()> OnDrawSelectionFrames;
+  // Per pointer slot the live drawing objects, bound to MemBMP.
+  std::array<std::unique_ptr<platform::TGPGraphics>, kPointerSlots> SlotGraphics;
+  std::array<std::unique_ptr<TSmoothPen>, kPointerSlots> SmoothPens;
+  std::array<std::unique_ptr<TSpline>, kPointerSlots> Splines;
+  std::unique_ptr<platform::TGPGraphics> BoardGraphics;
+  std::array<TGPPoint, kPointerSlots> ObjectStartPoints{}, ObjectEndPoints{};
+  TPoint PrevErasePoint;
   platform::TTimer tmrGesture;
   std::unique_ptr<platform::TTimer> tmrPlayer1;
   std::unique_ptr<platform::TTimer> tmrPlayer2;
@@ -141,7 +225,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
   // Widgets of the form.
   QScrollArea* ScrollBox1;
-  QLabel* pb;  // the paint box showing MemBMP
+  TPaintBox* pb;  // the page on the screen: shows MemBMP and the overlays
   QWidget* pnlHorizontal;
   QWidget* pnlVertical;
   QLabel* img1;
@@ -235,6 +319,28 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void CloseFloatingSubWindows();
   void BindScreenEncoder();
   void ListCaptureDevices();
+
+  // Where the page number was drawn on pb (empty when not shown).
+  QRect FCurrPaperRect;
+  std::unique_ptr<TObjectPainter> FObjectPainter;
+  std::unique_ptr<TPageImageCache> FPageImageCache;
+  // What BackBmp was built from.
+  struct TBackKey {
+    std::filesystem::path File;
+    std::filesystem::file_time_type Time{};
+    std::uintmax_t Size = 0;
+    int Width = 0, Height = 0;
+    double Scale = 0;
+    std::u16string LogoFile;
+    int LogoPos = 0, LogoTrans = 0;
+    std::filesystem::file_time_type LogoTime{};
+    bool operator==(const TBackKey&) const = default;
+  };
+  TBackKey FBackKey;
+  [[nodiscard]] std::filesystem::path CurrentPageFile() const;
+  [[nodiscard]] TBackKey BackKeyFor(const std::filesystem::path& pageFile) const;
+  bool SyncPaintBox();
+  TObjectPainter& ObjectPainter();
 
   std::vector<std::u16string> FCommandLine;
   TCanvasEnvironment FEnvironment;

@@ -140,6 +140,16 @@ void TBitmap32::DrawTo(TBitmap32& dst, int dstX, int dstY, int srcX, int srcY, i
   painter.drawImage(QPoint(a.dstX, a.dstY), FImage, QRect(a.srcX, a.srcY, a.width, a.height));
 }
 
+void TBitmap32::StretchDrawTo(TBitmap32& dst, int dstX, int dstY, int width, int height) const {
+  if (FImage.isNull() || width <= 0 || height <= 0) return;
+  TBitmap32 resized;
+  EndPainting();
+  resized.FImage = FImage.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(kPixelFormat);
+  resized.DrawMode = TDrawMode::dmOpaque;
+  resized.DrawTo(dst, dstX, dstY);
+}
+
 void TBitmap32::Assign(const TBitmap32& src) {
   if (&src == this) return;
   EndPainting();

@@ -60,6 +60,12 @@ class TBitmap32 {
   void DrawTo(TBitmap32& dst, int dstX, int dstY) const;
   void DrawTo(TBitmap32& dst, int dstX, int dstY, int srcX, int srcY, int width, int height) const;
 
+  // Draws the whole bitmap resized to width x height with its top-left corner
+  // at (dstX, dstY) onto dst, as an opaque copy. Shrinking averages the
+  // source pixels that fall on each target pixel, so a large photo keeps its
+  // detail instead of aliasing. Parts outside dst are left out.
+  void StretchDrawTo(TBitmap32& dst, int dstX, int dstY, int width, int height) const;
+
   // Takes the size, pixels, DrawMode and MasterAlpha of src.
   void Assign(const TBitmap32& src);
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -71,6 +72,9 @@ Qt::FillRule ToQt(TFillMode mode) {
 // filled as polygons whose chords stray at most this far from the curve, in
 // pixels; that spares the stroker and the curve flattening of the general path.
 constexpr double kChordTolerance = 0.02;
+// Pen strokes: a tenth of a pixel away from the true outline is below what
+// anti-aliasing can show at the edge.
+constexpr double kStrokeTolerance = 0.1;
 
 int ArcSegments(double radius, double sweep) {
   if (radius <= kChordTolerance) return 2;
@@ -110,6 +114,284 @@ QPolygonF Capsule(QPointF a, QPointF b, double width, double scale) {
   return polygon;
 }
 
+// The outline of an open polyline stroked with round caps and round joins,
+// as one polygon to fill with the winding rule. One side runs forward and
+// the other back, joined by the caps; an outer corner gets an arc about the
+// vertex, an inner one goes through the vertex itself, so that every part
+// of the stroke has a positive winding and is painted exactly once.
+// Consecutive repeated points are left out; fewer than two distinct points
+// give nothing.
+void AppendRoundSide(QPolygonF& outline, const std::vector<QPointF>& p, double r, double scale) {
+  const std::size_t n = p.size();
+  auto normal = [&](std::size_t i) {  // left of segment i -> i+1, length r
+    const double dx = p[i + 1].x() - p[i].x(), dy = p[i + 1].y() - p[i].y();
+    const double k = r / std::sqrt(dx * dx + dy * dy);
+    return QPointF(-dy * k, dx * k);
+  };
+  // The angle one chord of the round parts may span.
+  const double rs = r * scale;
+  const double step = rs <= kStrokeTolerance ? M_PI : 2 * std::acos(1 - kStrokeTolerance / rs);
+  QPointF n0 = normal(0);
+  outline << p[0] + n0;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const QPointF n1 = normal(i);
+    const double cross = n0.x() * n1.y() - n0.y() * n1.x();
+    outline << p[i] + n0;
+    if (cross < 0) {
+      // This side is on the outside of the turn: round it off.
+      const double dot = n0.x() * n1.x() + n0.y() * n1.y();
+      const double sweep = std::atan2(cross, dot);
+      const int segments = static_cast<int>(std::ceil(std::abs(sweep) / step));
+      if (segments > 1) AppendArc(outline, p[i], r, r, std::atan2(n0.y(), n0.x()), sweep, segments);
+    } else if (cross > 0) {
+      // The inside of the turn: where the two edges meet, when they meet
+      // along both segments; else through the vertex, which keeps the
+      // winding positive however short the segments are.
+      const QPointF a0 = p[i - 1] + n0, a1 = p[i] + n1;
+      const QPointF d0 = p[i] - p[i - 1], d1 = p[i + 1] - p[i];
+      const double den = d0.x() * d1.y() - d0.y() * d1.x();
+      const QPointF w = a1 - a0;
+      const double s0 = (w.x() * d1.y() - w.y() * d1.x()) / den;
+      const double s1 = (w.x() * d0.y() - w.y() * d0.x()) / den;
+      if (s0 > 0 && s0 < 1 && s1 > 0 && s1 < 1) {
+        outline.removeLast();
+        outline << a0 + s0 * d0;
+        n0 = n1;
+        continue;
+      }
+      outline << p[i];
+    }
+    outline << p[i] + n1;
+    n0 = n1;
+  }
+  outline << p[n - 1] + n0;
+  // The cap: half a circle from this side round the end to the other.
+  const double a = std::atan2(n0.y(), n0.x());
+  AppendArc(outline, p[n - 1], r, r, a, -M_PI, std::clamp(static_cast<int>(std::ceil(M_PI / step)), 2, 1024));
+}
+
+// Points of a polyline that lie within the tolerance of a straight line
+// through their neighbours add nothing to its shape: a pen stroke made of
+// one-pixel steps keeps only the points where it bends. From each kept
+// point the directions that pass within the tolerance of every point so far
+// form a narrowing cone; a point outside the cone makes its predecessor the
+// next kept point.
+std::vector<QPointF> BendPoints(const std::vector<QPointF>& points, double tolerance) {
+  std::vector<QPointF> kept;
+  kept.reserve(points.size());
+  for (const QPointF& q : points)
+    if (kept.empty() || q != kept.back()) kept.push_back(q);
+  if (kept.size() < 3) return kept;
+  const std::vector<QPointF> p = std::move(kept);
+  kept.clear();
+  kept.push_back(p.front());
+  QPointF a = p.front(), lo, hi;
+  bool cone = false;
+  auto cross = [](QPointF u, QPointF v) { return u.x() * v.y() - u.y() * v.x(); };
+  for (std::size_t j = 1; j < p.size(); ++j) {
+    QPointF v = p[j] - a;
+    double len = std::sqrt(v.x() * v.x() + v.y() * v.y());
+    if (len <= tolerance) continue;
+    QPointF u = v / len;
+    if (cone && (cross(lo, u) < 0 || cross(u, hi) < 0 || u.x() * lo.x() + u.y() * lo.y() < 0)) {
+      a = p[j - 1];
+      kept.push_back(a);
+      cone = false;
+      v = p[j] - a;
+      len = std::sqrt(v.x() * v.x() + v.y() * v.y());
+      if (len <= tolerance) continue;
+      u = v / len;
+    }
+    const double sn = tolerance / len, cs = std::sqrt(1 - sn * sn);
+    const QPointF up(u.x() * cs - u.y() * sn, u.x() * sn + u.y() * cs);  // turned towards positive angles
+    const QPointF um(u.x() * cs + u.y() * sn, -u.x() * sn + u.y() * cs);
+    if (!cone) {
+      lo = um, hi = up, cone = true;
+    } else {
+      if (cross(hi, up) < 0) hi = up;
+      if (cross(lo, um) > 0) lo = um;
+    }
+  }
+  kept.push_back(p.back());
+  return kept;
+}
+
+QPolygonF RoundStroke(const std::vector<QPointF>& points, double width, double scale) {
+  std::vector<QPointF> p = BendPoints(points, kStrokeTolerance / std::max(scale, 1e-6));
+  if (p.size() < 2) return {};
+  QPolygonF outline;
+  outline.reserve(static_cast<qsizetype>(4 * p.size() + 64));
+  AppendRoundSide(outline, p, width / 2, scale);
+  std::reverse(p.begin(), p.end());
+  AppendRoundSide(outline, p, width / 2, scale);
+  return outline;
+}
+
+// Polygons filled straight into a bitmap's pixels with exact area coverage
+// under the non-zero rule: every edge adds the signed area it leaves to its
+// right into a row of cells, and a running sum along each row gives each
+// pixel's coverage. All polygons added before Blend are painted together,
+// once, so overlapping parts of a stroke outline are not painted twice. A
+// pixel (x, y) here covers [x, x + 1] x [y, y + 1].
+class TCoverageRaster {
+ public:
+  // The cells for polygons lying inside box; false when it is too large,
+  // and the caller paints some other way.
+  bool Reset(QRect box) {
+    if (box.isEmpty() || static_cast<std::int64_t>(box.width() + 2) * box.height() > kMaxCells) return false;
+    FBox = box;
+    FStride = box.width() + 2;
+    const std::size_t cells = static_cast<std::size_t>(FStride) * box.height();
+    if (FCells.size() < cells) FCells.resize(cells, 0.0f);
+    FWords = (FStride + 63) / 64;
+    const std::size_t words = static_cast<std::size_t>(FWords) * box.height();
+    if (FMask.size() < words) FMask.resize(words, 0);
+    return true;
+  }
+
+  void AddPolygon(const QPolygonF& polygon) {
+    const qsizetype n = polygon.size();
+    for (qsizetype i = 0; i < n; ++i) Edge(polygon[i], polygon[(i + 1) % n]);
+  }
+
+  // Blends the colour by the coverage into the pixels of image inside
+  // bounds, and empties the cells for the next use.
+  void Blend(QImage& image, QRect bounds, TColor32 argb) {
+    const std::uint32_t a = AlphaOf(argb);
+    const std::uint32_t r = Mul(RedOf(argb), a), g = Mul(GreenOf(argb), a), b = Mul(BlueOf(argb), a);
+    const QRgb solid = qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), static_cast<int>(a));
+    bounds &= image.rect();
+    auto blend = [&](QRgb& pixel, std::uint32_t c) {
+      const std::uint32_t sa = Mul(a, c), keep = 255 - sa;
+      const QRgb d = pixel;
+      pixel = qRgba(static_cast<int>(Mul(r, c) + Mul(qRed(d), keep)), static_cast<int>(Mul(g, c) + Mul(qGreen(d), keep)),
+                    static_cast<int>(Mul(b, c) + Mul(qBlue(d), keep)), static_cast<int>(sa + Mul(qAlpha(d), keep)));
+    };
+    auto coverage = [](float sum) { return static_cast<std::uint32_t>(std::min(1.0f, std::abs(sum)) * 255.0f + 0.5f); };
+    // Ask for the pixels' memory of every row first, so that fetching them
+    // overlaps instead of waiting row after row.
+    for (int row = 0; row < FBox.height(); ++row) {
+      const int y = FBox.y() + row;
+      if (y < bounds.top() || y > bounds.bottom()) continue;
+      const std::uint64_t* mask = FMask.data() + static_cast<std::size_t>(row) * FWords;
+      for (int w = 0; w < FWords; ++w) {
+        if (!mask[w]) continue;
+        const int x = std::clamp(FBox.x() + w * 64 + std::countr_zero(mask[w]), 0, image.width() - 1);
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x;
+        __builtin_prefetch(line, 1);
+        __builtin_prefetch(line + 16, 1);
+        break;
+      }
+    }
+    for (int row = 0; row < FBox.height(); ++row) {
+      std::uint64_t* mask = FMask.data() + static_cast<std::size_t>(row) * FWords;
+      float* cell = FCells.data() + static_cast<std::size_t>(row) * FStride;
+      const int y = FBox.y() + row;
+      QRgb* line = y >= bounds.top() && y <= bounds.bottom() ? reinterpret_cast<QRgb*>(image.scanLine(y)) : nullptr;
+      float sum = 0;
+      int next = -1;
+      for (int w = 0; w < FWords; ++w) {
+        while (mask[w]) {
+          const int i = w * 64 + std::countr_zero(mask[w]);
+          mask[w] &= mask[w] - 1;
+          // The cells between two touched ones keep the running sum.
+          if (line && next >= 0 && i > next) {
+            if (const std::uint32_t c = coverage(sum)) {
+              const int x1 = std::max(FBox.x() + next, bounds.left()), x2 = std::min(FBox.x() + i - 1, bounds.right());
+              if (c == 255 && a == 255) {
+                if (x1 <= x2) std::fill(line + x1, line + x2 + 1, solid);
+              } else {
+                for (int x = x1; x <= x2; ++x) blend(line[x], c);
+              }
+            }
+          }
+          sum += cell[i];
+          cell[i] = 0;
+          next = i + 1;
+          const int x = FBox.x() + i;
+          if (!line || x < bounds.left() || x > bounds.right()) continue;
+          if (const std::uint32_t c = coverage(sum)) {
+            if (c == 255 && a == 255) {
+              line[x] = solid;
+            } else {
+              blend(line[x], c);
+            }
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr std::int64_t kMaxCells = std::int64_t{1} << 22;  // 16 MB of cells
+
+  static std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+  }
+
+  void Add(int row, int i, float value) {
+    FCells[static_cast<std::size_t>(row) * FStride + static_cast<std::size_t>(i)] += value;
+    FMask[static_cast<std::size_t>(row) * FWords + static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
+  }
+
+  void Edge(QPointF from, QPointF to) {
+    float x0 = static_cast<float>(from.x() - FBox.x()), y0 = static_cast<float>(from.y() - FBox.y());
+    float x1 = static_cast<float>(to.x() - FBox.x()), y1 = static_cast<float>(to.y() - FBox.y());
+    if (y0 == y1) return;
+    float dir = 1;
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+      dir = -1;
+    }
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    float x = x0;
+    const int rowFrom = std::max(0, static_cast<int>(std::floor(y0)));
+    const int rowTo = std::min(FBox.height(), static_cast<int>(std::ceil(y1)));
+    if (y0 < rowFrom) x += (rowFrom - y0) * dxdy;
+    for (int row = rowFrom; row < rowTo; ++row) {
+      const float dy = std::min(static_cast<float>(row + 1), y1) - std::max(static_cast<float>(row), y0);
+      const float xnext = x + dxdy * dy;
+      const float d = dy * dir;
+      const float xa = std::min(x, xnext), xb = std::max(x, xnext);
+      const float xaFloor = std::floor(xa);
+      const int ia = static_cast<int>(xaFloor);
+      const float xbCeil = std::ceil(xb);
+      const int ib = static_cast<int>(xbCeil);
+      if (ib <= ia + 1) {
+        const float xm = 0.5f * (x + xnext) - xaFloor;
+        Add(row, ia, d - d * xm);
+        Add(row, ia + 1, d * xm);
+      } else {
+        const float s = 1.0f / (xb - xa);
+        const float xaf = xa - xaFloor;
+        const float a0 = 0.5f * s * (1 - xaf) * (1 - xaf);
+        const float xbf = xb - xbCeil + 1;
+        const float am = 0.5f * s * xbf * xbf;
+        Add(row, ia, d * a0);
+        if (ib == ia + 2) {
+          Add(row, ia + 1, d * (1 - a0 - am));
+        } else {
+          const float a1 = s * (1.5f - xaf);
+          Add(row, ia + 1, d * (a1 - a0));
+          for (int i = ia + 2; i < ib - 1; ++i) Add(row, i, d * s);
+          const float a2 = a1 + static_cast<float>(ib - ia - 3) * s;
+          Add(row, ib - 1, d * (1 - a2 - am));
+        }
+        Add(row, ib, d * am);
+      }
+      x = xnext;
+    }
+  }
+
+  QRect FBox;
+  int FStride = 0;
+  std::vector<float> FCells;
+  int FWords = 0;
+  std::vector<std::uint64_t> FMask;  // per row one bit for each cell that got a value
+};
+
 QPolygonF EllipsePolygon(const QRectF& box, double scale) {
   const double rx = box.width() / 2, ry = box.height() / 2;
   QPolygonF polygon;
@@ -120,28 +402,31 @@ QPolygonF EllipsePolygon(const QRectF& box, double scale) {
 }
 
 // The pixels of a w x h device whose centres lie inside the path as the
-// transform places it.
+// transform places it. Only the path's own box is rasterised, so a small
+// clip on a large page costs no more than its size.
 QRegion PixelsInside(const QPainterPath& path, const QTransform& transform, int w, int h) {
   if (w <= 0 || h <= 0) return {};
-  QImage mask(w, h, QImage::Format_Alpha8);
+  const QRect box = transform.map(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
+  if (box.isEmpty()) return {};
+  QImage mask(box.width(), box.height(), QImage::Format_Alpha8);
   mask.fill(0);
   {
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setTransform(transform);
+    p.setTransform(transform * QTransform::fromTranslate(-box.x(), -box.y()));
     p.fillPath(path, Qt::black);
   }
   std::vector<QRect> runs;
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < box.height(); ++y) {
     const uchar* line = mask.constScanLine(y);
-    for (int x = 0; x < w;) {
+    for (int x = 0; x < box.width();) {
       if (!line[x]) {
         ++x;
         continue;
       }
       const int start = x;
-      while (x < w && line[x]) ++x;
-      runs.emplace_back(start, y, x - start, 1);
+      while (x < box.width() && line[x]) ++x;
+      runs.emplace_back(box.x() + start, box.y() + y, x - start, 1);
     }
   }
   QRegion region;
@@ -163,6 +448,26 @@ struct TGPGraphicsPath::Impl {
   TFillMode fillMode = TFillMode::FillModeAlternate;
   bool figureOpen = false;
   std::optional<QRectF> soleEllipse;  // the path is this one ellipse and nothing else
+
+  // The open figures of a path made of straight lines only, each as its
+  // points; false when a figure is closed or holds a curve.
+  [[nodiscard]] bool OpenPolylines(std::vector<std::vector<QPointF>>& figures) const {
+    const std::size_t count = points.size();
+    for (std::size_t start = 0; start < count;) {
+      std::size_t end = start + 1;
+      while (end < count && (types[end] & ~ptCloseFlag) != ptStart) ++end;
+      if (types[end - 1] & ptCloseFlag) return false;
+      std::vector<QPointF> figure;
+      figure.reserve(end - start);
+      for (std::size_t i = start; i < end; ++i) {
+        if (i > start && (types[i] & ~ptCloseFlag) != ptLine) return false;
+        figure.emplace_back(points[i].X, points[i].Y);
+      }
+      figures.push_back(std::move(figure));
+      start = end;
+    }
+    return true;
+  }
 
   // The path is one straight line between two distinct points.
   [[nodiscard]] bool SoleLine(QPointF& from, QPointF& to) const {
@@ -382,6 +687,23 @@ struct TGPGraphics::Impl {
 
   void Changed() { stamp = NextStamp(); }
 
+  void CombineClip(const QRegion& inside, TCombineMode mode) {
+    const QSize size = DeviceSize();
+    const QRegion all(0, 0, size.width(), size.height());
+    switch (mode) {
+      case TCombineMode::CombineModeReplace:
+        clip = inside;
+        break;
+      case TCombineMode::CombineModeIntersect:
+        clip = clip ? clip->intersected(inside) : inside;
+        break;
+      case TCombineMode::CombineModeExclude:
+        clip = (clip ? *clip : all).subtracted(inside);
+        break;
+    }
+    Changed();
+  }
+
   // Where vector geometry lands on the device.
   [[nodiscard]] QTransform VectorTransform() const { return antialias ? world * kPixelCentres : world; }
 };
@@ -416,6 +738,11 @@ void TGPGraphics::RotateTransform(float angleDegrees, TMatrixOrder order) {
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
 }
 
+void TGPGraphics::ScaleTransform(float sx, float sy, TMatrixOrder order) {
+  const QTransform step = QTransform::fromScale(sx, sy);
+  d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
+}
+
 void TGPGraphics::ResetTransform() {
   d->world.reset();
 }
@@ -423,20 +750,25 @@ void TGPGraphics::ResetTransform() {
 void TGPGraphics::SetClip(const TGPGraphicsPath& path, TCombineMode mode) {
   const QSize size = d->DeviceSize();
   // The mask is rasterised aliased: pixels whose centres lie inside.
-  const QRegion inside = PixelsInside(path.d->ToQt(true), d->world, size.width(), size.height());
-  const QRegion all(0, 0, size.width(), size.height());
-  switch (mode) {
-    case TCombineMode::CombineModeReplace:
-      d->clip = inside;
-      break;
-    case TCombineMode::CombineModeIntersect:
-      d->clip = d->clip ? d->clip->intersected(inside) : inside;
-      break;
-    case TCombineMode::CombineModeExclude:
-      d->clip = (d->clip ? *d->clip : all).subtracted(inside);
-      break;
+  d->CombineClip(PixelsInside(path.d->ToQt(true), d->world, size.width(), size.height()), mode);
+}
+
+void TGPGraphics::SetClip(TGPRectF rect, TCombineMode mode) {
+  const QSize size = d->DeviceSize();
+  if (d->world.type() <= QTransform::TxTranslate) {
+    // An upright rectangle needs no mask: the pixels from the first whole
+    // one at or after its left edge up to the one before its right edge.
+    const double x1 = rect.X + d->world.dx(), y1 = rect.Y + d->world.dy();
+    const int left = static_cast<int>(std::ceil(x1 - 0.5)), top = static_cast<int>(std::ceil(y1 - 0.5));
+    const int right = static_cast<int>(std::ceil(x1 + rect.Width - 0.5));
+    const int bottom = static_cast<int>(std::ceil(y1 + rect.Height - 0.5));
+    const QRect r = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & QRect(0, 0, size.width(), size.height());
+    d->CombineClip(r.isValid() ? QRegion(r) : QRegion(), mode);
+    return;
   }
-  d->Changed();
+  TGPGraphicsPath path;
+  path.AddRectangle(rect);
+  SetClip(path, mode);
 }
 
 void TGPGraphics::ResetClip() {
@@ -452,9 +784,68 @@ TStatus TGPGraphics::DrawLine(const TGPPen& pen, float x1, float y1, float x2, f
 
 TStatus TGPGraphics::DrawPath(const TGPPen& pen, const TGPGraphicsPath& path) {
   QPointF from, to;
-  const bool capsule = pen.GetStartCap() == TLineCap::LineCapRound &&
-                       pen.GetEndCap() == TLineCap::LineCapRound && pen.GetWidth() >= 1 &&
-                       path.d->SoleLine(from, to);
+  const bool roundEnds = pen.GetStartCap() == TLineCap::LineCapRound &&
+                         pen.GetEndCap() == TLineCap::LineCapRound && pen.GetWidth() >= 1;
+  const bool capsule = roundEnds && path.d->SoleLine(from, to);
+  // Pen strokes are long polylines of short steps: their round outline is
+  // made here, far quicker than the general stroker makes it.
+  std::vector<std::vector<QPointF>> polylines;
+  if (!capsule && roundEnds && pen.GetLineJoin() == TLineJoin::LineJoinRound && path.GetPointCount() > 2 &&
+      path.d->OpenPolylines(polylines)) {
+    // Straight into a bitmap's pixels when nothing stands in the way: drawn
+    // anti-aliased, under a transform that keeps circles round, inside a
+    // plain rectangle of clip or none.
+    const double scale = ScaleOf(d->world);
+    const bool conformal = std::abs(d->world.m11() - d->world.m22()) < 1e-9 &&
+                           std::abs(d->world.m12() + d->world.m21()) < 1e-9;
+    if (d->bitmap && d->antialias && conformal && (!d->clip || d->clip->rectCount() <= 1) &&
+        d->bitmap->FImage.format() == QImage::Format_ARGB32_Premultiplied) {
+      const QRect device = d->bitmap->FImage.rect();
+      const QRect bounds = d->clip ? (d->clip->rectCount() ? d->clip->boundingRect() & device : QRect()) : device;
+      if (bounds.isEmpty()) return TStatus::Ok;
+      const QTransform transform = d->VectorTransform();
+      std::vector<QPolygonF> outlines;
+      QRectF box;
+      for (const auto& figure : polylines) {
+        QPolygonF outline = transform.map(RoundStroke(figure, pen.GetWidth(), scale));
+        if (outline.isEmpty()) continue;
+        box |= outline.boundingRect();
+        outlines.push_back(std::move(outline));
+      }
+      if (outlines.empty()) return TStatus::Ok;
+      static thread_local TCoverageRaster raster;
+      const QRect cells(QPoint(static_cast<int>(std::floor(box.left())) - 1, static_cast<int>(std::floor(box.top())) - 1),
+                        QPoint(static_cast<int>(std::ceil(box.right())) + 1, static_cast<int>(std::ceil(box.bottom())) + 1));
+      if (cells.intersects(bounds) && raster.Reset(cells)) {
+        // Writing the pixels may not give the image new memory under a painter still at work on it.
+        if (!d->bitmap->FImage.isDetached()) d->bitmap->EndPainting();
+        for (const QPolygonF& outline : outlines) raster.AddPolygon(outline);
+        raster.Blend(d->bitmap->FImage, bounds, pen.GetColor());
+        return TStatus::Ok;
+      }
+      if (!cells.intersects(bounds)) return TStatus::Ok;
+    }
+    QPainter* p = d->Begin();
+    if (!p) return TStatus::InvalidParameter;
+    const QTransform transform = d->VectorTransform();
+    p->setTransform(transform);
+    p->setPen(Qt::NoPen);
+    p->setBrush(ToQColor(pen.GetColor()));
+    if (polylines.size() == 1) {
+      const QPolygonF outline = RoundStroke(polylines.front(), pen.GetWidth(), ScaleOf(transform));
+      if (!outline.isEmpty()) p->drawPolygon(outline, Qt::WindingFill);
+    } else {
+      QPainterPath outlines;
+      outlines.setFillRule(Qt::WindingFill);
+      for (const auto& figure : polylines) {
+        const QPolygonF outline = RoundStroke(figure, pen.GetWidth(), ScaleOf(transform));
+        if (!outline.isEmpty()) outlines.addPolygon(outline);
+      }
+      if (!outlines.isEmpty()) p->drawPath(outlines);
+    }
+    d->End(p);
+    return TStatus::Ok;
+  }
   // Qt would draw a figure without extent as a dot under round or square
   // caps; it draws nothing here.
   const QPainterPath strokable = capsule ? QPainterPath() : path.d->ToQt(false);

@@ -9,7 +9,10 @@
 //   fills row 20 exactly. Images are the exception: their pixels land on
 //   whole device pixels, so an unscaled image at (x, y) is an exact copy.
 // - Pens have a width in pixels, caps and a line join. A figure whose points
-//   all coincide (a zero-length line) draws nothing, whatever the caps.
+//   all coincide (a zero-length line) draws nothing, whatever the caps. A
+//   stroke is painted once, also where it runs over itself, so a
+//   half-transparent pen stays even; round caps and joins keep within a
+//   tenth of a pixel of the true circle.
 // - Paths fill with the alternate (odd-even) or the winding rule. Lines added
 //   one after another join into one figure; a gap between the end of one line
 //   and the start of the next is bridged.
@@ -198,10 +201,13 @@ class TGPGraphics {
   // step before the current transform, Append after it.
   void TranslateTransform(float dx, float dy, TMatrixOrder order = TMatrixOrder::MatrixOrderPrepend);
   void RotateTransform(float angleDegrees, TMatrixOrder order = TMatrixOrder::MatrixOrderPrepend);
+  void ScaleTransform(float sx, float sy, TMatrixOrder order = TMatrixOrder::MatrixOrderPrepend);
   void ResetTransform();
 
   // The path, under the current world transform, fixed in pixels.
   void SetClip(const TGPGraphicsPath& path, TCombineMode mode = TCombineMode::CombineModeReplace);
+  // The rectangle, under the current world transform, fixed in pixels.
+  void SetClip(TGPRectF rect, TCombineMode mode = TCombineMode::CombineModeReplace);
   void ResetClip();
 
   TStatus DrawLine(const TGPPen& pen, float x1, float y1, float x2, float y2);

@@ -5,6 +5,7 @@
 #include "platform/ConsoleProgram.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/MediaProfile.h"
 #include "platform/MediaProbe.h"
 #include "platform/Processes.h"
 #include "platform/Resources.h"
@@ -24,7 +25,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <dlfcn.h>
 #include <pwd.h>
@@ -404,41 +404,11 @@ std::u16string DateTimeToFileStamp(const QDateTime& time) {
 }
 
 bool GetProfileVideoSize(const std::filesystem::path& profileFile, int& Width, int& Height) {
-  // Media type GUID of video streams (its first field spells "vids").
-  static const QString kVideoMajorType = QStringLiteral("{73646976-0000-0010-8000-00AA00389B71}");
-  QFile file(QString::fromStdString(profileFile.string()));
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QXmlStreamReader xml(&file);
-  bool inVideoStream = false;
-  bool found = false;
-  int width = 0, height = 0;
-  while (!xml.atEnd()) {
-    const auto token = xml.readNext();
-    if (token == QXmlStreamReader::StartElement) {
-      const QString name = xml.name().toString().toLower();
-      if (name == u"streamconfig") {
-        inVideoStream = xml.attributes()
-                            .value(QStringLiteral("majortype"))
-                            .toString()
-                            .compare(kVideoMajorType, Qt::CaseInsensitive) == 0;
-      } else if (inVideoStream && name == u"rcsource") {
-        bool okW = false, okH = false;
-        const int w = xml.attributes().value(QStringLiteral("right")).toInt(&okW);
-        const int h = xml.attributes().value(QStringLiteral("bottom")).toInt(&okH);
-        if (okW && okH) {
-          width = w;
-          height = h;
-          found = true;
-        }
-      }
-    } else if (token == QXmlStreamReader::EndElement && xml.name().toString().toLower() == u"streamconfig") {
-      inVideoStream = false;
-    }
-  }
-  // A damaged profile may still have given its size before the damage.
-  if (!found) return false;
-  Width = width;
-  Height = height;
+  // The capture layer's profile reader is the one place profiles are read.
+  const auto size = platform::ReadProfileVideoSize(profileFile);
+  if (!size) return false;
+  Width = size->Width;
+  Height = size->Height;
   return true;
 }
 

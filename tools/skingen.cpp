@@ -4,10 +4,12 @@
 //   <name> <glyph> <style> <width>x<height> [hotX hotY]
 //
 // style: normal, over, down, dis (a button plate in that state with the glyph
-// on it), plain (the glyph alone, scaled to the size) or cursor (the glyph
-// alone; the hot spot is stored in the PNG's "HotX"/"HotY" text fields).
+// on it), plain (the glyph alone, scaled to the size), cursor (the glyph
+// alone; the hot spot is stored in the PNG's "HotX"/"HotY" text fields) or
+// paper (a page template: the picture of paper/<glyph>.svg at full size).
 // Buttons and plain pictures go to Skin/, cursors to Cursors/, under the
-// lower-cased name: look-ups of resources ignore letter case.
+// lower-cased name: look-ups of resources ignore letter case. Paper
+// templates go to Paper/ under the name as written.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   }
   out.mkpath("Skin");
   out.mkpath("Cursors");
+  out.mkpath("Paper");
   std::map<QString, std::unique_ptr<QSvgRenderer>> glyphs;
   QTextStream in(&manifest);
   int lineNo = 0, failures = 0;
@@ -90,11 +93,14 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    const QString name = f[0].toLower(), glyphName = f[1], style = f[2];
+    const QString glyphName = f[1], style = f[2];
+    const bool paper = style == "paper";
+    const QString name = paper ? f[0] : f[0].toLower();
     const QStringList wh = f[3].split('x');
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    auto& renderer = glyphs[glyphName];
-    if (!renderer) renderer = std::make_unique<QSvgRenderer>(src.filePath("glyphs/" + glyphName + ".svg"));
+    const QString glyphFile = src.filePath((paper ? "paper/" : "glyphs/") + glyphName + ".svg");
+    auto& renderer = glyphs[glyphFile];
+    if (!renderer) renderer = std::make_unique<QSvgRenderer>(glyphFile);
     if (!renderer->isValid() || size.isEmpty()) {
       std::fprintf(stderr, "skins.txt:%d: bad glyph '%s' or size\n", lineNo, qPrintable(glyphName));
       ++failures;
@@ -106,6 +112,8 @@ int main(int argc, char** argv) {
       img.setText("HotX", f.value(4, "0"));
       img.setText("HotY", f.value(5, "0"));
       path = out.filePath("Cursors/" + name + ".png");
+    } else if (paper) {
+      path = out.filePath("Paper/" + name + ".png");
     } else {
       path = out.filePath("Skin/" + name + ".png");
     }

@@ -1,29 +1,301 @@
-// The document's pages.
+// The document's pages: a new document, the current page and its buttons,
+// new pages from paper, moving between pages, and the page records.
 #include "board/uCanvas.h"
 
-#include "platform/Colors.h"
-#include "shared/uEvent_43.h"
+#include <QAction>
+#include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <cstring>
 #include <stdexcept>
+
+#include "board/canvas/PageNames.h"
+#include "board/uFloatMain.h"
+#include "board/uSpot.h"
+#include "board/uWarp.h"
+#include "platform/Resources.h"
+#include "shared/uLang.h"
+#include "shared/uTrace.h"
 
 namespace veltra {
 
+using platform::TBitmap32;
+
+namespace {
+
+constexpr std::size_t kProjectDate1 = 520;
+constexpr std::size_t kProjectDate2 = 528;
+constexpr std::size_t kProjectNoteCount = 828;
+constexpr std::size_t kMaxProjectName = 255;
+constexpr int kKorean = 1042;
+constexpr int kJapanese = 1041;
+
+// The hourglass while a page is made; the cursor comes back however the
+// operation ends.
+struct TWaitCursor {
+  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// A date-time as the project record stores it: days since 1899-12-30, the
+// fraction the time of day.
+double DateTimeValue(const QDateTime& t) {
+  const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(t.date()));
+  return days + t.time().msecsSinceStartOfDay() / 86'400'000.0;
+}
+
+void PutDouble(std::span<std::uint8_t> record, std::size_t offset, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) record[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+void PutInt32(std::span<std::uint8_t> record, std::size_t offset, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+// The paper template of a page kind, looked up beside the program; the
+// pictures may come as GIF or PNG.
+std::optional<std::filesystem::path> TemplateFile(int Kind) {
+  std::u16string_view name;
+  switch (Kind) {
+    case 2:
+      name = u"BlackBoard";
+      break;
+    case 3:
+      name = u"MusicNote";
+      break;
+    case 4:
+      name = u"EnglishNote";
+      break;
+    case 5:
+      name = LanguageID == kJapanese ? u"ManuScript_j" : u"ManuScript_k";
+      break;
+    case 6:
+      name = u"GraphNote";
+      break;
+    default:
+      return std::nullopt;
+  }
+  for (std::u16string_view ext : {u".gif", u".png"})
+    if (auto file = platform::FindResourceFile(u"Paper/" + std::u16string(name) + std::u16string(ext))) return file;
+  return std::nullopt;
+}
+
+std::u16string_view PagePrefix(int Kind) {
+  if (Kind == 1) return u"w_";
+  if (Kind == 2) return u"d_";
+  return u"";
+}
+
+void SetEnabled(std::initializer_list<TPngImageButton*> buttons, bool enabled) {
+  for (TPngImageButton* b : buttons)
+    if (b) b->setEnabled(enabled);
+}
+
+}  // namespace
+
 void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
-  // Every new document starts with empty work folders below the private
-  // temporary folder.
-  if (!InitTempPath()) throw std::runtime_error("Cannot Create Work Area!");
-  CreateWorkAreas();
+  SetClassState(TClassState::csNoteDraw);
+  // Every object, the selection and the page and text lists go.
   ResetEventLists();
   NoteFileList.clear();
   CacheNoteList.clear();
+  // The page files and cache images of the last document go with their folders.
+  if (!InitTempPath()) throw std::runtime_error("Cannot Create Work Area!");
+  CreateWorkAreas();
+  if (FPageImageCache) FPageImageCache->Clear();
+  FBackKey = {};
   CurrMediaPos = 0;
-  ProjectState.Named = !FileName.empty();
-  ProjectState.FileName = FileName;
-  ProjectState.Modified = false;
-  if (MemBMP) {
-    MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
-    RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  FEventKind = TEventKind::ekFree;
+  ChangePenWidthRes();
+  FPenTrans = TPenTransparency::ptNormal;
+  FPenColor = PenColorAt(AppInfo.PenColor);
+
+  const bool onBoardBar = FToolPosition == TToolPosition::fpBottom || FToolPosition == TToolPosition::fpTop;
+  const bool onFloatMenu = FToolPosition == TToolPosition::fpLeft || FToolPosition == TToolPosition::fpRight ||
+                           FToolPosition == TToolPosition::fpFloating;
+  if (FileName.empty()) {
+    if (onBoardBar) mnuSave->setEnabled(true);
+    if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(true);
+    SetCurrNote(0);
+    LoadNote(1);
+    SetCurrNote(1);
+    ProjectHeader.fill(0);
+    const double now = DateTimeValue(QDateTime::currentDateTime());
+    PutDouble(ProjectHeader, kProjectDate1, now);
+    PutDouble(ProjectHeader, kProjectDate2, now);
+    PutInt32(ProjectHeader, kProjectNoteCount, 1);
+    ProjectState = TProjectState{};
+  } else {
+    ProjectState.Named = true;
+    ProjectState.FileName = FileName.substr(0, kMaxProjectName);
+    ProjectState.Modified = false;
+    if (onBoardBar) mnuSave->setEnabled(false);
+    if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
   }
+}
+
+void TfrmCanvas::SetCurrNote(int Value) {
+  FCurrNote = Value;
+  SelectionList.clear();
+  const int pages = static_cast<int>(NoteFileList.size());
+  bool prev = true, next = true;
+  if (Value == 1) {
+    prev = false;
+    next = pages > 1;
+  } else if (Value == pages) {
+    next = false;
+  }
+  SetEnabled({btnPrev, btnPrevLR}, prev);
+  SetEnabled({btnNext, btnNextLR}, next);
+
+  if (Value > 0) {
+    // Only plain and blackboard pages can be moved as a whole, except in Korean.
+    const std::u16string name =
+        static_cast<std::size_t>(Value) <= NoteFileList.size() ? NoteFileList[Value - 1] : std::u16string();
+    const bool expandable = LanguageID == kKorean || (!name.empty() && (name[0] == u'd' || name[0] == u'w'));
+    if (!expandable) {
+      for (TPngImageButton* b : {btnSelect, btnSelectLR}) {
+        SetButtonSkin(b, u"Select", u"Select_Over", u"", u"Select_Down");
+        b->Tag = 1;
+      }
+      btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
+    }
+  }
+  if (MemBMP) ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
+  if (ScrollBox1) ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void TfrmCanvas::LoadCurrNote(bool ResetTool) {
+  if (CacheNoteList.empty()) return;
+  if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > CacheNoteList.size()) return;
+  const std::u16string& name = CacheNoteList[static_cast<std::size_t>(FCurrNote) - 1];
+  if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
+  if (!IsPlainFileName(name) || !MemBMP->LoadFromFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
+    WriteTrace(u"LoadCurrNote: cannot read the cache image " + name);
+  ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
+  CreateSmoothObjects();
+  EnsureBackBmp();
+  SetBGScale(FBGScale);
+  UpdateCanvas(false, false);
+  if (ResetTool) FEventKind = TEventKind::ekFree;
+}
+
+void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
+  auto EM = std::make_unique<TEventMaster>();
+  EM->Kind = Kind;
+  if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
+  EM->MediaPos = static_cast<float>(CurrMediaPos);
+  EM->StrData = kNoStrData;
+  EM->EventID = static_cast<uint16_t>(MasterLists[0].size());
+  EM->Scale = static_cast<float>(FBGScale);
+  EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->TouchIndex = 0;
+  EM->Group = TGUID{};
+  MasterLists[0].push_back(std::move(EM));
+}
+
+void TfrmCanvas::ZoomBackTo100() {
+  if (!MemBMP) return;
+  const TEventKind saved = FEventKind;
+  FEventKind = TEventKind::ekZoomFix;
+  SelectionList.clear();
+  const int w = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
+  const int h = ZoomBaseRect.Height() > 0 ? ZoomBaseRect.Height() : height();
+  MemBMP->SetSize(w, h);
+  SetBGScale(1.0);
+  CreateSmoothObjects();
+  UpdateCanvas(true, false);
+  for (TPngImageButton* b : {btnZoom, btnZoomLR}) SetButtonSkin(b, u"Zoomin", u"Zoomin_Over", u"zoomin_disable", u"Zoomin_Down");
+  FEventKind = saved;
+  AppendPageRecord(TEventKind::ekZoom);
+  // The tool bar may move again and multi-user mode may start.
+  mnuPosition->setEnabled(true);
+  mnuMultiUser->setEnabled(true);
+  if (FloatMain) {
+    FloatMain->mnuPosition->setEnabled(true);
+    FloatMain->mnuMultiUser->setEnabled(true);
+  }
+}
+
+void TfrmCanvas::LoadNote(int Kind) {
+  if (Kind < 1 || Kind > 6) return;
+  TWaitCursor wait;
+  if (FBGScale != 1.0) ZoomBackTo100();
+  if (FCurrNote != 0) MemBmpToCache(FCurrNote);
+
+  if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
+  MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
+  // A missing template leaves the page in the note colour.
+  MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  if (Kind == 1) {
+    ::veltra::DrawBGImage(*MemBMP, AppInfo);
+  } else if (const auto file = TemplateFile(Kind)) {
+    const platform::TGPBitmap paper(*file);
+    platform::TGPGraphics G(*MemBMP);
+    G.DrawImage(paper, 0, 0, static_cast<float>(MemBMP->Width()), static_cast<float>(MemBMP->Height()));
+  }
+  CreateSmoothObjects();
+
+  const std::u16string name = FreeImageName(PagePrefix(Kind));
+  if (FCurrNote == 0 || static_cast<std::size_t>(FCurrNote) == NoteFileList.size()) {
+    NoteFileList.push_back(name);
+  } else {
+    InsertNote(name);
+  }
+  if (!MemBMP->SaveToFile(std::filesystem::path(WorkArea) / std::filesystem::path(name)))
+    WriteTrace(u"LoadNote: cannot write the page file " + name);
+  ::veltra::DrawLogo(*MemBMP, AppInfo);
+  // The spotlight and the screen shade belong to the page left behind.
+  if (frmSpot) frmSpot->Close();
+  if (frmWarp) frmWarp->Close();
+
+  SetCurrNote(FCurrNote + 1);
+  AppendPageRecord(TEventKind::ekNoteChange);
+  FEventKind = TEventKind::ekFree;
+  // The new page has its cache image at once, so that both page lists
+  // always have an entry for every page.
+  MemBmpToCache(FCurrNote);
+  EnsureBackBmp();
+  SetBGScale(FBGScale);
+  RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+}
+
+void TfrmCanvas::InsertNote(const std::u16string& FileName) {
+  const std::size_t at = static_cast<std::size_t>(std::max(FCurrNote, 0));
+  NoteFileList.insert(NoteFileList.begin() + static_cast<std::ptrdiff_t>(std::min(at, NoteFileList.size())),
+                      FileName);
+  CacheNoteList.insert(CacheNoteList.begin() + static_cast<std::ptrdiff_t>(std::min(at, CacheNoteList.size())),
+                       FileName);
+  if (MemBMP && !MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(FileName)))
+    WriteTrace(u"InsertNote: cannot write the cache image " + FileName);
+}
+
+void TfrmCanvas::btnNextMouseUp() {
+  if (isDrawing() || FClassState != TClassState::csNoteDraw) return;
+  if (static_cast<std::size_t>(FCurrNote) >= NoteFileList.size()) return;
+  if (FBGScale != 1.0) ZoomBackTo100();
+  MemBmpToCache(FCurrNote);
+  SetCurrNote(FCurrNote + 1);
+  AppendPageRecord(TEventKind::ekNoteChange);
+  LoadCurrNote();
+}
+
+void TfrmCanvas::btnPrevMouseUp() {
+  if (isDrawing() || FClassState != TClassState::csNoteDraw) return;
+  if (FCurrNote <= 1) return;
+  if (FBGScale != 1.0) ZoomBackTo100();
+  MemBmpToCache(FCurrNote);
+  SetCurrNote(FCurrNote - 1);
+  AppendPageRecord(TEventKind::ekNoteChange);
+  LoadCurrNote();
 }
 
 }  // namespace veltra

@@ -1,29 +1,244 @@
-// The page's memory bitmaps and their copy to the screen.
+// The page's memory bitmaps, the drawing objects bound to them, and the copy
+// of the page to the screen with the overlays drawn over it.
 #include "board/uCanvas.h"
 
-#include "platform/Colors.h"
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
-#include <QLabel>
-#include <QPixmap>
+#include "board/canvas/PageNames.h"
+#include "board/canvas/PaintBox.h"
+#include "board/uFloatMain.h"
+#include "platform/Colors.h"
+#include "shared/uMath.h"
 
 namespace veltra {
 
-void TfrmCanvas::SetBGScale(double scale) { FBGScale = scale; }
+using platform::TBitmap32;
 
-void TfrmCanvas::CreateMemBitmaps() {
-  const int w = std::max(1, static_cast<int>(width() * FBGScale));
-  const int h = std::max(1, static_cast<int>(height() * FBGScale));
-  const platform::TColor32 paper = platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255);
-  MemBMP = std::make_unique<platform::TBitmap32>(w, h);
-  MemBMP->Clear(paper);
-  BackBmp = std::make_unique<platform::TBitmap32>(w, h);
-  BackBmp->Clear(paper);
+namespace {
+
+constexpr std::u16string_view kPageNumberFont = u"Tahoma";
+constexpr float kPageNumberSize = 28.0f;
+
+int ScreenHeight() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
 }
 
-void TfrmCanvas::RefreshRect(const TRect&) {
+platform::TColor32 NoteColor32() { return platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255); }
+
+std::filesystem::file_time_type TimeOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto t = std::filesystem::last_write_time(file, ec);
+  return ec ? std::filesystem::file_time_type{} : t;
+}
+
+}  // namespace
+
+TObjectPainter& TfrmCanvas::ObjectPainter() {
+  if (!FObjectPainter) FObjectPainter = std::make_unique<TObjectPainter>();
+  return *FObjectPainter;
+}
+
+void TfrmCanvas::SetBGScale(double scale) {
+  // The records keep the factor as a 32-bit float.
+  FBGScale = static_cast<float>(scale);
+  if (!ScrollBox1) return;
+  const auto shown = Qt::ScrollBarAsNeeded, hidden = Qt::ScrollBarAlwaysOff;
+  if (!MemBMP) {
+    ScrollBox1->setHorizontalScrollBarPolicy(hidden);
+    ScrollBox1->setVerticalScrollBarPolicy(hidden);
+  } else if (FBGScale == 1.0) {
+    ScrollBox1->setHorizontalScrollBarPolicy(hidden);
+    ScrollBox1->setVerticalScrollBarPolicy(ScreenHeight() != MemBMP->Height() ? shown : hidden);
+  } else {
+    ScrollBox1->setHorizontalScrollBarPolicy(shown);
+    ScrollBox1->setVerticalScrollBarPolicy(shown);
+  }
+}
+
+void TfrmCanvas::CreateMemBitmaps() {
+  if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
+  MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
+  MemBMP->Clear(NoteColor32());
+  if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
+  BackBmp->Assign(*MemBMP);
+  FBackKey = {};
+  ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
+  CreateSmoothObjects();
+  EnsureBackBmp();
+}
+
+void TfrmCanvas::CreateSmoothObjects() {
   if (!MemBMP) return;
-  pb->setPixmap(QPixmap::fromImage(MemBMP->Image()));
-  pb->resize(MemBMP->Width(), MemBMP->Height());
+  for (int i = 0; i < kPointerSlots; ++i) {
+    SlotGraphics[i] = std::make_unique<platform::TGPGraphics>(*MemBMP);
+    SlotGraphics[i]->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+    SmoothPens[i] = std::make_unique<TSmoothPen>(TSmoothPenVariant::Board);
+    SmoothPens[i]->AppHandle = Handle();
+    SmoothPens[i]->SetCanvas(*MemBMP);
+    Splines[i] = std::make_unique<TSpline>();
+  }
+  BoardGraphics = std::make_unique<platform::TGPGraphics>(*MemBMP);
+  BoardGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+}
+
+std::filesystem::path TfrmCanvas::CurrentPageFile() const {
+  if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > NoteFileList.size()) return {};
+  const std::u16string& entry = NoteFileList[static_cast<std::size_t>(FCurrNote) - 1];
+  // The page's record names its image; a page that lost its record is
+  // still drawn from its own entry.
+  const std::u16string stem = entry.substr(0, entry.rfind(u'.'));
+  for (const auto& EM : MasterLists[0]) {
+    if (EM && EM->NoteName == stem) {
+      const std::u16string name = EM->NoteName + u".bmp";
+      if (IsPlainFileName(name)) return std::filesystem::path(WorkArea) / std::filesystem::path(name);
+      break;
+    }
+  }
+  if (!IsPlainFileName(entry)) return {};
+  return std::filesystem::path(WorkArea) / std::filesystem::path(entry);
+}
+
+TfrmCanvas::TBackKey TfrmCanvas::BackKeyFor(const std::filesystem::path& pageFile) const {
+  TBackKey key;
+  key.File = pageFile;
+  if (!pageFile.empty()) {
+    std::error_code ec;
+    key.Time = TimeOf(pageFile);
+    key.Size = std::filesystem::file_size(pageFile, ec);
+    if (ec) key.Size = 0;
+  }
+  key.Width = MemBMP ? MemBMP->Width() : 0;
+  key.Height = MemBMP ? MemBMP->Height() : 0;
+  key.Scale = FBGScale;
+  key.LogoFile = AppInfo.LogoFile;
+  key.LogoPos = AppInfo.LogoPos;
+  key.LogoTrans = AppInfo.LogoTrans;
+  if (!AppInfo.LogoFile.empty()) key.LogoTime = TimeOf(std::filesystem::path(AppInfo.LogoFile));
+  return key;
+}
+
+void TfrmCanvas::EnsureBackBmp() {
+  if (!MemBMP || MemBMP->Empty()) return;
+  if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
+  const std::filesystem::path file = CurrentPageFile();
+  const TBackKey key = BackKeyFor(file);
+  if (key == FBackKey && BackBmp->Width() == MemBMP->Width() && BackBmp->Height() == MemBMP->Height()) return;
+  BackBmp->SetSize(MemBMP->Width(), MemBMP->Height());
+  if (file.empty()) {
+    BackBmp->Clear(NoteColor32());
+  } else {
+    if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
+    DrawPageImage(*BackBmp, FPageImageCache->Get(file), FBGScale);
+  }
+  ::veltra::DrawLogo(*BackBmp, AppInfo);
+  FBackKey = key;
+}
+
+bool TfrmCanvas::SyncPaintBox() {
+  if (!pb || !MemBMP) return false;
+  const QSize size(MemBMP->Width(), MemBMP->Height());
+  if (pb->SurfaceSize() == size && pb->size() == size) return false;
+  pb->SetSurfaceSize(size.width(), size.height());
+  FCurrPaperRect = QRect();
+  pb->CopyFrom(*MemBMP, QRect(QPoint(0, 0), size));
+  return true;
+}
+
+void TfrmCanvas::RefreshRect(const TRect& R) {
+  if (!MemBMP || !pb) return;
+  SyncPaintBox();
+  const double S = FBGScale;
+  // The scaled rectangle, a pixel wider on each side for the rounding.
+  const QRect area(QPoint(Round32(std::min(R.Left, R.Right) * S) - 1, Round32(std::min(R.Top, R.Bottom) * S) - 1),
+                   QPoint(Round32(std::max(R.Left, R.Right) * S) + 1, Round32(std::max(R.Top, R.Bottom) * S) + 1));
+  pb->CopyFrom(*MemBMP, area);
+  if (FEventKind != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
+    OnDrawSelectionFrames();
+  WriteCurrPaper();
+}
+
+void TfrmCanvas::pbPaint() {
+  if (!MemBMP || !pb) return;
+  if (!SyncPaintBox()) pb->CopyFrom(*MemBMP, QRect(0, 0, MemBMP->Width(), MemBMP->Height()));
+  FCurrPaperRect = QRect();
+  if (FEventKind != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
+    OnDrawSelectionFrames();
+  WriteCurrPaper();
+}
+
+void TfrmCanvas::UpdateCanvas(bool Redraw, bool Refresh) {
+  if (Redraw) DrawBS();
+  const double S = FBGScale;
+  const int HPos = ScrollBox1 ? ScrollBox1->horizontalScrollBar()->value() : 0;
+  const int VPos = ScrollBox1 ? ScrollBox1->verticalScrollBar()->value() : 0;
+  RefreshRect(TRect{Round32(HPos / S), Round32(VPos / S), Round32((HPos + width()) / S),
+                    Round32((VPos + height()) / S)});
+  if (Refresh && pb) pb->repaint();
+}
+
+void TfrmCanvas::WriteCurrPaper() {
+  if (!pb || !MemBMP || pb->Surface().isNull()) return;
+  // What the last page number covered comes back first, so that a new
+  // number never lands on an old one.
+  if (!FCurrPaperRect.isEmpty()) pb->CopyFrom(*MemBMP, FCurrPaperRect);
+  FCurrPaperRect = QRect();
+
+  // The part of the page the viewer sees, less any tool bar lying over it.
+  const int HPos = ScrollBox1->horizontalScrollBar()->value();
+  const int VPos = ScrollBox1->verticalScrollBar()->value();
+  QRect visible = QRect(QPoint(HPos, VPos), ScrollBox1->viewport()->size()) & QRect(QPoint(0, 0), pb->size());
+  for (QWidget* panel : {pnlHorizontal, pnlVertical}) {
+    if (!panel || !panel->isVisible()) continue;
+    const QRect over(pb->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))), panel->size());
+    if (!over.intersects(visible)) continue;
+    if (over.top() <= visible.top() && over.width() >= visible.width() / 2) visible.setTop(over.bottom() + 1);
+    if (over.right() >= visible.right() && over.height() >= visible.height() / 2) visible.setRight(over.left() - 1);
+  }
+  if (visible.isEmpty()) return;
+  const int a = (FBGScale != 1.0 || MemBMP->Height() > height()) ? 30 : 10;
+  const int X0 = visible.right() + 1 - a;
+  const int Y0 = visible.top() + 10;
+
+  const std::u16string text = QString::asprintf("%d/%d", FCurrNote, static_cast<int>(NoteFileList.size()))
+                                  .toStdU16String();
+  const platform::TGPFont font(kPageNumberFont, kPageNumberSize, platform::TFontStyle::FontStyleRegular);
+  platform::TGPStringFormat format;
+  format.SetAlignment(platform::TStringAlignment::StringAlignmentFar);
+  {
+    QPainter painter(&pb->Surface());
+    platform::TGPGraphics G(painter);
+    G.DrawString(text, font, TGPPointF{static_cast<float>(X0), static_cast<float>(Y0)}, &format,
+                 platform::TGPSolidBrush(MakeColorARGB(255, 0, 0, 0)));
+  }
+  QFont qfont(QString::fromStdU16String(std::u16string(kPageNumberFont)));
+  qfont.setPixelSize(static_cast<int>(kPageNumberSize));
+  const QFontMetrics metrics(qfont);
+  const int w = metrics.horizontalAdvance(QString::fromStdU16String(text));
+  FCurrPaperRect = QRect(X0 - w - 3, Y0 - 3, w + 6, metrics.height() + 6) & QRect(QPoint(0, 0), pb->size());
+  pb->Changed(FCurrPaperRect);
+}
+
+void TfrmCanvas::RemoveCurrPaper() {
+  if (!pb || !MemBMP || FCurrPaperRect.isEmpty()) return;
+  pb->CopyFrom(*MemBMP, FCurrPaperRect);
+  FCurrPaperRect = QRect();
+}
+
+void TfrmCanvas::DrawSelectionOutline() {
+  if (!pb) return;
+  if (SelectionList.size() == 1) {
+    if (SelectionList.front()) pb->Canvas().Polygon(SelectionList.front()->ModifyRPts);
+  } else if (SelectionList.size() > 1) {
+    mSelsObjPts = oSelsObjPts;
+    pb->Canvas().Polygon(mSelsObjPts);
+  }
 }
 
 }  // namespace veltra

@@ -2,6 +2,8 @@
 // their buttons, and the board's menus.
 #include "board/uCanvas.h"
 
+#include "board/canvas/PaintBox.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -41,9 +43,9 @@ void TfrmCanvas::CreateWidgets() {
   ScrollBox1 = new QScrollArea(this);
   ScrollBox1->setFrameShape(QFrame::NoFrame);
   ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  pb = new QLabel;
+  pb = new TPaintBox;
   pb->setObjectName("pb");
-  pb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ScrollBox1->setWidgetResizable(false);
   ScrollBox1->setWidget(pb);
 
   pnlHorizontal = new QWidget(this);

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <fstream>
+#include <regex>
 
 using namespace veltra;
 using namespace veltra::test;
@@ -67,15 +68,31 @@ TEST_F(BoardTest, FirstStartMakesTheFoldersButWritesNoSettingsUntilExit) {
   EXPECT_FALSE(std::filesystem::exists(settings / "Saved Notes"));
   EXPECT_FALSE(std::filesystem::exists(settings / "Config.ini"));
 
-  // The work folders stand empty below the private temporary folder.
+  // The work folders stand below the private temporary folder, fresh: the
+  // new document's one page and its cache image, nothing being saved.
   ASSERT_FALSE(TempPath.empty());
   EXPECT_TRUE(platform::IsPrivateFolder(std::filesystem::path(TempPath)));
+  auto names = [](const std::u16string& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder)))
+      found.push_back(e.path().filename().string());
+    return found;
+  };
   for (const auto* area : {&WorkArea, &SaveArea, &CacheArea}) {
     const std::filesystem::path p(*area);
     EXPECT_TRUE(std::filesystem::is_directory(p));
-    EXPECT_TRUE(std::filesystem::is_empty(p));
     EXPECT_EQ(p.parent_path().parent_path(), std::filesystem::path(TempPath).parent_path());
   }
+  const struct {
+    const std::u16string* area;
+    std::regex name;
+  } expected[] = {{&WorkArea, std::regex("w_[0-9]{15}\\.bmp")}, {&CacheArea, std::regex("[0-9]{15}\\.bmp")}};
+  for (const auto& e : expected) {
+    const auto found = names(*e.area);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(std::regex_match(found[0], e.name)) << found[0];
+  }
+  EXPECT_TRUE(names(SaveArea).empty());
   EXPECT_EQ(std::filesystem::path(WorkArea).parent_path().filename(), "$tmp_Veltra4");
   EXPECT_EQ(std::filesystem::path(SaveArea).parent_path().filename(), "$tmp_Veltra4_save");
   EXPECT_EQ(std::filesystem::path(CacheArea).parent_path().filename(), "$tmp_CacheNote");

@@ -1,0 +1,89 @@
+// The page cache: every page rendered at 100 % (background, objects and
+// logo) as an image in the cache folder, what page moves, the page list,
+// export and printing show; and the rebuilding of the cache and of the
+// plain pages after the page look changed.
+#include "board/uCanvas.h"
+
+#include <stdexcept>
+
+#include "board/canvas/PageNames.h"
+#include "shared/uTrace.h"
+
+namespace veltra {
+
+using platform::TBitmap32;
+
+void TfrmCanvas::MemBmpToCache(int iNote) {
+  if (iNote <= 0 || !MemBMP) return;
+  if (FBGScale != 1.0) ZoomBackTo100();
+  const auto index = static_cast<std::size_t>(iNote);
+  if (CacheNoteList.size() < index) {
+    const std::u16string name = FreeImageName(u"");
+    if (!MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name))) {
+      WriteTrace(u"MemBmpToCache: cannot write the cache image " + name);
+      return;
+    }
+    CacheNoteList.push_back(name);
+    return;
+  }
+  const std::u16string& name = CacheNoteList[index - 1];
+  if (!IsPlainFileName(name) ||
+      !MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
+    WriteTrace(u"MemBmpToCache: cannot write the cache image " + name);
+}
+
+void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress) {
+  auto report = [&](int position) {
+    if (ShowProgress && Progress) Progress(position);
+  };
+  // A fresh cache folder; the pages are then made one at a time, so that a
+  // long document never holds all its pages in memory at once.
+  CacheNoteList.clear();
+  const std::u16string folder = TempPath + u"$tmp_CacheNote";
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::path(folder), ec)) DeleteFolder(folder);
+  if (!std::filesystem::create_directories(std::filesystem::path(folder), ec) &&
+      !std::filesystem::is_directory(std::filesystem::path(folder), ec))
+    throw std::runtime_error("Cannot Create Cache Area!");
+  CacheArea = folder + u"/";
+
+  for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
+    const std::u16string& entry = NoteFileList[i];
+    const int page = static_cast<int>(i) + 1;
+    report(page);
+    TBitmap32 bmp;
+    if (!IsPlainFileName(entry) ||
+        !bmp.LoadFromFile(std::filesystem::path(WorkArea) / std::filesystem::path(entry))) {
+      // A page whose file is gone still gets an image, in the note colour.
+      WriteTrace(u"RebuildNoteCache: cannot read the page file " + entry);
+      bmp.SetSize(std::max(1, width()), std::max(1, height()));
+      bmp.Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+    }
+    ObjectPainter().DrawObjects(bmp, static_cast<int>(i));
+    ::veltra::DrawLogo(bmp, AppInfo);
+    const std::u16string name = IsPlainFileName(entry) ? entry : FreeImageName(u"");
+    if (!bmp.SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
+      WriteTrace(u"RebuildNoteCache: cannot write the cache image " + name);
+    CacheNoteList.push_back(name);
+  }
+  report(0);
+}
+
+void TfrmCanvas::RefreshPlainPages() {
+  // Every plain page, visited or not; pictures put on a page renamed it, so
+  // they never come here.
+  for (const std::u16string& entry : NoteFileList) {
+    if (entry.empty() || entry[0] != u'w' || !IsPlainFileName(entry)) continue;
+    const std::filesystem::path file = std::filesystem::path(WorkArea) / std::filesystem::path(entry);
+    TBitmap32 bmp;
+    if (!bmp.LoadFromFile(file)) {
+      WriteTrace(u"RefreshPlainPages: cannot read the page file " + entry);
+      continue;
+    }
+    bmp.Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+    ::veltra::DrawBGImage(bmp, AppInfo);
+    if (!bmp.SaveToFile(file)) WriteTrace(u"RefreshPlainPages: cannot write the page file " + entry);
+  }
+}
+
+}  // namespace veltra

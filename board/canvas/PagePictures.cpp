@@ -1,0 +1,128 @@
+// Pictures as pages: a picture file becomes the background of the current
+// page, and the picture dialog makes pictures new pages.
+#include "board/uCanvas.h"
+
+#include <QString>
+
+#include "board/canvas/PageNames.h"
+#include "platform/Dialogs.h"
+#include "shared/uLang.h"
+#include "shared/uTrace.h"
+
+namespace veltra {
+
+using platform::TBitmap32;
+
+namespace {
+
+constexpr platform::TColor32 kWhite = 0xFFFFFFFF;
+
+bool IsPngFile(const std::u16string& fileName) {
+  return QString::fromStdU16String(std::filesystem::path(fileName).extension().u16string()).toUpper() == ".PNG";
+}
+
+// The picture composed on a white page of W x H: shrunk to fit (never
+// enlarged) and centred, or, for a PNG, at its own size, centred and cut
+// where it is larger. False when the picture cannot be read.
+bool ComposePicturePage(const std::u16string& fileName, TBitmap32& page, int W, int H) {
+  page.SetSize(W, H);
+  page.Clear(kWhite);
+  const std::filesystem::path file(fileName);
+  if (!IsPngFile(fileName)) {
+    TBitmap32 picture;
+    if (!picture.LoadFromFile(file)) return false;
+    int fw = 0, fh = 0;
+    CalcFitSize(picture.Width(), picture.Height(), W, H, fw, fh);
+    if (fw <= 0 || fh <= 0) return false;
+    picture.StretchDrawTo(page, (W - fw) / 2, (H - fh) / 2, fw, fh);
+    return true;
+  }
+  const platform::TGPBitmap picture(file);
+  if (picture.GetLastStatus() != platform::TStatus::Ok) return false;
+  const int iw = picture.GetWidth(), ih = picture.GetHeight();
+  platform::TGPGraphics G(page);
+  G.DrawImage(picture, static_cast<float>((W - iw) / 2), static_cast<float>((H - ih) / 2), static_cast<float>(iw),
+              static_cast<float>(ih));
+  return true;
+}
+
+}  // namespace
+
+void TfrmCanvas::ChangeBackground(const std::u16string& Filename) {
+  if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > NoteFileList.size() || !MemBMP) return;
+  if (FBGScale != 1.0) ZoomBackTo100();
+  TBitmap32 page;
+  // An unreadable picture leaves the page and its objects as they are.
+  if (!ComposePicturePage(Filename, page, std::max(1, width()), std::max(1, height()))) {
+    WriteTrace(u"ChangeBackground: cannot read the picture " + Filename);
+    return;
+  }
+
+  // The page becomes a picture page with a name of its own, so that a later
+  // change of the page look (which repaints the plain pages) keeps the
+  // picture. Its objects and page records move to the new name with it.
+  const std::size_t index = static_cast<std::size_t>(FCurrNote) - 1;
+  const std::u16string oldName = NoteFileList[index];
+  const std::u16string newName = FreeImageName(u"p_");
+  if (!page.SaveToFile(std::filesystem::path(WorkArea) / std::filesystem::path(newName))) {
+    WriteTrace(u"ChangeBackground: cannot write the page file " + newName);
+    return;
+  }
+  if (IsPlainFileName(oldName)) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(WorkArea) / std::filesystem::path(oldName), ec);
+  }
+  NoteFileList[index] = newName;
+  const std::u16string oldRecord = RecordName(oldName), newRecord = RecordName(newName);
+  for (auto& list : MasterLists)
+    for (auto& EM : list)
+      if (EM && EM->NoteName == oldRecord) EM->NoteName = newRecord;
+
+  MemBMP->Assign(page);
+  ::veltra::DrawLogo(*MemBMP, AppInfo);
+  MemBmpToCache(FCurrNote);
+  CreateSmoothObjects();
+  EnsureBackBmp();
+  RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+
+  // Every object of the page goes, pictures too; the redraw shows the new page.
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (const auto& EM : MasterLists[slot]) {
+      if (!EM || !IsOnPage(*EM, FCurrNote - 1)) continue;
+      const bool erasable = (EM->Kind >= TEventKind::ekFree && EM->Kind <= TEventKind::ekSelect) ||
+                            EM->Kind == TEventKind::ekSelEraser || EM->Kind == TEventKind::ekAreaEraser ||
+                            EM->Kind == TEventKind::ekImage;
+      if (!erasable) continue;
+      if (TEventDetail* D = FindEventDetail(EM.get())) D->Deleted = true;
+    }
+  }
+  SelectionList.clear();
+  UpdateCanvas(true, true);
+}
+
+void TfrmCanvas::LoadImage() {
+  platform::TFileDialogOptions options;
+  options.Filter =
+      u"All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf"
+      u"|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png"
+      u"|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp"
+      u"|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+  SetFormFloat();
+  const std::optional<std::u16string> file = platform::FileDialog(this, options);
+  UnSetFormFloat();
+  if (!file) return;
+  switch (DisplayMsg(Lang(u"Messages", 152), 32, 3)) {
+    case 6:
+      LoadNote(1);
+      ChangeBackground(*file);
+      break;
+    case 7:
+      // Placing pictures as image objects is the object commands' business.
+      WriteTrace(u"LoadImage: pictures as objects are placed by the object commands");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace veltra

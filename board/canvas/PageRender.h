@@ -1,0 +1,164 @@
+// PageRender: how a note page is painted from what was recorded on it,
+// without the window. The object painter replays every drawable kind
+// (pictures, free pen and brush strokes through a smoothing pen, the light
+// pen, lines, rectangles, ellipses, arrows, dots), turned about the object's
+// frame and with the parts the free eraser rubbed out left away; around it
+// stand the page image, the configured background picture, the logo and the
+// arrow-head and eraser-line geometry. The board window paints its memory
+// bitmap through these, the page cache its page images; tests and
+// benchmarks call them directly.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Colors.h"
+#include "platform/GdiPlus.h"
+#include "shared/uEvent_43.h"
+#include "shared/uSmoothPen.h"
+#include "shared/uTypes.h"
+
+namespace veltra::platform {
+class TBitmap32;
+}
+
+namespace veltra {
+
+// Distance from an arrow's tip back to its barbs, and between the barbs.
+constexpr float ArrowHeadLength = 20.0f;
+constexpr float ArrowHeadWidth = 30.0f;
+// A tablet brush dab's pressure size is capped at the pen width times this.
+constexpr float BrushPressLimit = 2.1f;
+
+// The two barb points of an arrow head: at mp when EArrow, else at dp. They
+// lie ArrowHeadLength back from the tip along the line and half
+// ArrowHeadWidth to either side of it.
+void CalcArrow(TGPPoint dp, TGPPoint mp, TPoint& Pt1, TPoint& Pt2, bool EArrow);
+
+// The line of eraser boxes from prev to (X, Y), both ends included, one box
+// per Bresenham step: box(x, y, W, H) gets each box's top-left corner (the
+// step point less W div 2 and H div 2) and size. prev becomes (X, Y). A line
+// of one point still hands over one box.
+template <typename TBoxSink>
+void EraseLine(TPoint& prev, int X, int Y, int H, int W, TBoxSink&& box) {
+  const int dx = X > prev.X ? X - prev.X : prev.X - X;
+  const int dy = Y > prev.Y ? Y - prev.Y : prev.Y - Y;
+  int n, d, incA, incB, ax, ay, bx = 1, by = 1;
+  if (dx < dy) {
+    n = dy + 1, d = 2 * dx - dy, incA = 2 * dx, incB = 2 * (dx - dy), ax = 0, ay = 1;
+  } else {
+    n = dx + 1, d = 2 * dy - dx, incA = 2 * dy, incB = 2 * (dy - dx), ax = 1, ay = 0;
+  }
+  if (X < prev.X) ax = -ax, bx = -bx;
+  if (Y < prev.Y) ay = -ay, by = -by;
+  int x = prev.X, y = prev.Y;
+  for (int i = 0; i < n; ++i) {
+    box(x - W / 2, y - H / 2, W, H);
+    if (d < 0) {
+      d += incA, x += ax, y += ay;
+    } else {
+      d += incB, x += bx, y += by;
+    }
+  }
+  prev = TPoint{X, Y};
+}
+
+// An integer rectangle by its corner and size.
+struct TImageRect {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  friend bool operator==(const TImageRect&, const TImageRect&) = default;
+};
+
+// Where a page image of iw x ih pixels (already zoomed) lands on a W x H
+// bitmap: centred at its size when it fits, else shrunk to fit keeping its
+// proportions and centred.
+[[nodiscard]] TImageRect PageImageRect(int iw, int ih, int W, int H);
+
+// Fills Bmp with white and draws the page image over it, zoomed by scale
+// and placed by PageImageRect. A missing image leaves the page white.
+void DrawPageImage(platform::TBitmap32& Bmp, const platform::TGPImage* image, double scale);
+
+// The configured background picture stretched over the whole bitmap at the
+// opacity BGTrans / 255; nothing when the setting is empty or the file is missing.
+void DrawBGImage(platform::TBitmap32& Bmp, const TInfo& info);
+
+// Top-left corner of a w x h logo at LogoPos 1..9 of a 3 x 3 grid with a
+// margin of 10 on a W x H bitmap; any other position counts as 9 (bottom right).
+[[nodiscard]] TPoint LogoPosition(int LogoPos, int W, int H, int w, int h);
+
+// The configured logo at its own size and the opacity LogoTrans / 255;
+// nothing when the setting is empty or the file is missing.
+void DrawLogo(platform::TBitmap32& Bmp, const TInfo& info);
+
+// A round dot of the pen width W: the disc a W-wide pen draws around the
+// W x W ellipse at (X - W div 2, Y - W div 2), about 2W across.
+void DrawDot(platform::TGPGraphics& G, int X, int Y, int W, platform::TColor32 color);
+
+// The pen width of an object's dot: half the pen width for an opaque pen
+// (at least 1), the full width for a light one.
+[[nodiscard]] int ObjectDotWidth(const TEventDetail& ED);
+
+// The page image file last read, kept decoded while the file stays as it
+// was (same time stamp and size), so that a redraw does not decode it again.
+class TPageImageCache {
+ public:
+  // The image of the file, read again when it changed; null when it cannot be read.
+  [[nodiscard]] const platform::TGPImage* Get(const std::filesystem::path& file);
+  void Clear();
+
+ private:
+  std::filesystem::path FFile;
+  std::filesystem::file_time_type FTime{};
+  std::uintmax_t FSize = 0;
+  std::unique_ptr<platform::TGPBitmap> FImage;
+};
+
+// Paints recorded objects of the document lists (uEvent_43) into a bitmap.
+// Strokes are replayed through a smoothing pen of its own, so a redraw never
+// disturbs the slots' live pens or their stroke points.
+class TObjectPainter {
+ public:
+  TObjectPainter();
+
+  // Draws the object of EM into Bmp when it lies on page NoteIndex (0-based
+  // entry of NoteFileList) and is not deleted. Its geometry is scaled from
+  // the object's note size to Bmp's size, turned by its angle about the
+  // centre of its frame, and clipped to that frame grown by 20 pixels and
+  // away from what free-eraser strokes rubbed out of it.
+  void DrawObject(const TEventMaster& EM, platform::TBitmap32& Bmp, int NoteIndex);
+
+  // Every object of slots 0..9 in list order (later ones cover earlier ones).
+  void DrawObjects(platform::TBitmap32& Bmp, int NoteIndex);
+
+ private:
+  // The details and stroke points of the lists by EventID, made for one
+  // pass over a page so that each object finds its own without a search
+  // through every list.
+  struct TSlotIndex {
+    std::unordered_map<uint16_t, const TEventDetail*> Details;  // the first with each EventID
+    std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> Points;
+  };
+  struct TIndex {
+    std::array<TSlotIndex, kSlotCount> Slots;
+  };
+  void Draw(const TEventMaster& EM, const TEventDetail& D, platform::TBitmap32& Bmp,
+            std::span<const TFreePenPoints* const> points);
+  void ReplayFreePen(platform::TGPGraphics& G, platform::TGPGraphicsPath& P, const TEventDetail& D, int BW, int BH,
+                     std::span<const TFreePenPoints* const> points);
+  void ReplayBrush(platform::TGPGraphics& G, platform::TGPPen& pen, const TEventDetail& D, int BW, int BH,
+                   std::span<const TFreePenPoints* const> points);
+
+  void ClipErasures(platform::TGPGraphics& G, const TEventDetail& D, int BW, int BH) const;
+
+  TSmoothPen FPen;
+};
+
+// True when the master names page NoteIndex: its NoteName with ".bmp"
+// appended (cut to 25 characters) equals that entry of NoteFileList.
+[[nodiscard]] bool IsOnPage(const TEventMaster& EM, int NoteIndex);
+
+}  // namespace veltra
