@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/Colors.h"
-#include "shared/GPTypes.h"
+#include "platform/GPTypes.h"
 
 class QPainter;
 

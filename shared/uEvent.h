@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "shared/GPTypes.h"
+#include "platform/GPTypes.h"
 #include "shared/RecordLayout.h"
 #include "shared/RecordStorage.h"
 #include "shared/uTypes.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "shared/GPTypes.h"
+#include "platform/GPTypes.h"
 #include "shared/RecordLayout.h"
 #include "shared/RecordStorage.h"
 #include "shared/uTypes.h"

@@ -24,7 +24,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Messages.h"
-#include "shared/GPTypes.h"
+#include "platform/GPTypes.h"
 #include "shared/uSpline.h"
 #include "shared/uTypes.h"
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstddef>
 
-#include "shared/GPTypes.h"
+#include "platform/GPTypes.h"
 #include "shared/uTypes.h"
 
 namespace veltra {

@@ -11,7 +11,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Messages.h"
-#include "shared/GPTypes.h"
+#include "platform/GPTypes.h"
 
 #include <array>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The plain GDI+ value types the event model, the drawing code and the record
 // layouts exchange: an integer point, a float point and a float rectangle.
-// Plain data only; drawing with them is the platform layer's business.
+// Plain data only; the drawing layer paints with them.
 #pragma once
 
 namespace veltra {
