@@ -1,0 +1,323 @@
+// Opening a contents file: the open dialog, the header check that picks the
+// player of the file, the fresh play folder, the extraction with its
+// progress window, the hand-over to the loader of the version and the media
+// file for the media-player control.
+//
+// A file whose header is refused changes nothing: the contents that is open
+// stays open. Once the open has begun to replace the open contents, a
+// failure leaves no contents open, so the bookmarks of the previous lesson
+// are never written into another archive.
+#include "player/uPlayerMain.h"
+
+#include "board/uProgress.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/MediaPlayer.h"
+#include "player/uLang.h"
+#include "shared/uTrace.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <array>
+#include <stdexcept>
+
+namespace veltra::player {
+
+namespace {
+
+std::u16string UpperExtension(const std::u16string& path) {
+  return QString::fromStdU16String(std::filesystem::path(path).extension().u16string()).toUpper().toStdU16String();
+}
+
+std::u16string FileNameOnly(const std::u16string& path) { return std::filesystem::path(path).filename().u16string(); }
+
+// The file of that name in the folder, its letter case ignored (an exact
+// match first); empty when there is none.
+std::filesystem::path FindInFolder(const std::filesystem::path& folder, std::u16string_view name) {
+  std::error_code ec;
+  const auto exact = folder / std::filesystem::path(std::u16string(name));
+  if (std::filesystem::is_regular_file(exact, ec)) return exact;
+  const QString wanted = QString::fromStdU16String(std::u16string(name));
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec) &&
+        QString::fromStdU16String(entry.path().filename().u16string()).compare(wanted, Qt::CaseInsensitive) == 0)
+      return entry.path();
+  }
+  return {};
+}
+
+// Sets the cursor to the hourglass while it lives.
+class THourglass {
+ public:
+  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THourglass() { QApplication::restoreOverrideCursor(); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+
+}  // namespace
+
+void TfrmPlayerMain::btnOpenClick() {
+  platform::TFileDialogOptions options;
+  options.Filter = u"VeltraPlayer Contents File|*.vlt";
+  const auto chosen = platform::FileDialog(this, options);
+  if (!chosen) return;
+  THourglass hourglass;
+  OpenFile(*chosen);
+}
+
+void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
+  WriteTrace(u"OpenFile: " + FileName);
+  FOpenRunning = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{FOpenRunning};
+
+  const std::u16string ext = UpperExtension(FileName);
+  std::u16string contents;
+  if (ext == u".VLT") {
+    // A file that cannot be played is refused before the open contents is
+    // given up.
+    if (DetectContentsVersion(FileName) == 0) {
+      ShowUnsupportedMessage();
+      return;
+    }
+    contents = FileName;
+  } else if (ext == u".VLX") {
+    const std::u16string web = OpenDescriptor(FileName);
+    if (web.empty()) return;
+    contents = TempFolder + web;
+    if (DetectContentsVersion(contents) == 0) {
+      ShowUnsupportedMessage();
+      return;
+    }
+  } else {
+    return;
+  }
+
+  SaveBookmark();
+  OpenMode = ext == u".VLT" ? 1 : 2;
+  if (OpenMode == 2) DescriptorFileName = FileName;
+  ContentsFile.clear();
+  bool opened = false;
+  try {
+    opened = OpenContents(contents);
+  } catch (const std::exception& e) {
+    ShowOpenError(e.what());
+  } catch (...) {
+    ShowOpenError("Unknown error");
+  }
+  if (!opened) {
+    DropContents();
+    return;
+  }
+  ContentsFile = FileName;
+  UpdateCaption();
+  if (OpenMode == 1) AddRecentFile();
+}
+
+bool TfrmPlayerMain::OpenContents(const std::u16string& FileName) {
+  const TContentsProbe probe = ProbeContentsFile(std::filesystem::path(FileName));
+  if (probe.Kind == TContentsKind::None) {
+    WriteTrace(u"OpenContents: " + platform::Utf8ToUtf16(probe.Problem));
+    ShowUnsupportedMessage();
+    return false;
+  }
+  // 1.
+  Opening = true;
+  try {
+    if (MediaPlayer) {
+      MediaPlayer->stop();
+      MediaPlayer->close();
+    }
+  } catch (...) {
+  }
+  Opening = false;
+  // 2.
+  ContentsVersion = static_cast<std::uint8_t>(probe.Kind);
+  // 3. (the note bitmaps come with the views)
+  // 4.
+  ExtractContents(FileName);
+  // 5.
+  if (pbBig) pbBig->update();
+  return true;
+}
+
+std::uint8_t TfrmPlayerMain::DetectContentsVersion(const std::u16string& FileName) {
+  // The header is read into memory: nothing of the file is written before
+  // it has been accepted.
+  const TContentsProbe probe = ProbeContentsFile(std::filesystem::path(FileName));
+  if (probe.Kind == TContentsKind::None) WriteTrace(u"DetectContentsVersion: " + platform::Utf8ToUtf16(probe.Problem));
+  return static_cast<std::uint8_t>(probe.Kind);
+}
+
+void TfrmPlayerMain::ExtractContents(const std::u16string& FileName) {
+  // 1.
+  PrepareNewContents();
+  // 2.
+  CloseProgress(frmProgress);
+  frmProgress = std::make_unique<TfrmProgress>();
+  player::SetFormFont(frmProgress.get());
+  frmProgress->ProgressBar->hide();
+  frmProgress->SetCaption(QLang(u"Progress", 1100));
+  frmProgress->lblStatus->setText(QLang(u"Progress", 1104) + QStringLiteral(" - ") +
+                                  QString::fromStdU16String(FileNameOnly(FileName)));
+  frmProgress->lblStatus->adjustSize();
+  struct TCloseProgress {
+    ~TCloseProgress() {
+      if (frmProgress) frmProgress->ProgressBar->hide();
+      CloseProgress(frmProgress);
+    }
+  } closeProgress;
+  // 3.
+  platform::TZipReader reader{std::filesystem::path(FileName)};
+  if (!reader.IsOpen()) throw std::runtime_error(reader.Error());
+  // The header of what is extracted, from the same reader.
+  const platform::TZipData header = reader.ReadMember("VLT.dat", kMaxHeaderBytes);
+  if (!header.Ok()) throw std::runtime_error(header.Error);
+  const TContentsProbe probe = ProbeContentsHeader(header.Bytes);
+  if (probe.Kind == TContentsKind::None) throw std::runtime_error(probe.Problem);
+  QCoreApplication::processEvents();
+  frmProgress->show();
+  FZipTotal = 0;
+  FZipDone = 0;
+  const platform::TZipResult extracted =
+      reader.ExtractAll(std::filesystem::path(WorkFolder), [this](const platform::TZipProgress& p) { ZipProgress(p); });
+  if (!extracted.Ok()) throw std::runtime_error(extracted.Error);
+  // 4.-5.
+  ContentsInfo = probe.Info;
+  ContentsVersion = static_cast<std::uint8_t>(probe.Kind);
+  // 6.
+  RunContentsLoader(FileName);
+}
+
+void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
+  // The loader of the version reads the play folder into its lists; the
+  // 4.1.18 and 4.1.17 loaders take FileName. Each ends as below. Until the
+  // loaders are in place the contents opens with its media and an empty
+  // drawing.
+  switch (ContentsVersion) {
+    case 1:  // LoadContents41181(FileName)
+    case 2:  // LoadContents411710(FileName)
+    case 3:  // LoadContents43()
+    default:
+      break;
+  }
+  show();
+  LoadMediaFile();
+  tmrWriteNo.SetEnabled(true);
+}
+
+void TfrmPlayerMain::PrepareNewContents() {
+  // A thumbnail thread reads the lists and folders about to be replaced.
+  StopNoteListThread();
+  ClearContents();
+  StopTimers();
+  // The control has let go of the media file when close returns, so the
+  // play folder can be replaced at once.
+  if (MediaPlayer) MediaPlayer->close();
+  InitTempPath();
+  CreateWorkFolder();
+}
+
+void TfrmPlayerMain::ClearContents() {
+  try {
+    // The lists of the older formats and of 4.3 are released by their
+    // loaders' clearing routines.
+    NoteFileList.clear();
+    CacheNoteList.clear();
+    ClearBookmarkList();
+  } catch (...) {
+  }
+}
+
+void TfrmPlayerMain::DropContents() {
+  // What a failed open leaves: nothing open, nothing to save at the next
+  // close.
+  StopTimers();
+  if (MediaPlayer) MediaPlayer->close();
+  ClearContents();
+  ContentsVersion = 0;
+  ContentsInfo = TContentsHeaderOld{};
+  ContentsFile.clear();
+  setWindowTitle(QStringLiteral("VeltraPlayer"));
+}
+
+void TfrmPlayerMain::UpdateCaption() {
+  switch (OpenMode) {
+    case 1:
+      if (!ContentsInfo.Title.empty())
+        setWindowTitle(QStringLiteral("VeltraPlayer - [ %1 ]").arg(QString::fromStdU16String(ContentsInfo.Title)));
+      else
+        setWindowTitle(
+            QStringLiteral("VeltraPlayer  - [ %1 ]").arg(QString::fromStdU16String(FileNameOnly(ContentsFile))));
+      break;
+    case 2:
+      setWindowTitle(QStringLiteral("VeltraPlayer - [ %1 ]").arg(QString::fromStdU16String(WebTitle)));
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmPlayerMain::LoadMediaFile() {
+  // 1.
+  pnlBuffering->hide();
+  // 2.
+  if (OpenMode == 1 && MediaPlayer) {
+    std::array<std::u16string_view, 2> names{};
+    if (ContentsInfo.MediaKind == 1)
+      names = {u"$Audio.wma", u"$Audio.mp3"};
+    else if (ContentsInfo.MediaKind == 2)
+      names = {u"$Video.wmv", u"$Video.mp4"};
+    for (const auto name : names) {
+      if (name.empty()) continue;
+      const auto file = FindInFolder(std::filesystem::path(WorkFolder), name);
+      if (file.empty()) continue;
+      if (!MediaPlayer->SetURL(QString::fromStdU16String(file.u16string())))
+        WriteTrace(u"LoadMediaFile: the media file cannot be opened: " + file.u16string());
+      break;
+    }
+  } else if (OpenMode == 2 && MediaPlayer) {
+    if (!MediaPlayer->SetURL(QString::fromStdU16String(WebMediaURL)))
+      WriteTrace(u"LoadMediaFile: the media address is refused: " + WebMediaURL);
+  }
+  // 3.
+  SetViewMode(TViewMode::vmNormal);
+}
+
+void TfrmPlayerMain::ZipProgress(const platform::TZipProgress& progress) {
+  switch (progress.ProgrType) {
+    case platform::TZipProgressType::TotalSize2Process:
+      FZipTotal = progress.FileSize;
+      FZipDone = 0;
+      break;
+    case platform::TZipProgressType::ProgressUpdate:
+      FZipDone += progress.FileSize;
+      break;
+    case platform::TZipProgressType::EndOfBatch:
+      FZipDone = FZipTotal;
+      break;
+  }
+  ZipTotalProgress(FZipTotal > 0 ? static_cast<int>(FZipDone * 100 / FZipTotal) : 100);
+}
+
+void TfrmPlayerMain::ZipTotalProgress(int Percent) {
+  if (frmProgress && Percent != 101)
+    frmProgress->SetCaption(QStringLiteral("%1 (%2%)").arg(QLang(u"Progress", 1100)).arg(Percent));
+}
+
+void TfrmPlayerMain::ShowUnsupportedMessage() {
+  platform::MessageBox(this, Lang(u"Messages", 100), u"VeltraPlayer",
+                       platform::MB_TOPMOST | platform::MB_ICONINFORMATION);
+}
+
+void TfrmPlayerMain::ShowOpenError(const std::string& text) {
+  platform::MessageBox(this, platform::Utf8ToUtf16(text), u"VeltraPlayer", platform::MB_ICONERROR);
+}
+
+}  // namespace veltra::player

@@ -1,0 +1,337 @@
+// The component tree of the main window: the button bar, the position bar
+// strip, the side pane with the small view and the three list pages, the
+// large view, the media panel and the buffering picture. Pictures come from
+// the program's PNG resources by name.
+#include "player/uPlayerMain.h"
+
+#include "platform/MediaPlayer.h"
+#include "platform/Resources.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace veltra::player {
+
+namespace {
+
+// A Windows colour value (red in the low byte) as a Qt colour.
+QColor WinColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+void Fill(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+TPngImageButton* Button(QWidget* parent, const char* name, int x, int y) {
+  auto* b = Named(new TPngImageButton(parent), name);
+  b->move(x, y);
+  return b;
+}
+
+QTreeWidget* ListView(QWidget* parent, const char* name, int columns, bool checkBoxes) {
+  auto* v = Named(new QTreeWidget(parent), name);
+  v->setColumnCount(columns);
+  v->setRootIsDecorated(false);
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->setProperty("checkBoxes", checkBoxes);
+  return v;
+}
+
+}  // namespace
+
+void TPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (OnResize) OnResize();
+}
+
+void TfrmPlayerMain::CreateWidgets() {
+  setObjectName(QStringLiteral("frmPlayerMain"));
+  resize(1008, 730);
+  setMinimumSize(800, 600);
+  Fill(this, Qt::black);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // ---- the large area: side pane, splitter, large view
+  Panel1 = Named(new TPanel(this), "Panel1");
+  root->addWidget(Panel1, 1);
+  auto* panel1Layout = new QHBoxLayout(Panel1);
+  panel1Layout->setContentsMargins(0, 0, 0, 0);
+  Splitter = Named(new QSplitter(Qt::Horizontal, Panel1), "Splitter");
+  Splitter->setChildrenCollapsible(false);
+  panel1Layout->addWidget(Splitter);
+
+  pnlLeft = Named(new TPanel(Splitter), "pnlLeft");
+  pnlLeft->resize(333, pnlLeft->height());
+  auto* leftLayout = new QVBoxLayout(pnlLeft);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->setSpacing(0);
+
+  pnlSmallWrapper = Named(new TPanel(pnlLeft), "pnlSmallWrapper");
+  pnlSmallWrapper->setFixedHeight(285);
+  Fill(pnlSmallWrapper, WinColor(11119017));
+  leftLayout->addWidget(pnlSmallWrapper);
+  nbSmall = Named(new QStackedWidget(pnlSmallWrapper), "nbSmall");
+  tsSmallVideo = Named(new QWidget(nbSmall), "tsSmallVideo");
+  tsSmallNotes = Named(new QWidget(nbSmall), "tsSmallNotes");
+  tsSmallDummy = Named(new QWidget(nbSmall), "tsSmallDummy");
+  nbSmall->addWidget(tsSmallVideo);
+  nbSmall->addWidget(tsSmallNotes);
+  nbSmall->addWidget(tsSmallDummy);
+  pnlSmallNoteWrapper = Named(new QWidget(tsSmallNotes), "pnlSmallNoteWrapper");
+  pbSmall = Named(new QWidget(pnlSmallNoteWrapper), "pbSmall");
+  {
+    auto* l = new QVBoxLayout(tsSmallNotes);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(pnlSmallNoteWrapper);
+    auto* w = new QVBoxLayout(pnlSmallNoteWrapper);
+    w->setContentsMargins(0, 0, 0, 0);
+    w->addWidget(pbSmall);
+  }
+  btnSelStart = Button(pnlSmallWrapper, "btnSelStart", 0, 0);
+  btnSelEnd = Button(pnlSmallWrapper, "btnSelEnd", 0, 0);
+  btnSelClear = Button(pnlSmallWrapper, "btnSelClear", 0, 0);
+  btnVideoSizeOringin = Button(pnlSmallWrapper, "btnVideoSizeOringin", 0, 0);
+  btnSwap = Button(pnlSmallWrapper, "btnSwap", 0, 0);
+  pnlSmallWrapper->OnResize = [this] {
+    // The small view above a row of the range and view buttons.
+    constexpr int kRow = 40;
+    const int w = pnlSmallWrapper->width(), h = pnlSmallWrapper->height();
+    nbSmall->setGeometry(0, 0, w, h - kRow);
+    int x = 5;
+    for (TPngImageButton* b : {btnSelStart, btnSelEnd, btnSelClear}) {
+      b->move(x, h - kRow + (kRow - b->height()) / 2);
+      x += b->width() + 4;
+    }
+    btnSwap->move(w - btnSwap->width() - 5, h - kRow + (kRow - btnSwap->height()) / 2);
+    btnVideoSizeOringin->move(btnSwap->x() - btnVideoSizeOringin->width() - 4, btnSwap->y());
+  };
+
+  pnlNoteList = Named(new TPanel(pnlLeft), "pnlNoteList");
+  leftLayout->addWidget(pnlNoteList, 1);
+  auto* noteListLayout = new QVBoxLayout(pnlNoteList);
+  noteListLayout->setContentsMargins(0, 0, 0, 0);
+  AdvPageControl1 = Named(new QTabWidget(pnlNoteList), "AdvPageControl1");
+  noteListLayout->addWidget(AdvPageControl1);
+  {
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    lblNotesListView = Named(new QLabel(page), "lblNotesListView");
+    cbNotesListView = Named(new QComboBox(page), "cbNotesListView");
+    top->addWidget(lblNotesListView);
+    top->addWidget(cbNotesListView, 1);
+    l->addLayout(top);
+    lvNotes = ListView(page, "lvNotes", 2, false);
+    l->addWidget(lvNotes, 1);
+    AdvPageControl1->addTab(page, QString());
+  }
+  {
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    lblBookmarkView = Named(new QLabel(page), "lblBookmarkView");
+    cbBookmarkView = Named(new QComboBox(page), "cbBookmarkView");
+    lblBookmarkEdit = Named(new QLabel(page), "lblBookmarkEdit");
+    lblBookmarkAdd = Named(new QLabel(page), "lblBookmarkAdd");
+    top->addWidget(lblBookmarkView);
+    top->addWidget(cbBookmarkView, 1);
+    top->addWidget(lblBookmarkEdit);
+    top->addWidget(lblBookmarkAdd);
+    l->addLayout(top);
+    lvBookmark = ListView(page, "lvBookmark", 3, true);
+    l->addWidget(lvBookmark, 1);
+    AdvPageControl1->addTab(page, QString());
+  }
+  {
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    chkRecentFileAllCheck = Named(new QCheckBox(page), "chkRecentFileAllCheck");
+    lblRecentFileAllCheck = Named(new QLabel(page), "lblRecentFileAllCheck");
+    imgRecentFileDelete = Named(new QLabel(page), "imgRecentFileDelete");
+    lblRecentFileDelete = Named(new QLabel(page), "lblRecentFileDelete");
+    top->addWidget(chkRecentFileAllCheck);
+    top->addWidget(lblRecentFileAllCheck, 1);
+    top->addWidget(imgRecentFileDelete);
+    top->addWidget(lblRecentFileDelete);
+    l->addLayout(top);
+    lvRecentFile = ListView(page, "lvRecentFile", 3, true);
+    lvRecentFile->header()->resizeSection(0, 136);
+    l->addWidget(lvRecentFile, 1);
+    AdvPageControl1->addTab(page, QString());
+  }
+
+  pnlClient = Named(new TPanel(Splitter), "pnlClient");
+  auto* clientLayout = new QVBoxLayout(pnlClient);
+  clientLayout->setContentsMargins(0, 0, 0, 0);
+  nbBig = Named(new QStackedWidget(pnlClient), "nbBig");
+  clientLayout->addWidget(nbBig);
+  tsBigNotes = Named(new QWidget(nbBig), "tsBigNotes");
+  tsBigVideo = Named(new QWidget(nbBig), "tsBigVideo");
+  nbBig->addWidget(tsBigNotes);
+  nbBig->addWidget(tsBigVideo);
+  {
+    auto* l = new QVBoxLayout(tsBigNotes);
+    l->setContentsMargins(0, 0, 0, 0);
+    ScrollBox1 = Named(new QScrollArea(tsBigNotes), "ScrollBox1");
+    pbBig = Named(new QWidget, "pbBig");
+    ScrollBox1->setWidget(pbBig);
+    ScrollBox1->setWidgetResizable(true);
+    l->addWidget(ScrollBox1);
+    auto* v = new QVBoxLayout(tsBigVideo);
+    v->setContentsMargins(0, 0, 0, 0);
+    pnlBigVideo = Named(new QWidget(tsBigVideo), "pnlBigVideo");
+    Fill(pnlBigVideo, Qt::black);
+    v->addWidget(pnlBigVideo);
+  }
+  Splitter->setStretchFactor(0, 0);
+  Splitter->setStretchFactor(1, 1);
+  Splitter->setSizes({333, 1008 - 333});
+
+  // ---- the position bar strip
+  pnlMediaTracker = Named(new TPanel(this), "pnlMediaTracker");
+  pnlMediaTracker->setFixedHeight(12);
+  root->addWidget(pnlMediaTracker);
+  Image1 = Named(new QLabel(pnlMediaTracker), "Image1");
+  Image1->setScaledContents(true);
+  jtMediaTracker = Named(new QWidget(pnlMediaTracker), "jtMediaTracker");
+  pnlMediaTracker->OnResize = [this] {
+    Image1->setGeometry(0, 0, pnlMediaTracker->width(), pnlMediaTracker->height());
+    PlaceTrackBars();
+  };
+
+  // ---- the button bar
+  pnlBar = Named(new TPanel(this), "pnlBar");
+  pnlBar->setFixedHeight(60);
+  root->addWidget(pnlBar);
+  imgBarBack = Named(new QLabel(pnlBar), "imgBarBack");
+  imgBarBack->setScaledContents(true);
+  btnPlay = Button(pnlBar, "btnPlay", 7, 10);
+  btnStop = Button(pnlBar, "btnStop", 53, 10);
+  btnPrev = Button(pnlBar, "btnPrev", 94, 10);
+  btnNext = Button(pnlBar, "btnNext", 135, 10);
+  btnOpen = Button(pnlBar, "btnOpen", 176, 10);
+  Image3 = Named(new QLabel(pnlBar), "Image3");
+  Image3->setGeometry(224, 10, 2, 40);
+  Image4 = Named(new QLabel(pnlBar), "Image4");
+  Image4->setGeometry(322, 10, 2, 40);
+  btnEntireNote = Button(pnlBar, "btnEntireNote", 234, 10);
+  btnEntireVideo = Button(pnlBar, "btnEntireVideo", 274, 10);
+  btnConfig = Button(pnlBar, "btnConfig", 331, 10);
+  btnPrint = Button(pnlBar, "btnPrint", 371, 10);
+  btnOriginSize1 = Button(pnlBar, "btnOriginSize1", 411, 10);
+  btnOriginSize1->hide();
+  PngImageButton5 = Button(pnlBar, "PngImageButton5", 451, 10);
+  PngImageButton5->hide();
+
+  Panel8 = Named(new TPanel(pnlBar), "Panel8");
+  Image2 = Named(new QLabel(Panel8), "Image2");
+  Image2->setScaledContents(true);
+  btnMute = Button(Panel8, "btnMute", 4, 10);
+  jtVolume = Named(new QWidget(Panel8), "jtVolume");
+  QFont timeFont(QStringLiteral("Tahoma"));
+  timeFont.setBold(true);
+  timeFont.setPixelSize(11);
+  auto timeLabel = [&](const char* name, const QString& text) {
+    auto* l = Named(new QLabel(text, Panel8), name);
+    l->setFont(timeFont);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(p);
+    return l;
+  };
+  lblTime = timeLabel("lblTime", QString());
+  lblSlash = timeLabel("lblSlash", QStringLiteral("/"));
+  lblTotalTime = timeLabel("lblTotalTime", QString());
+  Panel8->OnResize = [this] {
+    Image2->setGeometry(0, 0, Panel8->width(), Panel8->height());
+    lblTime->setGeometry(28, 34, 52, 14);
+    lblSlash->setGeometry(80, 34, 8, 14);
+    lblTotalTime->setGeometry(88, 34, 56, 14);
+  };
+  pnlBar->OnResize = [this] { LayoutBar(); };
+
+  // ---- floating panels: the media panel (placed by the view mode) and the
+  // buffering picture
+  pnlMediaPlayer = Named(new QWidget(this), "pnlMediaPlayer");
+  Fill(pnlMediaPlayer, Qt::black);
+  new QVBoxLayout(pnlMediaPlayer);
+  pnlMediaPlayer->layout()->setContentsMargins(0, 0, 0, 0);
+  pnlBuffering = Named(new QWidget(this), "pnlBuffering");
+  pnlBuffering->resize(250, 151);
+  Image5 = Named(new QLabel(pnlBuffering), "Image5");
+  Image5->setGeometry(0, 0, 250, 151);
+  pnlBuffering->hide();
+
+  // ---- timers
+  tmrPause.SetEnabled(false);
+  tmrPause.SetInterval(500);
+  tmpOpenContents.SetEnabled(false);
+  tmpOpenContents.SetInterval(500);
+  tmpOpenContents.SetOnTimer([this] { tmpOpenContentsTimer(); });
+  tmrSwap.SetEnabled(false);
+  tmrSwap.SetInterval(100);
+  tmrEntireNote.SetEnabled(false);
+  tmrEntireNote.SetInterval(100);
+  // Enabled by the loaders; it has no handler.
+  tmrWriteNo.SetEnabled(false);
+  tmrWriteNo.SetInterval(500);
+
+  btnOpen->OnClick = [this](TPngImageButton*) { btnOpenClick(); };
+  btnStop->OnClick = [this](TPngImageButton*) { btnStopClick(); };
+}
+
+void TfrmPlayerMain::LayoutBar() {
+  imgBarBack->setGeometry(0, 0, pnlBar->width(), pnlBar->height());
+  Panel8->setGeometry(pnlBar->width() - 144, 0, 144, pnlBar->height());
+  PlaceTrackBars();
+}
+
+void TfrmPlayerMain::PlaceTrackBars() {
+  if (jtMediaTracker) jtMediaTracker->setGeometry(0, 0, pnlBar ? pnlBar->width() : width(), 12);
+  if (jtVolume) jtVolume->setGeometry(28, 15, 109, 11);
+}
+
+void TfrmPlayerMain::LoadButtonPictures() {
+  struct TSkin {
+    TPngImageButton* Button;
+    std::u16string_view Base;
+  };
+  const TSkin skins[] = {{btnOpen, u"open"},          {btnPlay, u"play"},
+                         {btnConfig, u"config"},      {btnStop, u"stop"},
+                         {btnPrev, u"prev"},          {btnNext, u"next"},
+                         {btnEntireNote, u"entirenote"}, {btnEntireVideo, u"entirevideo"},
+                         {btnSelStart, u"selstart"},  {btnSelEnd, u"selend"},
+                         {btnSelClear, u"selclear"},  {btnVideoSizeOringin, u"size100"},
+                         {btnSwap, u"swap"}};
+  for (const auto& s : skins) {
+    const std::u16string base(s.Base);
+    s.Button->SetPngNormal(platform::LoadPngResource(base + u"_normal"));
+    s.Button->SetPngEnter(platform::LoadPngResource(base + u"_over"));
+    s.Button->SetPngPress(platform::LoadPngResource(base + u"_down"));
+    s.Button->SetPngDisable(platform::LoadPngResource(base + u"_disable"));
+  }
+}
+
+}  // namespace veltra::player

@@ -1,0 +1,237 @@
+// TfrmPlayerMain: the player's main window (class name "TfrmPlayerMain").
+// It owns the media-player control, whose position is the clock of the
+// replay, the button bar, the side pane with the small view and the note,
+// bookmark and recent-file pages, and the large note view; it opens contents
+// files (unpacking them into the play folder and handing them to the loader
+// of their version) and answers the window messages of the timers, of a
+// second start and of the update check. Its implementation is split by
+// concern under player/playermain/.
+#pragma once
+
+#include "platform/Archive.h"
+#include "platform/Messages.h"
+#include "platform/Timers.h"
+#include "player/uPub.h"
+#include "shared/PngImageButton.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+
+namespace veltra::platform {
+class TWindowsMediaPlayer;
+}
+
+namespace veltra::player {
+
+// Message numbers of the player.
+constexpr std::uint32_t WM_PLAY_TICK = platform::WM_USER + 100;     // main timer; the smoothing pen's refresh
+constexpr std::uint32_t WM_STOP_PLAY = platform::WM_USER + 102;     // end of the media
+constexpr std::uint32_t WM_PLAYER_CLOSED = platform::WM_USER + 103;  // posted to the board at close
+constexpr std::uint32_t WM_OPEN_RECEIVED = platform::WM_USER + 104;  // open ReceivedFile
+constexpr std::uint32_t WM_UPDATE_ACCEPTED = platform::WM_USER + 105;
+constexpr std::uint32_t WM_MUTE_ON = platform::WM_USER + 106;
+constexpr std::uint32_t WM_MUTE_OFF = platform::WM_USER + 107;
+constexpr std::uint32_t WM_SERVER_LIST = platform::WM_USER + 108;
+constexpr std::uint32_t WM_USER_TICK1 = platform::WM_USER + 110;  // ..+112: pen users 1..3 of 4.1.18
+constexpr std::uint32_t WM_TRACK_TICK0 = platform::WM_USER + 200;  // ..+203: 4.3 tracks 0..3, LParam the track
+
+// What a second start hands over: WM_COPYDATA with dwData 0 and the path as
+// zero-terminated UTF-16.
+constexpr std::uint64_t kHandOverData = 0;
+
+// Program-wide state of the main window.
+extern std::u16string ReceivedFile;  // the path received from a second start
+extern QRect RestoreBounds;          // the window rectangle to return to
+extern bool UpdateAvailable, UpdateAccepted;
+extern std::u16string UpdateServer;
+
+// Where the player finds what lies outside it; the program uses the
+// defaults, tests point them at their own folders.
+struct TPlayerEnvironment {
+  std::filesystem::path SettingsFolder;  // empty: <documents>/VeltraPlayer
+  std::filesystem::path ProgramFolder;   // empty: the executable's folder
+  std::filesystem::path AppDataFolder;   // empty: the player's data folder (XDG data folder + "VeltraPlayer")
+};
+
+// The player's data folder of this user (not created here).
+std::filesystem::path DefaultAppDataFolder();
+
+// The supported language that stands for a language id (its texts and
+// form layouts); 1033 for every id without one.
+int SupportedLanguageID(int id);
+
+// A panel whose children are placed by a layout routine whenever it is
+// resized (the aligned panels of the form).
+class TPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> OnResize;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
+ public:
+  // Makes the window and runs FormCreate; the first show runs FormShow.
+  explicit TfrmPlayerMain(std::vector<std::u16string> commandLine, TPlayerEnvironment environment = {});
+  // Runs FormDestroy.
+  ~TfrmPlayerMain() override;
+
+  // ---- life of the window
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void SelectLanguage();
+  void ApplyLanguage(int LCID);
+  void SetLanguageTexts();
+  void PlaceTrackBars();
+  void tmpOpenContentsTimer();
+  void CreateMediaPlayer();
+
+  // ---- messages
+  void WMCopyData(platform::TMessage& Message);
+  void WMOpenReceived(platform::TMessage& Message);
+  void WMUpdateAccepted(platform::TMessage& Message);
+  void WMServerList(platform::TMessage& Message);
+  void WMStopPlay(platform::TMessage& Message);
+  void WMPlayTick(platform::TMessage& Message);
+  void WMUserTick(platform::TMessage& Message);
+  void WMTrackTick(platform::TMessage& Message);
+  void WMMuteImage(platform::TMessage& Message);
+
+  // ---- opening a contents file
+  void btnOpenClick();
+  void OpenFile(const std::u16string& FileName);
+  // True when the file was supported and loaded. A file refused by its
+  // header leaves the open contents as it was; a failure after that point
+  // leaves no contents open.
+  bool OpenContents(const std::u16string& FileName);
+  [[nodiscard]] std::uint8_t DetectContentsVersion(const std::u16string& FileName);
+  void ExtractContents(const std::u16string& FileName);
+  void PrepareNewContents();
+  void ClearContents();
+  void UpdateCaption();
+  void LoadMediaFile();
+  void ZipProgress(const platform::TZipProgress& progress);
+  void ZipTotalProgress(int Percent);
+
+  // ---- what the opening and the close call in the other parts of the
+  // player (the playback clock, views, note list, bookmarks, recent files,
+  // web launch, volume); each does what its part needs of it so far
+  void StopTimers();
+  void StopNoteListThread();
+  void SaveBookmark();
+  void AddRecentFile();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
+  void SetViewMode(TViewMode Value);
+  [[nodiscard]] TViewMode ViewMode() const { return FViewMode; }
+  void LayoutMediaPanel();
+  void UpdateControls();
+  void btnStopClick();
+  void MediaPlayerOpenStateChange(int NewState);
+  void MediaPlayerPlayStateChange(int NewState);
+  void MediaPlayerEndOfStream();
+
+  // ---- components
+  TPanel* pnlBar;
+  QLabel* imgBarBack;
+  TPngImageButton *btnPlay, *btnStop, *btnPrev, *btnNext, *btnOpen;
+  QLabel *Image3, *Image4;
+  TPngImageButton *btnEntireNote, *btnEntireVideo, *btnConfig, *btnPrint, *btnOriginSize1, *PngImageButton5;
+  TPanel* Panel8;
+  QLabel* Image2;
+  TPngImageButton* btnMute;
+  QWidget* jtVolume;  // the seek bar control stands here (volume)
+  QLabel *lblTime, *lblSlash, *lblTotalTime;
+  TPanel* pnlMediaTracker;
+  QLabel* Image1;
+  QWidget* jtMediaTracker;  // the seek bar control stands here (position)
+  TPanel* Panel1;
+  QSplitter* Splitter;
+  TPanel* pnlLeft;
+  TPanel* pnlSmallWrapper;
+  QStackedWidget* nbSmall;
+  QWidget *tsSmallVideo, *tsSmallNotes, *tsSmallDummy;
+  QWidget *pnlSmallNoteWrapper, *pbSmall;
+  TPngImageButton *btnSelStart, *btnSelEnd, *btnSelClear, *btnVideoSizeOringin, *btnSwap;
+  TPanel* pnlNoteList;
+  QTabWidget* AdvPageControl1;
+  QTreeWidget* lvNotes;
+  QComboBox* cbNotesListView;
+  QLabel* lblNotesListView;
+  QTreeWidget* lvBookmark;
+  QComboBox* cbBookmarkView;
+  QLabel *lblBookmarkView, *lblBookmarkEdit, *lblBookmarkAdd;
+  QTreeWidget* lvRecentFile;
+  QCheckBox* chkRecentFileAllCheck;
+  QLabel *lblRecentFileAllCheck, *lblRecentFileDelete, *imgRecentFileDelete;
+  TPanel* pnlClient;
+  QStackedWidget* nbBig;
+  QWidget* tsBigNotes;
+  QScrollArea* ScrollBox1;
+  QWidget* pbBig;
+  QWidget* tsBigVideo;
+  QWidget* pnlBigVideo;
+  QWidget* pnlMediaPlayer;
+  QWidget* pnlBuffering;
+  QLabel* Image5;
+  platform::TTimer tmrPause, tmpOpenContents, tmrSwap, tmrEntireNote, tmrWriteNo;
+
+  // The media-player control (shown in pnlMediaPlayer); null until
+  // CreateMediaPlayer and after FormDestroy.
+  std::unique_ptr<platform::TWindowsMediaPlayer> MediaPlayer;
+
+  bool FirstShow = true;
+  int FCurrNote = 0;
+  // Names of the capture devices, read at the first show.
+  std::vector<std::u16string> AudioDeviceList, VideoDeviceList;
+
+  const TPlayerEnvironment& Environment() const { return FEnvironment; }
+  const std::vector<std::u16string>& CommandLine() const { return FCommandLine; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateWidgets();
+  void LoadButtonPictures();
+  void LayoutBar();
+  void RunContentsLoader(const std::u16string& FileName);
+  void DropContents();
+  void ShowUnsupportedMessage();
+  void ShowOpenError(const std::string& text);
+
+  std::vector<std::u16string> FCommandLine;
+  TPlayerEnvironment FEnvironment;
+  TViewMode FViewMode = TViewMode::vmNone;
+  bool FDestroyed = false;
+  bool FOpenRunning = false;  // an open is under way; a received file waits for it
+  std::int64_t FZipTotal = 0, FZipDone = 0;
+};
+
+// The one main window, while it exists.
+inline TfrmPlayerMain* frmPlayerMain = nullptr;
+
+}  // namespace veltra::player

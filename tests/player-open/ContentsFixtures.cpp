@@ -1,0 +1,158 @@
+#include "ContentsFixtures.h"
+
+#include "platform/Archive.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QProcess>
+
+#include <bit>
+#include <cstring>
+
+namespace veltra::test {
+
+namespace {
+
+void PutI32(std::string& b, std::size_t at, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+}
+
+void PutF64(std::string& b, std::size_t at, double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+void PutShort(std::string& b, std::size_t at, std::size_t maxLen, const std::string& text) {
+  const std::size_t n = std::min(maxLen, text.size());
+  b[at] = static_cast<char>(n);
+  std::memcpy(&b[at + 1], text.data(), n);
+}
+
+void PutWide(std::string& b, std::size_t at, std::size_t units, const std::u16string& text) {
+  for (std::size_t i = 0; i < units && i < text.size(); ++i) {
+    b[at + 2 * i] = static_cast<char>(text[i] & 0xFF);
+    b[at + 2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+}
+
+std::string MakeMedia(const std::string& name, const QStringList& arguments) {
+  const auto file = FreshDir("media-" + name) / name;
+  QProcess ffmpeg;
+  QStringList all{"-v", "error", "-y"};
+  all << arguments << QString::fromStdString(file.string());
+  ffmpeg.start("ffmpeg", all);
+  const bool done = ffmpeg.waitForFinished(60000);
+  EXPECT_TRUE(done && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+  return ReadFile(file);
+}
+
+}  // namespace
+
+std::string OldHeaderBytes(const OldHeader& h) {
+  std::string b(528, '\0');
+  b[0] = static_cast<char>(h.MediaKind);
+  PutShort(b, 1, 50, h.Title);
+  PutShort(b, 160, 20, h.Version);
+  PutI32(b, 184, 320);
+  PutI32(b, 188, 240);
+  PutI32(b, 192, h.NoteWidth);
+  PutI32(b, 196, h.NoteHeight);
+  PutI32(b, 200, h.NoteBColor);
+  PutShort(b, 204, 255, h.LogoFile);
+  PutI32(b, 460, h.LogoTrans);
+  PutI32(b, 464, h.LogoPos);
+  PutI32(b, 468, h.StartNote);
+  PutI32(b, 472, 77);
+  return b;
+}
+
+std::string BoardHeaderBytes(const BoardHeader& h) {
+  std::string b(851, '\0');
+  b[0] = static_cast<char>(h.MediaKind);
+  PutWide(b, 1, 50, h.Title);
+  PutF64(b, 141, h.SaveDate);
+  PutWide(b, 157, 50, h.Text157);
+  PutF64(b, 257, h.MediaDuration);
+  PutWide(b, 265, 20, h.Version);
+  PutI32(b, 305, h.VideoWidth);
+  PutI32(b, 309, h.VideoHeight);
+  PutI32(b, 313, h.FormWidth);
+  PutI32(b, 317, h.FormHeight);
+  PutI32(b, 321, h.NoteColor);
+  PutWide(b, 325, 255, h.LogoFile);
+  PutI32(b, 835, h.LogoTrans);
+  PutI32(b, 839, h.LogoPos);
+  PutI32(b, 843, h.StartNote);
+  PutI32(b, 847, h.StartEventIndex);
+  return b;
+}
+
+std::filesystem::path PackContents(const std::string& archiveName, const Files& files) {
+  const auto folder = FreshDir("pack-" + archiveName);
+  for (const auto& [name, data] : files) WriteFile(folder / name, data);
+  const auto archive = TempDir() / "contents" / archiveName;
+  std::filesystem::create_directories(archive.parent_path());
+  const auto packed = platform::PackFolder(folder, archive, platform::TZipAddOptions{});
+  EXPECT_TRUE(packed.Ok()) << packed.Error;
+  std::filesystem::remove_all(folder);
+  return archive;
+}
+
+std::filesystem::path WriteRawArchive(const std::string& archiveName, const std::vector<RawEntry>& entries) {
+  const auto archive = TempDir() / "contents" / archiveName;
+  std::filesystem::create_directories(archive.parent_path());
+  int code = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  EXPECT_NE(za, nullptr);
+  if (!za) return archive;
+  for (const auto& e : entries) {
+    zip_source_t* s = zip_source_buffer(za, e.Data.data(), e.Data.size(), 0);
+    const zip_int64_t i = zip_file_add(za, e.Name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(i, 0) << e.Name << ": " << zip_strerror(za);
+    if (e.Symlink && i >= 0) {
+      EXPECT_EQ(zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                                 (0120777u) << 16),
+                0);
+    }
+  }
+  EXPECT_EQ(zip_close(za), 0);
+  return archive;
+}
+
+Files Contents43(const BoardHeader& header, const std::string& media) {
+  Files files;
+  files["VLT.dat"] = BoardHeaderBytes(header);
+  files["Notes.inx"] = "240101120000000.jpg\r\n";
+  files["240101120000000.jpg"] = "not really a picture";
+  files["StrData.dat"] = "";
+  files["EM_0.dat"] = std::string(40, '\0');
+  if (header.MediaKind == 1) files["$Audio.wma"] = media;
+  if (header.MediaKind == 2) files["$Video.wmv"] = media;
+  return files;
+}
+
+const std::string& SampleWma() {
+  static const std::string bytes = MakeMedia(
+      "tone.wma",
+      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:a", "wmav2", "-b:a",
+       "64k"});
+  return bytes;
+}
+
+const std::string& SampleWmv() {
+  static const std::string bytes =
+      MakeMedia("picture.wmv", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                                "sine=duration=2", "-c:v", "wmv2", "-b:v", "500k", "-c:a", "wmav2", "-ac", "2"});
+  return bytes;
+}
+
+const std::string& SampleMp3() {
+  static const std::string bytes =
+      MakeMedia("tone.mp3", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a",
+                             "libmp3lame", "-b:a", "64k"});
+  return bytes;
+}
+
+}  // namespace veltra::test

@@ -1,0 +1,66 @@
+// Fixtures of the player's opening tests: "VLT.dat" headers written byte by
+// byte from the two layouts' offsets (not through the player's own reader),
+// contents archives packed from them, hostile archives written with libzip
+// directly, and short media files made with the FFmpeg command-line program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace veltra::test {
+
+// The 4.1 header, 528 bytes; short strings are written as the 8-bit bytes
+// given.
+struct OldHeader {
+  std::uint8_t MediaKind = 1;
+  std::string Title;
+  std::string Version = "4.1.18.1";
+  std::int32_t NoteWidth = 1024, NoteHeight = 768;
+  std::int32_t NoteBColor = 0xFFFFFF;
+  std::string LogoFile;
+  std::int32_t LogoTrans = 255, LogoPos = 9, StartNote = 1;
+};
+std::string OldHeaderBytes(const OldHeader& h);
+
+// The board's header, 851 bytes.
+struct BoardHeader {
+  std::uint8_t MediaKind = 1;
+  std::u16string Title;
+  std::u16string Text157;  // the text the old reader stumbled over
+  std::u16string Version = u"4.3.0.23";
+  std::int32_t FormWidth = 1024, FormHeight = 768;
+  std::int32_t NoteColor = 16;
+  std::u16string LogoFile;
+  std::int32_t LogoTrans = 200, LogoPos = 3, StartNote = 2, StartEventIndex = 5;
+  double SaveDate = 45000.5;
+  double MediaDuration = 2.0;
+  std::int32_t VideoWidth = 0, VideoHeight = 0;
+};
+std::string BoardHeaderBytes(const BoardHeader& h);
+
+using Files = std::map<std::string, std::string>;
+
+// A contents archive of the files, packed as the board packs (flat names).
+std::filesystem::path PackContents(const std::string& archiveName, const Files& files);
+
+// An archive written entry by entry, names exactly as given (paths, "..").
+struct RawEntry {
+  std::string Name;
+  std::string Data;
+  bool Symlink = false;
+};
+std::filesystem::path WriteRawArchive(const std::string& archiveName, const std::vector<RawEntry>& entries);
+
+// A typical 4.3 contents: the board's header, a note list, a note image and
+// the media file of the header's kind.
+Files Contents43(const BoardHeader& header, const std::string& media);
+
+// Media of about two seconds.
+const std::string& SampleWma();
+const std::string& SampleWmv();
+const std::string& SampleMp3();
+
+}  // namespace veltra::test

@@ -1,0 +1,84 @@
+// The player's language: the supported language of an id, its file, its
+// texts and its fonts.
+#include "player/uLang.h"
+#include "player/uPlayerMain.h"
+#include "player/uPub.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+
+using namespace veltra::player;
+using namespace veltra::test;
+
+namespace {
+
+TEST(PlayerLanguage, NarrowsALanguageIdToASupportedOne) {
+  struct Case {
+    int Id, Supported;
+  };
+  for (const auto& c : {Case{12289, 1025}, Case{1025, 1025}, Case{2070, 1046}, Case{1032, 1033}, Case{2128, 1104},
+                        Case{1044, 2068}, Case{3084, 1036}, Case{21514, 3082}, Case{4100, 2052}, Case{5124, 1028},
+                        Case{1042, 1042}, Case{2057, 1033}, Case{0, 1033}})
+    EXPECT_EQ(SupportedLanguageID(c.Id), c.Supported) << c.Id;
+}
+
+TEST(PlayerLanguage, ChoosesTheFileOfTheLanguageId) {
+  EXPECT_EQ(LanguageFileName(12289), u"Language/Player/ARA.lng");
+  EXPECT_EQ(LanguageFileName(2068), u"Language/Player/NON.lng");
+  EXPECT_EQ(LanguageFileName(2128), u"Language/Player/ENU.lng") << "the window narrows 2128 first";
+  EXPECT_EQ(LanguageFileName(1043), u"Language/Player/ENU.lng");
+  EXPECT_EQ(LanguageFileName(1042), u"Language/Player/KOR.lng");
+  EXPECT_EQ(LanguageFileName(4100), u"Language/Player/CHS.lng");
+}
+
+TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOneWithADefault) {
+  const auto program = FreshDir("program-without-language");
+  LoadLanguage(1033, program);
+  EXPECT_EQ(Lang(u"Messages", 107),
+            u"The corresponding notes are not recorded notes. After the lecture shuts down completely, you can move.");
+  for (const auto& t : PlayerTexts()) {
+    if (!(t.Section == u"Messages" && t.Key == 107)) {
+      EXPECT_TRUE(Lang(t.Section, t.Key).empty()) << t.Key;
+    }
+  }
+}
+
+TEST(PlayerLanguage, ReadsTheTextsOfItsOwnFileAndNotTheBoards) {
+  const auto program = FreshDir("program-with-language");
+  // The board's file beside it uses the same name with other keys.
+  WriteFile(program / "Language" / "KOR.lng", "[Messages]\r\n100=Unable to record a lecture.\r\n");
+  WriteFile(program / "language" / "player" / "kor.LNG",
+            "\xEF\xBB\xBF[Messages]\r\n100=지원하지 않는 파일입니다.\r\n[Progress]\r\n1100=진행\r\n"
+            "[TabControl]\r\n800=노트\r\n");
+  LoadLanguage(1042, program);
+  EXPECT_EQ(Lang(u"Messages", 100), u"지원하지 않는 파일입니다.");
+  EXPECT_EQ(Lang(u"Progress", 1100), u"진행");
+  EXPECT_EQ(Lang(u"TabControl", 800), u"노트");
+  EXPECT_TRUE(Lang(u"Messages", 102).empty());
+  EXPECT_FALSE(Lang(u"Messages", 107).empty());
+  EXPECT_TRUE(Lang(u"Messages", 999).empty()) << "a text the player does not read";
+  EXPECT_FALSE(FindLanguageFile(1042, program).empty());
+  EXPECT_TRUE(FindLanguageFile(1041, program).empty());
+}
+
+TEST(PlayerLanguage, FontsFollowTheLanguage) {
+  struct Case {
+    int Id;
+    std::u16string_view Name;
+    int Size, CharSet;
+    bool RightToLeft;
+  };
+  for (const auto& c : {Case{3084, u"Tahoma", 8, 1, false}, Case{1042, u"Tahoma", 8, 0, false},
+                        Case{1033, u"Tahoma", 8, 0, false}, Case{1041, u"MS UI Gothic", 9, 128, false},
+                        Case{1028, u"simsun", 9, 1, false}, Case{2052, u"simsun", 9, 1, false},
+                        Case{1065, u"Tahoma", 8, 1, true}, Case{1049, u"Tahoma", 8, 1, false}}) {
+    const veltra::TFormFont f = PlayerFormFontFor(c.Id);
+    EXPECT_EQ(f.Name, c.Name) << c.Id;
+    EXPECT_EQ(f.Size, c.Size) << c.Id;
+    EXPECT_EQ(f.CharSet, c.CharSet) << c.Id;
+    EXPECT_EQ(f.RightToLeft, c.RightToLeft) << c.Id;
+  }
+}
+
+}  // namespace
