@@ -1,35 +1,378 @@
-// Opening and saving projects, and the save question before a document is
-// replaced or the board closes.
+// Opening and saving projects, saving contents files, the New, Open, Save
+// and Save as commands, and the save question before a document is replaced
+// or the board closes.
+//
+// A save assembles the member files in a folder of its own and packs them
+// into a new archive that replaces the old file only once it is complete. An
+// open unpacks and checks the whole project in a folder of its own before the
+// open document is let go. While either runs, the progress window shows how
+// far it is and the board takes no input.
 #include "board/uCanvas.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <stdexcept>
+
+#include "board/canvas/DocumentFiles.h"
+#include "board/canvas/PageNames.h"
+#include "board/uFloatMain.h"
+#include "board/uProgress.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "shared/RecordStorage.h"
 #include "shared/uLang.h"
+#include "shared/uMath.h"
+#include "shared/uRunOsk.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
 
-void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
-  // Reading project archives comes with the project files; until then the
-  // board notes the request and keeps its current document.
-  WriteTrace(u"OpenDoc: " + FileName);
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kProjectSaveFolder = "$tmp_Veltra4_saveproject";
+constexpr std::string_view kOpenFolder = "$tmp_Veltra4_open";
+constexpr std::string_view kSaveFolder = "$tmp_Veltra4_save";
+constexpr std::size_t kMaxProjectName = 255;
+constexpr std::u16string_view kProjectFilter = u"Veltra Project File|*.vlp";
+
+constexpr int kIconQuestion = 32, kIconWarning = 48, kIconError = 16;
+constexpr int kButtonsOk = 0, kButtonsYesNoCancel = 3, kButtonsYesNo = 4;
+constexpr int kYes = 6, kNo = 7;
+
+fs::path PathOf(std::u16string_view text) { return fs::path(std::u16string(text)); }
+
+std::u16string FileNameOf(std::u16string_view path) {
+  const std::size_t slash = path.find_last_of(u"/\\");
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool TfrmCanvas::SaveDocAs(const std::u16string&) {
-  // Without the project writer nothing can be saved: say so rather than
-  // report a save that did not happen.
-  return false;
+std::u16string Text(std::string_view utf8) { return platform::Utf8ToUtf16(utf8); }
+
+// Texts of the failures; the name of the file comes first, as in the
+// board's other file messages.
+std::u16string SaveFailedText(const std::u16string& name) {
+  return name + u" - The file could not be saved. A file of that name that was there before is unchanged.";
+}
+std::u16string RecordingKeptText(const std::u16string& name, const fs::path& kept) {
+  return name + u" - The contents file could not be saved. The recording was kept as " + kept.u16string() + u".";
+}
+std::u16string CannotOpenText(const std::u16string& name) {
+  return name + u" - The file cannot be opened: it is damaged or it is not a project file.";
+}
+std::u16string UnknownVersionText(const std::u16string& name, const std::string& version) {
+  return name + u" - The file was saved by a version of the program (" +
+         platform::FromCodePage(version, platform::ActiveCodePage()) +
+         u") whose projects cannot be opened.";
 }
 
-bool TfrmCanvas::mnuSaveClick() { return false; }
+// The hourglass and the busy flag of one file operation; both come back
+// however the operation ends.
+class TFileOperation {
+ public:
+  explicit TFileOperation(bool& busy) : busy_(busy) {
+    busy_ = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~TFileOperation() {
+    QGuiApplication::restoreOverrideCursor();
+    busy_ = false;
+  }
+  TFileOperation(const TFileOperation&) = delete;
+  TFileOperation& operator=(const TFileOperation&) = delete;
+
+ private:
+  bool& busy_;
+};
+
+// Lets the window repaint and timers and messages run, but holds back mouse,
+// pen, touch and keys until the operation is over.
+void RunPendingMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+// The progress window of one operation: made and shown at the start, closed
+// and freed at the end.
+class TProgressScope {
+ public:
+  TProgressScope(QWidget* owner, const std::u16string& status, const std::u16string& fileName) {
+    if (frmProgress) return;
+    frmProgress = std::make_unique<TfrmProgress>(owner);
+    frmProgress->SetCaption(QString::fromStdU16String(Lang(u"Progress", 1100)));
+    frmProgress->lblStatus->setText(QString::fromStdU16String(status + u" - " + fileName));
+    owned_ = true;
+    RunPendingMessages();
+    frmProgress->show();
+    RunPendingMessages();
+  }
+  ~TProgressScope() { Close(); }
+  void Close() {
+    if (owned_) CloseProgress(frmProgress);
+    owned_ = false;
+  }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+
+ private:
+  bool owned_ = false;
+};
+
+bool EnsureTempPath() { return !TempPath.empty() || InitTempPath(); }
+
+// A folder of our own below the temporary folder, made anew and empty.
+fs::path FreshFolder(std::string_view name) {
+  if (!EnsureTempPath() || !platform::RecreateFolderIn(PathOf(TempPath), name))
+    throw std::runtime_error("Cannot Create Work Area!");
+  return PathOf(TempPath) / name;
+}
+
+fs::path SaveFolder() { return SaveArea.empty() ? PathOf(TempPath) / kSaveFolder : PathOf(SaveArea); }
+
+// The save folder holds the recording a contents file is made from; what an
+// earlier, failed save left beside it must not get into the new file.
+fs::path PrepareContentsFolder() {
+  if (!EnsureTempPath()) throw std::runtime_error("Cannot Create Work Area!");
+  const fs::path folder = SaveFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) throw std::runtime_error("Cannot Create Work Area!");
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::u16string name = entry.path().filename().u16string();
+    if (name == MediaFileName(1) || name == MediaFileName(2)) continue;
+    std::error_code removed;
+    if (entry.is_directory(removed) && !entry.is_symlink(removed))
+      DeleteFolder(entry.path().u16string());
+    else
+      fs::remove(entry.path(), removed);
+  }
+  return folder;
+}
+
+// Moves the recording out of the save folder beside the file it was meant
+// for (or into the documents folder); where it stays in the save folder when
+// neither can take it.
+fs::path RecoverRecording(const fs::path& target, int mediaKind) {
+  const std::u16string_view media = MediaFileName(mediaKind);
+  const fs::path source = SaveFolder() / fs::path(media);
+  std::error_code ec;
+  if (media.empty() || !fs::is_regular_file(source, ec)) return {};
+  const fs::path extension = fs::path(media).extension();
+  std::vector<fs::path> folders{target.parent_path()};
+  if (!AppInfo.DocFolder.empty()) folders.push_back(PathOf(AppInfo.DocFolder));
+  for (const fs::path& folder : folders) {
+    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+    for (int n = 0; n < 100; ++n) {
+      fs::path candidate = folder / target.stem();
+      candidate += n == 0 ? std::string() : " (" + std::to_string(n) + ")";
+      candidate += extension;
+      if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+      fs::rename(source, candidate, ec);
+      if (!ec) return candidate;
+      // Another file system: copy, then let the save folder's copy go.
+      ec.clear();
+      if (fs::copy_file(source, candidate, ec) && !ec) {
+        fs::remove(source, ec);
+        return candidate;
+      }
+      fs::remove(candidate, ec);
+      break;
+    }
+  }
+  return source;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- saving
+
+bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType) {
+  if (FFileOperation) {
+    WriteTrace(u"SaveDoc: another file operation is running");
+    return false;
+  }
+  TFileOperation busy(FFileOperation);
+  const bool contents = iType == 1;
+  const fs::path target = PathOf(Filename);
+  const std::u16string shown = FileNameOf(Filename);
+
+  fs::path folder;
+  std::string failure;
+  {
+    TProgressScope progress(this, Lang(u"Progress", 1103), shown);
+    try {
+      if (shown.empty()) throw std::runtime_error("No file name");
+      folder = contents ? PrepareContentsFolder() : FreshFolder(kProjectSaveFolder);
+      const int codePage = platform::ActiveCodePage();
+      const QDateTime now = QDateTime::currentDateTime();
+
+      WriteSlotFiles(folder, BoardDocument(), TTwinStamp{shown, TwinMakeDate(now)}, codePage);
+      RunPendingMessages();
+
+      std::u16string version;
+      GetFileVersionStr(u"", version);
+      const std::u16string logoName = FileNameOf(AppInfo.LogoFile);
+      const std::u16string bgName = FileNameOf(AppInfo.BGFile);
+
+      TProjectHeader project;
+      project.ModifyDate = DateTimeToRecord(now);
+      project.Version = rec::ShortStringFromText(version, TProjectHeader::kVersionLen, codePage);
+      project.NoteCount = static_cast<int32_t>(NoteFileList.size());
+      project.LogoFile = rec::ShortStringFromText(logoName, TProjectHeader::kFileLen, codePage);
+      project.LogoPos = AppInfo.LogoPos;
+      project.LogoTrans = AppInfo.LogoTrans;
+      project.BGFile = rec::ShortStringFromText(bgName, TProjectHeader::kFileLen, codePage);
+      project.BGTrans = AppInfo.BGTrans;
+      project.FormWidth = width();
+      project.FormHeight = height();
+      project.DualMonitor = AppInfo.UseDual && QGuiApplication::screens().size() >= 2 ? 1 : 0;
+      if (!AppInfo.LogoFile.empty()) CopyIntoFolder(PathOf(AppInfo.LogoFile), folder, logoName);
+      if (!AppInfo.BGFile.empty()) CopyIntoFolder(PathOf(AppInfo.BGFile), folder, bgName);
+      WriteWholeFile(folder / fs::path(kProjectHeaderName), EncodeProjectHeader(project));
+
+      if (contents) {
+        TContentsHeader header = DecodeContentsHeader(ContentsHeader);
+        header.SaveDate = DateTimeToRecord(now);
+        // The recording being packed lies in this folder.
+        header.MediaDuration = GetRecordedMediaDuration(header.MediaKind, folder.u16string());
+        header.Version = version;
+        header.FormWidth = width();
+        header.FormHeight = height();
+        // The index, as the files have always held it (see TContentsHeader).
+        header.NoteColor = AppInfo.NoteColor;
+        header.LogoFile = logoName;
+        header.LogoTrans = AppInfo.LogoTrans;
+        header.LogoPos = AppInfo.LogoPos;
+        header.StartNote = RecStartNote;
+        header.StartEventIndex = RecStartEventIndex;
+        header.ExtraText1.clear();
+        header.ExtraText2.clear();
+        ContentsHeader = EncodeContentsHeader(header);
+        if (!AppInfo.LogoFile.empty()) CopyIntoFolder(PathOf(AppInfo.LogoFile), folder, logoName);
+        WriteWholeFile(folder / fs::path(kContentsHeaderName), ContentsHeader);
+        MakeHtml5();
+      }
+
+      const std::vector<std::u16string> pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList);
+      RunPendingMessages();
+      for (const std::u16string& s : StrDataList)
+        if (IsPlainFileName(s)) CopyIntoFolder(PathOf(WorkArea) / fs::path(s), folder, s);
+      WriteTextList(folder / fs::path(kNoteListName), pages, codePage);
+      WriteTextList(folder / fs::path(kStrDataName), StrDataList, codePage);
+
+      const platform::TZipResult packed = platform::PackFolder(
+          folder, target, DocumentZipOptions(), [this](const platform::TZipProgress& p) { ZipProgress(p); });
+      if (!packed.Ok()) throw std::runtime_error(packed.Error);
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "unknown failure";
+    }
+  }
+
+  if (!failure.empty()) {
+    WriteTrace(u"SaveDoc: " + Filename + u": " + Text(failure));
+    if (contents) {
+      const fs::path kept = RecoverRecording(target, ContentsHeader[0]);
+      DisplayMsg(kept.empty() ? SaveFailedText(shown) : RecordingKeptText(shown, kept), kIconError, kButtonsOk);
+    } else {
+      if (!folder.empty()) DeleteFolder(folder.u16string());
+      DisplayMsg(SaveFailedText(shown), kIconError, kButtonsOk);
+    }
+    return false;
+  }
+
+  if (contents) {
+    // Only now may the recording go: it is inside the contents file.
+    if (!platform::RecreateFolderIn(PathOf(TempPath), kSaveFolder)) {
+      WriteTrace(u"SaveDoc: Cannot Create Work Area!");
+    } else {
+      SaveArea = (PathOf(TempPath) / kSaveFolder).u16string() + u"/";
+    }
+  } else {
+    DeleteFolder(folder.u16string());
+    ProjectState.Modified = false;
+    // Later saves go to the file just written.
+    ProjectState.Named = true;
+    ProjectState.FileName = Filename.substr(0, kMaxProjectName);
+    const bool onBoardBar = FToolPosition == TToolPosition::fpBottom || FToolPosition == TToolPosition::fpTop;
+    const bool onFloatMenu = FToolPosition == TToolPosition::fpLeft || FToolPosition == TToolPosition::fpRight ||
+                             FToolPosition == TToolPosition::fpFloating;
+    if (onBoardBar && mnuSave) mnuSave->setEnabled(false);
+    if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
+  }
+  return true;
+}
+
+void TfrmCanvas::ZipProgress(const platform::TZipProgress& progress) {
+  if (!frmProgress) return;
+  QProgressBar* bar = frmProgress->ProgressBar;
+  switch (progress.ProgrType) {
+    case platform::TZipProgressType::TotalSize2Process:
+      bar->setMaximum(10001);
+      bar->setValue(1);
+      TotalSize1 = progress.FileSize;
+      TotalProgress1 = 0;
+      break;
+    case platform::TZipProgressType::ProgressUpdate:
+      TotalProgress1 += progress.FileSize;
+      bar->setValue(TotalSize1 == 0 ? 10001
+                                    : static_cast<int>(Round(static_cast<double>(TotalProgress1) * 10000.0 /
+                                                             static_cast<double>(TotalSize1))) +
+                                          1);
+      break;
+    case platform::TZipProgressType::EndOfBatch:
+      bar->setValue(1);
+      break;
+  }
+  RunPendingMessages();
+}
+
+bool TfrmCanvas::SaveDocAs(const std::u16string& Title) {
+  if (FFileOperation) return false;
+  platform::TFileDialogOptions options;
+  options.Save = true;
+  options.InitialDir = AppInfo.DocFolder;
+  options.Filter = std::u16string(kProjectFilter);
+  options.FileName = DateTimeToFileStamp(QDateTime::currentDateTime()) + u".vlp";
+  options.DefaultExt = u"vlp";
+  options.Title = Title;
+  SetFormFloat();
+  if (!IsProcessRunning(u"osk.exe")) RunOsk();
+  bool saved = false;
+  if (const auto chosen = platform::FileDialog(this, options)) {
+    std::error_code ec;
+    const bool exists = fs::exists(PathOf(*chosen), ec);
+    if (!exists || DisplayMsg(Lang(u"Messages", 105), kIconQuestion, kButtonsYesNo) == kYes)
+      saved = SaveDoc(*chosen, 0);
+  }
+  UnSetFormFloat();
+  KillProcess(u"osk.exe");
+  return saved;
+}
+
+bool TfrmCanvas::mnuSaveClick() {
+  if (FFileOperation) return false;
+  if (!ProjectState.FileName.empty()) return SaveDoc(ProjectState.FileName, 0);
+  return SaveDocAs(Lang(u"Menu", 802));
+}
+
+void TfrmCanvas::mnuSaveasClick() { SaveDocAs(Lang(u"Menu", 803)); }
 
 bool TfrmCanvas::ConfirmSave(bool ConfirmClose) {
-  auto ask = [this] { return DisplayMsg(Lang(u"Messages", 103), 32, 3); };
+  auto ask = [this] { return DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel); };
   if (ProjectState.Named) {
     if (!ProjectState.Modified) return true;
     switch (ask()) {
-      case 6:
+      case kYes:
         // A failed save must not let the document go.
         return mnuSaveClick();
-      case 7:
+      case kNo:
         return true;
       default:
         return false;
@@ -37,13 +380,159 @@ bool TfrmCanvas::ConfirmSave(bool ConfirmClose) {
   }
   if (!ConfirmClose && !ProjectState.Modified) return false;
   switch (ask()) {
-    case 6:
+    case kYes:
       return SaveDocAs(Lang(u"Menu", 802));
-    case 7:
+    case kNo:
       return true;
     default:
       return false;
   }
+}
+
+void TfrmCanvas::mnuNewClick() {
+  if (FFileOperation) return;
+  if (!ProjectState.Modified || ConfirmSave(false)) PrepareNew(u"");
+}
+
+// ---------------------------------------------------------------- opening
+
+void TfrmCanvas::mnuOpenClick() {
+  if (FFileOperation) return;
+  platform::TFileDialogOptions options;
+  options.InitialDir = AppInfo.DocFolder;
+  options.Filter = std::u16string(kProjectFilter);
+  SetFormFloat();
+  if (const auto chosen = platform::FileDialog(this, options)) {
+    if (!ProjectState.Modified) {
+      OpenDoc(*chosen);
+    } else {
+      switch (DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel)) {
+        case kYes:
+          if (SaveDocAs(Lang(u"Menu", 802))) OpenDoc(*chosen);
+          break;
+        case kNo:
+          OpenDoc(*chosen);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  UnSetFormFloat();
+  KillProcess(u"osk.exe");
+}
+
+bool TfrmCanvas::CheckProjectVersion(const std::u16string& Filename, std::u16string& OpenName) {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TRestore {
+    ~TRestore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  EnsureTempPath();
+  const std::u16string shown = FileNameOf(Filename);
+  const TProjectVersionRead read = ReadProjectVersion(PathOf(Filename));
+  if (!read.Problem.Ok()) {
+    WriteTrace(u"CheckProjectVersion: " + Filename + u": " + Text(read.Problem.Detail));
+    DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+    return false;
+  }
+  switch (read.Class) {
+    case TProjectClass::pcUpgrade41818:
+    case TProjectClass::pcUpgrade42:
+      if (DisplayMsg(shown + u" - " + Lang(u"Messages", 156) + u" ", kIconQuestion, kButtonsYesNo) != kYes)
+        return false;
+      if (UpgradeProject(Filename, OpenName)) return true;
+      DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+      return false;
+    case TProjectClass::pcCurrent:
+      return true;
+    case TProjectClass::pcShortNames:
+      OpenName = u"1";
+      return true;
+    case TProjectClass::pcUnknown:
+      break;
+  }
+  WriteTrace(u"CheckProjectVersion: " + Filename + u": unknown version " + Text(read.VersionText));
+  DisplayMsg(UnknownVersionText(shown, read.VersionText), kIconWarning, kButtonsOk);
+  return false;
+}
+
+void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
+  WriteTrace(u"OpenDoc: " + FileName);
+  if (FFileOperation) {
+    WriteTrace(u"OpenDoc: another file operation is running");
+    return;
+  }
+  TFileOperation busy(FFileOperation);
+  std::u16string OpenName;
+  if (!CheckProjectVersion(FileName, OpenName)) return;
+  bool shortNames = false;
+  if (OpenName.empty()) {
+    OpenName = FileName;
+  } else if (OpenName == u"1") {
+    OpenName = FileName;
+    shortNames = true;
+  }
+  const std::u16string shown = FileNameOf(FileName);
+
+  SetFormFloat();
+  TProgressScope progress(this, Lang(u"Progress", 1104), shown);
+  fs::path staging;
+  TLoadedProject project;
+  TOpenProblem problem;
+  // Everything is read and checked before the open document is let go.
+  try {
+    staging = FreshFolder(kOpenFolder);
+    platform::TZipReader archive(PathOf(OpenName), ProjectReadOptions());
+    problem = UnpackProject(archive, staging, [this](const platform::TZipProgress& p) { ZipProgress(p); });
+    if (problem.Ok()) problem = LoadProjectFolder(staging, shortNames, platform::ActiveCodePage(), project);
+    if (problem.Ok()) problem = ConvertPageImages(staging, width(), height(), project);
+  } catch (const std::exception& e) {
+    problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
+  }
+
+  if (problem.Ok()) {
+    try {
+      PrepareNew(OpenName);
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(staging)) {
+        const fs::path to = PathOf(WorkArea) / entry.path().filename();
+        fs::rename(entry.path(), to, ec);
+        if (ec) throw std::runtime_error("Cannot move " + entry.path().string() + ": " + ec.message());
+      }
+      TDocumentLists& lists = project.Lists;
+      MasterLists = std::move(lists.Masters);
+      DetailLists = std::move(lists.Details);
+      FreePenLists = std::move(lists.FreePens);
+      ModifyEventLists = std::move(lists.Modifies);
+      ErasePointsLists = std::move(lists.ErasePoints);
+      DetailSubLists = std::move(lists.DetailSubs);
+      StrDataList = std::move(project.StrData);
+      NoteFileList = std::move(project.Notes);
+      ProjectHeader = project.Header;
+      ScaleLoadedObjects(project.StoredPageSizes);
+      if (frmProgress) frmProgress->ProgressBar->setMaximum(static_cast<int>(NoteFileList.size()));
+      RebuildNoteCache(true, [](int position) {
+        if (frmProgress) frmProgress->ProgressBar->setValue(position);
+        RunPendingMessages();
+      });
+      SetCurrNote(1);
+      LoadCurrNote(false);
+    } catch (const std::exception& e) {
+      problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
+    }
+  }
+
+  progress.Close();
+  UnSetFormFloat();
+  if (!staging.empty()) DeleteFolder(staging.u16string());
+  if (!problem.Ok()) {
+    WriteTrace(u"OpenDoc: " + FileName + u": " + Text(problem.Detail));
+    DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+  }
+}
+
+void TfrmCanvas::ScaleLoadedObjects(const std::vector<TPageSize>& StoredPageSizes) {
+  ::veltra::ScaleLoadedObjects(BoardDocument(), NoteFileList, StoredPageSizes, width(), height());
 }
 
 }  // namespace veltra

@@ -1,0 +1,224 @@
+// DocumentFiles: the member files of the board's project (".vlp") and
+// contents (".vlt") archives, without any window. The writer puts the
+// document's per-slot record files with their XML twins, the page and text
+// lists, the page images and copied pictures into a folder that is then
+// packed; the reader takes a project unpacked into a folder back into lists
+// of its own, checking every name, size and picture before the board lets go
+// of the open document. The board window's file commands (Files.cpp) drive
+// both; the tests and the fuzz target call them directly.
+//
+// Everything here runs on the window thread. Writers throw std::runtime_error
+// (EStreamError for record files) with an English description; readers
+// return a TOpenProblem.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Archive.h"
+#include "shared/uEvent_43.h"
+#include "shared/uProjectHeader.h"
+
+namespace veltra {
+
+// ---------------------------------------------------------------- names
+
+inline constexpr std::u16string_view kProjectHeaderName = u"VLP.dat";
+inline constexpr std::u16string_view kContentsHeaderName = u"VLT.dat";
+inline constexpr std::u16string_view kNoteListName = u"Notes.inx";
+inline constexpr std::u16string_view kStrDataName = u"StrData.dat";
+
+// The record families of a slot, in the order the writer writes them.
+enum class TSlotFamily { EM, FreePts, ED, ModifyEvent, ErasePts, EDSub };
+inline constexpr std::array<TSlotFamily, 6> kSlotFamilies = {TSlotFamily::EM,          TSlotFamily::FreePts,
+                                                             TSlotFamily::ED,          TSlotFamily::ModifyEvent,
+                                                             TSlotFamily::ErasePts,    TSlotFamily::EDSub};
+[[nodiscard]] std::u16string_view SlotFilePrefix(TSlotFamily family);
+// Whether the family has an XML twin beside its record file.
+[[nodiscard]] bool HasXmlTwin(TSlotFamily family);
+// prefix + "_" + slot + extension (".dat" or ".xml"): "EM_0.dat".
+[[nodiscard]] std::u16string SlotFileName(TSlotFamily family, int slot, std::u16string_view extension);
+
+// "$Audio.wma" for kind 1, "$Video.wmv" for kind 2, empty otherwise.
+[[nodiscard]] std::u16string_view MediaFileName(int mediaKind);
+
+// How the board packs: deflate at level 9, pictures, media and archives
+// stored as they are.
+[[nodiscard]] platform::TZipAddOptions DocumentZipOptions();
+// What opening a project may unpack at most.
+constexpr std::uint64_t kMaxProjectBytes = std::uint64_t{2} << 30;
+[[nodiscard]] platform::TZipReadOptions ProjectReadOptions();
+
+// ---------------------------------------------------------------- the document
+
+// The six per-slot lists of a document, borrowed.
+struct TDocumentView {
+  TSlotLists<TEventMaster>& Masters;
+  TSlotLists<TEventDetail>& Details;
+  TSlotLists<TFreePenPoints>& FreePens;
+  TSlotLists<TModifyEvent>& Modifies;
+  TSlotLists<TErasePoints>& ErasePoints;
+  TSlotLists<TEventDetailSub>& DetailSubs;
+};
+
+// The board's own lists (MasterLists ...).
+[[nodiscard]] TDocumentView BoardDocument();
+
+// A document of its own, as a project is read before it replaces the board's.
+struct TDocumentLists {
+  TSlotLists<TEventMaster> Masters;
+  TSlotLists<TEventDetail> Details;
+  TSlotLists<TFreePenPoints> FreePens;
+  TSlotLists<TModifyEvent> Modifies;
+  TSlotLists<TErasePoints> ErasePoints;
+  TSlotLists<TEventDetailSub> DetailSubs;
+  [[nodiscard]] TDocumentView View() { return {Masters, Details, FreePens, Modifies, ErasePoints, DetailSubs}; }
+};
+
+// ---------------------------------------------------------------- writing
+
+// What the XML twins of the master files carry besides the records.
+struct TTwinStamp {
+  std::u16string ClassName;  // the archive's file name without folder
+  std::u16string MakeDate;   // "YYYY/MM/DD"
+};
+[[nodiscard]] std::u16string TwinMakeDate(const QDateTime& now);
+
+// The points of a slot as its point file stores them: a stroke that a new
+// down point follows without having ended gets a closing record first, a
+// copy of its last point with the action mobUp, so that the player always
+// sees the stroke end. A last stroke without an up stays open. The list
+// itself is not changed.
+[[nodiscard]] std::vector<TFreePenPoints> PointsWithClosingRecords(const TObjectList<TFreePenPoints>& points);
+
+// Gives every detail whose first-drawn and current rectangles are both 0 x 0
+// (a dot-sized stroke) its geometry from the slot's points: the start points
+// from its down point, the end points from the first point after it, and
+// both rectangles the box of those two points. A detail without points stays
+// as it is.
+void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectList<TFreePenPoints>& points);
+
+// The record files and twins of every slot whose master list is not empty:
+// all six record files (even empty ones) and the twins of EM, FreePts, ED
+// and EDSub. Details are completed first (CompleteEmptyRectangles).
+void WriteSlotFiles(const std::filesystem::path& folder, TDocumentView doc, const TTwinStamp& stamp,
+                    int codePage);
+
+// A text list as the programs store it: one entry per line in the code page,
+// each ended by CR LF. Reading accepts CR LF, LF or CR line ends; a last
+// line without an end counts, an empty end does not.
+[[nodiscard]] std::string EncodeTextList(const std::vector<std::u16string>& list, int codePage);
+[[nodiscard]] std::vector<std::u16string> DecodeTextList(std::string_view bytes, int codePage);
+void WriteTextList(const std::filesystem::path& file, const std::vector<std::u16string>& list, int codePage);
+
+// Writes the bytes as a new file (replacing one of that name).
+void WriteWholeFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
+
+// The page files of `notes` from `workFolder` into `folder` as JPEG images
+// named like the page with the extension ".jpg"; a page already stored as
+// ".jpg" is copied unchanged. Returns the page list as saved. Throws when a
+// name is not a plain file name or a page cannot be read or written.
+[[nodiscard]] std::vector<std::u16string> WritePageImages(const std::filesystem::path& workFolder,
+                                                          const std::filesystem::path& folder,
+                                                          const std::vector<std::u16string>& notes);
+
+// Copies `source` into `folder` under `name`. Nothing is copied (false) when
+// the name is not a plain file name, the source is missing, or `folder`
+// already holds a file of that name (the members written so far are never
+// replaced by a copy). Throws when the copy itself fails.
+bool CopyIntoFolder(const std::filesystem::path& source, const std::filesystem::path& folder,
+                    std::u16string_view name);
+
+// ---------------------------------------------------------------- reading
+
+enum class TOpenFault {
+  None,
+  NotAnArchive,   // not a ZIP archive, damaged or truncated
+  MissingMember,  // "VLP.dat", "Notes.inx", "StrData.dat" or a page is missing
+  BadHeader,      // "VLP.dat" too short or its version text does not parse
+  BadRecordFile,  // a record file whose size is not a whole number of records
+  BadName,        // a listed name that is not a plain file name
+  BadPage,        // a page image that cannot be read or is too large
+};
+
+struct [[nodiscard]] TOpenProblem {
+  TOpenFault Fault = TOpenFault::None;
+  std::string Detail;  // English, for the trace
+  bool Ok() const { return Fault == TOpenFault::None; }
+};
+
+// The four numbers of a version text "a.b.c.d".
+struct TProjectVersion {
+  int a = 0, b = 0, c = 0, d = 0;
+};
+// Exactly four parts of decimal digits (at most nine each); anything else
+// does not parse.
+[[nodiscard]] std::optional<TProjectVersion> ParseProjectVersion(std::string_view text);
+
+// How a project of a version is opened.
+enum class TProjectClass {
+  pcUnknown = 0,       // opened by nothing
+  pcUpgrade41818 = 1,  // 4.1.18.x (x >= 1): converted by the upgrade first
+  pcUpgrade42 = 2,     // 4.2: converted by the upgrade first
+  pcCurrent = 3,       // 4.3 and later 4.x
+  pcShortNames = 4,    // 4.3.c.d with d <= 22: masters of 36 bytes
+};
+[[nodiscard]] TProjectClass ClassifyProjectVersion(const TProjectVersion& version);
+
+// The version of a project archive, read from its "VLP.dat" in memory.
+struct TProjectVersionRead {
+  TOpenProblem Problem;
+  std::string VersionText;  // as stored
+  TProjectClass Class = TProjectClass::pcUnknown;
+};
+[[nodiscard]] TProjectVersionRead ReadProjectVersion(platform::TZipReader& archive);
+[[nodiscard]] TProjectVersionRead ReadProjectVersion(const std::filesystem::path& archive);
+
+struct TPageSize {
+  int Width = 0, Height = 0;
+  friend bool operator==(const TPageSize&, const TPageSize&) = default;
+};
+
+// A project read from its unpacked members, not yet the board's.
+struct TLoadedProject {
+  TDocumentLists Lists;
+  std::vector<std::u16string> StrData;
+  std::vector<std::u16string> Notes;          // "Notes.inx"; after ConvertPageImages the ".bmp" page files
+  std::vector<TPageSize> StoredPageSizes;     // per page, the size of its image as stored
+  std::array<uint8_t, TProjectHeader::kSize> Header{};
+};
+
+// Every member of the archive into `folder` (which must exist and be empty),
+// within ProjectReadOptions.
+[[nodiscard]] TOpenProblem UnpackProject(platform::TZipReader& archive, const std::filesystem::path& folder,
+                                         const platform::TZipProgressEvent& progress = {});
+
+// Reads "VLP.dat", the record files of every slot (masters of 36 bytes when
+// shortNames), "StrData.dat" and "Notes.inx" from `folder`, checking sizes,
+// names and that every listed page is there.
+[[nodiscard]] TOpenProblem LoadProjectFolder(const std::filesystem::path& folder, bool shortNames, int codePage,
+                                             TLoadedProject& project);
+
+// The page images stored as JPEG become the board's page files: ".bmp"
+// files as wide as the board (an image as wide as the board keeps its size;
+// a wider-than-high one is stretched over the board, any other keeps its
+// aspect). Records each stored size in StoredPageSizes and the new names in
+// Notes.
+[[nodiscard]] TOpenProblem ConvertPageImages(const std::filesystem::path& folder, int boardWidth, int boardHeight,
+                                             TLoadedProject& project);
+
+// Scales every drawable object that is not deleted (and, for pen and brush
+// strokes, its points) from the page size it was drawn on to the board:
+// X by boardWidth / NoteWidth, Y by boardHeight / NoteHeight, rounded half
+// to even; its NoteWidth and NoteHeight become its page image's stored size
+// scaled the same way. An object whose stored page size is 0 in either
+// direction is left as it is.
+void ScaleLoadedObjects(TDocumentView doc, const std::vector<std::u16string>& notes,
+                        const std::vector<TPageSize>& storedPageSizes, int boardWidth, int boardHeight);
+
+}  // namespace veltra

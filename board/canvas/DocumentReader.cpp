@@ -1,0 +1,345 @@
+// Reading a project: its version from "VLP.dat" in memory, its members
+// unpacked into a folder of their own, and from there its records, lists and
+// pages into a TLoadedProject, every name and size checked on the way.
+#include "board/canvas/DocumentFiles.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QString>
+
+#include <charconv>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "board/canvas/PageNames.h"
+#include "platform/CodePage.h"
+#include "shared/RecordStorage.h"
+#include "shared/uMath.h"
+
+namespace veltra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A page made from a stored image may be tall, but not without bound.
+constexpr int kMaxPageSide = 32767;
+constexpr std::int64_t kMaxPagePixels = std::int64_t{64} << 20;
+
+TOpenProblem Problem(TOpenFault fault, std::string detail) { return {fault, std::move(detail)}; }
+
+std::string Utf8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Reads a whole member file; nothing when it is missing or not a file.
+std::optional<std::vector<uint8_t>> ReadMemberFile(const fs::path& file) {
+  if (!IsFile(file)) return std::nullopt;
+  try {
+    return rec::ReadStoreFile(file);
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
+}
+
+template <typename Store, typename Object, typename Convert>
+TOpenProblem LoadFamily(const fs::path& file, TObjectList<Object>& list, Convert convert) {
+  if (!Exists(file)) return {};
+  const auto bytes = ReadMemberFile(file);
+  if (!bytes) return Problem(TOpenFault::BadRecordFile, file.filename().string() + " cannot be read");
+  if (bytes->size() % static_cast<std::size_t>(Store::R) != 0)
+    return Problem(TOpenFault::BadRecordFile, file.filename().string() + " is not a whole number of records");
+  Store store;
+  store.LoadRecFromBytes(*bytes);
+  const int32_t count = store.RecCount();
+  list.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    list.push_back(std::make_unique<Object>(convert(store.Buffer())));
+    store.GoNext();
+  }
+  return {};
+}
+
+TOpenProblem LoadSlot(const fs::path& folder, int slot, bool shortNames, int codePage, TDocumentView doc) {
+  auto file = [&](TSlotFamily f) { return folder / SlotFileName(f, slot, u".dat"); };
+  TOpenProblem p;
+  if (shortNames) {
+    p = LoadFamily<TEMStorage432>(file(TSlotFamily::EM), doc.Masters[slot],
+                                  [&](const TEMInfo432& r) { return FromInfo(r, codePage); });
+  } else {
+    p = LoadFamily<TEMStorage>(file(TSlotFamily::EM), doc.Masters[slot],
+                               [&](const TEMInfo& r) { return FromInfo(r, codePage); });
+  }
+  if (!p.Ok()) return p;
+  p = LoadFamily<TEDStorage>(file(TSlotFamily::ED), doc.Details[slot],
+                             [](const TEDInfo& r) { return FromInfo(r); });
+  if (!p.Ok()) return p;
+  p = LoadFamily<TFreePenStorage>(file(TSlotFamily::FreePts), doc.FreePens[slot],
+                                  [](const TFreePenInfo& r) { return FromInfo(r); });
+  if (!p.Ok()) return p;
+  p = LoadFamily<TModifyEventStorage>(file(TSlotFamily::ModifyEvent), doc.Modifies[slot],
+                                      [](const TModifyEventInfo& r) { return FromInfo(r); });
+  if (!p.Ok()) return p;
+  p = LoadFamily<TErasePointsStorage>(file(TSlotFamily::ErasePts), doc.ErasePoints[slot],
+                                      [](const TErasePointsInfo& r) { return FromInfo(r); });
+  if (!p.Ok()) return p;
+  return LoadFamily<TEDSubStorage>(file(TSlotFamily::EDSub), doc.DetailSubs[slot],
+                                   [](const TEDSubInfo& r) { return FromInfo(r); });
+}
+
+std::optional<std::vector<std::u16string>> ReadList(const fs::path& file, int codePage) {
+  const auto bytes = ReadMemberFile(file);
+  if (!bytes) return std::nullopt;
+  return DecodeTextList(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), codePage);
+}
+
+bool ParsePart(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char ch : text)
+    if (ch < '0' || ch > '9') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::u16string StemOf(std::u16string_view name) { return fs::path(name).replace_extension().u16string(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- versions
+
+std::optional<TProjectVersion> ParseProjectVersion(std::string_view text) {
+  int parts[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t dot = i < 3 ? text.find('.') : std::string_view::npos;
+    if (i < 3 && dot == std::string_view::npos) return std::nullopt;
+    if (!ParsePart(text.substr(0, dot), parts[i])) return std::nullopt;
+    text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  }
+  return TProjectVersion{parts[0], parts[1], parts[2], parts[3]};
+}
+
+TProjectClass ClassifyProjectVersion(const TProjectVersion& v) {
+  TProjectClass result = TProjectClass::pcUnknown;
+  if (v.a == 4 && v.b == 1 && v.c == 18 && v.d >= 1) result = TProjectClass::pcUpgrade41818;
+  if (v.a == 4 && v.b == 2) result = TProjectClass::pcUpgrade42;
+  if (v.a == 4 && v.b >= 3) result = TProjectClass::pcCurrent;
+  if (v.a == 4 && v.b == 3 && v.d <= 22) result = TProjectClass::pcShortNames;
+  return result;
+}
+
+TProjectVersionRead ReadProjectVersion(platform::TZipReader& archive) {
+  TProjectVersionRead read;
+  if (!archive.IsOpen()) {
+    read.Problem = Problem(TOpenFault::NotAnArchive, archive.Error());
+    return read;
+  }
+  const platform::TZipData header = archive.ReadMember(Utf8(kProjectHeaderName), 1 << 20);
+  if (!header.Ok()) {
+    read.Problem = Problem(TOpenFault::MissingMember, header.Error);
+    return read;
+  }
+  if (header.Bytes.size() < TProjectHeader::kSize) {
+    read.Problem = Problem(TOpenFault::BadHeader, "VLP.dat is shorter than its record");
+    return read;
+  }
+  const TProjectHeader h =
+      DecodeProjectHeader(std::span<const uint8_t, TProjectHeader::kSize>(header.Bytes.data(), TProjectHeader::kSize));
+  read.VersionText = h.Version;
+  const auto version = ParseProjectVersion(h.Version);
+  if (!version) {
+    read.Problem = Problem(TOpenFault::BadHeader, "the version text of VLP.dat does not parse");
+    return read;
+  }
+  read.Class = ClassifyProjectVersion(*version);
+  return read;
+}
+
+TProjectVersionRead ReadProjectVersion(const fs::path& archive) {
+  platform::TZipReader reader(archive, ProjectReadOptions());
+  return ReadProjectVersion(reader);
+}
+
+// ---------------------------------------------------------------- members
+
+TOpenProblem UnpackProject(platform::TZipReader& archive, const fs::path& folder,
+                           const platform::TZipProgressEvent& progress) {
+  if (!archive.IsOpen()) return Problem(TOpenFault::NotAnArchive, archive.Error());
+  if (platform::TZipResult r = archive.ExtractAll(folder, progress); !r.Ok())
+    return Problem(TOpenFault::NotAnArchive, r.Error);
+  return {};
+}
+
+TOpenProblem LoadProjectFolder(const fs::path& folder, bool shortNames, int codePage, TLoadedProject& project) {
+  const auto header = ReadMemberFile(folder / fs::path(kProjectHeaderName));
+  if (!header) return Problem(TOpenFault::MissingMember, "VLP.dat is missing");
+  if (header->size() < TProjectHeader::kSize) return Problem(TOpenFault::BadHeader, "VLP.dat is too short");
+  std::copy_n(header->begin(), TProjectHeader::kSize, project.Header.begin());
+  const TProjectHeader h = DecodeProjectHeader(project.Header);
+  for (const std::string* field : {&h.LogoFile, &h.BGFile}) {
+    const std::u16string name = platform::FromCodePage(*field, codePage);
+    if (!name.empty() && !IsPlainFileName(name))
+      return Problem(TOpenFault::BadName, "VLP.dat names a picture outside the project: " + Utf8(name));
+  }
+
+  const TDocumentView doc = project.Lists.View();
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (TOpenProblem p = LoadSlot(folder, slot, shortNames, codePage, doc); !p.Ok()) return p;
+
+  auto strData = ReadList(folder / fs::path(kStrDataName), codePage);
+  if (!strData) return Problem(TOpenFault::MissingMember, "StrData.dat is missing");
+  for (const std::u16string& s : *strData)
+    if (!s.empty() && !IsPlainFileName(s))
+      return Problem(TOpenFault::BadName, "StrData.dat lists a name that is not a plain file name: " + Utf8(s));
+  project.StrData = std::move(*strData);
+
+  auto notes = ReadList(folder / fs::path(kNoteListName), codePage);
+  if (!notes) return Problem(TOpenFault::MissingMember, "Notes.inx is missing");
+  if (notes->empty()) return Problem(TOpenFault::MissingMember, "Notes.inx lists no page");
+  for (const std::u16string& page : *notes) {
+    if (!IsPlainFileName(page))
+      return Problem(TOpenFault::BadName, "Notes.inx lists a name that is not a plain file name: " + Utf8(page));
+    if (!IsFile(folder / fs::path(page)))
+      return Problem(TOpenFault::MissingMember, "the page " + Utf8(page) + " is missing");
+  }
+  project.Notes = std::move(*notes);
+  return {};
+}
+
+TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int boardHeight, TLoadedProject& project) {
+  if (boardWidth <= 0 || boardHeight <= 0) return Problem(TOpenFault::BadPage, "the board has no size");
+  struct TDone {
+    std::u16string Name;
+    TPageSize Stored;
+  };
+  // A page listed twice is converted once; its file is gone after that.
+  std::unordered_map<std::u16string, TDone> done;
+  std::unordered_set<std::u16string> listed(project.Notes.begin(), project.Notes.end());
+  project.StoredPageSizes.clear();
+  for (std::u16string& entry : project.Notes) {
+    if (const auto it = done.find(entry); it != done.end()) {
+      project.StoredPageSizes.push_back(it->second.Stored);
+      entry = it->second.Name;
+      continue;
+    }
+    const fs::path source = folder / fs::path(entry);
+    const std::u16string target = StemOf(entry) + u".bmp";
+    if (target != entry && listed.count(target))
+      return Problem(TOpenFault::BadName, "two pages would share the file " + Utf8(target));
+
+    QImageReader reader(QString::fromStdString(source.string()));
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+      return Problem(TOpenFault::BadPage, "the page " + Utf8(entry) + " cannot be read");
+    const TPageSize stored{image.width(), image.height()};
+
+    QImage page;
+    if (image.width() == boardWidth) {
+      page = image.convertToFormat(QImage::Format_RGB32);
+    } else {
+      const int height = image.width() > image.height()
+                             ? boardHeight
+                             : static_cast<int>(std::min<std::int64_t>(
+                                   Round(static_cast<double>(boardWidth) * image.height() / image.width()),
+                                   kMaxPageSide + 1));
+      if (height <= 0 || height > kMaxPageSide ||
+          static_cast<std::int64_t>(boardWidth) * height > kMaxPagePixels)
+        return Problem(TOpenFault::BadPage, "the page " + Utf8(entry) + " is too large");
+      page = QImage(boardWidth, height, QImage::Format_RGB32);
+      if (page.isNull()) return Problem(TOpenFault::BadPage, "no memory for the page " + Utf8(entry));
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRect(0, 0, boardWidth, height), image);
+    }
+    const fs::path file = folder / fs::path(target);
+    if (!page.save(QString::fromStdString(file.string()), "BMP"))
+      return Problem(TOpenFault::BadPage, "the page " + Utf8(target) + " cannot be written");
+    if (target != entry) {
+      std::error_code ec;
+      fs::remove(source, ec);
+    }
+    done.emplace(entry, TDone{target, stored});
+    project.StoredPageSizes.push_back(stored);
+    entry = target;
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- scaling
+
+void ScaleLoadedObjects(TDocumentView doc, const std::vector<std::u16string>& notes,
+                        const std::vector<TPageSize>& storedPageSizes, int boardWidth, int boardHeight) {
+  // The first page of each name.
+  std::unordered_map<std::u16string, TPageSize> pages;
+  for (std::size_t i = 0; i < notes.size() && i < storedPageSizes.size(); ++i)
+    pages.emplace(StemOf(notes[i]), storedPageSizes[i]);
+
+  auto scaleX = [](int32_t v, double r) { return static_cast<int32_t>(Round(v * r)); };
+  auto scale16 = [](uint16_t v, double r) { return static_cast<uint16_t>(Round(v * r)); };
+
+  std::set<const TEventDetail*> scaled;
+  std::set<std::pair<int, uint16_t>> scaledStrokes;
+  TPageSize page;  // an object whose page is not listed keeps the previous object's
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    // The points of each stroke of the slot, found once.
+    std::unordered_map<uint16_t, std::vector<TFreePenPoints*>> strokes;
+    bool indexed = false;
+    for (const auto& EM : doc.Masters[slot]) {
+      if (!IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) continue;
+      TEventDetail* D = nullptr;
+      for (const auto& candidate : doc.Details[EM->TouchIndex])
+        if (candidate->EventID == EM->EventID) {
+          D = candidate.get();
+          break;
+        }
+      if (!D || D->Deleted) continue;
+      if (const auto it = pages.find(EM->NoteName); it != pages.end()) page = it->second;
+      // A damaged record without its page size cannot be placed on the board.
+      if (D->NoteWidth == 0 || D->NoteHeight == 0) continue;
+      if (!scaled.insert(D).second) continue;
+      const double rx = static_cast<double>(boardWidth) / D->NoteWidth;
+      const double ry = static_cast<double>(boardHeight) / D->NoteHeight;
+      for (TMyPoint* p : {&D->osP, &D->oeP, &D->msP, &D->meP}) {
+        p->X = scaleX(p->X, rx);
+        p->Y = scaleX(p->Y, ry);
+      }
+      for (TMyRect* r : {&D->OriginRF, &D->BoundRF}) {
+        r->X = scaleX(r->X, rx);
+        r->Y = scaleX(r->Y, ry);
+        r->Width = scale16(r->Width, rx);
+        r->Height = scale16(r->Height, ry);
+      }
+      D->NoteWidth = static_cast<uint16_t>(Round(page.Width * rx));
+      D->NoteHeight = static_cast<uint16_t>(Round(page.Height * ry));
+      for (TGPPointF& p : D->mRPts) {
+        p.X = static_cast<float>(Round(p.X * rx));
+        p.Y = static_cast<float>(Round(p.Y * ry));
+      }
+      if (EM->Kind != TEventKind::ekFree && EM->Kind != TEventKind::ekBrush) continue;
+      if (!scaledStrokes.insert({slot, D->EventID}).second) continue;
+      if (!indexed) {
+        for (const auto& p : doc.FreePens[slot]) strokes[p->EventID].push_back(p.get());
+        indexed = true;
+      }
+      if (const auto it = strokes.find(D->EventID); it != strokes.end())
+        for (TFreePenPoints* p : it->second) {
+          p->oP = {scaleX(p->oP.X, rx), scaleX(p->oP.Y, ry)};
+          p->mP = {scaleX(p->mP.X, rx), scaleX(p->mP.Y, ry)};
+        }
+    }
+  }
+}
+
+}  // namespace veltra

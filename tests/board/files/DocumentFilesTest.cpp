@@ -1,0 +1,253 @@
+// The writer's quirks the player relies on (the closing point of an
+// unfinished stroke, the rectangles of dot-sized strokes), the text lists,
+// the version classes, and the scaling of a loaded project to the board.
+#include <gtest/gtest.h>
+
+#include "board/canvas/DocumentFiles.h"
+#include "board/render/Documents.h"
+#include "platform/CodePage.h"
+
+namespace veltra::test {
+namespace {
+
+using enum TMouseBtn;
+
+struct TPointSpec {
+  uint16_t id;
+  TMouseBtn action;
+  int x, y;
+};
+
+TObjectList<TFreePenPoints> Points(const std::vector<TPointSpec>& specs) {
+  TObjectList<TFreePenPoints> list;
+  for (const auto& s : specs) {
+    auto p = std::make_unique<TFreePenPoints>();
+    p->EventID = s.id;
+    p->MouseAction = s.action;
+    p->MediaPos = static_cast<float>(s.x) / 10;
+    p->Press = 0.25f;
+    p->oP = {s.x, s.y};
+    p->mP = {s.x + 1, s.y + 1};
+    list.push_back(std::move(p));
+  }
+  return list;
+}
+
+std::vector<TPointSpec> Specs(const std::vector<TFreePenPoints>& points) {
+  std::vector<TPointSpec> out;
+  for (const auto& p : points) out.push_back({p.EventID, p.MouseAction, p.oP.X, p.oP.Y});
+  return out;
+}
+
+bool operator==(const TPointSpec& a, const TPointSpec& b) {
+  return a.id == b.id && a.action == b.action && a.x == b.x && a.y == b.y;
+}
+void PrintTo(const TPointSpec& s, std::ostream* os) {
+  *os << "{" << s.id << "," << static_cast<int>(s.action) << "," << s.x << "," << s.y << "}";
+}
+
+struct TClosingCase {
+  const char* name;
+  std::vector<TPointSpec> in;
+  std::vector<TPointSpec> stored;
+};
+
+class ClosingRecords : public ::testing::TestWithParam<TClosingCase> {};
+
+TEST_P(ClosingRecords, AStrokeThatANewDownInterruptsIsClosedByACopyOfItsLastPoint) {
+  const TObjectList<TFreePenPoints> points = Points(GetParam().in);
+  const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
+  EXPECT_EQ(Specs(stored), GetParam().stored);
+  // The document itself keeps its points.
+  EXPECT_EQ(points.size(), GetParam().in.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, ClosingRecords,
+    ::testing::Values(
+        TClosingCase{"DownMoveMoveDown",
+                     {{1, mobDown, 1, 1}, {1, mobMove, 2, 2}, {1, mobMove, 3, 3}, {2, mobDown, 9, 9}},
+                     {{1, mobDown, 1, 1}, {1, mobMove, 2, 2}, {1, mobMove, 3, 3}, {1, mobUp, 3, 3}, {2, mobDown, 9, 9}}},
+        TClosingCase{"EndedStrokesStayAsTheyAre",
+                     {{1, mobDown, 1, 1}, {1, mobUp, 2, 2}, {2, mobDown, 5, 5}, {2, mobUp, 6, 6}},
+                     {{1, mobDown, 1, 1}, {1, mobUp, 2, 2}, {2, mobDown, 5, 5}, {2, mobUp, 6, 6}}},
+        TClosingCase{"AnOpenLastStrokeGetsNoClosingPoint",
+                     {{1, mobDown, 1, 1}, {1, mobMove, 2, 2}},
+                     {{1, mobDown, 1, 1}, {1, mobMove, 2, 2}}},
+        TClosingCase{"ADotFollowedByADownIsClosedToo",
+                     {{1, mobDown, 4, 4}, {2, mobDown, 7, 7}},
+                     {{1, mobDown, 4, 4}, {1, mobUp, 4, 4}, {2, mobDown, 7, 7}}},
+        TClosingCase{"APointWithoutActionNeedsNoClosing",
+                     {{1, mobNone, 4, 4}, {2, mobDown, 7, 7}},
+                     {{1, mobNone, 4, 4}, {2, mobDown, 7, 7}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClosingRecordsCopy, TheClosingRecordRepeatsEveryFieldOfThePointItCloses) {
+  const TObjectList<TFreePenPoints> points = Points({{3, mobDown, 1, 1}, {3, mobMove, 8, 9}, {4, mobDown, 2, 2}});
+  const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
+  ASSERT_EQ(stored.size(), 4u);
+  TFreePenPoints expected = *points[1];
+  expected.MouseAction = mobUp;
+  EXPECT_EQ(stored[2], expected);
+}
+
+TEST(EmptyRectangles, ADotGetsItsGeometryFromItsDownPointAndTheNextPointOnly) {
+  TObjectList<TEventDetail> details;
+  auto dot = std::make_unique<TEventDetail>();
+  dot->EventID = 5;
+  details.push_back(std::move(dot));
+  auto drawn = std::make_unique<TEventDetail>();
+  drawn->EventID = 6;
+  drawn->OriginRF = drawn->BoundRF = {1, 2, 3, 4};
+  drawn->osP = {7, 7};
+  details.push_back(std::move(drawn));
+  auto lonely = std::make_unique<TEventDetail>();
+  lonely->EventID = 9;
+  details.push_back(std::move(lonely));
+
+  const TObjectList<TFreePenPoints> points = Points({{6, mobDown, 50, 50},
+                                                     {5, mobDown, 10, 20},
+                                                     {5, mobMove, 14, 18},
+                                                     {5, mobMove, 100, 100},
+                                                     {6, mobUp, 60, 60}});
+  CompleteEmptyRectangles(details, points);
+
+  const TEventDetail& D = *details[0];
+  EXPECT_EQ(D.osP, (TMyPoint{10, 20}));
+  EXPECT_EQ(D.msP, (TMyPoint{10, 20}));
+  EXPECT_EQ(D.oeP, (TMyPoint{14, 18}));
+  EXPECT_EQ(D.meP, (TMyPoint{14, 18}));
+  EXPECT_EQ(D.OriginRF, (TMyRect{10, 18, 4, 2}));
+  EXPECT_EQ(D.BoundRF, D.OriginRF);
+  // Objects with a size, and dots without points, stay as they were.
+  EXPECT_EQ(details[1]->OriginRF, (TMyRect{1, 2, 3, 4}));
+  EXPECT_EQ(details[1]->osP, (TMyPoint{7, 7}));
+  EXPECT_EQ(*details[2], TEventDetail{.EventID = 9});
+}
+
+TEST(EmptyRectangles, WithoutADownTheBoxStartsAtTheFirstPointAndSizesWrapAt16Bits) {
+  TObjectList<TEventDetail> details;
+  details.push_back(std::make_unique<TEventDetail>(TEventDetail{.EventID = 1}));
+  details.push_back(std::make_unique<TEventDetail>(TEventDetail{.EventID = 2}));
+  const TObjectList<TFreePenPoints> points =
+      Points({{1, mobMove, 30, 40}, {2, mobDown, -40000, 0}, {2, mobMove, 30000, 5}});
+  CompleteEmptyRectangles(details, points);
+  EXPECT_EQ(details[0]->OriginRF, (TMyRect{30, 40, 0, 0}));
+  EXPECT_EQ(details[0]->osP, (TMyPoint{}));
+  EXPECT_EQ(details[1]->OriginRF, (TMyRect{-40000, 0, static_cast<uint16_t>(70000 % 65536), 5}));
+}
+
+TEST(TextLists, EntriesEndInCrLfAndAnyLineEndReadsBack) {
+  EXPECT_EQ(EncodeTextList({u"a.jpg", u"b.jpg"}, 1252), "a.jpg\r\nb.jpg\r\n");
+  EXPECT_EQ(EncodeTextList({}, 1252), "");
+  const std::vector<std::pair<std::string, std::vector<std::u16string>>> cases = {
+      {"a\r\nb\r\n", {u"a", u"b"}},   {"a\nb", {u"a", u"b"}},         {"a\rb\r", {u"a", u"b"}},
+      {"a\r\n\r\nb", {u"a", u"", u"b"}}, {"", {}},                      {"\r\n", {u""}},
+  };
+  for (const auto& [bytes, list] : cases) EXPECT_EQ(DecodeTextList(bytes, 1252), list) << bytes;
+  const std::u16string korean = u"\uD55C\uAE00.jpg";
+  const std::string encoded = EncodeTextList({korean}, 949);
+  EXPECT_EQ(encoded.size(), 4u + 4u + 2u);
+  EXPECT_EQ(DecodeTextList(encoded, 949), std::vector<std::u16string>{korean});
+}
+
+struct TVersionCase {
+  const char* text;
+  std::optional<TProjectClass> cls;  // empty: does not parse
+};
+
+class VersionClasses : public ::testing::TestWithParam<TVersionCase> {};
+
+TEST_P(VersionClasses, AVersionTextGivesItsClassOrDoesNotParse) {
+  const auto version = ParseProjectVersion(GetParam().text);
+  ASSERT_EQ(version.has_value(), GetParam().cls.has_value());
+  if (version) EXPECT_EQ(ClassifyProjectVersion(*version), *GetParam().cls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, VersionClasses,
+    ::testing::Values(TVersionCase{"4.1.18.3", TProjectClass::pcUpgrade41818},
+                      TVersionCase{"4.1.18.0", TProjectClass::pcUnknown},
+                      TVersionCase{"4.2.5.1", TProjectClass::pcUpgrade42},
+                      TVersionCase{"4.3.0.22", TProjectClass::pcShortNames},
+                      TVersionCase{"4.3.7.22", TProjectClass::pcShortNames},
+                      TVersionCase{"4.3.0.23", TProjectClass::pcCurrent},
+                      TVersionCase{"4.4.0.0", TProjectClass::pcCurrent},
+                      TVersionCase{"4.10.0.0", TProjectClass::pcCurrent},
+                      TVersionCase{"4.1.17.3", TProjectClass::pcUnknown},
+                      TVersionCase{"5.0.0.0", TProjectClass::pcUnknown}, TVersionCase{"", std::nullopt},
+                      TVersionCase{"4.2", std::nullopt}, TVersionCase{"4.3.0", std::nullopt},
+                      TVersionCase{"4.3.0.23.1", std::nullopt}, TVersionCase{"4.3.x.23", std::nullopt},
+                      TVersionCase{"4.3.0.-1", std::nullopt}, TVersionCase{" 4.3.0.23", std::nullopt},
+                      TVersionCase{"4.3.0.9999999999", std::nullopt}, TVersionCase{"4..0.23", std::nullopt}));
+
+// ---------------------------------------------------------------- scaling
+
+class Scaling : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEventLists(); }
+  void TearDown() override { ResetEventLists(); }
+};
+
+TEST_F(Scaling, CoordinatesAndPointsScaleByBoardOverStoredSizeRoundingHalvesToEven) {
+  // Drawn on a page of 200 x 100, shown on a board of 100 x 50: every odd
+  // coordinate lands on a half.
+  TObjectSpec pen;
+  pen.Kind = TEventKind::ekFree;
+  pen.Page = u"w_1";
+  pen.Start = {1, 3};
+  pen.End = {5, 7};
+  pen.Bound = {1, 3, 5, 7};
+  pen.NoteWidth = 200;
+  pen.NoteHeight = 100;
+  TEventDetail& D = AddObject(pen);
+  AddStroke(0, D.EventID, {{1, 3}, {5, 7}, {9, 11}});
+  TObjectSpec gone = pen;
+  gone.Start = {101, 101};
+  TEventDetail& G = AddObject(gone);
+  G.Deleted = true;
+
+  ScaleLoadedObjects(BoardDocument(), {u"w_1.jpg"}, {{300, 150}}, 100, 50);
+
+  EXPECT_EQ(D.osP, (TMyPoint{0, 2}));    // 0.5 -> 0, 1.5 -> 2
+  EXPECT_EQ(D.oeP, (TMyPoint{2, 4}));    // 2.5 -> 2, 3.5 -> 4
+  EXPECT_EQ(D.OriginRF, (TMyRect{0, 2, 2, 4}));
+  EXPECT_EQ(D.BoundRF, D.OriginRF);
+  EXPECT_EQ(D.NoteWidth, 150);  // the stored page, scaled the same way
+  EXPECT_EQ(D.NoteHeight, 75);
+  const TObjectList<TFreePenPoints>& pts = FreePenLists[0];
+  EXPECT_EQ(pts[0]->oP, (TMyPoint{0, 2}));
+  EXPECT_EQ(pts[2]->oP, (TMyPoint{4, 6}));  // 4.5 -> 4, 5.5 -> 6
+  EXPECT_EQ(pts[2]->mP, (TMyPoint{4, 6}));
+  // A deleted object is not touched.
+  EXPECT_EQ(G.osP, (TMyPoint{101, 101}));
+}
+
+TEST_F(Scaling, AnObjectWithoutStoredPageSizeIsLeftAsItIs) {
+  TObjectSpec line;
+  line.Page = u"w_1";
+  line.Start = {7, 9};
+  line.NoteWidth = 0;
+  line.NoteHeight = 100;
+  TEventDetail& D = AddObject(line);
+  const TEventDetail before = D;
+  ScaleLoadedObjects(BoardDocument(), {u"w_1.jpg"}, {{300, 150}}, 100, 50);
+  EXPECT_EQ(D, before);
+}
+
+TEST_F(Scaling, AnObjectOfAnUnlistedPageTakesThePageSizeOfTheObjectBefore) {
+  TObjectSpec first;
+  first.Page = u"w_1";
+  first.NoteWidth = 100;
+  first.NoteHeight = 100;
+  AddObject(first);
+  TObjectSpec orphan = first;
+  orphan.Page = u"gone";
+  TEventDetail& D = AddObject(orphan);
+  ScaleLoadedObjects(BoardDocument(), {u"w_1.jpg"}, {{300, 150}}, 200, 100);
+  EXPECT_EQ(D.NoteWidth, 600);
+  EXPECT_EQ(D.NoteHeight, 150);
+}
+
+}  // namespace
+}  // namespace veltra::test
