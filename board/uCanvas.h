@@ -15,6 +15,7 @@
 #include "shared/uSmoothPen.h"
 #include "shared/uSpline.h"
 #include "shared/uTypes.h"
+#include "board/canvas/InputTypes.h"
 
 #include <QRect>
 #include <QWidget>
@@ -30,9 +31,16 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QTouchEvent;
+class QTabletEvent;
+
+namespace veltra::platform {
+struct TZipProgress;
+}
 
 namespace veltra {
 
+struct TPageSize;  // board/canvas/DocumentFiles.h
 class TfrmSplash;
 class TfrmFloatColor;
 class TfrmFloatPen;
@@ -305,6 +313,166 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   const TCanvasEnvironment& Environment() const { return FEnvironment; }
   const std::filesystem::path& SettingsDir() const { return FSettingsFolder; }
   const std::filesystem::path& ProgramDir() const { return FProgramFolder; }
+
+  // ---- Project and contents files (board/canvas/Files.cpp) ----
+  // Saves the document as a project (iType 0) or a contents file (iType 1,
+  // at the end of a recording). True when the file was written; on failure
+  // the user has been told, a previous file of that name is unchanged and a
+  // contents file's recording is kept.
+  bool SaveDoc(const std::u16string& Filename, int iType);
+  // Reads the project's version: True to go on opening OpenName ("" for
+  // Filename itself, "1" for Filename with the short master records, or the
+  // upgraded copy). False, after any message, to keep the current document.
+  bool CheckProjectVersion(const std::u16string& Filename, std::u16string& OpenName);
+  // Scales the loaded objects from the stored page sizes to the board.
+  void ScaleLoadedObjects(const std::vector<TPageSize>& StoredPageSizes);
+  // Progress of packing and unpacking into the progress window.
+  void ZipProgress(const platform::TZipProgress& progress);
+  void mnuNewClick();
+  void mnuOpenClick();
+  void mnuSaveasClick();
+  // Converts an old project into a current one (NewName: the converted
+  // archive); false when it could not.
+  bool UpgradeProject(const std::u16string& Filename, std::u16string& NewName);
+  // Writes the web replay of the recording into SaveArea.
+  void MakeHtml5();
+  // True while a document is being saved or opened: board input and the
+  // file commands must wait for it to end.
+  [[nodiscard]] bool FileOperationRunning() const { return FFileOperation; }
+  bool FFileOperation = false;
+  std::int64_t TotalSize1 = 0, TotalProgress1 = 0;
+  // ---- end of project and contents files ----
+
+  // ---------------------------------------------------------------- tool state, tool bar and pen input
+  // (board/canvas/ToolState.cpp, Toolbar.cpp, Input.cpp, Strokes.cpp,
+  // SmartFigure.cpp, Touch.cpp, Erasers.cpp, Selection.cpp, Undo.cpp)
+
+  // The writers of the tool state: each re-skins both bars and the
+  // floating tool windows for the new state.
+  void SetEventKind(TEventKind Value);
+  void SetPenColor(TColor Value);
+  void SetPenTrans(TPenTransparency Value);
+  void ChangePenKind(int Kind);
+  void btnFigureClick();
+  void ChangeEraser(int Kind);
+  void SetSelect(int Kind);
+  void ChangeUpBtnRes();
+  void btnPenTransClick();
+  void btnSelectClick(TPngImageButton* Sender);
+  void btnEraserClick(TPngImageButton* Sender);
+  void btnColorClick() {}
+  void img1Click();
+  // The recording state as the recording code sets it.
+  void StoreRecState(TRecState state) { FRecState = state; }
+
+  // The tool buttons' long press and the button strips they open.
+  void ToolButtonMouseDown(TPngImageButton* Sender, Qt::MouseButton Button);
+  void ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Button);
+  void tmrBtnTimer();
+  // Fills the strip with the kind, places it for the opener and shows it;
+  // nothing while a stroke runs.
+  void OpenMenuStrip(int Kind, TPngImageButton* Opener);
+  void UpArrowClick(TPngImageButton* Sender);
+  TPngImageButton* ClickedBtn = nullptr;
+  bool bBtnClick = false;
+  platform::TTimer tmrBtn;
+  // The arrow buttons beside the tool buttons.
+  TPngImageButton *btnNoteUp, *btnNoteUpLR;
+  TPngImageButton *btnSwapModeUp, *btnSwapModeUpLR;
+  TPngImageButton *btnColorUp, *btnColorUpLR;
+  TPngImageButton *btnPenWidthUp, *btnPenWidthUpLR;
+  TPngImageButton *btnFigureUp, *btnFigureUpLR;
+  TPngImageButton *btnEraserUp, *btnEraserUpLR;
+  TPngImageButton *btnSelUp, *btnSelUpLR;
+  TPngImageButton *btnZoomUp, *btnZoomUpLR;
+  // Button pictures that were missing from the resources, each reported once.
+  std::vector<std::u16string> MissingSkins;
+  // Operations of other features the tool bar and the input engine call.
+  TBoardHooks Hooks;
+
+  // Pen input: the paint box's mouse (slot 0), touch (one slot per finger)
+  // and the pointer actions of the pointer driver. Points are paint-box
+  // (page-bitmap) coordinates.
+  void pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+  void pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void pbDblClick() {}
+  // Action 50 down, 10 move, 60 up.
+  void SingleUserPointer(TPoint Point, int Action, int Slot);
+  void MultiUserPointer(TPoint Point, int Action, int Slot);
+  // The touch points of one touch event; true when it was taken.
+  bool WMTouch(QTouchEvent* event);
+  // A pressure report of the pen tablet.
+  void TabletPacket(QTabletEvent* event);
+  void PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color);
+  void PenMove(int X, int Y, int Slot, TEventKind Kind);
+  void PenUp(int X, int Y, int Width, int Slot, TEventKind Kind);
+  void BrushDown(int X, int Y, int Slot, int Width, TColor Color);
+  void BrushMove(int X, int Y, int Slot);
+  void BrushUp(int X, int Y, int Slot);
+  void FigureDown(int X, int Y, TEventKind Kind, int Slot);
+  void FigureMove(int X, int Y, TEventKind Kind, int Slot);
+  void FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width);
+  void AddFigureEvent(TEventKind Kind, int X, TColor Color, int Width, int Slot, int Y);
+  void FreeEraserDown(int X, int Y, int Slot, TEventKind Kind);
+  void FreeEraserMove(int X, int Y, int Slot, TEventKind Kind);
+  void FreeEraserUp(int X, int Y, int Slot, TEventKind Kind);
+  // The eraser's boxes from PrevErasePoint to (X, Y): copied from BackBmp
+  // into MemBMP (and onto the screen with ToScreen); their corners in Pts.
+  void EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H, int W);
+  // Adds the objects of the page the free eraser at (X, Y) touches.
+  void CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List);
+  // Removes the newest event of the slot (not a page change).
+  void DeletePrevEvent(int TouchIndex);
+  // Turns the last smart-figure stroke into a line, rectangle or ellipse;
+  // true when it recorded one.
+  bool RecogniseSmartFigure();
+  void SelectPageObjects();
+  // Per slot: the stroke in progress.
+  std::array<TSlotStroke, kPointerSlots> Strokes;
+  // The down point and the move points of the current smart-figure stroke.
+  std::vector<TPoint> SmartFigurePoints;
+  static constexpr std::size_t kSmartFigureCapacity = 1000;
+  // Set by the pointer driver: the mouse draws nothing while it is set.
+  bool IgnoreMouseInput = false;
+  // A gesture panned the page during the current stroke.
+  bool GesturePanned = false;
+  // The pen tablet's pressure packets and whether the brush uses them.
+  TTabletPacketQueue TabletPackets;
+  bool TabletDraw = false;
+
+  // Whole-page edits the tool bar needs.
+  void EraseAll();
+  void ClearSelObjs();
+  void AddModifyEvents(TEventKind Kind);
+  // The undo history: objects undo can hide, and those it hid.
+  std::vector<TEventMaster*> UndoList, RedoList;
+  void PushUndo(TEventMaster* M);
+  void UndoRedoClear();
+
+ private:
+  void CreateToolBarButtons();
+  void WireToolBar();
+  void WireInput();
+  void PlaceToolButtons();
+  bool FilterPaintBoxEvent(QEvent* event);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  TPngImageButton* UpArrowOf(TPngImageButton* Button) const;
+  void AppendStrokeMaster(TEventKind Kind, int Slot);
+  TEventDetail& AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent);
+  void AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, int Y, bool Throttle);
+  void CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners);
+  void GrowStroke(int Slot, int X, int Y);
+  void RefreshStroke(int Slot);
+  void RefreshSegment(int Slot, int Margin);
+  TColor StrokeColor(int Slot, TColor Color);
+  void DrawRubberBand(TEventKind Kind, int Slot);
+  void LoadSkin(TPngImageButton* Button, std::u16string_view Normal, std::u16string_view Pressed,
+                std::u16string_view Disabled, std::u16string_view Over);
+  QImage SkinPicture(std::u16string_view Name);
+  bool FTabletActive = false;
+
+ public:
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,6 +1,9 @@
 #include "board/uFloatMain.h"
 
+#include "shared/uLang.h"
+
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 
 namespace veltra {
@@ -30,6 +33,24 @@ TfrmFloatMain::TfrmFloatMain(QWidget* owner) : TToolForm(u"TfrmFloatMain", owner
   mnuLanguage = mnuMenu->addAction(QString());
   mnuGesture = mnuMenu->addAction(QString());
   mnuGesture->setCheckable(true);
+  imgMain = new QLabel(this);
+  imgMain->setObjectName("imgMain");
+  imgMain->setAlignment(Qt::AlignCenter);
+  imgMain->setGeometry(kWidth / 2 - 32, kHeight / 2 - 32, 64, 64);
+  btnFigure = new TEzRgnBtn(this);
+  btnFigure->setObjectName("btnFigure");
+  btnFigure->Tag = 1;
+}
+
+void TfrmFloatMain::LoadHint() {
+  // The figure button tells the pen kind it offers, as the tool bar's does.
+  const int tag = btnFigure->Tag;
+  int key = 0;
+  if (tag == 1) key = 923;
+  else if (tag == 2) key = 959;
+  else if (tag >= 3 && tag <= 9) key = 921 + tag;
+  else if (tag == 10) key = 977;
+  if (key != 0) btnFigure->setToolTip(QString::fromStdU16String(Lang(u"Hint", key)));
 }
 
 }  // namespace veltra

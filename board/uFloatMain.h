@@ -1,10 +1,13 @@
 // TfrmFloatMain: the round floating tool window with its pop-up menu, the
-// board's tool bar while the tool bar floats.
+// board's tool bar while the tool bar floats. Its centre picture shows the
+// current tool and its figure button offers the pen kind in its Tag.
 #pragma once
 
 #include "board/uToolForm.h"
+#include "shared/EzRgnBtn.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace veltra {
@@ -38,6 +41,14 @@ class TfrmFloatMain : public TToolForm {
   QAction* mnuSendFile;
   QAction* mnuLanguage;
   QAction* mnuGesture;
+
+  // The current tool's picture in the middle of the round window.
+  QLabel* imgMain;
+  // Offers the pen kind 1..10 in its Tag.
+  TEzRgnBtn* btnFigure;
+
+  // The hints of the round buttons from the language texts and the tool state.
+  void LoadHint();
 };
 
 inline TfrmFloatMain* frmFloatMain = nullptr;

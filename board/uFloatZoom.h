@@ -1,14 +1,21 @@
-// TfrmFloatZoom: the floating tool sub-window of the zoom buttons, opened from the round
-// floating tool window.
+// TfrmFloatZoom: the floating tool sub-window of the zoom buttons, opened
+// from the round floating tool window. The board holds down its zoom
+// rectangle button while that tool is chosen.
 #pragma once
 
 #include "board/uToolForm.h"
+#include "shared/PngImageButton.h"
 
 namespace veltra {
 
 class TfrmFloatZoom : public TToolForm {
  public:
-  explicit TfrmFloatZoom(QWidget* owner = nullptr) : TToolForm(u"TfrmFloatZoom", owner) {}
+  explicit TfrmFloatZoom(QWidget* owner = nullptr)
+      : TToolForm(u"TfrmFloatZoom", owner), btnZoomRect(new TPngImageButton(this)) {
+    btnZoomRect->setObjectName("btnZoomRect");
+  }
+
+  TPngImageButton* btnZoomRect;
 };
 
 inline TfrmFloatZoom* frmFloatZoom = nullptr;

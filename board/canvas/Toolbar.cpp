@@ -1,19 +1,327 @@
-// Tool-button pictures and the width buttons.
+// The tool bars' buttons: their pictures (skins), their places on the
+// horizontal and the vertical bar, their clicks, the long press that opens
+// a button strip, the arrow buttons beside them, and the width and arrow
+// pictures that follow the pen width and the tool position.
 #include "board/uCanvas.h"
 
+#include <QLabel>
+#include <QMenu>
+#include <QCursor>
+
+#include <algorithm>
+
+#include "board/uFloatColor.h"
+#include "board/uMenu.h"
 #include "platform/Resources.h"
+#include "shared/uTrace.h"
 
 namespace veltra {
 
+namespace {
+
+constexpr int kLongPressMs = 300;
+constexpr int kHorizontalTop = 5;
+constexpr int kVerticalLeft = 4;
+
+// Design places of the tool buttons: x on the horizontal bar, y on the
+// vertical bar, and of their arrow buttons where a strip exists (0: none).
+struct TButtonPlace {
+  TPngImageButton* TfrmCanvas::*Horizontal;
+  TPngImageButton* TfrmCanvas::*Vertical;
+  int X, Y;
+  TPngImageButton* TfrmCanvas::*Arrow;
+  TPngImageButton* TfrmCanvas::*ArrowLR;
+  int ArrowX, ArrowY;
+};
+
+const TButtonPlace kPlaces[] = {
+    {&TfrmCanvas::btnPaper, &TfrmCanvas::btnPaperLR, 100, 69, &TfrmCanvas::btnNoteUp, &TfrmCanvas::btnNoteUpLR, 140,
+     105},
+    {&TfrmCanvas::btnSwapMode, &TfrmCanvas::btnSwapModeLR, 155, 116, &TfrmCanvas::btnSwapModeUp,
+     &TfrmCanvas::btnSwapModeUpLR, 195, 152},
+    {&TfrmCanvas::btnColor, &TfrmCanvas::btnColorLR, 211, 164, &TfrmCanvas::btnColorUp, &TfrmCanvas::btnColorUpLR,
+     251, 199},
+    {&TfrmCanvas::btnWidth, &TfrmCanvas::btnWidthLR, 267, 210, &TfrmCanvas::btnPenWidthUp,
+     &TfrmCanvas::btnPenWidthUpLR, 307, 246},
+    {&TfrmCanvas::btnPenTrans, &TfrmCanvas::btnPenTransLR, 323, 257, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, 368, 294, &TfrmCanvas::btnFigureUp, &TfrmCanvas::btnFigureUpLR,
+     408, 330},
+    {&TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR, 424, 341, &TfrmCanvas::btnEraserUp,
+     &TfrmCanvas::btnEraserUpLR, 464, 376},
+    {&TfrmCanvas::btnPrev, &TfrmCanvas::btnPrevLR, 480, 388, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnNext, &TfrmCanvas::btnNextLR, 520, 424, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnSelect, &TfrmCanvas::btnSelectLR, 565, 461, &TfrmCanvas::btnSelUp, &TfrmCanvas::btnSelUpLR, 604,
+     496},
+    {&TfrmCanvas::btnPaperList, &TfrmCanvas::btnPaperListLR, 621, 508, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnZoom, &TfrmCanvas::btnZoomLR, 666, 543, &TfrmCanvas::btnZoomUp, &TfrmCanvas::btnZoomUpLR, 706,
+     579},
+    {&TfrmCanvas::btnUndo, &TfrmCanvas::btnUndoLR, 721, 590, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnRedo, &TfrmCanvas::btnRedoLR, 760, 626, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnRec, &TfrmCanvas::btnRecLR, 806, 663, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnStop, &TfrmCanvas::btnStopLR, 846, 698, nullptr, nullptr, 0, 0},
+    {&TfrmCanvas::btnViewVideo, &TfrmCanvas::btnViewVideoLR, 886, 734, nullptr, nullptr, 0, 0},
+};
+
+bool IsHorizontalBar(TToolPosition p) { return p == TToolPosition::fpBottom || p == TToolPosition::fpTop; }
+bool IsVerticalBar(TToolPosition p) { return p == TToolPosition::fpLeft || p == TToolPosition::fpRight; }
+
+// The strip a long press on a tool button opens (by the button's name
+// without "LR"), 0 for buttons without one.
+int StripOfLongPress(const QString& name) {
+  static const std::pair<const char*, int> kinds[] = {{"btnPaper", 1}, {"btnColor", 2},  {"btnFigure", 3},
+                                                      {"btnEraser", 4}, {"btnZoom", 5},  {"btnSelect", 6},
+                                                      {"btnSwapMode", 7}};
+  for (const auto& [n, k] : kinds)
+    if (name == QLatin1String(n)) return k;
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pictures
+
+QImage TfrmCanvas::SkinPicture(std::u16string_view Name) {
+  QImage image = platform::LoadPngResource(Name);
+  if (image.isNull()) {
+    // A missing picture leaves the button's picture as it was; the tool
+    // change it belongs to still completes. Said once per name.
+    const std::u16string name(Name);
+    if (std::find(MissingSkins.begin(), MissingSkins.end(), name) == MissingSkins.end()) {
+      MissingSkins.push_back(name);
+      WriteTrace(u"Missing button picture: " + name);
+    }
+  }
+  return image;
+}
+
 void TfrmCanvas::SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
                                std::u16string_view disabled, std::u16string_view pressed) {
-  auto load = [](std::u16string_view name) { return name.empty() ? QImage() : platform::LoadPngResource(name); };
-  button->SetPictures(load(normal), load(hover), load(disabled), load(pressed));
+  if (!button) return;
+  if (QImage p = SkinPicture(normal); !p.isNull()) button->SetPngNormal(p);
+  if (QImage p = SkinPicture(pressed); !p.isNull()) button->SetPngPress(p);
+  if (!disabled.empty())
+    if (QImage p = SkinPicture(disabled); !p.isNull()) button->SetPngDisable(p);
+  if (QImage p = SkinPicture(hover); !p.isNull()) button->SetPngEnter(p);
+  button->update();
+}
+
+void TfrmCanvas::LoadSkin(TPngImageButton* Button, std::u16string_view Normal, std::u16string_view Pressed,
+                          std::u16string_view Disabled, std::u16string_view Over) {
+  SetButtonSkin(Button, Normal, Over, Disabled, Pressed);
 }
 
 void TfrmCanvas::ChangePenWidthRes() {
-  // The width strip and its buttons are built with the tool bar; the current
-  // width is the one the settings gave.
+  const int widths[4] = {AppInfo.FPenWidth1, AppInfo.FPenWidth2, AppInfo.FPenWidth3, AppInfo.FPenWidth4};
+  for (int i = 0; i < 4; ++i)
+    if (CurrPenWidth == widths[i] && FloatColor) FloatColor->SetPenWidthRes(i + 1);
+  if (CurrPenWidth < 1 || CurrPenWidth > 10) return;
+  const std::u16string base = u"p" + QString::number(CurrPenWidth).toStdU16String();
+  for (TPngImageButton* b : {btnWidth, btnWidthLR}) LoadSkin(b, base, base + u"_down", u"", base + u"_over");
+}
+
+void TfrmCanvas::ChangeUpBtnRes() {
+  std::u16string_view x;
+  switch (FToolPosition) {
+    case TToolPosition::fpBottom:
+      x = u"b";
+      break;
+    case TToolPosition::fpTop:
+      x = u"t";
+      break;
+    case TToolPosition::fpLeft:
+      x = u"r";
+      break;
+    case TToolPosition::fpRight:
+      x = u"l";
+      break;
+    default:
+      return;
+  }
+  const std::u16string down = std::u16string(x) + u"_down", over = std::u16string(x) + u"_over";
+  const bool horizontal = IsHorizontalBar(FToolPosition);
+  for (const TButtonPlace& place : kPlaces) {
+    if (!place.Arrow) continue;
+    TPngImageButton* b = horizontal ? this->*place.Arrow : this->*place.ArrowLR;
+    // The zoom arrow has no twin on the vertical bar's picture set but is
+    // dressed the same.
+    LoadSkin(b, x, down, x, over);
+  }
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TfrmCanvas::CreateToolBarButtons() {
+  tmrBtn.SetEnabled(false);
+  tmrBtn.SetInterval(kLongPressMs);
+  tmrBtn.SetOnTimer([this] { tmrBtnTimer(); });
+  PlaceToolButtons();
+  // What the multi-purpose buttons offer at start, and the strip each arrow opens.
+  for (TPngImageButton* b : {btnFigure, btnFigureLR, btnEraser, btnEraserLR, btnSelect, btnSelectLR, btnZoom,
+                             btnZoomLR, btnSwapMode, btnSwapModeLR, btnPaper, btnPaperLR})
+    b->Tag = 1;
+  const std::pair<TPngImageButton*, int> arrows[] = {
+      {btnNoteUp, 1},   {btnNoteUpLR, 1},   {btnColorUp, 2},   {btnColorUpLR, 2},   {btnFigureUp, 3},
+      {btnFigureUpLR, 3}, {btnEraserUp, 4}, {btnEraserUpLR, 4}, {btnZoomUp, 5},    {btnZoomUpLR, 5},
+      {btnSelUp, 6},    {btnSelUpLR, 6},    {btnSwapModeUp, 7}, {btnSwapModeUpLR, 7}, {btnPenWidthUp, 24},
+      {btnPenWidthUpLR, 24}};
+  for (const auto& [b, kind] : arrows) b->Tag = kind;
+}
+
+void TfrmCanvas::PlaceToolButtons() {
+  for (const TButtonPlace& place : kPlaces) {
+    (this->*place.Horizontal)->move(place.X, kHorizontalTop);
+    (this->*place.Vertical)->move(kVerticalLeft, place.Y);
+    if (place.Arrow) {
+      (this->*place.Arrow)->move(place.ArrowX, kHorizontalTop);
+      (this->*place.ArrowLR)->move(kVerticalLeft, place.ArrowY);
+    }
+  }
+}
+
+void TfrmCanvas::WireToolBar() {
+  for (TPngImageButton* b : {btnPaper, btnPaperLR, btnSwapMode, btnSwapModeLR, btnColor, btnColorLR, btnFigure,
+                             btnFigureLR, btnEraser, btnEraserLR, btnSelect, btnSelectLR, btnZoom, btnZoomLR}) {
+    b->OnMouseDown = [this](TPngImageButton* s, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+      ToolButtonMouseDown(s, button);
+    };
+    b->OnMouseUp = [this](TPngImageButton* s, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+      ToolButtonMouseUp(s, button);
+    };
+  }
+  for (TPngImageButton* b : {btnNoteUp, btnNoteUpLR, btnSwapModeUp, btnSwapModeUpLR, btnColorUp, btnColorUpLR,
+                             btnFigureUp, btnFigureUpLR, btnEraserUp, btnEraserUpLR, btnSelUp, btnSelUpLR, btnZoomUp,
+                             btnZoomUpLR})
+    b->OnClick = [this](TPngImageButton* s) { UpArrowClick(s); };
+  for (TPngImageButton* b : {btnWidth, btnPenWidthUp, btnWidthLR, btnPenWidthUpLR})
+    b->OnClick = [this](TPngImageButton* s) { OpenMenuStrip(24, s); };
+  for (TPngImageButton* b : {btnPenTrans, btnPenTransLR}) b->OnClick = [this](TPngImageButton*) { btnPenTransClick(); };
+  btnFigure->OnClick = [this](TPngImageButton*) { btnFigureClick(); };
+  for (TPngImageButton* b : {btnSelect, btnSelectLR})
+    b->OnClick = [this](TPngImageButton* s) { btnSelectClick(s); };
+  btnColor->OnClick = [this](TPngImageButton*) { btnColorClick(); };
+  btnNext->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+    if (button == Qt::LeftButton) btnNextMouseUp();
+  };
+  btnNextLR->OnMouseUp = btnNext->OnMouseUp;
+  btnPrev->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+    if (button == Qt::LeftButton) btnPrevMouseUp();
+  };
+  btnPrevLR->OnMouseUp = btnPrev->OnMouseUp;
+  // The logos open the board's menu.
+  for (QLabel* logo : {img1, img2}) logo->installEventFilter(this);
+}
+
+void TfrmCanvas::img1Click() {
+  if (isDrawing()) return;
+  mnuMain->popup(QCursor::pos());
+}
+
+// ---------------------------------------------------------------- long press and strips
+
+void TfrmCanvas::ToolButtonMouseDown(TPngImageButton* Sender, Qt::MouseButton Button) {
+  if (Button != Qt::LeftButton || isDrawing()) return;
+  ClickedBtn = Sender;
+  bBtnClick = false;
+  tmrBtn.SetEnabled(true);
+}
+
+void TfrmCanvas::ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Button) {
+  if (Button != Qt::LeftButton) return;
+  tmrBtn.SetEnabled(false);
+  if (bBtnClick || !ClickedBtn) return;
+  QString name = ClickedBtn->objectName();
+  if (name.endsWith("LR")) name.chop(2);
+  if (name == "btnPaper") {
+    if (Hooks.btnPaperClick) Hooks.btnPaperClick();
+  } else if (name == "btnColor") {
+    btnColorClick();
+  } else if (name == "btnFigure") {
+    btnFigureClick();
+  } else if (name == "btnEraser") {
+    btnEraserClick(ClickedBtn);
+  } else if (name == "btnZoom") {
+    if (Hooks.btnZoomClick) Hooks.btnZoomClick();
+  } else if (name == "btnSelect") {
+    btnSelectClick(ClickedBtn);
+  } else if (name == "btnSwapMode") {
+    if (Hooks.btnSwapModeClick) Hooks.btnSwapModeClick();
+  }
+  (void)Sender;
+}
+
+void TfrmCanvas::tmrBtnTimer() {
+  tmrBtn.SetEnabled(false);
+  bBtnClick = true;
+  if (!ClickedBtn) return;
+  QString name = ClickedBtn->objectName();
+  const bool lr = name.endsWith("LR");
+  if (lr) name.chop(2);
+  const int kind = StripOfLongPress(name);
+  if (kind == 0) return;
+  if (IsHorizontalBar(FToolPosition)) {
+    OpenMenuStrip(kind, ClickedBtn);
+  } else if (IsVerticalBar(FToolPosition)) {
+    // The vertical bar opens its strips through its arrow buttons.
+    if (TPngImageButton* arrow = UpArrowOf(ClickedBtn)) UpArrowClick(arrow);
+  } else if (frmMenu && !isDrawing()) {
+    frmMenu->SetMenuKind(kind);
+    frmMenu->show();
+  }
+}
+
+TPngImageButton* TfrmCanvas::UpArrowOf(TPngImageButton* Button) const {
+  for (const TButtonPlace& place : kPlaces) {
+    if (!place.Arrow) continue;
+    if (this->*place.Horizontal == Button) return this->*place.Arrow;
+    if (this->*place.Vertical == Button) return this->*place.ArrowLR;
+  }
+  return nullptr;
+}
+
+void TfrmCanvas::UpArrowClick(TPngImageButton* Sender) { OpenMenuStrip(Sender->Tag, Sender); }
+
+void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
+  if (isDrawing() || !frmMenu) return;
+  frmMenu->SetMenuKind(Kind);
+  const int h = frmMenu->height(), w = frmMenu->width();
+  // The strip stands beside the bar, in screen coordinates.
+  if (IsHorizontalBar(FToolPosition)) {
+    const QPoint bar = pnlHorizontal->mapToGlobal(QPoint(0, 0));
+    const int x = Opener ? Opener->mapToGlobal(QPoint(0, 0)).x() : bar.x();
+    const int y = FToolPosition == TToolPosition::fpBottom ? bar.y() - h : bar.y() + pnlHorizontal->height();
+    frmMenu->move(x, y);
+  } else if (IsVerticalBar(FToolPosition)) {
+    const QPoint bar = pnlVertical->mapToGlobal(QPoint(0, 0));
+    const int x = FToolPosition == TToolPosition::fpLeft ? bar.x() + pnlVertical->width() : bar.x() - w;
+    int y = 0;
+    switch (Kind) {
+      case 1:
+      case 2:
+        y = 0;
+        break;
+      case 3:
+        y = 180;
+        break;
+      case 4:
+        y = btnEraserUpLR->y() - 40;
+        break;
+      case 6:
+        y = btnSelUpLR->y() - 40;
+        break;
+      case 7:
+        y = btnSwapModeLR->y();
+        break;
+      case 24:
+        y = btnPenWidthUpLR->y() - 40;
+        break;
+      default:
+        y = btnZoomLR->y();
+        break;
+    }
+    frmMenu->move(x, bar.y() + y);
+  }
+  frmMenu->show();
+  frmMenu->raise();
 }
 
 }  // namespace veltra

@@ -27,6 +27,11 @@ constexpr LanguageItem kLanguageItems[] = {
     {"mnuCHT", 1028}, {"mnuSVE", 1053}, {"mnuNON", 2068}, {"mnuFIN", 1035}, {"mnuCSY", 1029}, {"mnuARA", 1025},
     {"mnuROM", 1048}, {"mnuNLD", 1043}};
 
+// The bars' design sizes; a bar spans the screen it stands on.
+constexpr int kHorizontalBarHeight = 45;
+constexpr int kVerticalBarWidth = 49;
+constexpr int kBarLength = 4096;
+
 QAction* Item(QMenu* menu, const char* name) {
   QAction* a = menu->addAction(QString());
   a->setObjectName(QString::fromLatin1(name));
@@ -47,49 +52,46 @@ void TfrmCanvas::CreateWidgets() {
   pb->setObjectName("pb");
   ScrollBox1->setWidgetResizable(false);
   ScrollBox1->setWidget(pb);
+  layout->addWidget(ScrollBox1, 1);
 
+  // The tool bars lie over the page, placed by the tool position; the page
+  // keeps the whole window.
   pnlHorizontal = new QWidget(this);
   pnlHorizontal->setObjectName("pnlHorizontal");
-  auto* hLayout = new QHBoxLayout(pnlHorizontal);
-  hLayout->setContentsMargins(2, 2, 2, 2);
-  img1 = new QLabel(pnlHorizontal);
-  hLayout->addWidget(img1);
+  pnlHorizontal->resize(kBarLength, kHorizontalBarHeight);
   Image2 = new QLabel(pnlHorizontal);  // the bar's background picture
+  Image2->setScaledContents(true);
+  Image2->setGeometry(0, 0, kBarLength, kHorizontalBarHeight);
+  img1 = new QLabel(pnlHorizontal);
+  img1->setGeometry(0, 0, 96, kHorizontalBarHeight);
 
   pnlVertical = new QWidget(this);
   pnlVertical->setObjectName("pnlVertical");
-  auto* vLayout = new QVBoxLayout(pnlVertical);
-  vLayout->setContentsMargins(2, 2, 2, 2);
-  img2 = new QLabel(pnlVertical);
-  vLayout->addWidget(img2);
+  pnlVertical->resize(kVerticalBarWidth, kBarLength);
   Image1 = new QLabel(pnlVertical);
-  for (auto& image : BarImages) image = new QLabel(pnlHorizontal);
-
-  auto* middle = new QHBoxLayout;
-  middle->setSpacing(0);
-  middle->addWidget(pnlVertical);
-  middle->addWidget(ScrollBox1, 1);
-  layout->addLayout(middle, 1);
-  layout->addWidget(pnlHorizontal);
+  Image1->setScaledContents(true);
+  Image1->setGeometry(0, 0, kVerticalBarWidth, kBarLength);
+  img2 = new QLabel(pnlVertical);
+  img2->setGeometry(0, 0, kVerticalBarWidth, 70);
+  for (auto& image : BarImages) {
+    image = new QLabel(pnlHorizontal);
+    image->hide();
+  }
   pnlHorizontal->hide();
   pnlVertical->hide();
 
   CreateToolButtons();
-  hLayout->addStretch(1);
-  vLayout->addStretch(1);
   CreateMenus();
+  WireToolBar();
+  WireInput();
 }
 
 void TfrmCanvas::CreateToolButtons() {
-  auto* hLayout = static_cast<QBoxLayout*>(pnlHorizontal->layout());
-  auto* vLayout = static_cast<QBoxLayout*>(pnlVertical->layout());
   auto pair = [&](TPngImageButton*& horizontal, TPngImageButton*& vertical, const char* name) {
     horizontal = new TPngImageButton(pnlHorizontal);
     horizontal->setObjectName(QString::fromLatin1(name));
-    hLayout->addWidget(horizontal);
     vertical = new TPngImageButton(pnlVertical);
     vertical->setObjectName(QString::fromLatin1(name) + "LR");
-    vLayout->addWidget(vertical);
   };
   pair(btnPaper, btnPaperLR, "btnPaper");
   pair(btnPrev, btnPrevLR, "btnPrev");
@@ -108,6 +110,16 @@ void TfrmCanvas::CreateToolButtons() {
   pair(btnRec, btnRecLR, "btnRec");
   pair(btnStop, btnStopLR, "btnStop");
   pair(btnViewVideo, btnViewVideoLR, "btnViewVideo");
+  pair(btnNoteUp, btnNoteUpLR, "btnNoteUp");
+  pair(btnSwapModeUp, btnSwapModeUpLR, "btnSwapModeUp");
+  pair(btnColorUp, btnColorUpLR, "btnColorUp");
+  pair(btnPenWidthUp, btnPenWidthUpLR, "btnPenWidthUp");
+  pair(btnFigureUp, btnFigureUpLR, "btnFigureUp");
+  pair(btnEraserUp, btnEraserUpLR, "btnEraserUp");
+  pair(btnSelUp, btnSelUpLR, "btnSelUp");
+  pair(btnZoomUp, btnZoomUpLR, "btnZoomUp");
+  btnViewVideo->hide();
+  btnViewVideoLR->hide();
   // The users' buttons of the multi-user layout live on the horizontal bar
   // and are shown only in that layout.
   for (int i = 0; i < 4; ++i) {
@@ -116,6 +128,7 @@ void TfrmCanvas::CreateToolButtons() {
       (*list)[i]->hide();
     }
   }
+  CreateToolBarButtons();
 }
 
 void TfrmCanvas::CreateMenus() {

@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QString>
 
 #include <filesystem>
@@ -100,8 +101,15 @@ void TfrmCanvas::WMCopyData(platform::TMessage& message) {
     }
     const QString ext = QString::fromStdU16String(std::filesystem::path(path).extension().u16string()).toUpper();
     if (ext != ".VLP") return;
-    if (ProjectState.Modified && !ConfirmSave(false)) return;
-    OpenDoc(path);
+    // The sender waits until this handler returns: the save question and the
+    // open (with its own messages) run once it has gone back to its work.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+          if (ProjectState.Modified && !ConfirmSave(false)) return;
+          OpenDoc(path);
+        },
+        Qt::QueuedConnection);
   } else if (cds->dwData == 3) {
     if (FClassState == TClassState::csWinMode) SetClassState(TClassState::csNoteDraw);
     move(0, y());

@@ -21,6 +21,9 @@ class BoardProcess {
   BoardProcess() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Any message box (such as "cannot open" for a project that is not
+    // there) answers at once instead of waiting for a person.
+    env.insert("VELTRA_DIALOG_ANSWERS", "");
     process_.setProcessEnvironment(env);
     process_.setProgram(QString::fromStdString((BinDir() / "Veltra").string()));
   }

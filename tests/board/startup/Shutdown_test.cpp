@@ -3,6 +3,7 @@
 #include "board/uScreenEncoder.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 #include <sys/stat.h>
 
@@ -71,9 +72,12 @@ TEST_F(BoardTest, AHandedOverPathIsTakenOnlyForProjects) {
   };
   handOver(u"/lessons/week1.vlt");
   handOver(u"");
+  QCoreApplication::processEvents();
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "contents files and empty paths are not the board's";
   TDialogScript::AnswerMessageBox(platform::IDCANCEL);
   handOver(u"/lessons/week1.VLP");
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "the question waits until the sender has its answer";
+  ASSERT_TRUE(WaitUntil([] { return !TDialogScript::Shown().empty(); }));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, u"Do you want to save current lecture?");
   EXPECT_TRUE(ProjectState.Modified) << "Cancel keeps the current document";
@@ -86,6 +90,7 @@ TEST_F(BoardTest, CopyDataIsReadNoFurtherThanItsBlock) {
   platform::COPYDATASTRUCT cds{1, 10, unterminated};
   ProjectState.Modified = true;
   platform::SendCopyData(b.Handle(), 0, cds);
+  ASSERT_TRUE(WaitUntil([] { return !TDialogScript::Shown().empty(); }));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);  // "a.vlp" was read, without the X
 }
 

@@ -1,0 +1,381 @@
+// The board's pointer input: the paint box's mouse (slot 0, a pen tablet
+// included), the dispatch of pointer actions for one user or for the
+// multi-user areas, the removal of a slot's newest event, and the selection
+// of a page's objects for moving the whole page.
+#include "board/uCanvas.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+#include <algorithm>
+
+#include "board/canvas/PageRender.h"
+#include "board/canvas/PaintBox.h"
+#include "board/uFloatMain.h"
+#include "shared/uTrace.h"
+
+namespace veltra {
+
+namespace {
+
+bool IsDrawingTool(TEventKind k) { return k >= TEventKind::ekFree && k <= TEventKind::ekEArrow; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- wiring
+
+void TfrmCanvas::WireInput() {
+  pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { pbMouseDown(b, m, x, y); };
+  pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) { pbMouseMove(b, m, x, y); };
+  pb->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { pbMouseUp(b, m, x, y); };
+  // Every finger reaches the page as a touch point of its own.
+  pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
+  pb->installEventFilter(this);
+  ScrollBox1->viewport()->installEventFilter(this);
+}
+
+bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pb || watched == ScrollBox1->viewport()) return FilterPaintBoxEvent(event);
+  if ((watched == img1 || watched == img2) && event->type() == QEvent::MouseButtonRelease) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) img1Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      return WMTouch(static_cast<QTouchEvent*>(event));
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      TabletPacket(static_cast<QTabletEvent*>(event));
+      // Not taken: the toolkit turns it into the mouse event the stroke follows.
+      event->ignore();
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      // A finger already drew through its touch points; the mouse event made
+      // from it must not draw the same stroke again.
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPointingDevice* device = mouse->pointingDevice();
+      const bool fromTouch = device && device->type() == QInputDevice::DeviceType::TouchScreen;
+      return fromTouch && AppInfo.MultiInputMode;
+    }
+    default:
+      return false;
+  }
+}
+
+void TfrmCanvas::TabletPacket(QTabletEvent* event) {
+  if (event->type() == QEvent::TabletPress) FTabletActive = true;
+  if (event->type() == QEvent::TabletRelease) FTabletActive = false;
+  if (event->type() != QEvent::TabletRelease) TabletPackets.Push(event->pressure());
+}
+
+// ---------------------------------------------------------------- mouse
+
+void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  if (tmrGesture.Enabled()) return;
+  if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
+  if (Button == Qt::RightButton) {
+    IgnoreMouseInput = false;
+    if (DrawingFlags[0]) pbMouseUp(Qt::LeftButton, Shift, X, Y);
+  }
+  if (FToolPosition == TToolPosition::fpMulti) {
+    bMouseDrawing = true;
+    if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionDown, 0);
+    return;
+  }
+  if (Button == Qt::LeftButton) {
+    Strokes[0].Start = TPoint{X, Y};
+    if (FRecState != TRecState::rcRecording) {
+      ProjectState.Modified = true;
+      mnuSave->setEnabled(true);
+      if (FloatMain) FloatMain->mnuSave->setEnabled(true);
+    }
+    DrawingFlags[0] = true;
+    bMouseDrawing = true;
+    pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+    switch (FEventKind) {
+      case TEventKind::ekFree:
+      case TEventKind::ekSmartFigure:
+        if (!IgnoreMouseInput) PenDown(X, Y, FEventKind, 0, CurrPenWidth, FPenColor);
+        break;
+      case TEventKind::ekBrush:
+        if (!IgnoreMouseInput) BrushDown(X, Y, 0, CurrPenWidth, FPenColor);
+        break;
+      case TEventKind::ekLine:
+      case TEventKind::ekRect:
+      case TEventKind::ekFillRect:
+      case TEventKind::ekEllipse:
+      case TEventKind::ekFillEllipse:
+      case TEventKind::ekBArrow:
+      case TEventKind::ekEArrow:
+        if (!IgnoreMouseInput) FigureDown(X, Y, FEventKind, 0);
+        break;
+      case TEventKind::ekAreaEraser:
+      case TEventKind::ekZoomRect:
+        Strokes[0].Last = Strokes[0].Start;
+        if (Hooks.ToolDown) Hooks.ToolDown(FEventKind, X, Y, Button, Shift);
+        break;
+      case TEventKind::ekMoveAll:
+        ClearSelObjs();
+        UpdateCanvas(false, true);
+        SelectPageObjects();
+        if (Hooks.ToolDown) Hooks.ToolDown(FEventKind, X, Y, Button, Shift);
+        break;
+      case TEventKind::ekFreeEraser:
+        FreeEraserDown(X, Y, 0, FEventKind);
+        break;
+      default:
+        // Pictures, selection and the object eraser belong to their features.
+        if (Hooks.ToolDown) Hooks.ToolDown(FEventKind, X, Y, Button, Shift);
+        break;
+    }
+  } else if (Button == Qt::RightButton && Shift == Qt::NoModifier) {
+    mnuPopup->popup(QCursor::pos());
+  }
+}
+
+void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+  if (tmrGesture.Enabled()) return;
+  if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
+  if (FToolPosition == TToolPosition::fpMulti) {
+    if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionMove, 0);
+    return;
+  }
+  if (!DrawingFlags[0] && FToolPosition == TToolPosition::fpFloating) CloseFloatingSubWindows();
+  if ((Buttons & Qt::LeftButton) && DrawingFlags[0]) {
+    switch (FEventKind) {
+      case TEventKind::ekFree:
+      case TEventKind::ekSmartFigure:
+        if (!IgnoreMouseInput) PenMove(X, Y, 0, FEventKind);
+        break;
+      case TEventKind::ekBrush:
+        if (!IgnoreMouseInput) BrushMove(X, Y, 0);
+        break;
+      case TEventKind::ekLine:
+      case TEventKind::ekRect:
+      case TEventKind::ekFillRect:
+      case TEventKind::ekEllipse:
+      case TEventKind::ekFillEllipse:
+      case TEventKind::ekBArrow:
+      case TEventKind::ekEArrow:
+        if (!IgnoreMouseInput) FigureMove(X, Y, FEventKind, 0);
+        break;
+      case TEventKind::ekFreeEraser:
+        FreeEraserMove(X, Y, 0, FEventKind);
+        break;
+      default:
+        if (Hooks.ToolMove) Hooks.ToolMove(FEventKind, X, Y, Buttons, Shift);
+        break;
+    }
+  } else if (Hooks.PointerHover) {
+    Hooks.PointerHover(X, Y);
+  }
+}
+
+void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  if (tmrGesture.Enabled()) return;
+  if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
+  if (!bMouseDrawing) return;
+  if (X == -1 && Y == -1) {
+    X = Strokes[0].Last.X;
+    Y = Strokes[0].Last.Y;
+  }
+  if (FToolPosition == TToolPosition::fpMulti) {
+    bMouseDrawing = false;
+    MultiUserPointer(TPoint{X, Y}, kActionUp, 0);
+    return;
+  }
+  if (Button != Qt::LeftButton || !DrawingFlags[0]) return;
+  if (!IgnoreMouseInput) DrawingFlags[0] = false;
+  if (Hooks.SwipeStep && Hooks.SwipeStep()) {
+    bMouseDrawing = false;
+    GesturePanned = false;
+    return;
+  }
+  switch (FEventKind) {
+    case TEventKind::ekFree:
+    case TEventKind::ekSmartFigure:
+      if (GesturePanned) {
+        bMouseDrawing = false;
+        if (FEventKind == TEventKind::ekSmartFigure) RecogniseSmartFigure();
+      } else if (!IgnoreMouseInput) {
+        PenUp(X, Y, CurrPenWidth, 0, FEventKind);
+        if (FEventKind == TEventKind::ekSmartFigure) RecogniseSmartFigure();
+      }
+      break;
+    case TEventKind::ekBrush:
+      if (!IgnoreMouseInput) BrushUp(X, Y, 0);
+      break;
+    case TEventKind::ekLine:
+    case TEventKind::ekRect:
+    case TEventKind::ekFillRect:
+    case TEventKind::ekEllipse:
+    case TEventKind::ekFillEllipse:
+    case TEventKind::ekBArrow:
+    case TEventKind::ekEArrow:
+      if (!IgnoreMouseInput) FigureUp(X, Y, FEventKind, 0, FPenColor, CurrPenWidth);
+      break;
+    case TEventKind::ekFreeEraser:
+      FreeEraserUp(X, Y, 0, FEventKind);
+      break;
+    default:
+      if (Hooks.ToolUp) Hooks.ToolUp(FEventKind, X, Y, Button, Shift);
+      break;
+  }
+  bMouseDrawing = false;
+  if (Hooks.UpdateNavigator) Hooks.UpdateNavigator();
+  GesturePanned = false;
+}
+
+// ---------------------------------------------------------------- pointer actions
+
+void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots) return;
+  const TEventKind kind = FEventKind;
+  const int X = Point.X, Y = Point.Y;
+  switch (Action) {
+    case kActionDown:
+      if (!IsDrawingTool(kind)) return;
+      if (kind == TEventKind::ekFree)
+        PenDown(X, Y, kind, Slot, CurrPenWidth, FPenColor);
+      else if (kind == TEventKind::ekBrush)
+        BrushDown(X, Y, Slot, CurrPenWidth, FPenColor);
+      else
+        FigureDown(X, Y, kind, Slot);
+      DrawingFlags[Slot] = true;
+      break;
+    case kActionMove:
+      if (!DrawingFlags[Slot] || !IsDrawingTool(kind)) return;
+      if (kind == TEventKind::ekFree)
+        PenMove(X, Y, Slot, kind);
+      else if (kind == TEventKind::ekBrush)
+        BrushMove(X, Y, Slot);
+      else
+        FigureMove(X, Y, kind, Slot);
+      break;
+    case kActionUp: {
+      if (!DrawingFlags[Slot] || !IsDrawingTool(kind)) return;
+      const std::size_t before = MasterLists[0].size();
+      if (kind == TEventKind::ekFree)
+        PenUp(X, Y, CurrPenWidth, Slot, kind);
+      else if (kind == TEventKind::ekBrush)
+        BrushUp(X, Y, Slot);
+      else
+        FigureUp(X, Y, kind, Slot, FPenColor, CurrPenWidth);
+      // A pen stroke of the pointer driver's first pen can be taken back.
+      if (Slot == 0 && MasterLists[0].size() > before) PushUndo(MasterLists[0].back().get());
+      DrawingFlags[Slot] = false;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots) return;
+  TSlotStroke& s = Strokes[Slot];
+  const int X = Point.X, Y = Point.Y;
+  const bool onPage = pb && pb->rect().contains(X, Y);
+  auto isPen = [](TEventKind k) { return k == TEventKind::ekFree || k == TEventKind::ekBrush; };
+  switch (Action) {
+    case kActionDown: {
+      if (!onPage) {
+        if (Hooks.PassPointerClick) Hooks.PassPointerClick(X, Y);
+        return;
+      }
+      TMultiUserTool tool;
+      if (!Hooks.UserToolAt || !Hooks.UserToolAt(X, Y, tool)) return;
+      if (isPen(tool.Kind))
+        PenDown(X, Y, tool.Kind, Slot, tool.PenWidth, tool.PenColor);
+      else
+        FigureDown(X, Y, tool.Kind, Slot);
+      DrawingFlags[Slot] = true;
+      tool.Active = true;
+      s.UserTool = tool;
+      break;
+    }
+    case kActionMove:
+      if (!onPage || !s.UserTool.Active) return;
+      if (isPen(s.UserTool.Kind))
+        PenMove(X, Y, Slot, s.UserTool.Kind);
+      else
+        FigureMove(X, Y, s.UserTool.Kind, Slot);
+      break;
+    case kActionUp:
+      if (!onPage || !s.UserTool.Active) return;
+      if (isPen(s.UserTool.Kind))
+        PenUp(X, Y, s.UserTool.PenWidth, Slot, s.UserTool.Kind);
+      else
+        FigureUp(X, Y, s.UserTool.Kind, Slot, s.UserTool.PenColor, s.UserTool.PenWidth);
+      DrawingFlags[Slot] = false;
+      s.UserTool.Active = false;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- editing the newest event
+
+void TfrmCanvas::DeletePrevEvent(int TouchIndex) {
+  if (TouchIndex < 0 || TouchIndex >= kPointerSlots) return;
+  try {
+    auto& masters = MasterLists[TouchIndex];
+    if (masters.empty() || !masters.back() || masters.back()->Kind == TEventKind::ekNoteChange) return;
+    TEventMaster* M = masters.back().get();
+    const uint16_t id = M->EventID;
+    const bool drawing = IsDrawingTool(M->Kind);
+    // Nothing may keep pointing at the master that goes.
+    auto dropFirst = [M](std::vector<TEventMaster*>& list) { std::erase(list, M); };
+    dropFirst(UndoList);
+    dropFirst(RedoList);
+    std::erase_if(SelectionList, [M](const auto& entry) { return entry && entry->EM == M; });
+    masters.pop_back();
+    if (drawing) {
+      auto& details = DetailLists[TouchIndex];
+      for (auto it = details.rbegin(); it != details.rend(); ++it) {
+        if (*it && (*it)->EventID == id) {
+          details.erase(std::next(it).base());
+          break;
+        }
+      }
+      std::erase_if(FreePenLists[TouchIndex], [id](const auto& p) { return p && p->EventID == id; });
+    }
+  } catch (const std::exception& e) {
+    WriteTrace(u"DeletePrevEvent: " + QString::fromUtf8(e.what()).toStdU16String());
+  }
+}
+
+void TfrmCanvas::SelectPageObjects() {
+  if (!MemBMP) return;
+  const std::u16string page = FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size()
+                                  ? NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]
+                                  : std::u16string();
+  for (const auto& EM : MasterLists[0]) {
+    if (!EM || EM->Kind < TEventKind::ekImage || EM->Kind > TEventKind::ekEArrow) continue;
+    const TEventDetail* D = FindEventDetail(EM.get());
+    if (!D || D->Deleted) continue;
+    if (EM->NoteName + u".bmp" != page) continue;
+    AddSelection(MemBMP->Width(), MemBMP->Height(), EM.get());
+  }
+}
+
+}  // namespace veltra

@@ -1,0 +1,129 @@
+// InputTypes: the state the board keeps per pointer slot while a stroke is
+// drawn, the tablet's pressure packets the brush reads, and the seams
+// through which the input engine and the tool bar reach board features that
+// live elsewhere (selection, zoom, window modes, gestures, multi-user
+// areas). Everything here belongs to the board window's thread.
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/GPTypes.h"
+#include "shared/uEvent_43.h"
+#include "shared/uTypes.h"
+
+namespace veltra::platform {
+class TGPGraphics;
+class TGPPen;
+}  // namespace veltra::platform
+
+namespace veltra {
+
+// Pointer actions of SingleUserPointer and MultiUserPointer.
+constexpr int kActionDown = 50;
+constexpr int kActionMove = 10;
+constexpr int kActionUp = 60;
+
+// The tool of one stroke in the multi-user mode.
+struct TMultiUserTool {
+  TEventKind Kind = TEventKind::ekNone;
+  TColor PenColor = 0;
+  int32_t PenWidth = 0;
+  bool Active = false;
+};
+
+// What one pointer slot keeps while its stroke runs.
+struct TSlotStroke {
+  TPoint Start, Last;
+  TPoint Max, Min;        // running bounding box of the stroke's points
+  TColor AutoColor = 0;   // the stroke's colour when the pen colour is automatic
+  bool Light = false;     // a half-transparent stroke drawn straight onto the screen
+  std::unique_ptr<platform::TGPPen> LightPen;
+  TGPPoint LightStart;
+  int32_t MoveCount = 0;
+  // The brush without a tablet: its pen and simulated pressure.
+  std::unique_ptr<platform::TGPGraphics> BrushGraphics;
+  std::unique_ptr<platform::TGPPen> BrushPen;
+  float BrushWidth = 0;
+  float BrushMaxWidth = 0;
+  long double BrushStep = 0;  // length of the last drawn brush segment
+  TPoint BrushPrev;
+  float TabletPressure = 0;   // last non-zero pressure of the tablet brush
+  TMultiUserTool UserTool;
+  bool PreviewShown = false;  // a figure's rubber band stands on the screen
+  bool Tablet = false;        // the brush stroke takes the tablet's pressure
+};
+
+// One tablet packet: the pen's normal pressure, 0 .. PenStress.
+struct TTabletPacket {
+  int32_t NormalPressure = 0;
+};
+
+// The pressure packets of the pen tablet, queued as the tablet reports
+// them and taken by the brush. Holds at most the last Capacity packets.
+class TTabletPacketQueue {
+ public:
+  static constexpr int Capacity = 128;
+  static constexpr int32_t PenStress = 1024;  // the pressure that counts as full
+
+  // A pressure of 0..1 from the tablet.
+  void Push(double pressure) {
+    if (FPackets.size() == Capacity) FPackets.pop_front();
+    const double p = pressure < 0 ? 0 : pressure > 1 ? 1 : pressure;
+    FPackets.push_back({static_cast<int32_t>(p * PenStress + 0.5)});
+  }
+  // Takes up to max packets, oldest first; the number taken.
+  int PacketsGet(int max, std::vector<TTabletPacket>& out) {
+    out.clear();
+    while (static_cast<int>(out.size()) < max && !FPackets.empty()) {
+      out.push_back(FPackets.front());
+      FPackets.pop_front();
+    }
+    return static_cast<int>(out.size());
+  }
+  void Clear() { FPackets.clear(); }
+  [[nodiscard]] bool Empty() const { return FPackets.empty(); }
+
+ private:
+  std::deque<TTabletPacket> FPackets;
+};
+
+// Board operations that belong to other features. Each is empty until the
+// feature that owns it is wired in; the tool bar and the input engine then
+// call it where the board's behaviour asks for it.
+struct TBoardHooks {
+  // The pointer on the page (slot 0) with a tool the input engine does not
+  // draw itself: selection, object and area eraser, zoom rectangle, move
+  // page, image placement.
+  std::function<void(TEventKind, int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers)> ToolDown;
+  std::function<void(TEventKind, int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers)> ToolMove;
+  std::function<void(TEventKind, int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers)> ToolUp;
+  // The pointer over the page with no stroke running (tracker cursors).
+  std::function<void(int X, int Y)> PointerHover;
+  // The swipe step of a pen up; true when the up was a swipe.
+  std::function<bool()> SwipeStep;
+  // Gives the navigator the whole page again and redraws it.
+  std::function<void()> UpdateNavigator;
+  // Multi-user mode: the tool of the user whose area holds the point;
+  // false outside every user area.
+  std::function<bool(int X, int Y, TMultiUserTool&)> UserToolAt;
+  // Multi-user mode: a press on a panel or strip becomes its button's click;
+  // true when the point was over one.
+  std::function<bool(int X, int Y)> PassPointerClick;
+  // Tool-bar targets of other features.
+  std::function<void(int)> SetZoom;
+  std::function<void(int)> SetWindowMode;
+  std::function<void()> btnPaperClick;
+  std::function<void()> btnZoomClick;
+  std::function<void()> btnSwapModeClick;
+  std::function<void()> DocumentPrint;
+  std::function<void()> OpenClipart;
+};
+
+}  // namespace veltra

@@ -1,0 +1,556 @@
+// The per-slot drawing engine: free pen and smart-figure strokes through the
+// slot's smoothing pen (or, for the light pen, straight onto the screen),
+// the brush with tablet or simulated pressure, figures with a rubber band,
+// and the records every stroke appends to its slot's lists.
+#include "board/uCanvas.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
+#include "board/canvas/PaintBox.h"
+#include "board/canvas/StrokeMath.h"
+#include "shared/uMath.h"
+
+namespace veltra {
+
+using platform::TGPGraphics;
+using platform::TGPGraphicsPath;
+using platform::TGPPen;
+
+namespace {
+
+constexpr int kLightExtraWidth = 5;
+constexpr int kTabletPacketBuffer = 32;
+constexpr int kShortFigure = 10;
+
+bool ValidSlot(int Slot) { return Slot >= 0 && Slot < kPointerSlots; }
+
+platform::TColor32 Argb(uint8_t alpha, TColor c) {
+  return MakeColorARGB(alpha, GetColorRed(c), GetColorGreen(c), GetColorBlue(c));
+}
+
+TGPPointF F(TPoint p) { return TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+TColor TfrmCanvas::StrokeColor(int Slot, TColor Color) {
+  return AppInfo.PenColor == 16 ? Strokes[Slot].AutoColor : Color;
+}
+
+void TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
+  auto EM = std::make_unique<TEventMaster>();
+  EM->Kind = Kind;
+  if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
+  EM->MediaPos = static_cast<float>(CurrMediaPos);
+  EM->StrData = kNoStrData;
+  EM->EventID = static_cast<uint16_t>(MasterLists[Slot].size());
+  EM->Scale = static_cast<float>(FBGScale);
+  EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->TouchIndex = static_cast<uint8_t>(Slot);
+  MasterLists[Slot].push_back(std::move(EM));
+}
+
+TEventDetail& TfrmCanvas::AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent) {
+  auto D = std::make_unique<TEventDetail>();
+  D->EventID = MasterLists[Slot].back()->EventID;
+  D->PenColor = Color;
+  D->PenWidth = static_cast<int16_t>(Width);
+  D->Angle = 0;
+  D->Deleted = false;
+  D->Transparent = Transparent;
+  D->NoteWidth = MemBMP ? static_cast<uint16_t>(MemBMP->Width()) : 0;
+  D->NoteHeight = MemBMP ? static_cast<uint16_t>(MemBMP->Height()) : 0;
+  DetailLists[Slot].push_back(std::move(D));
+  return *DetailLists[Slot].back();
+}
+
+void TfrmCanvas::AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, int Y, bool Throttle) {
+  if (MasterLists[Slot].empty()) return;
+  auto& points = FreePenLists[Slot];
+  // While recording, one move point per millisecond of media time.
+  if (Throttle && FRecState == TRecState::rcRecording && !points.empty() && points.back() &&
+      SameMediaMillisecond(points.back()->MediaPos, CurrMediaPos))
+    return;
+  auto P = std::make_unique<TFreePenPoints>();
+  P->EventID = MasterLists[Slot].back()->EventID;
+  P->MediaPos = static_cast<float>(CurrMediaPos);
+  P->MouseAction = Action;
+  P->Press = Press;
+  P->oP = TMyPoint{X, Y};
+  P->mP = TMyPoint{X, Y};
+  points.push_back(std::move(P));
+}
+
+void TfrmCanvas::CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners) {
+  if (DetailLists[Slot].empty() || !DetailLists[Slot].back()) return;
+  TEventDetail& D = *DetailLists[Slot].back();
+  const TSlotStroke& s = Strokes[Slot];
+  D.osP = TMyPoint{From.X, From.Y};
+  D.oeP = TMyPoint{To.X, To.Y};
+  D.msP = D.osP;
+  D.meP = D.oeP;
+  const auto side = [](int v) { return static_cast<uint16_t>(v == 0 ? 1 : v); };
+  D.OriginRF = TMyRect{s.Min.X, s.Min.Y, side(s.Max.X - s.Min.X), side(s.Max.Y - s.Min.Y)};
+  D.BoundRF = D.OriginRF;
+  if (WithCorners) {
+    const float x = static_cast<float>(D.BoundRF.X), y = static_cast<float>(D.BoundRF.Y);
+    const float r = x + D.BoundRF.Width, b = y + D.BoundRF.Height;
+    D.mRPts = {TGPPointF{x, y}, TGPPointF{r, y}, TGPPointF{r, b}, TGPPointF{x, b}};
+  }
+}
+
+void TfrmCanvas::GrowStroke(int Slot, int X, int Y) {
+  TSlotStroke& s = Strokes[Slot];
+  s.Min = TPoint{std::min(s.Min.X, X), std::min(s.Min.Y, Y)};
+  s.Max = TPoint{std::max(s.Max.X, X), std::max(s.Max.Y, Y)};
+}
+
+void TfrmCanvas::RefreshStroke(int Slot) {
+  RefreshRect(StrokeRefreshRect(Strokes[Slot].Min, Strokes[Slot].Max, FBGScale));
+}
+
+// ---------------------------------------------------------------- free pen and smart figure
+
+void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color) {
+  if (!ValidSlot(Slot) || !MemBMP) return;
+  TSlotStroke& s = Strokes[Slot];
+  if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
+  const TColor color = StrokeColor(Slot, Color);
+  // Only the free pen is drawn half transparent; the other kinds that come
+  // here (the smart figure, the multi-user brush) use the normal pen.
+  s.Light = FPenTrans == TPenTransparency::ptLight && Kind == TEventKind::ekFree;
+  if (Kind == TEventKind::ekFree) {
+    AppendStrokeMaster(Kind, Slot);
+    const int recorded = Width + (FPenTrans == TPenTransparency::ptLight && FToolPosition != TToolPosition::fpFloating
+                                      ? kLightExtraWidth
+                                      : 0);
+    AppendStrokeDetail(Slot, color, recorded, FPenTrans == TPenTransparency::ptLight ? 127 : 255);
+    AppendPenPoint(Slot, TMouseBtn::mobDown, 0, X, Y, false);
+  } else if (Kind == TEventKind::ekSmartFigure) {
+    SmartFigurePoints.clear();
+    SmartFigurePoints.push_back(TPoint{X, Y});
+  }
+  s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
+  s.MoveCount = 0;
+  TSmoothPen& pen = *SmoothPens[Slot];
+  pen.PenColor = color;
+  pen.NewPressLineSize = 0;
+  if (!s.Light) {
+    pen.fLive = true;
+    pen.isTablet = false;
+    pen.PenKind = TPenKind::pkNormalPen;
+    pen.fLight = false;
+    pen.PenWidth = Width;
+    pen.Down_Pen(SlotGraphics[Slot].get(), X, Y);
+  } else {
+    s.LightPen = std::make_unique<TGPPen>(Argb(127, color), static_cast<float>(Width + kLightExtraWidth));
+    s.LightPen->SetStartCap(platform::TLineCap::LineCapFlat);
+    s.LightPen->SetEndCap(platform::TLineCap::LineCapFlat);
+    s.LightPen->SetLineJoin(platform::TLineJoin::LineJoinRound);
+    s.LightStart = TGPPoint{X, Y};
+    ObjectStartPoints[Slot] = TGPPoint{X, Y};
+  }
+}
+
+void TfrmCanvas::PenMove(int X, int Y, int Slot, TEventKind Kind) {
+  if (!ValidSlot(Slot) || !MemBMP) return;
+  TSlotStroke& s = Strokes[Slot];
+  s.Last = TPoint{X, Y};
+  GrowStroke(Slot, X, Y);
+  ++s.MoveCount;
+  if (Kind == TEventKind::ekFree) {
+    AppendPenPoint(Slot, TMouseBtn::mobMove, 0, X, Y, true);
+  } else if (Kind == TEventKind::ekSmartFigure && SmartFigurePoints.size() < kSmartFigureCapacity) {
+    // A longer stroke keeps its first points; the shape is read from them.
+    SmartFigurePoints.push_back(TPoint{X, Y});
+  }
+  if (!s.Light) {
+    TSmoothPen& pen = *SmoothPens[Slot];
+    pen.NewPressLineSize = 0;
+    pen.Move_Pen(X, Y, true, false);
+    pen.OldPressLineSize = 0;
+    RefreshStroke(Slot);
+  } else if (pb && s.LightPen) {
+    ObjectEndPoints[Slot] = TGPPoint{X, Y};
+    const TGPPoint a = ObjectStartPoints[Slot], b = ObjectEndPoints[Slot];
+    {
+      QPainter painter(&pb->Surface());
+      TGPGraphics G(painter);
+      G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+      G.DrawLine(*s.LightPen, static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(b.X),
+                 static_cast<float>(b.Y));
+    }
+    const int grow = static_cast<int>(s.LightPen->GetWidth()) + 2;
+    pb->Changed(QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)))
+                    .adjusted(-grow, -grow, grow, grow));
+    ObjectStartPoints[Slot] = TGPPoint{X, Y};
+  }
+}
+
+void TfrmCanvas::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
+  if (!ValidSlot(Slot) || !MemBMP) return;
+  TSlotStroke& s = Strokes[Slot];
+  s.Last = TPoint{X, Y};
+  if (Kind == TEventKind::ekFree) AppendPenPoint(Slot, TMouseBtn::mobUp, 0, X, Y, false);
+  GrowStroke(Slot, X, Y);
+  if (Kind == TEventKind::ekFree && !DetailLists[Slot].empty()) {
+    if (s.Light) {
+      const TPoint light{s.LightStart.X, s.LightStart.Y};
+      CompleteDetail(Slot, light, light, true);
+    } else {
+      CompleteDetail(Slot, s.Start, TPoint{X, Y}, true);
+    }
+    DetailLists[Slot].back()->PenWidth = static_cast<int16_t>(Width + (s.Light ? kLightExtraWidth : 0));
+  }
+  if (!s.Light) {
+    SmoothPens[Slot]->Up_Pen(X, Y, true);
+    TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
+    if (X == s.Start.X && Y == s.Start.Y && FToolPosition != TToolPosition::fpMulti) {
+      DrawToolDot(*MemBMP, X, Y);
+      area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, FBGScale);
+    }
+    RefreshRect(area);
+    if (pb) pb->repaint(QRect(QPoint(Round32(area.Left * FBGScale), Round32(area.Top * FBGScale)),
+                              QPoint(Round32(area.Right * FBGScale), Round32(area.Bottom * FBGScale))));
+  } else {
+    s.LightPen.reset();
+    // The screen showed the stroke segment by segment; the page gets it whole.
+    if (Kind == TEventKind::ekFree && !DetailLists[Slot].empty()) DrawLightPenStroke(*DetailLists[Slot].back(), Slot);
+  }
+  s.Light = false;
+  if (Kind == TEventKind::ekSmartFigure) {
+    DrawBS();
+    RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  }
+}
+
+bool TfrmCanvas::RecogniseSmartFigure() {
+  if (!MemBMP) return false;
+  const TSlotStroke& s = Strokes[0];
+  const TSmartShape shape = RecogniseShape(SmartFigurePoints, s.Min, s.Max);
+  if (shape == TSmartShape::None) return false;
+  const TEventKind kind = shape == TSmartShape::Line        ? TEventKind::ekLine
+                          : shape == TSmartShape::Rectangle ? TEventKind::ekRect
+                                                            : TEventKind::ekEllipse;
+  const bool light = FPenTrans == TPenTransparency::ptLight;
+  const int width = CurrPenWidth + (light && FToolPosition != TToolPosition::fpFloating ? kLightExtraWidth : 0);
+  const TColor color = StrokeColor(0, FPenColor);
+  AppendStrokeMaster(kind, 0);
+  AppendStrokeDetail(0, color, width, light ? 127 : 255);
+  if (kind == TEventKind::ekLine)
+    CompleteDetail(0, SmartFigurePoints.front(), SmartFigurePoints.back(), true);
+  else
+    CompleteDetail(0, s.Min, s.Max, true);
+  const TEventDetail& D = *DetailLists[0].back();
+
+  TGPGraphics G(*MemBMP);
+  G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+  TGPPen pen(Argb(D.Transparent, color), static_cast<float>(D.PenWidth));
+  pen.SetStartCap(platform::TLineCap::LineCapRound);
+  pen.SetEndCap(platform::TLineCap::LineCapRound);
+  pen.SetLineJoin(platform::TLineJoin::LineJoinRound);
+  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+  if (kind == TEventKind::ekLine) {
+    TGPGraphicsPath path;
+    path.AddLine(F(ScaleMyPoint(BW, BH, D.osP, D.NoteWidth, D.NoteHeight)),
+                 F(ScaleMyPoint(BW, BH, D.oeP, D.NoteWidth, D.NoteHeight)));
+    G.DrawPath(pen, path);
+  } else {
+    const TGPRectF R = ScaleMyRect(BW, BH, D.BoundRF, D.NoteWidth, D.NoteHeight);
+    if (kind == TEventKind::ekRect)
+      G.DrawRectangle(pen, R.X, R.Y, R.Width, R.Height);
+    else
+      G.DrawEllipse(pen, R.X, R.Y, R.Width, R.Height);
+  }
+  RefreshStroke(0);
+  return true;
+}
+
+// ---------------------------------------------------------------- brush
+
+void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
+  if (!ValidSlot(Slot) || !MemBMP) return;
+  TSlotStroke& s = Strokes[Slot];
+  s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
+  s.MoveCount = 0;
+  s.Light = false;
+  if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
+  const TColor color = StrokeColor(Slot, Color);
+  // Only the mouse slot can be a tablet pen; the decision is taken anew at
+  // every brush stroke from what the tablet reported since the last one.
+  s.Tablet = false;
+  if (Slot == 0) {
+    std::vector<TTabletPacket> packets;
+    TabletDraw = TabletPackets.PacketsGet(kTabletPacketBuffer, packets) > 0;
+    s.Tablet = TabletDraw;
+    if (s.Tablet) s.TabletPressure = static_cast<float>(packets.back().NormalPressure);
+  }
+  AppendStrokeMaster(TEventKind::ekBrush, Slot);
+  TEventDetail& D = AppendStrokeDetail(Slot, color, Width, 255);
+  D.osP = D.oeP = D.msP = D.meP = TMyPoint{X, Y};
+  D.OriginRF = D.BoundRF = TMyRect{X, Y, 1, 1};
+  D.isTablet = s.Tablet;
+  AppendPenPoint(Slot, TMouseBtn::mobDown, s.Tablet ? 0.0f : s.BrushWidth, X, Y, false);
+  if (s.Tablet) {
+    TSmoothPen& pen = *SmoothPens[Slot];
+    pen.PenColor = color;
+    pen.NewPressLineSize = 0;
+    pen.fLive = true;
+    pen.isTablet = true;
+    pen.PenKind = TPenKind::pkBrushPen;
+    pen.fLight = false;
+    pen.PenWidth = Width;
+    pen.Down_Pen(SlotGraphics[Slot].get(), X, Y);
+  } else {
+    s.BrushGraphics = std::make_unique<TGPGraphics>(*MemBMP);
+    s.BrushGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+    s.BrushPen = std::make_unique<TGPPen>(Argb(255, color), 1.0f);
+    s.BrushPen->SetStartCap(platform::TLineCap::LineCapRound);
+    s.BrushPen->SetEndCap(platform::TLineCap::LineCapRound);
+    s.BrushPen->SetLineJoin(platform::TLineJoin::LineJoinRound);
+    s.BrushMaxWidth = static_cast<float>(Width + 2);
+    s.BrushWidth = 0.3f * static_cast<float>(Width);
+    s.BrushPen->SetWidth(0.3f * s.BrushWidth);
+    s.BrushStep = 0;
+    s.BrushPrev = TPoint{X, Y};
+    Splines[Slot]->Down_Pen(X, Y);
+  }
+}
+
+void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
+  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty()) return;
+  TSlotStroke& s = Strokes[Slot];
+  s.Last = TPoint{X, Y};
+  if (!s.Tablet) {
+    if (!s.BrushGraphics || !s.BrushPen) return;
+    s.BrushWidth = NextBrushWidth(s.BrushWidth, s.MoveCount, s.BrushStep, s.BrushMaxWidth);
+    const TGPPointF smoothed = Splines[Slot]->Move_Pen(X, Y);
+    const TPoint p{Round32(smoothed.X), Round32(smoothed.Y)};
+    s.BrushStep = std::hypot(static_cast<long double>(p.X - s.BrushPrev.X), static_cast<long double>(p.Y - s.BrushPrev.Y));
+    s.BrushGraphics->DrawLine(*s.BrushPen, static_cast<float>(s.BrushPrev.X), static_cast<float>(s.BrushPrev.Y),
+                              static_cast<float>(p.X), static_cast<float>(p.Y));
+    s.BrushPen->SetWidth(s.BrushWidth);
+    s.BrushPrev = p;
+    AppendPenPoint(Slot, TMouseBtn::mobMove, s.BrushWidth, X, Y, true);
+  } else {
+    TSmoothPen& pen = *SmoothPens[Slot];
+    std::vector<TTabletPacket> packets;
+    TabletPackets.PacketsGet(kTabletPacketBuffer, packets);
+    const long double limit = pen.PenWidth * static_cast<long double>(BrushPressLimit);
+    for (const TTabletPacket& packet : packets) {
+      if (packet.NormalPressure != 0) s.TabletPressure = static_cast<float>(packet.NormalPressure);
+      const float size = static_cast<float>(pen.PenWidth * static_cast<double>(BrushPressLimit) *
+                                            s.TabletPressure / TTabletPacketQueue::PenStress);
+      AppendPenPoint(Slot, TMouseBtn::mobMove, size, X, Y, true);
+      pen.NewPressLineSize = std::min<long double>(size, limit);
+      pen.Move_Pen(X, Y, true, false);
+      pen.OldPressLineSize = pen.NewPressLineSize;
+    }
+  }
+  GrowStroke(Slot, X, Y);
+  RefreshStroke(Slot);
+  ++s.MoveCount;
+}
+
+void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
+  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty()) return;
+  TSlotStroke& s = Strokes[Slot];
+  GrowStroke(Slot, X, Y);
+  AppendPenPoint(Slot, TMouseBtn::mobUp, s.Tablet ? 0.0f : s.BrushWidth, X, Y, false);
+  CompleteDetail(Slot, s.Start, s.Last, false);
+  if (s.Tablet) {
+    TSmoothPen& pen = *SmoothPens[Slot];
+    pen.OldPressLineSize = pen.NewPressLineSize;
+    pen.Up_Pen(X, Y, true);
+    if (Slot == 0) TabletDraw = false;
+  } else {
+    (void)Splines[Slot]->Up_Pen(X, Y);
+  }
+  TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
+  if (X == s.Start.X && Y == s.Start.Y) {
+    if (!DetailLists[Slot].empty()) DetailLists[Slot].back()->PenWidth = static_cast<int16_t>(CurrPenWidth);
+    DrawToolDot(*MemBMP, X, Y);
+  }
+  RefreshRect(area);
+  s.BrushWidth = 0;
+  s.BrushGraphics.reset();
+  s.BrushPen.reset();
+  s.Tablet = false;
+}
+
+// ---------------------------------------------------------------- figures
+
+void TfrmCanvas::DrawRubberBand(TEventKind Kind, int Slot) {
+  if (!pb) return;
+  const TSlotStroke& s = Strokes[Slot];
+  TPaintBoxCanvas& canvas = pb->Canvas();
+  const TPoint a = s.Start, b = s.Last;
+  switch (Kind) {
+    case TEventKind::ekLine: {
+      const TPoint line[2] = {a, b};
+      canvas.Polyline(line);
+      break;
+    }
+    case TEventKind::ekRect:
+    case TEventKind::ekFillRect:
+      canvas.Rectangle(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+      break;
+    case TEventKind::ekEllipse:
+    case TEventKind::ekFillEllipse: {
+      // The ellipse inscribed in the rectangle, with the canvas's pen mode.
+      QImage& surface = pb->Surface();
+      if (surface.isNull()) break;
+      const QRect r(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)));
+      {
+        QPainter painter(&surface);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        QPen pen(QColor::fromRgb(platform::ColorRefToARGB(canvas.Pen.Color, 255)));
+        pen.setWidth(0);
+        pen.setStyle(canvas.Pen.Style == TPenStyle::psDot ? Qt::DotLine : Qt::SolidLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(r.adjusted(0, 0, -1, -1));
+      }
+      pb->Changed(r.adjusted(-2, -2, 2, 2));
+      break;
+    }
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow: {
+      const TPoint line[2] = {a, b};
+      canvas.Polyline(line);
+      TPoint p1, p2;
+      CalcArrow(TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, p1, p2, true);
+      const TPoint head[3] = {p1, b, p2};
+      canvas.Polyline(head);
+      if (Kind == TEventKind::ekBArrow) {
+        CalcArrow(TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, p1, p2, false);
+        const TPoint tail[3] = {p1, a, p2};
+        canvas.Polyline(tail);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
+  if (!ValidSlot(Slot)) return;
+  TSlotStroke& s = Strokes[Slot];
+  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
+  s.MoveCount = 0;
+  s.PreviewShown = false;
+  if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
+  if (Kind == TEventKind::ekEArrow) {
+    DrawRubberBand(Kind, Slot);
+    s.PreviewShown = true;
+  }
+}
+
+void TfrmCanvas::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
+  if (!ValidSlot(Slot)) return;
+  TSlotStroke& s = Strokes[Slot];
+  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  // Drawing the last outline again takes it away.
+  if (s.PreviewShown) DrawRubberBand(Kind, Slot);
+  s.Last = TPoint{X, Y};
+  ++s.MoveCount;
+  DrawRubberBand(Kind, Slot);
+  s.PreviewShown = true;
+}
+
+void TfrmCanvas::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width) {
+  if (!ValidSlot(Slot)) return;
+  TSlotStroke& s = Strokes[Slot];
+  const bool straight = Kind == TEventKind::ekLine || Kind == TEventKind::ekBArrow || Kind == TEventKind::ekEArrow;
+  if (straight && std::abs(s.Start.X - s.Last.X) <= kShortFigure && std::abs(s.Start.Y - s.Last.Y) <= kShortFigure) {
+    s.PreviewShown = false;
+    UpdateCanvas(false, false);
+    return;
+  }
+  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (s.PreviewShown) DrawRubberBand(Kind, Slot);
+  s.PreviewShown = false;
+  s.Last = TPoint{X, Y};
+  AddFigureEvent(Kind, X, Color, Width, Slot, Y);
+}
+
+void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, int Slot, int) {
+  if (!ValidSlot(Slot) || !MemBMP) return;
+  TSlotStroke& s = Strokes[Slot];
+  const bool light = FPenTrans == TPenTransparency::ptLight;
+  const TColor color = StrokeColor(Slot, Color);
+  s.Min = TPoint{std::min(s.Start.X, s.Last.X), std::min(s.Start.Y, s.Last.Y)};
+  s.Max = TPoint{std::max(s.Start.X, s.Last.X), std::max(s.Start.Y, s.Last.Y)};
+  AppendStrokeMaster(Kind, Slot);
+  AppendStrokeDetail(Slot, color,
+                     Width + (light && FToolPosition != TToolPosition::fpFloating ? kLightExtraWidth : 0),
+                     light ? 127 : 255);
+  CompleteDetail(Slot, s.Start, s.Last, true);
+  const TEventDetail& D = *DetailLists[Slot].back();
+
+  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+  TGPGraphics G(*MemBMP);
+  G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+  const platform::TColor32 argb = Argb(D.Transparent, color);
+  TGPPen pen(argb, static_cast<float>(D.PenWidth));
+  pen.SetStartCap(platform::TLineCap::LineCapRound);
+  pen.SetEndCap(platform::TLineCap::LineCapRound);
+  pen.SetLineJoin(platform::TLineJoin::LineJoinRound);
+  const platform::TGPSolidBrush brush(argb);
+  const TPoint a = ScaleMyPoint(BW, BH, D.osP, D.NoteWidth, D.NoteHeight);
+  const TPoint b = ScaleMyPoint(BW, BH, D.oeP, D.NoteWidth, D.NoteHeight);
+  const TGPRectF R = ScaleMyRect(BW, BH, D.BoundRF, D.NoteWidth, D.NoteHeight);
+  TGPGraphicsPath path;
+  switch (Kind) {
+    case TEventKind::ekLine:
+      path.AddLine(F(a), F(b));
+      break;
+    case TEventKind::ekRect:
+      G.DrawRectangle(pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillRect:
+      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekEllipse:
+      G.DrawEllipse(pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillEllipse:
+      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekBArrow:
+    case TEventKind::ekEArrow: {
+      TPoint p1, p2;
+      path.AddLine(F(a), F(b));
+      path.StartFigure();
+      CalcArrow(TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, p1, p2, true);
+      path.AddLine(F(p1), F(b));
+      path.AddLine(F(b), F(p2));
+      if (Kind == TEventKind::ekBArrow) {
+        path.StartFigure();
+        CalcArrow(TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, p1, p2, false);
+        path.AddLine(F(p1), F(a));
+        path.AddLine(F(a), F(p2));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (path.GetPointCount() > 0) G.DrawPath(pen, path);
+  RefreshStroke(Slot);
+}
+
+}  // namespace veltra
