@@ -314,6 +314,45 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   const std::filesystem::path& SettingsDir() const { return FSettingsFolder; }
   const std::filesystem::path& ProgramDir() const { return FProgramFolder; }
 
+  // ---- Recording control and clock (board/canvas/Recording.cpp) ----
+  // The writer of the recording state: re-skins the record buttons, sets
+  // their hints, enables the stop buttons and the file menus by state, and
+  // queues the pause question.
+  void SetRecState(TRecState Value);
+  void btnRecClick();
+  void btnStopClick();
+  void btnViewVideoClick();
+  void StartAudioRecording();
+  void StartCameraRecording();
+  void StartScreenRecording();
+  // Stops, saves the contents file and, with OfferPlayback, offers to play it.
+  void StopRecording(bool OfferPlayback = true);
+  // The close query's question about a running audio or camera recording:
+  // Yes stops and saves it, No gives it up, Cancel keeps it running and the
+  // board open (false).
+  bool ConfirmCloseRecording();
+  void StopScreenRecording();
+  void PrepareRecording(std::uint8_t RecKind);
+  // The recording clock; StartRecTimer throws when the timer cannot run.
+  void StartRecTimer();
+  void StopRecTimer();
+  void WMRecordTick(platform::TMessage& message);
+  void WMPlayerClosed(platform::TMessage& message);
+  void tmrRecTimer();
+  void RestoreRecTimeArea();
+  static void SplitRecTime(int Counter, int& Hours, int& Minutes, int& Seconds);
+  void tmrPlayer1Timer();
+  void tmrPlayer2Timer();
+  // The board's capture object (also the global VideoCap).
+  [[nodiscard]] TVideoCap* Capture() const { return FVideoCap.get(); }
+  // The player watch waits this long for the player's window to appear.
+  int PlayerAppearTimeoutMs = 15000;
+  std::uint32_t FTimerID = 0;  // 1 while the recording clock runs, else 0
+  int Fms = 10;
+  int FCounter = -1;
+  platform::TTimer tmrRec;
+  // ---- end of recording control ----
+
   // ---- Project and contents files (board/canvas/Files.cpp) ----
   // Saves the document as a project (iType 0) or a contents file (iType 1,
   // at the end of a recording). True when the file was written; on failure
@@ -387,6 +426,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TPngImageButton *btnZoomUp, *btnZoomUpLR;
   // Button pictures that were missing from the resources, each reported once.
   std::vector<std::u16string> MissingSkins;
+  // Where button pictures come from; empty: the program's skin folder.
+  std::function<QImage(std::u16string_view)> SkinSource;
   // Operations of other features the tool bar and the input engine call.
   TBoardHooks Hooks;
 
@@ -447,6 +488,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void AddModifyEvents(TEventKind Kind);
   // The undo history: objects undo can hide, and those it hid.
   std::vector<TEventMaster*> UndoList, RedoList;
+  // Copies of the objects copied or cut, waiting to be pasted; kept for the
+  // whole run of the board.
+  std::vector<std::unique_ptr<TEventMaster>> ClipboardList;
   void PushUndo(TEventMaster* M);
   void UndoRedoClear();
 
@@ -487,6 +531,18 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void CloseFloatingSubWindows();
   void BindScreenEncoder();
   void ListCaptureDevices();
+  // Recording internals (board/canvas/Recording.cpp).
+  void SetupRecording();
+  bool ChooseContentsFileName();
+  void AppendRecordMarker(TEventKind Kind);
+  void AskPauseQuestion();
+  void ReturnFromPlayer();
+  void SetFileMenusEnabled(bool Enabled);
+  std::unique_ptr<TVideoCap> FVideoCap;
+  std::unique_ptr<platform::TMultimediaTimer> FRecTimer;
+  bool FPauseQuestionQueued = false;
+  bool FPlayerSeen = false;
+  std::int64_t FPlayerWatchStart = 0;  // steady-clock milliseconds
 
   // Where the page number was drawn on pb (empty when not shown).
   QRect FCurrPaperRect;

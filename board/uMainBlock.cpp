@@ -11,6 +11,7 @@
 #include "platform/ProcessBus.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <clocale>
 #include <memory>
@@ -49,7 +50,10 @@ int RunBoard(int argc, char** argv) {
 
   std::vector<std::u16string> commandLine;
   const QStringList args = QApplication::arguments();
-  for (int i = 1; i < args.size(); ++i) commandLine.push_back(args[i].toStdU16String());
+  // A path relative to where this start was made means nothing to a board
+  // that runs in another folder: hand over and open full paths.
+  for (int i = 1; i < args.size(); ++i)
+    commandLine.push_back(args[i].isEmpty() ? std::u16string() : QFileInfo(args[i]).absoluteFilePath().toStdU16String());
 
   platform::TInstanceLock lock("Veltra");
   if (!lock.Acquired()) {

@@ -193,8 +193,12 @@ bool SaveConfig(const std::filesystem::path& folder, TInfo& info, int currPenWid
 }
 
 void ValidateDeviceIndices(TInfo& info, std::size_t videoDevices, std::size_t audioDevices) {
+  // With no device of a kind plugged in, the stored choice stays for the day
+  // the device is back; only a choice that no present device matches falls
+  // back to the first one.
   auto check = [](int& index, std::size_t count) {
-    if (index < -1 || (index >= 0 && static_cast<std::size_t>(index) >= count)) index = 0;
+    if (index < -1) index = 0;
+    else if (count > 0 && index >= 0 && static_cast<std::size_t>(index) >= count) index = 0;
   };
   check(info.VideoDevice, videoDevices);
   check(info.AudioDevice, audioDevices);

@@ -776,6 +776,19 @@ void TGPGraphics::ResetClip() {
   d->Changed();
 }
 
+TGPRectF TGPGraphics::GetVisibleClipBounds() const {
+  const QSize size = d->DeviceSize();
+  QRect visible(0, 0, size.width(), size.height());
+  if (d->clip) visible &= d->clip->boundingRect();
+  if (visible.isEmpty()) return {};
+  bool invertible = false;
+  const QTransform back = d->VectorTransform().inverted(&invertible);
+  if (!invertible) return {};  // a collapsed transform puts nothing on the device
+  const QRectF r = back.mapRect(QRectF(visible));
+  return {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+          static_cast<float>(r.height())};
+}
+
 TStatus TGPGraphics::DrawLine(const TGPPen& pen, float x1, float y1, float x2, float y2) {
   TGPGraphicsPath line;
   line.AddLine(x1, y1, x2, y2);

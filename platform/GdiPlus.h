@@ -209,6 +209,10 @@ class TGPGraphics {
   // The rectangle, under the current world transform, fixed in pixels.
   void SetClip(TGPRectF rect, TCombineMode mode = TCombineMode::CombineModeReplace);
   void ResetClip();
+  // The part of the device that drawing can reach (inside the clip), in
+  // world coordinates: the bounds of the device rectangle taken back through
+  // the world transform. Empty when nothing can be drawn.
+  [[nodiscard]] TGPRectF GetVisibleClipBounds() const;
 
   TStatus DrawLine(const TGPPen& pen, float x1, float y1, float x2, float y2);
   TStatus DrawPath(const TGPPen& pen, const TGPGraphicsPath& path);

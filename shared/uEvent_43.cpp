@@ -105,9 +105,20 @@ TEventDetail* FindModifiedDetail(const TModifyEvent* ME) {
   return FindDetail(ME->TouchIndex, ME->DetailID);
 }
 
-TEventDetail* FindErasedDetail(const TEventDetailSub* Sub) {
+TEventDetail* FindErasedDetail(const TEventDetailSub* Sub, int slot) {
   if (Sub == nullptr) return nullptr;
-  return FindDetail(0, Sub->EraseID);
+  return FindDetail(slot, Sub->EraseID);
+}
+
+const std::u16string_view kSlotFullMessage =
+    u"This document holds as many recorded events for this pen as it can. Nothing more is recorded; "
+    u"please save it and continue in a new document.";
+
+std::optional<uint16_t> NextEventID(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return std::nullopt;
+  const std::size_t count = MasterLists[static_cast<std::size_t>(slot)].size();
+  if (count >= kMaxSlotEvents) return std::nullopt;
+  return static_cast<uint16_t>(count);
 }
 
 TGPRectF ScaleMyRect(int32_t CanvasWidth, int32_t CanvasHeight, const TMyRect& rect, int32_t NoteWidth,

@@ -17,7 +17,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -226,6 +228,16 @@ extern TObjectList<TFreePenPoints> WinEraserPointList;
 // Empties every list above and clears the drawing flags.
 void ResetEventLists();
 
+// An event's EventID is its slot's master count when it was made, in 16
+// bits: a slot holds at most this many events.
+constexpr std::size_t kMaxSlotEvents = 65536;
+// The EventID of the slot's next event; none for a slot outside 0..9 or a
+// slot that is full, where a further id would wrap round and repeat an
+// earlier one (details, points and erasures would then belong to both).
+[[nodiscard]] std::optional<uint16_t> NextEventID(int slot);
+// What the board says when it refuses an event because its slot is full.
+extern const std::u16string_view kSlotFullMessage;
+
 // ---------------------------------------------------------------- routines
 
 // True when a stroke is in progress on any slot (and says so in the trace).
@@ -251,8 +263,10 @@ void ResetEventLists();
 [[nodiscard]] TEventDetail* FindEventDetail(const TEventMaster* EM);
 // The first detail of ME's slot whose EventID is ME.DetailID.
 [[nodiscard]] TEventDetail* FindModifiedDetail(const TModifyEvent* ME);
-// The first detail of slot 0 whose EventID is the sub's EraseID.
-[[nodiscard]] TEventDetail* FindErasedDetail(const TEventDetailSub* Sub);
+// The first detail of the slot whose EventID is the sub's EraseID (the
+// eraser event); callers that know no other slot search slot 0. Null for a
+// null sub or a slot outside 0..9.
+[[nodiscard]] TEventDetail* FindErasedDetail(const TEventDetailSub* Sub, int slot = 0);
 
 // Appends a TSelEMInfo for the event to SelectionList, its frame 5 pixels
 // larger than the scaled BoundRF on every side and turned by the object's

@@ -10,6 +10,7 @@ namespace veltra {
 
 using platform::ColorRefToARGB;
 using platform::TGPGraphicsPath;
+using platform::TGPRectF;
 using platform::TGPPen;
 using platform::TGPSolidBrush;
 
@@ -21,6 +22,10 @@ constexpr std::uint8_t kFaintStrokeAlpha = 80;
 constexpr std::uint8_t kDabAlpha = 90;
 // A walk shorter than this starts the next one at the smoothed point itself.
 constexpr float kShortWalk = 0.6f;
+// Walks of up to this many steps are painted whole whatever the device's size.
+constexpr float kAlwaysWalked = 64;
+// A pen or dab reaching farther than this is garbage; the walk is bounded by it.
+constexpr double kMaxInkReach = 4096;
 
 }  // namespace
 
@@ -120,13 +125,35 @@ void TSmoothPen::PaintSegment(bool IsScreen) {
     skip = IsBoard() && IsScreen;
   }
 
+  // The walk visits positions i = 0, 1, ... while i < steps. A garbage point
+  // (a wild jump from a file or a device) would make that billions of steps,
+  // so a long walk paints only the positions whose ink can reach the device.
+  const TWalk walk{Oldnx, Oldny, stepx, stepy, halfWidth, ramp, skip};
+  const auto count = static_cast<std::int64_t>(std::ceil(static_cast<double>(steps)));
+  std::int64_t from = 0, to = count;
+  if (steps > kAlwaysWalked) VisibleWalk(walk, count, from, to);
+  if (from > 0) SkipDabs(walk, 0, from);
+
   float cx = Oldnx;
   float cy = Oldny;
-  for (std::int64_t i = 0; static_cast<double>(i) < steps; ++i) {
+  if (from > 0) {
+    cx = static_cast<float>(Oldnx + static_cast<double>(from) * stepx);
+    cy = static_cast<float>(Oldny + static_cast<double>(from) * stepy);
+    halfWidth += static_cast<double>(from) * ramp;
+  }
+  for (std::int64_t i = from; i < to; ++i) {
     PaintStep(cx, cy, halfWidth, skip);
     halfWidth += ramp;
     cx += stepx;
     cy += stepy;
+  }
+  if (to < count) {
+    SkipDabs(walk, std::max(from, to), count);
+  }
+  if (from > 0 || to < count) {
+    // Where the whole walk would have ended.
+    cx = static_cast<float>(Oldnx + static_cast<double>(count) * stepx);
+    cy = static_cast<float>(Oldny + static_cast<double>(count) * stepy);
   }
   if (steps < kShortWalk) {
     Oldnx = s.X;
@@ -135,6 +162,81 @@ void TSmoothPen::PaintSegment(bool IsScreen) {
     Oldnx = cx;
     Oldny = cy;
   }
+}
+
+// How far beyond a walk position its ink can reach: half the line width, or
+// the size of a pressure dab (drawn below and to the right of the position),
+// plus a margin for anti-aliasing, the pixel-centre offset and one step.
+double TSmoothPen::InkReach() const {
+  double reach = std::fabs(PenWidth / 2.0);
+  if (GPPen) reach = std::max(reach, std::fabs(static_cast<double>(GPPen->GetWidth())) / 2);
+  if (isTablet && PenKind == TPenKind::pkBrushPen) {
+    const double r = std::max({std::fabs(static_cast<double>(OldPressLineSize)),
+                               std::fabs(static_cast<double>(NewPressLineSize)), std::fabs(PenWidth / 1.0)}) /
+                     2;
+    reach = std::max(reach, r * (2.4 + r / 25) + 1);
+  }
+  if (!(reach <= kMaxInkReach)) reach = kMaxInkReach;  // also a width that is not a number
+  return reach + 4;
+}
+
+// The positions [from, to) of a walk of count positions that lie within the
+// ink reach of what the graphics object can show (of the canvas when there
+// is none). Positions outside cannot leave ink on the device.
+void TSmoothPen::VisibleWalk(const TWalk& walk, std::int64_t count, std::int64_t& from, std::int64_t& to) const {
+  TGPRectF area{0, 0, static_cast<float>(FCanvas->Width()), static_cast<float>(FCanvas->Height())};
+  if (GDIGraphic) area = GDIGraphic->GetVisibleClipBounds();
+  from = to = 0;
+  if (!(area.Width > 0 && area.Height > 0)) return;
+  const double reach = InkReach();
+  double lo = 0, hi = static_cast<double>(count - 1);
+  const auto within = [&](double o, double d, double min, double max) {
+    if (d == 0) {
+      if (!(o >= min && o <= max)) hi = -1;
+      return;
+    }
+    double t1 = (min - o) / d, t2 = (max - o) / d;
+    if (t1 > t2) std::swap(t1, t2);
+    lo = std::max(lo, t1);
+    hi = std::min(hi, t2);
+  };
+  within(walk.x, walk.stepx, area.X - reach, static_cast<double>(area.X) + area.Width + reach);
+  within(walk.y, walk.stepy, area.Y - reach, static_cast<double>(area.Y) + area.Height + reach);
+  if (!(lo <= hi)) return;
+  from = static_cast<std::int64_t>(std::ceil(lo));
+  to = static_cast<std::int64_t>(std::floor(hi)) + 1;
+  if (from >= to) from = to = 0;
+}
+
+// Positions [first, last) of a walk that are not painted: their ink would
+// fall off the device, but the stroke's line must go on from where the last
+// of them would have put it, so that the next line does not start elsewhere.
+void TSmoothPen::SkipDabs(const TWalk& walk, std::int64_t first, std::int64_t last) {
+  if (walk.skip || first >= last) return;
+  if (!IsBoard()) EnsurePath();
+  if (isTablet) return;  // pressure dabs leave no line behind
+  double lo = static_cast<double>(first), hi = static_cast<double>(last - 1);
+  // The dab of position i draws a line when v + i * dv > -1 holds for each
+  // of these: the half-width (it has a radius), and on the board x and y.
+  const auto above = [&](double v, double dv) {
+    if (!std::isfinite(v) || !std::isfinite(dv)) {
+      hi = -1;
+    } else if (dv == 0) {
+      if (!(v > -1)) hi = -1;
+    } else if (dv > 0) {
+      lo = std::max(lo, std::floor((-1 - v) / dv) + 1);
+    } else {
+      hi = std::min(hi, std::ceil((-1 - v) / dv) - 1);
+    }
+  };
+  above(walk.halfWidth, walk.ramp);
+  if (IsBoard()) {
+    above(walk.x, walk.stepx);
+    above(walk.y, walk.stepy);
+  }
+  if (!(lo <= hi)) return;
+  GPMovePos = {static_cast<float>(walk.x + hi * walk.stepx), static_cast<float>(walk.y + hi * walk.stepy)};
+  GPPrevMovePos = GPMovePos;
 }
 
 // One walk position: a dab per radius w - Trunc(w), w - Trunc(w) + 1, ... up

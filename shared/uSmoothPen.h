@@ -5,7 +5,9 @@
 // steps and paints every step on the graphics object given at pen-down: a
 // short anti-aliased line with round caps, or, for a tablet brush, filled
 // ellipses whose size follows the pen pressure. Live pens paint each step at
-// once; otherwise the steps are collected in a path drawn at pen-up.
+// once; otherwise the steps are collected in a path drawn at pen-up. A walk
+// is painted only where its ink can reach the device, so that a garbage
+// point far off the page costs no more than a stroke across it.
 //
 // One class serves the board (one pen per pointer slot, also used when the
 // board replays recorded strokes into its page) and the player, whose pens
@@ -93,7 +95,15 @@ class TSmoothPen {
 
  private:
   [[nodiscard]] bool IsBoard() const { return FVariant == TSmoothPenVariant::Board; }
+  // One walk: its start, its step, the half-width at the start and its change per step.
+  struct TWalk {
+    double x, y, stepx, stepy, halfWidth, ramp;
+    bool skip;
+  };
   void PaintSegment(bool IsScreen);
+  [[nodiscard]] double InkReach() const;
+  void VisibleWalk(const TWalk& walk, std::int64_t count, std::int64_t& from, std::int64_t& to) const;
+  void SkipDabs(const TWalk& walk, std::int64_t first, std::int64_t last);
   void PaintStep(float x, float y, double halfWidth, bool skip);
   void TabletDab(float x, float y, double radius);
   void LineDab(float x, float y);

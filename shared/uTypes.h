@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-class TVideoCap;
 class QDateTime;
 class QImage;
 class QLabel;
@@ -34,6 +33,8 @@ class TEndpointVolume;
 }
 
 namespace veltra {
+
+class TVideoCap;  // board/uVideoCap.h
 
 using TColor = std::uint32_t;  // Windows colour value: red in the low byte, then green, then blue
 

@@ -59,7 +59,12 @@ void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
     EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
-  EM->EventID = static_cast<uint16_t>(MasterLists[Slot].size());
+  const std::optional<uint16_t> next = NextEventID(Slot);
+  if (!next) {
+    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    return;
+  }
+  EM->EventID = *next;
   EM->Scale = static_cast<float>(FBGScale);
   EM->VScroll = 0;
   EM->HScroll = 0;

@@ -216,8 +216,11 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         bMouseDrawing = false;
         if (FEventKind == TEventKind::ekSmartFigure) RecogniseSmartFigure();
       } else if (!IgnoreMouseInput) {
+        // Only a stroke this up ends is recognised, never the points of an
+        // earlier one.
+        const bool began = Strokes[0].Begun;
         PenUp(X, Y, CurrPenWidth, 0, FEventKind);
-        if (FEventKind == TEventKind::ekSmartFigure) RecogniseSmartFigure();
+        if (FEventKind == TEventKind::ekSmartFigure && began) RecogniseSmartFigure();
       }
       break;
     case TEventKind::ekBrush:
@@ -253,6 +256,7 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
   switch (Action) {
     case kActionDown:
       if (!IsDrawingTool(kind)) return;
+      Strokes[Slot].MastersAtDown = MasterLists[Slot].size();
       if (kind == TEventKind::ekFree)
         PenDown(X, Y, kind, Slot, CurrPenWidth, FPenColor);
       else if (kind == TEventKind::ekBrush)
@@ -272,15 +276,16 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
       break;
     case kActionUp: {
       if (!DrawingFlags[Slot] || !IsDrawingTool(kind)) return;
-      const std::size_t before = MasterLists[0].size();
       if (kind == TEventKind::ekFree)
         PenUp(X, Y, CurrPenWidth, Slot, kind);
       else if (kind == TEventKind::ekBrush)
         BrushUp(X, Y, Slot);
       else
         FigureUp(X, Y, kind, Slot, FPenColor, CurrPenWidth);
-      // A pen stroke of the pointer driver's first pen can be taken back.
-      if (Slot == 0 && MasterLists[0].size() > before) PushUndo(MasterLists[0].back().get());
+      // A stroke of the pointer driver's first pen can be taken back. Pens and
+      // brushes record their object at the down, figures at the up, so what
+      // counts is whether the stroke as a whole left a new object.
+      if (Slot == 0 && MasterLists[0].size() > Strokes[0].MastersAtDown) PushUndo(MasterLists[0].back().get());
       DrawingFlags[Slot] = false;
       break;
     }

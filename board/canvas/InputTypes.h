@@ -41,6 +41,12 @@ struct TMultiUserTool {
 // What one pointer slot keeps while its stroke runs.
 struct TSlotStroke {
   TPoint Start, Last;
+  TPoint LastMove;        // the newest move point (not the up point)
+  std::size_t MastersAtDown = 0;  // size of the slot's master list when the stroke began
+  // A down began the stroke and no up has ended it: moves and ups without
+  // their down (a flag left set while the pointer driver held the mouse)
+  // must not draw on or complete the slot's previous object.
+  bool Begun = false;
   TPoint Max, Min;        // running bounding box of the stroke's points
   TColor AutoColor = 0;   // the stroke's colour when the pen colour is automatic
   bool Light = false;     // a half-transparent stroke drawn straight onto the screen

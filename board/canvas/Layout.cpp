@@ -3,6 +3,8 @@
 // shown again on the bar now in use.
 #include "board/uCanvas.h"
 
+#include "board/canvas/WindowFlags.h"
+
 #include <QAction>
 
 #include "board/uFloatColor.h"
@@ -108,13 +110,12 @@ void TfrmCanvas::SetClassState(TClassState state) { FClassState = state; }
 
 void TfrmCanvas::SetFormFloat() {
   if (FToolPosition == TToolPosition::fpFloating && FloatMain)
-    FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    SetStaysOnTop(FloatMain.get(), false);
 }
 
 void TfrmCanvas::UnSetFormFloat() {
   if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
-    FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    FloatMain->show();
+    SetStaysOnTop(FloatMain.get(), true);
   }
 }
 

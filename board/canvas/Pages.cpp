@@ -187,13 +187,18 @@ void TfrmCanvas::LoadCurrNote(bool ResetTool) {
 }
 
 void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
+  const std::optional<uint16_t> id = NextEventID(0);
+  if (!id) {
+    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    return;
+  }
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
   if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
     EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
-  EM->EventID = static_cast<uint16_t>(MasterLists[0].size());
+  EM->EventID = *id;
   EM->Scale = static_cast<float>(FBGScale);
   EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
   EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;

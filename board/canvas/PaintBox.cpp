@@ -1,5 +1,7 @@
 #include "board/canvas/PaintBox.h"
 
+#include <cstdint>
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -82,10 +84,23 @@ void TPaintBox::CopyFrom(const platform::TBitmap32& bmp, const QRect& r) {
   if (FSurface.isNull() || bmp.Empty()) return;
   const QRect area = r & FSurface.rect() & bmp.Image().rect();
   if (area.isEmpty()) return;
-  {
+  // A plain copy of rows: the page is premultiplied, so its colour bytes are
+  // already the colour over black, which is what an opaque surface shows.
+  // (QPainter would hand a copy this small to its thread pool, which costs
+  // more than the copy itself under the pen.)
+  const QImage& source = bmp.Image();
+  if ((source.format() != QImage::Format_ARGB32_Premultiplied && source.format() != QImage::Format_RGB32) ||
+      FSurface.format() != QImage::Format_RGB32) {
     QPainter painter(&FSurface);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), bmp.Image(), area);
+    painter.drawImage(area.topLeft(), source, area);
+    Changed(area);
+    return;
+  }
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)) + area.left();
+    auto* to = reinterpret_cast<std::uint32_t*>(FSurface.scanLine(y)) + area.left();
+    for (int x = 0; x < area.width(); ++x) to[x] = from[x] | 0xFF000000u;
   }
   Changed(area);
 }

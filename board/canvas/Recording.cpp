@@ -1,22 +1,776 @@
-// Recording control of the board.
+// Recording control of the board: the record, stop and preview buttons, the
+// audio, camera and screen starts, the recording clock that stamps every
+// drawing event with the media position, the time overlay, the stop that
+// saves the contents file, and the hand-over to the player and the board's
+// return when the player closes.
 #include "board/uCanvas.h"
 
+#include "board/canvas/PaintBox.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatRec.h"
+#include "board/uPreviewVideo.h"
 #include "board/uScreenEncoder.h"
+#include "board/uVideoCap.h"
+#include "platform/Dialogs.h"
+#include "shared/uLang.h"
+#include "shared/uRunOsk.h"
+#include "shared/uTrace.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 namespace veltra {
 
-void TfrmCanvas::IgnoreVLTRecording() {
-  // Gives up a running audio or camera recording without saving it.
-  if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording) FRecState = TRecState::rcNone;
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t WM_RECORD_TICK = platform::WM_USER + 100;
+constexpr int kInformation = 64, kQuestion = 32, kWarning = 48;
+constexpr int kOk = 0, kYesNoCancel = 3, kYesNo = 4;
+constexpr int kYes = 6, kNo = 7;
+constexpr int kParkedLeft = -20000;
+constexpr int kTimeWidth = 74, kTimeHeight = 40;
+
+fs::path PathOf(const std::u16string& text) { return fs::path(text); }
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::u16string Text(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
+
+void PutInt32(std::size_t offset, std::int32_t value) {
+  std::uint32_t v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) ContentsHeader[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The media file a recording of the kind writes into the save folder.
+fs::path MediaFile(int kind) {
+  return PathOf(SaveArea) / (kind == 2 ? fs::path(u"$Video.wmv") : fs::path(u"$Audio.wma"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void TfrmCanvas::SetupRecording() {
+  FVideoCap = std::make_unique<TVideoCap>(Handle());
+  VideoCap = FVideoCap.get();
+  OnMessage(WM_RECORD_TICK, [this](platform::TMessage& m) { WMRecordTick(m); });
+  OnMessage(WM_PLAYER_CLOSED, [this](platform::TMessage& m) { WMPlayerClosed(m); });
+  tmrRec.SetEnabled(false);
+  tmrRec.SetInterval(1000);
+  tmrRec.SetOnTimer([this] { tmrRecTimer(); });
+  for (TPngImageButton* b : {btnRec, btnRecLR}) b->OnClick = [this](TPngImageButton*) { btnRecClick(); };
+  for (TPngImageButton* b : {btnStop, btnStopLR}) {
+    b->OnClick = [this](TPngImageButton*) { btnStopClick(); };
+    // Nothing to stop until a recording runs.
+    b->setEnabled(false);
+  }
+  for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR})
+    b->OnClick = [this](TPngImageButton*) { btnViewVideoClick(); };
 }
 
 void TfrmCanvas::ListCaptureDevices() {
-  // The capture layer fills the device lists; a machine without capture
-  // devices has empty lists, which the recording settings handle.
   AudioDeviceList.clear();
   VideoDeviceList.clear();
+  GetDeviceList(TDeviceCategory::AudioInput, AudioDeviceList);
+  GetDeviceList(TDeviceCategory::VideoInput, VideoDeviceList);
 }
 
 void TfrmCanvas::BindScreenEncoder() { ::veltra::BindScreenEncoder(FProgramFolder); }
+
+// ---------------------------------------------------------------- state
+
+void TfrmCanvas::SetFileMenusEnabled(bool Enabled) {
+  for (QAction* a : {mnuNew, mnuOpen, mnuSave, mnuSaveas, mnuSaveNote, mnuPrintNote, mnuTools, mnuPosition, mnuConfig,
+                     mnuSendFile})
+    if (a) a->setEnabled(Enabled);
+  if (FloatMain)
+    for (QAction* a : {FloatMain->mnuNew, FloatMain->mnuOpen, FloatMain->mnuSave, FloatMain->mnuSaveas,
+                       FloatMain->mnuSaveNote, FloatMain->mnuPrintNote, FloatMain->mnuTools, FloatMain->mnuPosition,
+                       FloatMain->mnuConfig, FloatMain->mnuSendFile})
+      if (a) a->setEnabled(Enabled);
+}
+
+void TfrmCanvas::SetRecState(TRecState Value) {
+  if (Value == FRecState) return;
+  FRecState = Value;
+  auto floatRec = [this](std::u16string_view normal, std::u16string_view pressed) {
+    if (!FloatRec) return;
+    if (QImage p = SkinPicture(normal); !p.isNull()) {
+      FloatRec->btnRec->SetPngNormal(p);
+      FloatRec->btnRec->SetPngEnter(p);
+    }
+    if (QImage p = SkinPicture(pressed); !p.isNull()) FloatRec->btnRec->SetPngPress(p);
+  };
+  auto recHint = [this](int key) {
+    const QString hint = QString::fromStdU16String(Lang(u"Hint", key));
+    btnRec->SetHint(hint);
+    btnRecLR->SetHint(hint);
+  };
+  auto stopEnabled = [this](bool enabled) {
+    btnStop->setEnabled(enabled);
+    btnStopLR->setEnabled(enabled);
+    if (FloatRec) FloatRec->btnStop->setEnabled(enabled);
+  };
+  switch (Value) {
+    case TRecState::rcRecording:
+    case TRecState::rcScreenRecording:
+      for (TPngImageButton* b : {btnRec, btnRecLR}) SetButtonSkin(b, u"Pause", u"Pause_Over", u"", u"Pause_Down");
+      floatRec(u"f_s_pause", u"f_s_pause_Down");
+      recHint(939);
+      stopEnabled(true);
+      if (Value == TRecState::rcRecording) {
+        SetFileMenusEnabled(false);
+      } else {
+        for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR}) {
+          SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
+          b->Tag = 1;
+        }
+        LoadButtonHints();
+      }
+      break;
+    case TRecState::rcPauseRecording:
+    case TRecState::rcPauseScreenRecording:
+      for (TPngImageButton* b : {btnRec, btnRecLR}) SetButtonSkin(b, u"Rec", u"Rec_Over", u"", u"Rec_Down");
+      floatRec(u"f_s_rec", u"f_s_rec_down");
+      recHint(938);
+      // The question is asked once the state change has been handled, never
+      // from inside it: its answer changes the state again.
+      if (!FPauseQuestionQueued) {
+        FPauseQuestionQueued = true;
+        QTimer::singleShot(0, this, [this] { AskPauseQuestion(); });
+      }
+      break;
+    case TRecState::rcStop:
+      for (TPngImageButton* b : {btnRec, btnRecLR}) {
+        SetButtonSkin(b, u"Rec", u"Rec_Over", u"Rec_Disable", u"Rec_Down");
+        b->setEnabled(true);
+      }
+      floatRec(u"f_s_rec", u"f_s_rec_down");
+      recHint(938);
+      stopEnabled(false);
+      SetFileMenusEnabled(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::AskPauseQuestion() {
+  FPauseQuestionQueued = false;
+  if (FRecState != TRecState::rcPauseRecording && FRecState != TRecState::rcPauseScreenRecording) return;
+  const int answer =
+      DisplayMsg(Lang(u"Messages", 168) + u"\r\n\r\n" + Lang(u"Messages", 169), kQuestion, kYesNo);
+  // The recording may have ended while the question was open.
+  if (FRecState != TRecState::rcPauseRecording && FRecState != TRecState::rcPauseScreenRecording) return;
+  if (answer == kYes)
+    btnRecClick();
+  else
+    btnStopClick();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TfrmCanvas::btnRecClick() {
+  if (isDrawing()) return;
+  switch (FRecState) {
+    case TRecState::rcRecording:
+      FVideoCap->PauseCapture();
+      SetRecState(TRecState::rcPauseRecording);
+      return;
+    case TRecState::rcPauseRecording:
+      FVideoCap->ResumeCapture();
+      SetRecState(TRecState::rcRecording);
+      return;
+    case TRecState::rcScreenRecording:
+      if (PauseEncProc) PauseEncProc();
+      SetRecState(TRecState::rcPauseScreenRecording);
+      return;
+    case TRecState::rcPauseScreenRecording:
+      if (ResumeEncProc) ResumeEncProc();
+      SetRecState(TRecState::rcScreenRecording);
+      return;
+    default:
+      break;
+  }
+  switch (AppInfo.ContentsType) {
+    case 0:
+      StartCameraRecording();
+      break;
+    case 1:
+      StartAudioRecording();
+      break;
+    case 2:
+      StartScreenRecording();
+      break;
+    case 3:
+      // The choice of the kind belongs to the recording set-up dialog; what
+      // can be said before it is said here.
+      if (AudioDeviceList.empty()) {
+        DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+        return;
+      }
+      WriteTrace(u"Recording kind: the choice dialog is not available");
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::btnStopClick() {
+  if (isDrawing()) return;
+  if (FloatRec) FloatRec->Close();
+  switch (FRecState) {
+    case TRecState::rcRecording:
+    case TRecState::rcPauseRecording:
+      StopRecording();
+      break;
+    case TRecState::rcScreenRecording:
+    case TRecState::rcPauseScreenRecording:
+      StopScreenRecording();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::btnViewVideoClick() {
+  if (isDrawing()) return;
+  if (frmPreviewVideo) frmPreviewVideo->setVisible(!frmPreviewVideo->isVisible());
+}
+
+// ---------------------------------------------------------------- starts
+
+bool TfrmCanvas::ChooseContentsFileName() {
+  const std::u16string stamp = DateTimeToFileStamp(QDateTime::currentDateTime());
+  bool ask = AppInfo.AskRecName;
+  if (!ask) {
+    // The folder is made now: a missing folder must not lose the lesson at
+    // its end. When it cannot be made, the user names the file.
+    const fs::path folder = PathOf(AppInfo.RecFolder);
+    std::error_code ec;
+    if (!AppInfo.RecFolder.empty()) fs::create_directories(folder, ec);
+    if (!AppInfo.RecFolder.empty() && fs::is_directory(folder, ec)) {
+      ContentsFileName = (folder / PathOf(stamp + u".vlt")).u16string();
+      return true;
+    }
+    WriteTrace(u"Recording folder cannot be made: " + AppInfo.RecFolder);
+    ask = true;
+  }
+  for (;;) {
+    platform::TFileDialogOptions options;
+    options.Save = true;
+    options.InitialDir = AppInfo.RecFolder;
+    options.DefaultExt = u"vlt";
+    options.Filter = u"Veltra contetns file|*.vlt";
+    options.FileName = stamp + u".vlt";
+    SetFormFloat();
+    const bool oskOurs = IsOskRunning();
+    if (!oskOurs) RunOsk();
+    const std::optional<std::u16string> chosen = platform::FileDialog(this, options);
+    CloseOsk();
+    UnSetFormFloat();
+    if (!chosen) {
+      SetRecState(TRecState::rcStop);
+      return false;
+    }
+    std::error_code ec;
+    const fs::path file = PathOf(*chosen);
+    if (fs::exists(file, ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes) return false;
+    if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
+    if (file.parent_path().empty() || fs::is_directory(file.parent_path(), ec)) {
+      ContentsFileName = *chosen;
+      return true;
+    }
+    WriteTrace(u"Recording folder cannot be made: " + file.parent_path().u16string());
+  }
+}
+
+void TfrmCanvas::PrepareRecording(std::uint8_t RecKind) {
+  if (FBGScale != 1.0) ZoomBackTo100();
+  MemBmpToCache(FCurrNote);
+  ContentsHeader.fill(0);
+  ContentsHeader[0] = RecKind;
+  CurrMediaPos = 0;
+  // What existed before the recording replays at once, before the media.
+  for (int slot = 0; slot < kPointerSlots; ++slot) {
+    for (auto& m : MasterLists[slot]) m->MediaPos = -1;
+    for (auto& p : FreePenLists[slot]) p->MediaPos = -1;
+    for (auto& p : ErasePointsLists[slot]) p->MediaPos = -1;
+    for (auto& p : ModifyEventLists[slot]) p->MediaPos = -1;
+  }
+  ClearSelObjs();
+  ClipboardList.clear();
+  SetBGScale(1.0);
+  ClearSelObjs();
+  RecStartNote = FCurrNote;
+  RecStartEventIndex = static_cast<int>(MasterLists[0].size()) - 1;
+}
+
+void TfrmCanvas::StartAudioRecording() {
+  if (AudioDeviceList.empty()) {
+    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    return;
+  }
+  const fs::path profile = FProgramFolder / "Audio Profiles" / PathOf(AppInfo.AudioProfile);
+  std::error_code ec;
+  if (AppInfo.AudioProfile.empty() || !fs::is_regular_file(profile, ec)) {
+    DisplayMsg(Lang(u"Messages", 171), kInformation, kOk);
+    return;
+  }
+  if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 138), kQuestion, kYesNo) != kYes) return;
+  if (!ChooseContentsFileName()) return;
+  PrepareRecording(1);
+  AppendPageRecord(TEventKind::ekStartRec);
+  try {
+    fs::create_directories(PathOf(SaveArea), ec);
+    FVideoCap->SetAudioDeviceIndex(AppInfo.AudioDevice);
+    FVideoCap->RecType = TRecType::rtAudioOnly;
+    FVideoCap->Profile = profile.u16string();
+    FVideoCap->SetFileName(MediaFile(1).u16string());
+    ChangePenKind(1);
+    std::string error;
+    if (!FVideoCap->StartCapture(&error)) throw std::runtime_error(error);
+    StartRecTimer();
+    SetRecState(TRecState::rcRecording);
+  } catch (const std::exception& e) {
+    // Nothing may look as if it recorded: clock and capture stop first.
+    WriteTrace(u"Audio recording did not start: " + Text(e.what()));
+    StopRecTimer();
+    FVideoCap->StopCapture();
+    SetRecState(TRecState::rcStop);
+    DisplayMsg(Lang(u"Messages", 139), kInformation, kOk);
+  }
+}
+
+void TfrmCanvas::StartCameraRecording() {
+  if (AudioDeviceList.empty()) {
+    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    return;
+  }
+  if (VideoDeviceList.empty()) {
+    DisplayMsg(Lang(u"Messages", 142), kInformation, kOk);
+    return;
+  }
+  const fs::path profile = FProgramFolder / "Video Profiles" / PathOf(AppInfo.VideoProfile);
+  std::error_code ec;
+  if (AppInfo.VideoProfile.empty() || !fs::is_regular_file(profile, ec)) {
+    DisplayMsg(Lang(u"Messages", 171), kInformation, kOk);
+    return;
+  }
+  if (AppInfo.VideoDevice >= 0 &&
+      !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
+                         [this](std::u16string_view text) { DisplayMsg(std::u16string(text), 16, kOk); }))
+    return;
+  if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 140), kQuestion, kYesNo) != kYes) return;
+  if (!ChooseContentsFileName()) return;
+  try {
+    PrepareRecording(2);
+    AppendPageRecord(TEventKind::ekStartRec);
+    fs::create_directories(PathOf(SaveArea), ec);
+    FVideoCap->SetVideoDeviceIndex(AppInfo.VideoDevice);
+    int W = 0, H = 0;
+    GetProfileVideoSize(profile, W, H);
+    PutInt32(305, W);
+    PutInt32(309, H);
+
+    frmPreviewVideo = new TfrmPreviewVideo(this);
+    FVideoCap->LockRatio = false;
+    FVideoCap->SetVideoWindowHandle(frmPreviewVideo);
+    if (W >= 320 || W <= 0 || H <= 0)
+      frmPreviewVideo->resize(320, 240);
+    else
+      frmPreviewVideo->resize(W, H);
+
+    FVideoCap->SetAudioDeviceIndex(AppInfo.AudioDevice);
+    FVideoCap->Profile = profile.u16string();
+    FVideoCap->SetFileName(MediaFile(2).u16string());
+    FVideoCap->PreviewSize = 0;
+    FVideoCap->RecType = TRecType::rtBoss;
+    if (FVideoCap->IsCrossBar()) FVideoCap->SetRoutedIndex(AppInfo.InputType);
+
+    ChangePenKind(1);
+    std::string error;
+    if (!FVideoCap->StartCapture(&error)) throw std::runtime_error(error);
+    StartRecTimer();
+
+    // The preview's corner by VideoPos, clear of the tool bar.
+    const int Wb = width(), Hb = height();
+    const int w = frmPreviewVideo->width(), h = frmPreviewVideo->height();
+    const int Pt = pnlHorizontal ? pnlHorizontal->height() : 0;
+    const int Pl = pnlVertical ? pnlVertical->width() : 0;
+    const int pos = AppInfo.VideoPos;
+    const QPoint origin = frmPreviewVideo->pos();
+    QPoint at = origin;
+    const bool left = pos == 0 || pos == 1, top = pos == 0 || pos == 2;
+    if (pos >= 0 && pos <= 3) switch (FToolPosition) {
+        case TToolPosition::fpBottom:
+          at = QPoint(left ? 0 : Wb - w, top ? 0 : Hb - h - Pt);
+          break;
+        case TToolPosition::fpTop:
+          at = QPoint(left ? 0 : Wb - w, top ? Pt : Hb - h);
+          break;
+        case TToolPosition::fpLeft:
+          at = QPoint(left ? Pl : Wb - w, top ? 0 : Hb - h);
+          break;
+        case TToolPosition::fpRight:
+          at = QPoint(left ? 0 : Wb - w - Pl, top ? 0 : Hb - h);
+          break;
+        case TToolPosition::fpFloating:
+          at = QPoint(left ? 0 : Wb - w, top ? 0 : Hb - h);
+          break;
+        default:
+          break;
+      }
+    frmPreviewVideo->move(at);
+    frmPreviewVideo->show();
+    for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->show();
+    if (FloatRec) FloatRec->btnViewVideo->show();
+    SetRecState(TRecState::rcRecording);
+  } catch (const std::exception& e) {
+    // A camera that did not start leaves nothing running behind the message.
+    WriteTrace(u"Camera recording did not start: " + Text(e.what()));
+    StopRecTimer();
+    FVideoCap->StopCapture();
+    if (frmPreviewVideo) {
+      TfrmPreviewVideo* preview = frmPreviewVideo;
+      frmPreviewVideo = nullptr;
+      FVideoCap->SetVideoWindowHandle(nullptr);
+      preview->close();
+      delete preview;
+    }
+    for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->hide();
+    if (FloatRec) FloatRec->btnViewVideo->hide();
+    SetRecState(TRecState::rcStop);
+    DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
+  }
+}
+
+void TfrmCanvas::StartScreenRecording() {
+  if (AudioDeviceList.empty()) {
+    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    return;
+  }
+  if (QGuiApplication::screens().size() > 1) {
+    DisplayMsg(Lang(u"Messages", AppInfo.UseDual ? 101 : 133), kInformation, kOk);
+    return;
+  }
+  if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 120), kQuestion, kYesNo) != kYes) return;
+  // Without the encoder library nothing can record the screen; say so
+  // rather than leave the button without an answer.
+  if (!StartEncProc) {
+    DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+    return;
+  }
+  const std::u16string stamp = DateTimeToFileStamp(QDateTime::currentDateTime());
+  std::u16string chosenName;
+  if (AppInfo.AskRecName) {
+    platform::TFileDialogOptions options;
+    options.Save = true;
+    options.InitialDir = AppInfo.RecFolder;
+    options.DefaultExt = u"wmv";
+    options.Filter = u"Microsoft video file|*.wmv";
+    SetFormFloat();
+    if (!IsOskRunning()) RunOsk();
+    const std::optional<std::u16string> chosen = platform::FileDialog(this, options);
+    CloseOsk();
+    UnSetFormFloat();
+    if (!chosen) return;
+    std::error_code ec;
+    if (fs::exists(PathOf(*chosen), ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes) return;
+    chosenName = *chosen;
+  } else {
+    std::error_code ec;
+    fs::create_directories(PathOf(AppInfo.RecFolder), ec);
+    chosenName = (PathOf(AppInfo.RecFolder) / PathOf(stamp + u".wmv")).u16string();
+  }
+  try {
+    ScreenRecFileName = PathOf(chosenName).string();
+    if (StartEncProc(ScreenRecFileName.c_str(), 0) == 1) {
+      SetRecState(TRecState::rcScreenRecording);
+      StartRecTimer();
+      if (AppInfo.AskRecName) ContentsFileName = chosenName;
+    } else {
+      DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+    }
+  } catch (const std::exception& e) {
+    WriteTrace(u"Screen recording did not start: " + Text(e.what()));
+    StopRecTimer();
+    SetRecState(TRecState::rcStop);
+    DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+  }
+}
+
+// ---------------------------------------------------------------- the clock
+
+void TfrmCanvas::StartRecTimer() {
+  Fms = FRecState == TRecState::rcScreenRecording ? 100 : 10;
+  if (Fms < platform::TMultimediaTimer::kMinPeriodMs) Fms = platform::TMultimediaTimer::kMinPeriodMs;
+  if (Fms > platform::TMultimediaTimer::kMaxPeriodMs) Fms = platform::TMultimediaTimer::kMaxPeriodMs;
+  if (FRecTimer) FRecTimer->Stop();
+  FRecTimer = std::make_unique<platform::TMultimediaTimer>();
+  const platform::HWND window = Handle();
+  if (!FRecTimer->Start(Fms, [window] { platform::PostMessage(window, WM_RECORD_TICK, 0, 0); })) {
+    FRecTimer.reset();
+    throw std::runtime_error(" Error !!");
+  }
+  FTimerID = 1;
+  FCounter = -1;
+}
+
+void TfrmCanvas::StopRecTimer() {
+  if (FTimerID != 0) {
+    if (FRecTimer) FRecTimer->Stop();
+    FRecTimer.reset();
+    FTimerID = 0;
+  }
+  tmrRec.SetEnabled(false);
+  RestoreRecTimeArea();
+}
+
+void TfrmCanvas::SplitRecTime(int Counter, int& Hours, int& Minutes, int& Seconds) {
+  Hours = Counter / 36000;
+  Minutes = (Counter / 600) % 60;
+  Seconds = (Counter / 10) % 60;
+}
+
+void TfrmCanvas::WMRecordTick(platform::TMessage&) {
+  switch (FRecState) {
+    case TRecState::rcNone:
+    case TRecState::rcLoading:
+    case TRecState::rcRecReady:
+    case TRecState::rcPlayReady:
+      CurrMediaPos = 0;
+      break;
+    case TRecState::rcRecording: {
+      ++FCounter;
+      const std::int64_t P = FVideoCap->GetPosition();
+      CurrMediaPos = static_cast<double>(P) * 0.0000001;
+      RecTimeText = FVideoCap->GetCurrTimeStr(false);
+      if (!tmrRec.Enabled()) tmrRec.SetEnabled(true);
+      break;
+    }
+    case TRecState::rcScreenRecording:
+      ++FCounter;
+      if (FCounter > 0 && FCounter % 10 == 0) {
+        int h = 0, m = 0, s = 0;
+        SplitRecTime(FCounter, h, m, s);
+        RecTimeText = QStringLiteral("%1:%2:%3")
+                          .arg(h)
+                          .arg(m, 2, 10, QChar('0'))
+                          .arg(s, 2, 10, QChar('0'))
+                          .toStdU16String();
+        if (!tmrRec.Enabled()) tmrRec.SetEnabled(true);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::tmrRecTimer() {
+  if (!pb || !MemBMP || pb->Surface().isNull()) return;
+  const bool hBar = ScrollBox1 && ScrollBox1->horizontalScrollBar()->isVisible();
+  const bool vBar = ScrollBox1 && ScrollBox1->verticalScrollBar()->isVisible();
+  const int M = (FBGScale != 1.0 || MemBMP->Height() > height()) ? 30 : 10;
+  const int E = hBar ? width() + ScrollBox1->horizontalScrollBar()->value() : MemBMP->Width();
+  const int V = vBar ? ScrollBox1->verticalScrollBar()->value() : 0;
+  const int Pt = pnlHorizontal ? pnlHorizontal->height() : 0;
+  const int Pl = pnlVertical ? pnlVertical->width() : 0;
+  switch (FToolPosition) {
+    case TToolPosition::fpBottom:
+    case TToolPosition::fpLeft:
+    case TToolPosition::fpFloating:
+      RecTimePos = TPoint{E - kTimeWidth - M, vBar ? V + 53 : 43};
+      break;
+    case TToolPosition::fpTop:
+      RecTimePos = TPoint{E - kTimeWidth - M, Pt + 43 + V};
+      break;
+    case TToolPosition::fpRight:
+      RecTimePos = TPoint{E - Pl - kTimeWidth - M, 43 + V};
+      break;
+    default:
+      break;
+  }
+  const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
+  pb->CopyFrom(*MemBMP, area);
+  {
+    QPainter painter(&pb->Surface());
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdU16String(RecTimeText));
+  }
+  pb->Changed(area);
+}
+
+void TfrmCanvas::RestoreRecTimeArea() {
+  if (!pb || !MemBMP || pb->Surface().isNull()) return;
+  const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
+  pb->CopyFrom(*MemBMP, area);
+  pb->Changed(area);
+}
+
+// ---------------------------------------------------------------- stops
+
+void TfrmCanvas::StopRecording(bool OfferPlayback) {
+  StopRecTimer();
+  AppendPageRecord(TEventKind::ekEndRec);
+  std::string error;
+  if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
+  if (frmPreviewVideo) {
+    TfrmPreviewVideo* preview = frmPreviewVideo;
+    frmPreviewVideo = nullptr;
+    FVideoCap->SetVideoWindowHandle(nullptr);
+    preview->close();
+    delete preview;
+    for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->hide();
+    if (FloatRec) FloatRec->btnViewVideo->hide();
+  }
+  if (FBGScale != 1.0) ZoomBackTo100();
+  SetRecState(TRecState::rcStop);
+  // A contents file without its sound or picture replays only the drawing;
+  // the user hears of it before the file is written.
+  const int kind = ContentsHeader[0];
+  std::error_code ec;
+  const fs::path media = MediaFile(kind);
+  if ((kind == 1 || kind == 2) && (!fs::is_regular_file(media, ec) || fs::file_size(media, ec) == 0))
+    DisplayMsg(Lang(u"Messages", 100), kWarning, kOk);
+  const bool saved = SaveDoc(ContentsFileName, 1);
+  if (!OfferPlayback || !saved) return;
+  if (!IsPlayerInstalledIn(FProgramFolder)) return;
+  if (DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
+  move(kParkedLeft, y());
+  if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
+    SavedFloatMainLeft = FloatMain->x();
+    FloatMain->move(kParkedLeft, FloatMain->y());
+  }
+  FPlayerSeen = false;
+  FPlayerWatchStart = NowMs();
+  const QString player = QString::fromStdString((FProgramFolder / "VeltraPlayer").string());
+  if (!QProcess::startDetached(player, {QString::fromStdU16String(ContentsFileName)})) {
+    // No player will ever close: the board comes back at once.
+    WriteTrace(u"The player could not be started");
+    ReturnFromPlayer();
+    return;
+  }
+  tmrPlayer1->SetEnabled(true);
+}
+
+void TfrmCanvas::StopScreenRecording() {
+  if (!EndEncProc) return;
+  try {
+    EndEncProc();
+    StopRecTimer();
+    SetRecState(TRecState::rcStop);
+    if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes)
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ScreenRecFileName)));
+  } catch (const std::exception& e) {
+    WriteTrace(u"Screen recording did not stop cleanly: " + Text(e.what()));
+    SetRecState(TRecState::rcStop);
+    StopRecTimer();
+    DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+  }
+}
+
+void TfrmCanvas::IgnoreVLTRecording() {
+  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
+  // Paused or not, nothing may keep running once the lesson is given up.
+  StopRecTimer();
+  FVideoCap->StopCapture();
+  if (frmPreviewVideo) {
+    TfrmPreviewVideo* preview = frmPreviewVideo;
+    frmPreviewVideo = nullptr;
+    FVideoCap->SetVideoWindowHandle(nullptr);
+    preview->close();
+    delete preview;
+  }
+  SetRecState(TRecState::rcStop);
+}
+
+bool TfrmCanvas::ConfirmCloseRecording() {
+  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return true;
+  // The recording holds still while the question is open.
+  const bool wasRunning = FRecState == TRecState::rcRecording;
+  if (wasRunning) FVideoCap->PauseCapture();
+  const int answer =
+      DisplayMsg(Lang(u"Messages", 168) + u"\r\n\r\n" + Lang(u"Messages", 103), kQuestion, kYesNoCancel);
+  if (answer == kYes) {
+    StopRecording(false);
+    return true;
+  }
+  if (answer == kNo) {
+    const int kind = ContentsHeader[0];
+    IgnoreVLTRecording();
+    std::error_code ec;
+    fs::remove(MediaFile(kind), ec);
+    return true;
+  }
+  if (wasRunning) FVideoCap->ResumeCapture();
+  return false;
+}
+
+// ---------------------------------------------------------------- the player
+
+void TfrmCanvas::tmrPlayer1Timer() {
+  tmrPlayer1->SetEnabled(false);
+  tmrPlayer2->SetEnabled(true);
+}
+
+void TfrmCanvas::tmrPlayer2Timer() {
+  if (platform::FindWindow(u"TfrmPlayerMain", u"") != 0) {
+    FPlayerSeen = true;
+    return;
+  }
+  // A player that is still starting has not shown its window yet.
+  if (!FPlayerSeen && NowMs() - FPlayerWatchStart < PlayerAppearTimeoutMs) return;
+  tmrPlayer2->SetEnabled(false);
+  if (x() == kParkedLeft) ReturnFromPlayer();
+}
+
+void TfrmCanvas::WMPlayerClosed(platform::TMessage&) {
+  if (x() == kParkedLeft) ReturnFromPlayer();
+}
+
+void TfrmCanvas::ReturnFromPlayer() {
+  if (tmrPlayer1) tmrPlayer1->SetEnabled(false);
+  if (tmrPlayer2) tmrPlayer2->SetEnabled(false);
+  if (FloatRec) FloatRec->Close();
+  move(0, y());
+  show();
+  switch (FToolPosition) {
+    case TToolPosition::fpRight: {
+      const QScreen* screen = QGuiApplication::primaryScreen();
+      move((screen ? screen->geometry().width() : width()) - width(), y());
+      break;
+    }
+    case TToolPosition::fpFloating:
+      if (FloatMain) FloatMain->move(SavedFloatMainLeft, FloatMain->y());
+      break;
+    default:
+      break;
+  }
+}
 
 }  // namespace veltra

@@ -13,6 +13,7 @@
 #include "board/uScreenEncoder.h"
 #include "board/uSettings.h"
 #include "board/uSplash.h"
+#include "board/uVideoCap.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 #include "platform/Resources.h"
@@ -74,6 +75,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
   OnMessage(platform::WM_COPYDATA, [this](platform::TMessage& m) { WMCopyData(m); });
   CreateWidgets();
+  SetupRecording();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     platform::TMessage m{platform::WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1u : 0u, 0, 0};
     Dispatch(m);
@@ -88,6 +90,10 @@ TfrmCanvas::~TfrmCanvas() {
     ResetEventLists();
     UnbindScreenEncoder();
   }
+  // The clock stops before the capture it reads goes.
+  FRecTimer.reset();
+  if (VideoCap == FVideoCap.get()) VideoCap = nullptr;
+  FVideoCap.reset();
   if (frmCanvas == this) frmCanvas = nullptr;
 }
 
@@ -172,6 +178,8 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   tmrPlayer2 = std::make_unique<platform::TTimer>();
   tmrPlayer2->SetEnabled(false);
   tmrPlayer2->SetInterval(1000);
+  tmrPlayer1->SetOnTimer([this] { tmrPlayer1Timer(); });
+  tmrPlayer2->SetOnTimer([this] { tmrPlayer2Timer(); });
   // 5.
   SetFormFont(this);
   // 6.
@@ -336,8 +344,10 @@ void TfrmCanvas::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmCanvas::FormCloseQuery(bool& CanClose) {
-  // The save question comes before a running recording is given up, so that
-  // Cancel leaves both the document and the recording as they were.
+  // A running recording is asked about first: saved, given up, or kept
+  // running with the board open.
+  CanClose = ConfirmCloseRecording();
+  if (!CanClose) return;
   CanClose = !ProjectState.Modified || ConfirmSave(true);
   if (!CanClose) return;
   IgnoreVLTRecording();
@@ -363,6 +373,7 @@ void TfrmCanvas::ReleaseBoard() {
   MemBMP.reset();
   BackBmp.reset();
   ResetEventLists();
+  ClipboardList.clear();
   NoteFileList.clear();
   CacheNoteList.clear();
   BoardSpline.reset();

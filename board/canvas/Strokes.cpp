@@ -52,7 +52,12 @@ void TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
     EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
-  EM->EventID = static_cast<uint16_t>(MasterLists[Slot].size());
+  const std::optional<uint16_t> id = NextEventID(Slot);
+  if (!id) {
+    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    return;
+  }
+  EM->EventID = *id;
   EM->Scale = static_cast<float>(FBGScale);
   EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
   EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
@@ -140,8 +145,9 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
     SmartFigurePoints.clear();
     SmartFigurePoints.push_back(TPoint{X, Y});
   }
-  s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
+  s.Start = s.Last = s.LastMove = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
+  s.Begun = true;
   TSmoothPen& pen = *SmoothPens[Slot];
   pen.PenColor = color;
   pen.NewPressLineSize = 0;
@@ -163,9 +169,9 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
 }
 
 void TfrmCanvas::PenMove(int X, int Y, int Slot, TEventKind Kind) {
-  if (!ValidSlot(Slot) || !MemBMP) return;
+  if (!ValidSlot(Slot) || !MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
-  s.Last = TPoint{X, Y};
+  s.Last = s.LastMove = TPoint{X, Y};
   GrowStroke(Slot, X, Y);
   ++s.MoveCount;
   if (Kind == TEventKind::ekFree) {
@@ -198,8 +204,9 @@ void TfrmCanvas::PenMove(int X, int Y, int Slot, TEventKind Kind) {
 }
 
 void TfrmCanvas::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
-  if (!ValidSlot(Slot) || !MemBMP) return;
+  if (!ValidSlot(Slot) || !MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
+  s.Begun = false;
   s.Last = TPoint{X, Y};
   if (Kind == TEventKind::ekFree) AppendPenPoint(Slot, TMouseBtn::mobUp, 0, X, Y, false);
   GrowStroke(Slot, X, Y);
@@ -248,7 +255,9 @@ bool TfrmCanvas::RecogniseSmartFigure() {
   AppendStrokeMaster(kind, 0);
   AppendStrokeDetail(0, color, width, light ? 127 : 255);
   if (kind == TEventKind::ekLine)
-    CompleteDetail(0, SmartFigurePoints.front(), SmartFigurePoints.back(), true);
+    // The line ends at the stroke's last move point, also when the stroke
+    // ran on past the points kept for the recognition.
+    CompleteDetail(0, SmartFigurePoints.front(), s.LastMove, true);
   else
     CompleteDetail(0, s.Min, s.Max, true);
   const TEventDetail& D = *DetailLists[0].back();
@@ -284,6 +293,7 @@ void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
   s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
   s.Light = false;
+  s.Begun = true;
   if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
   const TColor color = StrokeColor(Slot, Color);
   // Only the mouse slot can be a tablet pen; the decision is taken anew at
@@ -328,7 +338,7 @@ void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
 }
 
 void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
-  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty()) return;
+  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Last = TPoint{X, Y};
   if (!s.Tablet) {
@@ -363,8 +373,9 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
 }
 
 void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
-  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty()) return;
+  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
+  s.Begun = false;
   GrowStroke(Slot, X, Y);
   AppendPenPoint(Slot, TMouseBtn::mobUp, s.Tablet ? 0.0f : s.BrushWidth, X, Y, false);
   CompleteDetail(Slot, s.Start, s.Last, false);
@@ -452,6 +463,7 @@ void TfrmCanvas::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
   s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
   s.PreviewShown = false;
+  s.Begun = true;
   if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
   if (Kind == TEventKind::ekEArrow) {
     DrawRubberBand(Kind, Slot);
@@ -460,7 +472,7 @@ void TfrmCanvas::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
 }
 
 void TfrmCanvas::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
-  if (!ValidSlot(Slot)) return;
+  if (!ValidSlot(Slot) || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   // Drawing the last outline again takes it away.
@@ -472,8 +484,9 @@ void TfrmCanvas::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
 }
 
 void TfrmCanvas::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width) {
-  if (!ValidSlot(Slot)) return;
+  if (!ValidSlot(Slot) || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
+  s.Begun = false;
   const bool straight = Kind == TEventKind::ekLine || Kind == TEventKind::ekBArrow || Kind == TEventKind::ekEArrow;
   if (straight && std::abs(s.Start.X - s.Last.X) <= kShortFigure && std::abs(s.Start.Y - s.Last.Y) <= kShortFigure) {
     s.PreviewShown = false;

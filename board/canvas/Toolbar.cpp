@@ -81,12 +81,16 @@ int StripOfLongPress(const QString& name) {
 // ---------------------------------------------------------------- pictures
 
 QImage TfrmCanvas::SkinPicture(std::u16string_view Name) {
-  QImage image = platform::LoadPngResource(Name);
+  QImage image = SkinSource ? SkinSource(Name) : platform::LoadPngResource(Name);
   if (image.isNull()) {
     // A missing picture leaves the button's picture as it was; the tool
     // change it belongs to still completes. Said once per name.
+    // Names differing only in letter case are the same picture.
     const std::u16string name(Name);
-    if (std::find(MissingSkins.begin(), MissingSkins.end(), name) == MissingSkins.end()) {
+    const QString wanted = QString::fromStdU16String(name);
+    if (std::none_of(MissingSkins.begin(), MissingSkins.end(), [&](const std::u16string& known) {
+          return QString::fromStdU16String(known).compare(wanted, Qt::CaseInsensitive) == 0;
+        })) {
       MissingSkins.push_back(name);
       WriteTrace(u"Missing button picture: " + name);
     }
@@ -311,11 +315,14 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
       case 7:
         y = btnSwapModeLR->y();
         break;
+      case 5:
+        y = btnZoomUpLR->y() - 110;
+        break;
       case 24:
         y = btnPenWidthUpLR->y() - 40;
         break;
       default:
-        y = btnZoomLR->y();
+        y = Opener ? Opener->y() : 0;
         break;
     }
     frmMenu->move(x, bar.y() + y);

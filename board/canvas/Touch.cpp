@@ -26,9 +26,11 @@ bool TfrmCanvas::WMTouch(QTouchEvent* event) {
     const auto it = std::find(VTouchIndex.begin(), VTouchIndex.end(), id);
     return it == VTouchIndex.end() ? -1 : static_cast<int>(it - VTouchIndex.begin());
   };
+  // A finger going down ends the mouse's stroke; when a finger already
+  // draws on slot 0, that stroke is the finger's and goes on.
   auto cancelMouseStroke = [this] {
     bMouseDrawing = false;
-    DrawingFlags[0] = false;
+    if (VTouchIndex[0] == -1) DrawingFlags[0] = false;
   };
   auto down = [this](TEventKind kind, int slot, int X, int Y) {
     if (kind == TEventKind::ekFree)

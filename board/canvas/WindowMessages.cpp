@@ -2,6 +2,8 @@
 // message box.
 #include "board/uCanvas.h"
 
+#include "board/canvas/WindowFlags.h"
+
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -41,17 +43,17 @@ std::u16string CopyDataText(const platform::COPYDATASTRUCT& cds) {
 
 int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType) {
   const bool floating = FToolPosition == TToolPosition::fpFloating && FloatMain;
-  if (floating) FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+  if (floating) SetStaysOnTop(FloatMain.get(), false);
   int result = platform::IDCANCEL;
   try {
     result = platform::MessageBox(this, Msg, u"Veltra",
                                   static_cast<std::uint32_t>(DlgType) | static_cast<std::uint32_t>(ButtonType) |
                                       platform::MB_TOPMOST);
   } catch (...) {
-    if (floating) FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (floating) SetStaysOnTop(FloatMain.get(), true);
     throw;
   }
-  if (floating) FloatMain->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (floating) SetStaysOnTop(FloatMain.get(), true);
   return result;
 }
 

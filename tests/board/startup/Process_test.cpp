@@ -33,6 +33,9 @@ class BoardProcess {
       process_.waitForFinished(5000);
     }
   }
+  void SetWorkingDirectory(const std::filesystem::path& dir) {
+    process_.setWorkingDirectory(QString::fromStdString(dir.string()));
+  }
   void Start(const QStringList& args = {}) {
     process_.setArguments(args);
     process_.start();
@@ -76,8 +79,10 @@ TEST(BoardProgram, ASecondStartHandsItsProjectToTheRunningBoardAndEnds) {
   ASSERT_NE(board, 0u);
 
   const QString project = QString::fromStdString((TempDir() / "Lesson one.vlp").string());
+  // The second start names the project relative to its own folder.
   BoardProcess second;
-  second.Start({project});
+  second.SetWorkingDirectory(TempDir());
+  second.Start({"Lesson one.vlp"});
   ASSERT_TRUE(second.Finished(20000));
   EXPECT_EQ(second.ExitCode(), 0);
 

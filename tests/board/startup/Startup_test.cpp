@@ -187,7 +187,8 @@ TEST_F(BoardTest, HandEditedValuesOutOfRangeFallBackToTheirDefaults) {
       {u"Note", u"BGTrans", u"-5", &TInfo::BGTrans, 255},   {u"Record", u"VideoPos", u"4", &TInfo::VideoPos, 3},
       {u"Record", u"ContentsType", u"9", &TInfo::ContentsType, 3},
       {u"Option", u"ToolPos", u"263", &TInfo::ToolPos, 5},  // its low byte 7 names no position
-      {u"Record", u"VideoDevice", u"5", &TInfo::VideoDevice, 0},
+      // No camera is plugged in here: the choice waits for its device.
+      {u"Record", u"VideoDevice", u"5", &TInfo::VideoDevice, 5},
       {u"Record", u"AudioDevice", u"-7", &TInfo::AudioDevice, 0},
       {u"Record", u"VideoDevice", u"-1", &TInfo::VideoDevice, -1},
   };

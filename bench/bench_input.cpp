@@ -1,0 +1,134 @@
+// What one mouse-move point costs the board on a full-HD page: from the
+// mouse event sent to the paint box, through the input engine, the stroke
+// record, the smoothing pen at width 4 and the copy of the stroke's dirty
+// rectangle onto the screen surface (pbMouseMove through RefreshRect).
+// Handwriting strokes of 100 points about 4 pixels apart, and long strokes
+// of 1,000 points whose dirty rectangle keeps growing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
+#include "platform/Dialogs.h"
+#include "shared/uTypes.h"
+
+namespace {
+
+using namespace veltra;
+
+constexpr int kWidth = 1920, kHeight = 1080, kPenWidth = 4;
+
+struct TBoard {
+  TBoard() {
+    const auto root = std::filesystem::temp_directory_path() / "veltra-bench-input";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "settings");
+    std::filesystem::create_directories(root / "program");
+    ResetGlobals();
+    platform::TDialogScript::Begin();
+    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{},
+                                         TCanvasEnvironment{root / "settings", root / "program"});
+    board->show();
+    // The page at full HD whatever the screen of the test machine is.
+    board->setGeometry(0, 0, kWidth, kHeight);
+    board->CreateMemBitmaps();
+    board->SetBGScale(1.0);
+    board->UpdateCanvas(true, true);
+    CurrPenWidth = kPenWidth;
+    board->SetPenTrans(TPenTransparency::ptNormal);
+    board->SetPenColor(PenColors[0]);
+    board->SetEventKind(TEventKind::ekFree);
+  }
+  ~TBoard() {
+    board.reset();
+    platform::TDialogScript::End();
+  }
+  void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(p), QPointF(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(board->pb, &event);
+  }
+  std::unique_ptr<TfrmCanvas> board;
+};
+
+// Made at the first benchmark and closed before the application ends.
+std::unique_ptr<TBoard> theBoard;
+TBoard& Board() {
+  if (!theBoard) theBoard = std::make_unique<TBoard>();
+  return *theBoard;
+}
+
+// A wavy stroke of n points about 4 pixels apart; each stroke starts at
+// another place of the page, and long strokes swing to and fro across it.
+std::vector<QPoint> Stroke(int n, int number) {
+  std::vector<QPoint> points;
+  const int x0 = 100 + (number * 137) % 1300;
+  const int y0 = 150 + (number * 53) % (kHeight - 300);
+  for (int i = 0; i < n; ++i) {
+    const double t = i * 3.6;
+    const double x = n * 3.6 < 1500 ? x0 + t : 960 + 800 * std::sin(t / 800);
+    points.push_back({static_cast<int>(x), y0 + static_cast<int>(40 * std::sin(i / 6.0))});
+  }
+  return points;
+}
+
+void MovePoints(benchmark::State& state, int pointsPerStroke) {
+  TBoard& b = Board();
+  if (b.board->MemBMP->Width() != kWidth || b.board->MemBMP->Height() != kHeight) {
+    state.SkipWithError("the page is not 1920 x 1080");
+    return;
+  }
+  int number = 0;
+  std::vector<QPoint> stroke = Stroke(pointsPerStroke, number);
+  std::size_t next = 1;
+  b.Send(QEvent::MouseButtonPress, stroke[0], Qt::LeftButton, Qt::LeftButton);
+  for (auto _ : state) {
+    if (next == stroke.size()) {
+      state.PauseTiming();
+      b.Send(QEvent::MouseButtonRelease, stroke.back(), Qt::LeftButton, Qt::NoButton);
+      // Keep the document small: the records are not what is measured.
+      if (MasterLists[0].size() > 200) b.board->DeletePrevEvent(0);
+      stroke = Stroke(pointsPerStroke, ++number);
+      next = 1;
+      b.Send(QEvent::MouseButtonPress, stroke[0], Qt::LeftButton, Qt::LeftButton);
+      state.ResumeTiming();
+    }
+    b.Send(QEvent::MouseMove, stroke[next++], Qt::NoButton, Qt::LeftButton);
+  }
+  b.Send(QEvent::MouseButtonRelease, stroke[next - 1], Qt::LeftButton, Qt::NoButton);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MouseMovePoint_Handwriting(benchmark::State& state) { MovePoints(state, 100); }
+BENCHMARK(BM_MouseMovePoint_Handwriting)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+void BM_MouseMovePoint_LongStroke(benchmark::State& state) { MovePoints(state, 1000); }
+BENCHMARK(BM_MouseMovePoint_LongStroke)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  theBoard.reset();
+  benchmark::Shutdown();
+  return 0;
+}

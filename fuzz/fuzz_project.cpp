@@ -1,0 +1,138 @@
+// Opens arbitrary bytes as a project the way the board does, without the
+// window: the version from "VLP.dat" in memory, every member unpacked into a
+// folder of its own, the records, lists and pages read and checked, the
+// pages converted for a small board and the objects scaled to it. Whatever
+// the bytes, nothing may appear beside that folder, only plain regular files
+// inside it, and a step that reports success must have delivered what the
+// next one relies on.
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "board/canvas/DocumentFiles.h"
+#include "board/canvas/PageNames.h"
+#include "platform/Archive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace veltra;
+
+constexpr int kBoardWidth = 64;
+constexpr int kBoardHeight = 48;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool IsRegularFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+// One sandbox for the whole run, removed at exit; each input unpacks into
+// sandbox/play, made anew.
+class Sandbox {
+ public:
+  Sandbox() {
+    std::string pattern = (fs::temp_directory_path() / "fuzz-project-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "fuzz_project";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(argc, argv);
+  // A page image may claim any size; the board refuses what it cannot hold,
+  // but decoding a huge one first would only slow the fuzzer down.
+  QImageReader::setAllocationLimit(64);
+}
+
+void CheckOnlyPlainFiles(const fs::path& sandbox, const fs::path& play) {
+  for (const auto& entry : fs::directory_iterator(sandbox)) Check(entry.path() == play);
+  for (const auto& entry : fs::directory_iterator(play)) {
+    Check(IsRegularFile(entry.path()));
+    Check(platform::IsPlainMemberName(entry.path().filename().string()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnsureApplication();
+  static const Sandbox sandbox;
+  const fs::path play = sandbox.Path() / "play";
+  std::error_code ec;
+  fs::remove_all(play, ec);
+  if (!fs::create_directory(play)) std::abort();
+
+  platform::TZipReadOptions options = ProjectReadOptions();
+  options.MaxMembers = 256;
+  options.MaxTotalBytes = 8 << 20;
+  platform::TZipReader archive(std::vector<std::uint8_t>(data, data + size), options);
+
+  const TProjectVersionRead version = ReadProjectVersion(archive);
+  if (version.Problem.Ok()) {
+    const auto parsed = ParseProjectVersion(version.VersionText);
+    Check(parsed.has_value());
+    Check(ClassifyProjectVersion(*parsed) == version.Class);
+  } else {
+    Check(version.Class == TProjectClass::pcUnknown);
+  }
+  if (!archive.IsOpen()) {
+    Check(!version.Problem.Ok());
+    return 0;
+  }
+
+  const TOpenProblem unpacked = UnpackProject(archive, play);
+  CheckOnlyPlainFiles(sandbox.Path(), play);
+  if (!unpacked.Ok()) return 0;
+
+  // The board reads a project of unknown version not at all; the reader must
+  // still bear any folder, so the record length follows the version where it
+  // is known and the data otherwise.
+  const bool shortNames = version.Class == TProjectClass::pcShortNames ||
+                          (version.Class == TProjectClass::pcUnknown && size > 0 && (data[size - 1] & 1));
+  TLoadedProject project;
+  if (!LoadProjectFolder(play, shortNames, 1252, project).Ok()) return 0;
+  Check(!project.Notes.empty());
+  for (const std::u16string& page : project.Notes) {
+    Check(IsPlainFileName(page));
+    Check(IsRegularFile(play / fs::path(page)));
+  }
+  for (const std::u16string& s : project.StrData) Check(s.empty() || IsPlainFileName(s));
+
+  const TOpenProblem converted = ConvertPageImages(play, kBoardWidth, kBoardHeight, project);
+  CheckOnlyPlainFiles(sandbox.Path(), play);
+  if (!converted.Ok()) return 0;
+  Check(project.StoredPageSizes.size() == project.Notes.size());
+  for (std::size_t i = 0; i < project.Notes.size(); ++i) {
+    Check(project.StoredPageSizes[i].Width > 0 && project.StoredPageSizes[i].Height > 0);
+    Check(fs::path(project.Notes[i]).extension() == ".bmp");
+    const QImage page(QString::fromStdString((play / fs::path(project.Notes[i])).string()));
+    Check(!page.isNull() && page.width() == kBoardWidth);
+  }
+
+  ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
+  return 0;
+}

@@ -1,0 +1,414 @@
+// Lesson recording on the board with the synthetic microphone and camera:
+// real Windows Media files inside the contents file, every drawing event
+// stamped with the recording's clock, failed starts that leave nothing
+// running, the close question, and the hand-over to the player.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "board/canvas/PaintBox.h"
+#include "board/startup/BoardFixture.h"
+#include "board/uPreviewVideo.h"
+#include "board/uVideoCap.h"
+#include "platform/Archive.h"
+#include "platform/MediaProbe.h"
+#include "platform/VideoPreview.h"
+#include "shared/uLang.h"
+#include "shared/uProjectHeader.h"
+
+namespace veltra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::IDCANCEL;
+using platform::IDNO;
+using platform::IDYES;
+
+// Runs the event loop for the time given.
+void Pump(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
+int IndexOf(const std::vector<std::u16string>& list, std::u16string_view name) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool WasShown(std::u16string_view text) {
+  for (const platform::TShownDialog& d : platform::TDialogScript::Shown())
+    if (d.Text.find(text) != std::u16string::npos) return true;
+  return false;
+}
+
+class RecordingTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    // The synthetic devices must be there before the board lists devices.
+    setenv("VELTRA_TEST_DEVICES", "1", 1);
+    BoardTest::SetUp();
+    for (const char* folder : {"Audio Profiles", "Video Profiles"})
+      fs::copy(BinDir() / folder, program / folder, fs::copy_options::recursive);
+    lessons = FreshDir("lessons") / "not yet" / "made";
+  }
+
+  // The board set to record the kind (0 camera, 1 audio) from the synthetic
+  // devices without questions, into a folder that does not exist yet.
+  TfrmCanvas& StartRecordingBoard(int kind) {
+    TfrmCanvas& b = Start();
+    AppInfo.ContentsType = kind;
+    AppInfo.ConfirmRec = false;
+    AppInfo.AskRecName = false;
+    AppInfo.RecFolder = lessons.u16string();
+    AppInfo.AudioProfile = u"Profile 32K Stereo.prx";
+    AppInfo.VideoProfile = u"Profile 320x240 300K.prx";
+    AppInfo.AudioDevice = IndexOf(AudioDeviceList, platform::kTestMicrophoneName);
+    AppInfo.VideoDevice = IndexOf(VideoDeviceList, platform::kTestCameraName);
+    EXPECT_GE(AppInfo.AudioDevice, 0);
+    EXPECT_GE(AppInfo.VideoDevice, 0);
+    return b;
+  }
+
+  void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QWidget* pb = board->pb;
+    QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(pb, &event);
+  }
+  // A short pen stroke on the page; its master is the newest of slot 0.
+  const TEventMaster& Stroke(QPoint from) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i) Mouse(QEvent::MouseMove, from + QPoint(20 * i, 5 * i), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, from + QPoint(60, 15), Qt::LeftButton, Qt::NoButton);
+    return *MasterLists[0].back();
+  }
+
+  static const TEventMaster* FindKind(TEventKind kind) {
+    for (const auto& m : MasterLists[0])
+      if (m->Kind == kind) return m.get();
+    return nullptr;
+  }
+
+  // The media file of the saved contents file, unpacked.
+  static fs::path Unpack(const std::string& member) {
+    const fs::path folder = FreshDir("unpacked");
+    const platform::TZipResult r = platform::ExtractMember(fs::path(ContentsFileName), member, folder);
+    EXPECT_TRUE(r.Ok()) << r.Error;
+    return folder / member;
+  }
+
+  bool ClockRunning() const { return board->FTimerID != 0; }
+
+  fs::path lessons;
+};
+
+// ---------------------------------------------------------------- audio
+
+TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSoundsClock) {
+  TfrmCanvas& b = StartRecordingBoard(1);
+  const TEventMaster& before = Stroke({100, 100});
+  const std::uint16_t beforeId = before.EventID;
+
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  EXPECT_TRUE(ClockRunning());
+  EXPECT_FALSE(b.mnuSave->isEnabled());  // the file menus wait for the end
+  EXPECT_TRUE(b.btnStop->isEnabled());
+  const auto wallStart = std::chrono::steady_clock::now();
+
+  Pump(1500);
+  // The moment of the stroke on the recording's own timeline.
+  const double moment = static_cast<double>(b.Capture()->GetPosition()) * 1e-7;
+  const TEventMaster& drawn = Stroke({200, 200});
+  const float drawnPos = drawn.MediaPos;
+  const std::uint16_t drawnId = drawn.EventID;
+  EXPECT_GT(moment, 1.0);
+  EXPECT_NEAR(drawnPos, moment, 0.03);
+  // Its points carry the clock too.
+  for (const auto& p : FreePenLists[0])
+    if (p->EventID == drawnId) EXPECT_NEAR(p->MediaPos, moment, 0.05);
+
+  Pump(1500);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcPauseRecording);
+  // The pause question waits for the state change to finish; the board
+  // stays paused while it is open.
+  EXPECT_FALSE(WasShown(Lang(u"Messages", 168)));
+  const std::int64_t pausedAt = b.Capture()->GetPosition();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(b.Capture()->GetPosition() - pausedAt, 200'000) << "the clock ran on during the pause";
+  platform::TDialogScript::AnswerMessageBox(IDYES);  // continue the lecture
+  ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcRecording; }, 3000));
+  EXPECT_TRUE(WasShown(Lang(u"Messages", 168)));
+
+  Pump(1000);
+  b.btnStopClick();
+  const double lastClock = CurrMediaPos;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_EQ(b.RecState(), TRecState::rcStop);
+  EXPECT_FALSE(ClockRunning());
+  EXPECT_FALSE(b.btnStop->isEnabled());
+  EXPECT_TRUE(b.mnuSave->isEnabled());
+
+  // The contents file went into the folder made for it and holds the sound.
+  ASSERT_EQ(fs::path(ContentsFileName).parent_path(), lessons);
+  ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
+  const auto info = platform::ProbeMediaInfo(Unpack("$Audio.wma"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Container, "asf");
+  EXPECT_EQ(info->AudioCodec, "wmav2");
+  ASSERT_TRUE(info->Duration);
+  EXPECT_NEAR(*info->Duration, lastClock, 0.1);
+  // About four seconds were recorded; the second of pause is not in it.
+  EXPECT_GT(lastClock, 3.5);
+  EXPECT_LT(lastClock, wall - 0.8);
+
+  // The events before the recording replay first; start and end mark the media.
+  for (const auto& m : MasterLists[0])
+    if (m->EventID == beforeId) EXPECT_EQ(m->MediaPos, -1.0f);
+  const TEventMaster* start = FindKind(TEventKind::ekStartRec);
+  const TEventMaster* end = FindKind(TEventKind::ekEndRec);
+  ASSERT_TRUE(start && end);
+  EXPECT_EQ(start->MediaPos, 0.0f);
+  EXPECT_LT(start->EventID, drawnId);
+  EXPECT_GT(end->EventID, drawnId);
+  EXPECT_FLOAT_EQ(end->MediaPos, static_cast<float>(lastClock));
+  EXPECT_EQ(end->StrData, 0xFFFF);
+
+  const platform::TZipData header = platform::ReadMember(fs::path(ContentsFileName), "VLT.dat");
+  ASSERT_TRUE(header.Ok()) << header.Error;
+  ASSERT_EQ(header.Bytes.size(), TContentsHeader::kSize);
+  const TContentsHeader h = DecodeContentsHeader(std::span<const std::uint8_t, TContentsHeader::kSize>(
+      header.Bytes.data(), TContentsHeader::kSize));
+  EXPECT_EQ(h.MediaKind, 1);
+  EXPECT_NEAR(h.MediaDuration, lastClock, 0.1);
+  EXPECT_EQ(h.StartEventIndex, static_cast<int>(start->EventID) - 1);
+}
+
+// ---------------------------------------------------------------- camera
+
+TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSound) {
+  TfrmCanvas& b = StartRecordingBoard(0);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  ASSERT_NE(frmPreviewVideo, nullptr);
+  EXPECT_TRUE(frmPreviewVideo->isVisible());
+  EXPECT_EQ(frmPreviewVideo->size(), QSize(320, 240));
+  EXPECT_FALSE(b.btnViewVideo->isHidden());
+  // Bottom right (VideoPos 3) of a board whose tool bar floats.
+  ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
+  EXPECT_EQ(frmPreviewVideo->pos(), QPoint(b.width() - 320, b.height() - 240));
+  // The live picture reaches the preview.
+  ASSERT_TRUE(WaitUntil([&] { return !b.Capture()->PreviewWidget()->CurrentFrame().isNull(); }, 5000));
+  b.btnViewVideoClick();
+  EXPECT_FALSE(frmPreviewVideo->isVisible());
+
+  Pump(1500);
+  b.btnStopClick();
+  EXPECT_EQ(b.RecState(), TRecState::rcStop);
+  EXPECT_EQ(frmPreviewVideo, nullptr);
+  EXPECT_TRUE(b.btnViewVideo->isHidden());
+
+  const auto info = platform::ProbeMediaInfo(Unpack("$Video.wmv"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Container, "asf");
+  ASSERT_TRUE(info->HasVideo);
+  EXPECT_EQ(info->Width, 320);
+  EXPECT_EQ(info->Height, 240);
+  EXPECT_TRUE(info->HasAudio);
+  EXPECT_EQ(info->AudioCodec, "wmav2");
+
+  const platform::TZipData header = platform::ReadMember(fs::path(ContentsFileName), "VLT.dat");
+  ASSERT_TRUE(header.Ok()) << header.Error;
+  const TContentsHeader h = DecodeContentsHeader(std::span<const std::uint8_t, TContentsHeader::kSize>(
+      header.Bytes.data(), TContentsHeader::kSize));
+  EXPECT_EQ(h.MediaKind, 2);
+  EXPECT_EQ(h.VideoWidth, 320);
+  EXPECT_EQ(h.VideoHeight, 240);
+}
+
+// ---------------------------------------------------------------- failed starts
+
+struct TBrokenDevice {
+  const char* Name;
+  int Kind;                        // ContentsType: 0 camera, 1 audio
+  platform::TCaptureDeviceKind Broken;
+  int MessageKey;                  // Lang(Messages, key) shown
+};
+
+class RecordingFailure : public RecordingTest, public ::testing::WithParamInterface<TBrokenDevice> {};
+
+TEST_P(RecordingFailure, ADeviceThatCannotOpenIsReportedAndNothingKeepsRunning) {
+  const TBrokenDevice& c = GetParam();
+  TfrmCanvas& b = StartRecordingBoard(c.Kind);
+  // The same devices, one of which opens nothing.
+  b.Capture()->SetDeviceSource([broken = c.Broken](platform::TCaptureDeviceKind kind) {
+    auto devices = platform::ListCaptureDevices(kind);
+    if (kind == broken)
+      for (auto& d : devices) d.Url = "no_such_source_filter";
+    return devices;
+  });
+  b.btnRecClick();
+  EXPECT_TRUE(WasShown(Lang(u"Messages", c.MessageKey)));
+  EXPECT_EQ(b.RecState(), TRecState::rcStop);
+  EXPECT_FALSE(ClockRunning());
+  EXPECT_FALSE(b.tmrRec.Enabled());
+  EXPECT_NE(b.Capture()->VideoCapState, TVideoCapState::vcCapturing);
+  EXPECT_EQ(frmPreviewVideo, nullptr);
+  EXPECT_FALSE(b.btnViewVideo->isVisible());
+  EXPECT_FALSE(b.btnStop->isEnabled());
+  // No tick moves the clock afterwards.
+  Pump(200);
+  EXPECT_EQ(CurrMediaPos, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RecordingFailure,
+    ::testing::Values(TBrokenDevice{"Microphone", 1, platform::TCaptureDeviceKind::Audio, 139},
+                      TBrokenDevice{"Camera", 0, platform::TCaptureDeviceKind::Video, 137},
+                      TBrokenDevice{"CameraSound", 0, platform::TCaptureDeviceKind::Audio, 137}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RecordingTest, AScreenRecordingWithoutTheEncoderLibrarySaysItCannotRecord) {
+  TfrmCanvas& b = StartRecordingBoard(2);
+  ASSERT_EQ(StartEncProc, nullptr);
+  b.btnRecClick();
+  EXPECT_TRUE(WasShown(Lang(u"Messages", 100)));
+  EXPECT_EQ(b.RecState(), TRecState::rcNone);
+  EXPECT_FALSE(ClockRunning());
+}
+
+// ---------------------------------------------------------------- closing
+
+struct TCloseCase {
+  const char* Name;
+  bool Paused;
+  int Answer;
+  bool Closes;
+  bool Saved;
+};
+
+class RecordingClose : public RecordingTest, public ::testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(RecordingClose, ClosingTheBoardAsksWhatBecomesOfTheRecording) {
+  const TCloseCase& c = GetParam();
+  TfrmCanvas& b = StartRecordingBoard(1);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  Pump(700);
+  if (c.Paused) {
+    b.btnRecClick();
+    ASSERT_EQ(b.RecState(), TRecState::rcPauseRecording);
+  }
+  platform::TDialogScript::AnswerMessageBox(c.Answer);
+  platform::TDialogScript::AnswerMessageBox(IDNO);  // the project's own save question, if asked
+  const bool closed = Close();
+  EXPECT_TRUE(WasShown(Lang(u"Messages", 103)));
+  EXPECT_EQ(closed, c.Closes);
+  EXPECT_EQ(fs::exists(fs::path(ContentsFileName)), c.Saved);
+  if (c.Closes) {
+    EXPECT_FALSE(ClockRunning());
+    EXPECT_NE(b.Capture()->VideoCapState, TVideoCapState::vcCapturing);
+    EXPECT_NE(b.Capture()->VideoCapState, TVideoCapState::vcCapturePause);
+  } else {
+    // Cancel: the recording goes on as it was (a paused one still waits
+    // for the answer to its pause question).
+    EXPECT_TRUE(ClockRunning());
+    EXPECT_EQ(b.RecState(), c.Paused ? TRecState::rcPauseRecording : TRecState::rcRecording);
+    const std::int64_t p = b.Capture()->GetPosition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (c.Paused)
+      EXPECT_LT(b.Capture()->GetPosition() - p, 200'000);
+    else
+      EXPECT_GT(b.Capture()->GetPosition() - p, 2'000'000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RecordingClose,
+                         ::testing::Values(TCloseCase{"YesSaves", false, IDYES, true, true},
+                                           TCloseCase{"NoDiscards", false, IDNO, true, false},
+                                           TCloseCase{"NoDiscardsPaused", true, IDNO, true, false},
+                                           TCloseCase{"CancelKeepsRecording", false, IDCANCEL, false, false},
+                                           TCloseCase{"CancelKeepsPause", true, IDCANCEL, false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------- the player
+
+enum class TPlayer { PostsClosed, WindowCloses, NeverShows, CannotStart };
+
+struct TPlayerCase {
+  const char* Name;
+  TPlayer Player;
+};
+
+class PlayerWatch : public RecordingTest, public ::testing::WithParamInterface<TPlayerCase> {};
+
+TEST_P(PlayerWatch, TheBoardStepsAsideForThePlayerAndComesBackWhenItCloses) {
+  const TPlayerCase& c = GetParam();
+  // The stand-in player notes the file it was given.
+  const fs::path opened = TempDir() / "player-opened.txt";
+  fs::remove(opened);
+  const fs::path player = program / "VeltraPlayer";
+  if (c.Player == TPlayer::CannotStart)
+    WriteFile(player, "#!/no/such/interpreter\n");
+  else
+    WriteFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  fs::permissions(player, fs::perms::owner_all);
+
+  TfrmCanvas& b = StartRecordingBoard(1);
+  b.PlayerAppearTimeoutMs = 2500;
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  Pump(300);
+  platform::TDialogScript::AnswerMessageBox(IDYES);  // play the recorded lecture
+  b.btnStopClick();
+  ASSERT_TRUE(WasShown(Lang(u"Messages", 104)));
+
+  if (c.Player == TPlayer::CannotStart) {
+    EXPECT_EQ(b.x(), 0);
+    return;
+  }
+  EXPECT_EQ(b.x(), -20000);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(opened); }, 3000));
+  EXPECT_EQ(ReadFile(opened), fs::path(ContentsFileName).string());
+
+  if (c.Player == TPlayer::NeverShows) {
+    // Waited for, but not for ever.
+    Pump(2000);
+    EXPECT_EQ(b.x(), -20000);
+    EXPECT_TRUE(WaitUntil([&] { return b.x() == 0; }, 4000));
+    return;
+  }
+  // The player's window appears after the watch's first look.
+  auto window = std::make_unique<platform::TMessageWindow>(u"TfrmPlayerMain", nullptr);
+  Pump(2500);
+  EXPECT_EQ(b.x(), -20000) << "the board came back while the player ran";
+  if (c.Player == TPlayer::PostsClosed) {
+    platform::PostMessage(platform::FindWindow(u"TfrmCanvas", u""), WM_PLAYER_CLOSED, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return b.x() == 0; }, 500));
+  } else {
+    window.reset();
+    ASSERT_TRUE(WaitUntil([&] { return b.x() == 0; }, 3000));
+  }
+  EXPECT_TRUE(b.isVisible());
+  // A late message changes nothing more.
+  platform::PostMessage(b.Handle(), WM_PLAYER_CLOSED, 0, 0);
+  Pump(100);
+  EXPECT_EQ(b.x(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, PlayerWatch,
+                         ::testing::Values(TPlayerCase{"PostsClosed", TPlayer::PostsClosed},
+                                           TPlayerCase{"WindowCloses", TPlayer::WindowCloses},
+                                           TPlayerCase{"NeverShows", TPlayer::NeverShows},
+                                           TPlayerCase{"CannotStart", TPlayer::CannotStart}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace veltra::test
