@@ -1,9 +1,15 @@
 // What a teacher feels under the pen: a 500-point stroke smoothed and painted
-// live into a full-HD page, per input point, for the ordinary pen and the
-// tablet brush; the same stroke collected and drawn at pen-up, as a page
-// redraw replays it; and the same points through the spline smoother alone.
+// live into a full-HD page, per input point, for the ordinary pen at widths
+// 2, 8 and 30 and for the tablet brush; as the reference, the same input
+// segments drawn by one QPainter::drawLine each (round caps, anti-aliased);
+// the stroke collected and drawn at pen-up, as a page redraw replays it; and
+// the same points through the spline smoother alone. Goal: at most 20 us a
+// point for the live pen at width 8.
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPen>
 #include <cmath>
 #include <vector>
 
@@ -38,7 +44,7 @@ void PerPoint(benchmark::State& state) {
 
 enum class TMode { Live, Tablet, Replay };
 
-void DrawStroke(benchmark::State& state, TMode mode) {
+void DrawStroke(benchmark::State& state, TMode mode, int width) {
   const bool tablet = mode == TMode::Tablet;
   const std::vector<TPoint> points = Stroke();
   TBitmap32 page(1920, 1080);
@@ -49,7 +55,7 @@ void DrawStroke(benchmark::State& state, TMode mode) {
   pen.SetCanvas(page);
   for (auto _ : state) {
     pen.PenColor = 0x00402010;
-    pen.PenWidth = 5;
+    pen.PenWidth = width;
     pen.fLive = mode != TMode::Replay;
     pen.isTablet = tablet;
     pen.PenKind = tablet ? TPenKind::pkBrushPen : TPenKind::pkNormalPen;
@@ -67,19 +73,42 @@ void DrawStroke(benchmark::State& state, TMode mode) {
 }
 
 void BM_SmoothPenLiveStroke(benchmark::State& state) {
-  DrawStroke(state, TMode::Live);
+  DrawStroke(state, TMode::Live, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_SmoothPenLiveStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmoothPenLiveStroke)->Arg(2)->Arg(8)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_SmoothPenTabletBrushStroke(benchmark::State& state) {
-  DrawStroke(state, TMode::Tablet);
+  DrawStroke(state, TMode::Tablet, 10);
 }
 BENCHMARK(BM_SmoothPenTabletBrushStroke)->Unit(benchmark::kMicrosecond);
 
 void BM_SmoothPenReplayStroke(benchmark::State& state) {
-  DrawStroke(state, TMode::Replay);
+  DrawStroke(state, TMode::Replay, 5);
 }
 BENCHMARK(BM_SmoothPenReplayStroke)->Unit(benchmark::kMicrosecond);
+
+// The reference: every input segment drawn at once by a plain anti-aliased
+// QPainter line with round caps, into the same kind of full-HD image.
+void BM_QPainterDrawLineStroke(benchmark::State& state) {
+  const std::vector<TPoint> points = Stroke();
+  QImage page(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QPen pen(QColor(0x10, 0x20, 0x40), static_cast<double>(state.range(0)));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter.setPen(pen);
+  for (auto _ : state) {
+    for (int i = 1; i < kPoints; ++i)
+      painter.drawLine(QPointF(points[i - 1].X + 0.5, points[i - 1].Y + 0.5),
+                       QPointF(points[i].X + 0.5, points[i].Y + 0.5));
+  }
+  painter.end();
+  benchmark::DoNotOptimize(page.pixel(960, 540));
+  PerPoint(state);
+}
+BENCHMARK(BM_QPainterDrawLineStroke)->Arg(2)->Arg(8)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_SplineStroke(benchmark::State& state) {
   const std::vector<TPoint> points = Stroke();

@@ -325,6 +325,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void StartAudioRecording();
   void StartCameraRecording();
   void StartScreenRecording();
+  // The choice of the recording kind when the settings leave it open.
+  void ChooseRecordingKind();
   // Stops, saves the contents file and, with OfferPlayback, offers to play it.
   void StopRecording(bool OfferPlayback = true);
   // The close query's question about a running audio or camera recording:
@@ -502,7 +504,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool FilterPaintBoxEvent(QEvent* event);
   bool eventFilter(QObject* watched, QEvent* event) override;
   TPngImageButton* UpArrowOf(TPngImageButton* Button) const;
-  void AppendStrokeMaster(TEventKind Kind, int Slot);
+  // False (after saying so) when the slot can take no more events.
+  [[nodiscard]] bool AppendStrokeMaster(TEventKind Kind, int Slot);
   TEventDetail& AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent);
   void AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, int Y, bool Throttle);
   void CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners);
@@ -573,6 +576,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TToolPosition FToolPosition = TToolPosition::fpNone;
   TClassState FClassState = TClassState::csNoteDraw;
   TRecState FRecState = TRecState::rcNone;
+  // Per pointer slot: a free-eraser stroke was begun and recorded, so its
+  // moves and its up have an event to add to.
+  std::array<bool, kPointerSlots> FEraserBegun{};
   bool FReleased = false;
 };
 

@@ -171,6 +171,21 @@ void TDialogScript::End() {
   s.shown.clear();
 }
 
+int ExecDialog(QDialog& dialog) {
+  Script& s = TheScript();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.active) {
+      s.shown.push_back({dialog.windowTitle().toStdU16String(), std::u16string(), 0, false});
+      if (s.answers.empty()) return IDCANCEL;
+      const int answer = s.answers.front();
+      s.answers.pop_front();
+      return answer == IDOK ? IDOK : IDCANCEL;
+    }
+  }
+  return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
 bool TDialogScript::Active() {
   Script& s = TheScript();
   std::lock_guard lock(s.mutex);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace veltra::platform {
@@ -44,6 +45,11 @@ struct TFileDialogOptions {
 
 // The chosen path, or nothing when the user cancelled.
 std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOptions& options);
+
+// Runs a modal dialog of the program's own and returns IDOK when it was
+// accepted, else IDCANCEL. Under a script the dialog is not shown: it is
+// recorded with its title and takes the next queued message-box answer.
+int ExecDialog(QDialog& dialog);
 
 // What a dialog showed, as a script records it.
 struct TShownDialog {

@@ -235,7 +235,17 @@ void TSmoothPen::SkipDabs(const TWalk& walk, std::int64_t first, std::int64_t la
     above(walk.y, walk.stepy);
   }
   if (!(lo <= hi)) return;
-  GPMovePos = {static_cast<float>(walk.x + hi * walk.stepx), static_cast<float>(walk.y + hi * walk.stepy)};
+  const auto at = [&walk](double i) {
+    return TGPPointF{static_cast<float>(walk.x + i * walk.stepx), static_cast<float>(walk.y + i * walk.stepy)};
+  };
+  // A collected stroke is one figure: it keeps the lines' course off the
+  // page (they lie in a row, so two lines stand for all of them), else the
+  // figure would join where the stroke left the page to where it came back.
+  if (!fLive && GDIPath) {
+    GDIPath->AddLine(GPPrevMovePos, at(lo));
+    if (hi > lo) GDIPath->AddLine(at(lo), at(hi));
+  }
+  GPMovePos = at(hi);
   GPPrevMovePos = GPMovePos;
 }
 

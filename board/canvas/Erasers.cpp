@@ -60,6 +60,7 @@ void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
   const std::optional<uint16_t> next = NextEventID(Slot);
+  FEraserBegun[static_cast<std::size_t>(Slot)] = next.has_value();
   if (!next) {
     DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return;
@@ -86,7 +87,9 @@ void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
 }
 
 void TfrmCanvas::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
-  if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty()) return;
+  if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty() ||
+      !FEraserBegun[static_cast<std::size_t>(Slot)])
+    return;
   Strokes[Slot].Last = TPoint{X, Y};
   TPointArray Pts;
   EraseLineTo(X, Y, Pts, true, FreeEraserSize, FreeEraserSize);
@@ -118,7 +121,10 @@ void TfrmCanvas::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
 }
 
 void TfrmCanvas::FreeEraserUp(int X, int Y, int Slot, TEventKind) {
-  if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty()) return;
+  if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty() ||
+      !FEraserBegun[static_cast<std::size_t>(Slot)])
+    return;
+  FEraserBegun[static_cast<std::size_t>(Slot)] = false;
   auto P = std::make_unique<TErasePoints>();
   P->EventID = MasterLists[Slot].back()->EventID;
   P->MouseAction = TMouseBtn::mobUp;

@@ -10,6 +10,7 @@
 #include "board/uFloatRec.h"
 #include "board/uPreviewVideo.h"
 #include "board/uScreenEncoder.h"
+#include "board/uSelRecType.h"
 #include "board/uVideoCap.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -223,13 +225,46 @@ void TfrmCanvas::btnRecClick() {
       StartScreenRecording();
       break;
     case 3:
-      // The choice of the kind belongs to the recording set-up dialog; what
-      // can be said before it is said here.
-      if (AudioDeviceList.empty()) {
-        DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
-        return;
-      }
-      WriteTrace(u"Recording kind: the choice dialog is not available");
+      ChooseRecordingKind();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::ChooseRecordingKind() {
+  if (AudioDeviceList.empty()) {
+    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    return;
+  }
+  // A camera recording is offered first whenever one is possible.
+  std::error_code ec;
+  const bool videoPossible =
+      !VideoDeviceList.empty() && !AppInfo.VideoProfile.empty() &&
+      fs::is_regular_file(FProgramFolder / "Video Profiles" / PathOf(AppInfo.VideoProfile), ec);
+  if (AppInfo.VideoDevice >= 0 &&
+      !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
+                         [this](std::u16string_view text) { DisplayMsg(std::u16string(text), 16, kOk); }))
+    return;
+  auto dialog = std::make_unique<TfrmSelRecType>(this);
+  dialog->rbAudio->setChecked(true);
+  dialog->rbVideo->setChecked(videoPossible);
+  SetFormFloat();
+  const int result = platform::ExecDialog(*dialog);
+  UnSetFormFloat();
+  const int choice = dialog->Sel;
+  dialog->StopTest();
+  dialog.reset();
+  if (result != platform::IDOK) return;
+  switch (choice) {
+    case 1:
+      StartAudioRecording();
+      break;
+    case 2:
+      StartCameraRecording();
+      break;
+    case 3:
+      StartScreenRecording();
       break;
     default:
       break;

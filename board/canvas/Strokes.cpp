@@ -45,7 +45,7 @@ TColor TfrmCanvas::StrokeColor(int Slot, TColor Color) {
   return AppInfo.PenColor == 16 ? Strokes[Slot].AutoColor : Color;
 }
 
-void TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
+bool TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
   if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
@@ -55,7 +55,7 @@ void TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
   const std::optional<uint16_t> id = NextEventID(Slot);
   if (!id) {
     DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
-    return;
+    return false;
   }
   EM->EventID = *id;
   EM->Scale = static_cast<float>(FBGScale);
@@ -63,6 +63,7 @@ void TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
   EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = static_cast<uint8_t>(Slot);
   MasterLists[Slot].push_back(std::move(EM));
+  return true;
 }
 
 TEventDetail& TfrmCanvas::AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent) {
@@ -135,7 +136,11 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
   // here (the smart figure, the multi-user brush) use the normal pen.
   s.Light = FPenTrans == TPenTransparency::ptLight && Kind == TEventKind::ekFree;
   if (Kind == TEventKind::ekFree) {
-    AppendStrokeMaster(Kind, Slot);
+    // A refused stroke is no stroke: its moves and its up find nothing begun.
+    if (!AppendStrokeMaster(Kind, Slot)) {
+      s.Begun = false;
+      return;
+    }
     const int recorded = Width + (FPenTrans == TPenTransparency::ptLight && FToolPosition != TToolPosition::fpFloating
                                       ? kLightExtraWidth
                                       : 0);
@@ -252,7 +257,7 @@ bool TfrmCanvas::RecogniseSmartFigure() {
   const bool light = FPenTrans == TPenTransparency::ptLight;
   const int width = CurrPenWidth + (light && FToolPosition != TToolPosition::fpFloating ? kLightExtraWidth : 0);
   const TColor color = StrokeColor(0, FPenColor);
-  AppendStrokeMaster(kind, 0);
+  if (!AppendStrokeMaster(kind, 0)) return false;
   AppendStrokeDetail(0, color, width, light ? 127 : 255);
   if (kind == TEventKind::ekLine)
     // The line ends at the stroke's last move point, also when the stroke
@@ -305,7 +310,10 @@ void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
     s.Tablet = TabletDraw;
     if (s.Tablet) s.TabletPressure = static_cast<float>(packets.back().NormalPressure);
   }
-  AppendStrokeMaster(TEventKind::ekBrush, Slot);
+  if (!AppendStrokeMaster(TEventKind::ekBrush, Slot)) {
+    s.Begun = false;
+    return;
+  }
   TEventDetail& D = AppendStrokeDetail(Slot, color, Width, 255);
   D.osP = D.oeP = D.msP = D.meP = TMyPoint{X, Y};
   D.OriginRF = D.BoundRF = TMyRect{X, Y, 1, 1};
@@ -507,7 +515,7 @@ void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, i
   const TColor color = StrokeColor(Slot, Color);
   s.Min = TPoint{std::min(s.Start.X, s.Last.X), std::min(s.Start.Y, s.Last.Y)};
   s.Max = TPoint{std::max(s.Start.X, s.Last.X), std::max(s.Start.Y, s.Last.Y)};
-  AppendStrokeMaster(Kind, Slot);
+  if (!AppendStrokeMaster(Kind, Slot)) return;
   AppendStrokeDetail(Slot, color,
                      Width + (light && FToolPosition != TToolPosition::fpFloating ? kLightExtraWidth : 0),
                      light ? 127 : 255);

@@ -52,6 +52,8 @@ struct TVersionCase {
   TVersionOutcome Outcome;
 };
 
+void PrintTo(const TVersionCase& c, std::ostream* os) { *os << c.Version; }
+
 class OpenVersion : public OpenTest, public ::testing::WithParamInterface<TVersionCase> {};
 
 TEST_P(OpenVersion, OpensAsksOrRefusesByTheVersionInTheHeader) {
@@ -126,6 +128,8 @@ struct TBadCase {
   const char* Name;
   std::function<fs::path()> Make;
 };
+
+void PrintTo(const TBadCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpenBadInput : public OpenTest, public ::testing::WithParamInterface<TBadCase> {};
 

@@ -67,6 +67,8 @@ struct TFullDisk {
   rlim_t Limit;
 };
 
+void PrintTo(const TFullDisk& d, std::ostream* os) { *os << d.Name; }
+
 const TFullDisk kFullDisks[] = {{"WhileAssembling", 1024}, {"WhileWritingTheArchive", 200 * 1024}};
 
 class SaveFailure : public FilesTest, public ::testing::WithParamInterface<TFullDisk> {
@@ -112,10 +114,7 @@ TEST_P(SaveFailure, AProjectSavedOverAnOldFileLeavesItUnchangedAndNothingBesideI
 
 // A contents save fails while the recording lies in the save folder: the
 // recording must survive, moved beside the file it was meant for.
-class ContentsSaveFailure : public SaveFailure {
- protected:
-  static const TFullDisk& Disk() { return GetParam(); }
-};
+class ContentsSaveFailure : public SaveFailure {};
 
 TEST_P(ContentsSaveFailure, KeepsTheRecordingBesideTheTarget) {
   for (const bool oldFile : {false, true}) {
@@ -138,7 +137,7 @@ TEST_P(ContentsSaveFailure, KeepsTheRecordingBesideTheTarget) {
 
     bool saved = true;
     {
-      TFileSizeLimit full(Disk().Limit);
+      TFileSizeLimit full(GetParam().Limit);
       saved = b.SaveDoc(file.u16string(), 1);
     }
 

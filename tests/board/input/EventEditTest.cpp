@@ -91,6 +91,31 @@ TEST_F(EventEdits, AMouseStrokeIsNotOnTheUndoList) {
   EXPECT_TRUE(b.UndoList.empty());
 }
 
+// A slot whose 16-bit event ids are all taken refuses new strokes, and the
+// refused stroke's moves and up leave the slot's newest object alone.
+TEST_F(EventEdits, AFullSlotRefusesNewStrokesAndLeavesItsNewestObjectAlone) {
+  for (const TEventKind kind : {TEventKind::ekFree, TEventKind::ekBrush, TEventKind::ekLine, TEventKind::ekFreeEraser}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TfrmCanvas& b = StartBoard();
+    Drag(Line({100, 200}, {300, 200}, 10));
+    const TEventDetail before = *DetailLists[0].back();
+    const std::size_t points = FreePenLists[0].size();
+    while (MasterLists[0].size() < kMaxSlotEvents) MasterLists[0].push_back(std::make_unique<TEventMaster>(*MasterLists[0].back()));
+    b.FreeEraserSize = 20;
+    b.SetEventKind(kind);
+    platform::TDialogScript::Begin();
+    Drag(Line({120, 150}, {180, 260}, 6));
+    EXPECT_EQ(MasterLists[0].size(), kMaxSlotEvents);
+    ASSERT_EQ(platform::TDialogScript::Shown().size(), 1u) << "said once";
+    EXPECT_EQ(platform::TDialogScript::Shown()[0].Text, kSlotFullMessage);
+    EXPECT_EQ(DetailLists[0].back()->BoundRF, before.BoundRF);
+    EXPECT_EQ(FreePenLists[0].size(), points);
+    EXPECT_TRUE(ErasePointsLists[0].empty());
+    board.reset();
+    ResetGlobals();
+  }
+}
+
 TEST_F(EventEdits, TheFreeEraserRecordsItsPathAndEachObjectItTouchesOnceAndUncoversThePage) {
   TfrmCanvas& b = StartBoard();
   Drag(Line({100, 200}, {300, 200}, 10));

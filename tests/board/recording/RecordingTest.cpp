@@ -284,6 +284,23 @@ TEST_F(RecordingTest, AScreenRecordingWithoutTheEncoderLibrarySaysItCannotRecord
   EXPECT_FALSE(ClockRunning());
 }
 
+TEST_F(RecordingTest, LeftOpenTheKindIsChosenWithCameraPreselectedWhenPossible) {
+  TfrmCanvas& b = StartRecordingBoard(3);
+  // Cancel starts nothing.
+  b.btnRecClick();
+  ASSERT_EQ(platform::TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(platform::TDialogScript::Shown()[0].Text, u"Recording Type");
+  EXPECT_EQ(b.RecState(), TRecState::rcNone);
+  EXPECT_FALSE(ClockRunning());
+
+  // With a camera and its profile, OK takes the preselected camera recording.
+  platform::TDialogScript::AnswerMessageBox(platform::IDOK);
+  b.btnRecClick();
+  EXPECT_EQ(b.RecState(), TRecState::rcRecording);
+  EXPECT_EQ(ContentsHeader[0], 2) << "a camera recording";
+  b.IgnoreVLTRecording();
+}
+
 // ---------------------------------------------------------------- closing
 
 struct TCloseCase {

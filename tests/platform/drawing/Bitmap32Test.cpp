@@ -178,5 +178,23 @@ TEST(Bitmap32, AFileThatIsNoImageLeavesTheBitmapAsItWas) {
   EXPECT_FALSE(empty.SaveToFile(dir / "empty.png"));
 }
 
+TEST(Bitmap32Stretch, ShrinkingAveragesAndPlacesTheResultOpaquely) {
+  // A 40 x 40 checkerboard of single pixels shrunk to 10 x 10 turns grey.
+  TBitmap32 board(40, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) board.SetPixelS(x, y, (x + y) % 2 ? 0xFF000000u : kWhite);
+  TBitmap32 page(30, 30);
+  page.Clear(0xFFFF0000);
+  board.StretchDrawTo(page, 5, 5, 10, 10);
+  EXPECT_NEAR(RedOf(page.PixelS(10, 10)), 128, 20);
+  EXPECT_NEAR(GreenOf(page.PixelS(10, 10)), 128, 20);
+  EXPECT_EQ(page.PixelS(4, 10), 0xFFFF0000u);
+  EXPECT_EQ(page.PixelS(15, 10), 0xFFFF0000u);
+
+  // Enlarged past the target's edge, the part outside is left out.
+  board.StretchDrawTo(page, 20, 20, 80, 80);
+  EXPECT_EQ(AlphaOf(page.PixelS(29, 29)), 255);
+}
+
 }  // namespace
 }  // namespace veltra::platform

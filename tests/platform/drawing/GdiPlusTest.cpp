@@ -244,6 +244,33 @@ TEST(GdiPlusClip, AnExcludedPathStaysUntouchedAndTheClipStaysInPixels) {
   EXPECT_EQ(s.bmp.PixelS(25, 25), kBlack);
 }
 
+TEST(GdiPlusClip, VisibleClipBoundsAreTheReachableDeviceInWorldCoordinates) {
+  // Anti-aliased drawing addresses pixel centres: device pixel x covers world x - 0.5 .. x + 0.5.
+  struct Case {
+    const char* name;
+    std::function<void(TGPGraphics&)> set;
+    TGPRectF expected;
+  };
+  const Case cases[] = {
+      {"plain", [](TGPGraphics&) {}, {-0.5f, -0.5f, 80, 60}},
+      {"moved", [](TGPGraphics& g) { g.TranslateTransform(-1000, 20); }, {999.5f, -20.5f, 80, 60}},
+      {"scaled", [](TGPGraphics& g) { g.ScaleTransform(2, 4); }, {-0.25f, -0.125f, 40, 15}},
+      {"clipped", [](TGPGraphics& g) { g.SetClip(TGPRectF{10, 20, 30, 5}); }, {9.5f, 19.5f, 30, 5}},
+      {"nothing left", [](TGPGraphics& g) { g.SetClip(TGPRectF{0, 0, 80, 60}, TCombineMode::CombineModeExclude); },
+       {0, 0, 0, 0}},
+      {"collapsed", [](TGPGraphics& g) { g.ScaleTransform(0, 1); }, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Surface s(80, 60);
+    c.set(s.g);
+    const TGPRectF r = s.g.GetVisibleClipBounds();
+    EXPECT_NEAR(r.X, c.expected.X, 1e-4) << c.name;
+    EXPECT_NEAR(r.Y, c.expected.Y, 1e-4) << c.name;
+    EXPECT_NEAR(r.Width, c.expected.Width, 1e-4) << c.name;
+    EXPECT_NEAR(r.Height, c.expected.Height, 1e-4) << c.name;
+  }
+}
+
 TEST(GdiPlusTransform, AppendedStepsTurnDrawingAboutACentre) {
   Surface s;
   // Turn by 90 degrees about (40, 40): a horizontal line becomes a vertical one.
@@ -258,6 +285,48 @@ TEST(GdiPlusTransform, AppendedStepsTurnDrawingAboutACentre) {
   s.g.ResetTransform();
   s.g.DrawLine(TGPPen(kBlack, 3), 20, 70, 60, 70);
   EXPECT_NEAR(Ink(s.bmp, 25, 70), 1.0, 0.02);
+}
+
+TEST(GdiPlusRectClip, KeepsThePixelsWhoseCentresLieInsideAndFollowsTheTransform) {
+  Surface s(100, 100);
+  s.g.SetClip(TGPRectF{10, 20, 30, 10});
+  s.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, 100, 100);
+  EXPECT_EQ(s.bmp.PixelS(10, 20), kBlack);
+  EXPECT_EQ(s.bmp.PixelS(39, 29), kBlack);
+  EXPECT_EQ(s.bmp.PixelS(9, 25), kWhite);
+  EXPECT_EQ(s.bmp.PixelS(40, 25), kWhite);
+  EXPECT_EQ(s.bmp.PixelS(20, 30), kWhite);
+
+  // Under a turn the rectangle turns too: a square about (50, 50) set at 45
+  // degrees keeps its centre and loses its corners.
+  Surface t(100, 100);
+  t.g.TranslateTransform(-50, -50, TMatrixOrder::MatrixOrderAppend);
+  t.g.RotateTransform(45, TMatrixOrder::MatrixOrderAppend);
+  t.g.TranslateTransform(50, 50, TMatrixOrder::MatrixOrderAppend);
+  t.g.SetClip(TGPRectF{30, 30, 40, 40});
+  t.g.ResetTransform();
+  t.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, 100, 100);
+  EXPECT_EQ(t.bmp.PixelS(50, 50), kBlack);
+  EXPECT_EQ(t.bmp.PixelS(50, 25), kBlack);  // a tip of the turned square
+  EXPECT_EQ(t.bmp.PixelS(32, 32), kWhite);  // a corner of the upright one
+}
+
+TEST(GdiPlusTransform, ScaleStretchesWhatIsDrawnAppendedOrPrepended) {
+  Surface s(100, 100);
+  s.g.ScaleTransform(2, 3);
+  s.g.FillRectangle(TGPSolidBrush(kBlack), 10, 10, 10, 10);  // lands on (20..40, 30..60)
+  EXPECT_EQ(s.bmp.PixelS(21, 31), kBlack);
+  EXPECT_EQ(s.bmp.PixelS(38, 58), kBlack);
+  EXPECT_EQ(s.bmp.PixelS(15, 45), kWhite);
+  EXPECT_EQ(s.bmp.PixelS(30, 65), kWhite);
+
+  // Appended after a move, the scale also stretches the move.
+  Surface a(100, 100);
+  a.g.TranslateTransform(10, 0, TMatrixOrder::MatrixOrderAppend);
+  a.g.ScaleTransform(2, 1, TMatrixOrder::MatrixOrderAppend);
+  a.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, 5, 5);  // x from 20 to 30
+  EXPECT_EQ(a.bmp.PixelS(21, 2), kBlack);
+  EXPECT_EQ(a.bmp.PixelS(18, 2), kWhite);
 }
 
 TEST(GdiPlusGraphics, GraphicsSharingABitmapKeepTheirOwnStateBetweenPixelAccess) {

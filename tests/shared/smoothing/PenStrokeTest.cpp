@@ -1,6 +1,7 @@
-// The drawing the page renderer leans on: long round-pen polylines painted
-// by their true area and once where they overlap, rectangle clips, scaling
-// in the world transform, and shrinking a picture by averaging.
+// Pen strokes on pixels as the smoothing pen and the page renderer leave
+// them: long round-pen polylines of one-pixel steps painted by their true
+// area, a light stroke painted once where it overlaps itself, strokes inside
+// a rectangle clip and under a turn.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -152,66 +153,6 @@ TEST(PenStroke, TheQuickAndTheGeneralPathAgree) {
   for (int y = 5; y < 100; ++y)
     for (int x = 5; x < 100; ++x) worst = std::max(worst, std::abs(Ink(quick.bmp, x, y) - Ink(general.bmp, x, y)));
   EXPECT_LT(worst, 0.1);
-}
-
-TEST(GdiPlusRectClip, KeepsThePixelsWhoseCentresLieInsideAndFollowsTheTransform) {
-  Surface s;
-  s.g.SetClip(TGPRectF{10, 20, 30, 10});
-  s.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, 100, 100);
-  EXPECT_EQ(s.bmp.PixelS(10, 20), kBlack);
-  EXPECT_EQ(s.bmp.PixelS(39, 29), kBlack);
-  EXPECT_EQ(s.bmp.PixelS(9, 25), kWhite);
-  EXPECT_EQ(s.bmp.PixelS(40, 25), kWhite);
-  EXPECT_EQ(s.bmp.PixelS(20, 30), kWhite);
-
-  // Under a turn the rectangle turns too: a square about (50, 50) set at 45
-  // degrees keeps its centre and loses its corners.
-  Surface t;
-  t.g.TranslateTransform(-50, -50, TMatrixOrder::MatrixOrderAppend);
-  t.g.RotateTransform(45, TMatrixOrder::MatrixOrderAppend);
-  t.g.TranslateTransform(50, 50, TMatrixOrder::MatrixOrderAppend);
-  t.g.SetClip(TGPRectF{30, 30, 40, 40});
-  t.g.ResetTransform();
-  t.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, 100, 100);
-  EXPECT_EQ(t.bmp.PixelS(50, 50), kBlack);
-  EXPECT_EQ(t.bmp.PixelS(50, 25), kBlack);  // a tip of the turned square
-  EXPECT_EQ(t.bmp.PixelS(32, 32), kWhite);  // a corner of the upright one
-}
-
-TEST(GdiPlusTransform, ScaleStretchesWhatIsDrawnAppendedOrPrepended) {
-  Surface s;
-  s.g.ScaleTransform(2, 3);
-  s.g.FillRectangle(TGPSolidBrush(kBlack), 10, 10, 10, 10);  // lands on (20..40, 30..60)
-  EXPECT_EQ(s.bmp.PixelS(21, 31), kBlack);
-  EXPECT_EQ(s.bmp.PixelS(38, 58), kBlack);
-  EXPECT_EQ(s.bmp.PixelS(15, 45), kWhite);
-  EXPECT_EQ(s.bmp.PixelS(30, 65), kWhite);
-
-  // Appended after a move, the scale also stretches the move.
-  Surface a;
-  a.g.TranslateTransform(10, 0, TMatrixOrder::MatrixOrderAppend);
-  a.g.ScaleTransform(2, 1, TMatrixOrder::MatrixOrderAppend);
-  a.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, 5, 5);  // x from 20 to 30
-  EXPECT_EQ(a.bmp.PixelS(21, 2), kBlack);
-  EXPECT_EQ(a.bmp.PixelS(18, 2), kWhite);
-}
-
-TEST(Bitmap32Stretch, ShrinkingAveragesAndPlacesTheResultOpaquely) {
-  // A 40 x 40 checkerboard of single pixels shrunk to 10 x 10 turns grey.
-  TBitmap32 board(40, 40);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x) board.SetPixelS(x, y, (x + y) % 2 ? kBlack : kWhite);
-  TBitmap32 page(30, 30);
-  page.Clear(0xFFFF0000);
-  board.StretchDrawTo(page, 5, 5, 10, 10);
-  EXPECT_NEAR(RedOf(page.PixelS(10, 10)), 128, 20);
-  EXPECT_NEAR(GreenOf(page.PixelS(10, 10)), 128, 20);
-  EXPECT_EQ(page.PixelS(4, 10), 0xFFFF0000u);
-  EXPECT_EQ(page.PixelS(15, 10), 0xFFFF0000u);
-
-  // Enlarged past the target's edge, the part outside is left out.
-  board.StretchDrawTo(page, 20, 20, 80, 80);
-  EXPECT_EQ(AlphaOf(page.PixelS(29, 29)), 255);
 }
 
 }  // namespace

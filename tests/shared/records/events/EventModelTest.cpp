@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "shared/uEvent_43.h"
 
@@ -139,16 +140,43 @@ TEST_F(EventModel, FindModifiedDetailUsesTheSnapshotsSlotAndDetailID) {
   EXPECT_EQ(FindModifiedDetail(nullptr), nullptr);
 }
 
-TEST_F(EventModel, FindErasedDetailLooksForTheEraserInSlotZero) {
+TEST_F(EventModel, FindErasedDetailLooksForTheEraserInTheGivenSlot) {
   AddDetail(0, 1);
-  TEventDetail* eraser = AddDetail(0, 8);
-  AddDetail(1, 8);
+  TEventDetail* inSlot0 = AddDetail(0, 8);
+  TEventDetail* inSlot3 = AddDetail(3, 8);
   TEventDetailSub sub;
   sub.EventID = 1;
   sub.EraseID = 8;
-  EXPECT_EQ(FindErasedDetail(&sub), eraser);
+  EXPECT_EQ(FindErasedDetail(&sub), inSlot0);  // callers without a slot search slot 0
+  EXPECT_EQ(FindErasedDetail(&sub, 3), inSlot3);
+  EXPECT_EQ(FindErasedDetail(&sub, 9), nullptr);
+  EXPECT_EQ(FindErasedDetail(&sub, 10), nullptr);
+  EXPECT_EQ(FindErasedDetail(&sub, -1), nullptr);
+  EXPECT_EQ(FindErasedDetail(nullptr, 3), nullptr);
   sub.EraseID = 9;
-  EXPECT_EQ(FindErasedDetail(&sub), nullptr);
+  EXPECT_EQ(FindErasedDetail(&sub, 3), nullptr);
+}
+
+// ---------------------------------------------------------------- event ids
+
+TEST_F(EventModel, NextEventIDIsTheMasterCountUntilTheSixteenBitsAreUsedUp) {
+  EXPECT_EQ(NextEventID(4), std::optional<uint16_t>(0));
+  AddMaster(4, 0);
+  EXPECT_EQ(NextEventID(4), std::optional<uint16_t>(1));
+  EXPECT_EQ(NextEventID(5), std::optional<uint16_t>(0));  // every slot counts its own
+  EXPECT_EQ(NextEventID(-1), std::nullopt);
+  EXPECT_EQ(NextEventID(kSlotCount), std::nullopt);
+
+  // A slot holding 65 535 masters takes one more, with the last id; at
+  // 65 536 a further id would repeat id 0.
+  auto& masters = MasterLists[2];
+  masters.resize(kMaxSlotEvents - 1);
+  EXPECT_EQ(NextEventID(2), std::optional<uint16_t>(65535));
+  masters.push_back(nullptr);
+  EXPECT_EQ(NextEventID(2), std::nullopt);
+  masters.push_back(nullptr);  // lists read from a damaged file may hold more
+  EXPECT_EQ(NextEventID(2), std::nullopt);
+  EXPECT_EQ(NextEventID(1), std::optional<uint16_t>(0));
 }
 
 // ---------------------------------------------------------------- selection
