@@ -148,6 +148,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void ChangeBackground(const std::u16string& Filename);
   void LoadImage();
   void btnNextMouseUp();
+  // The page list: go to a page chosen among the thumbnails.
+  void btnPaperListClick();
   void btnPrevMouseUp();
   // Rebuilds every cache image from the page files and the objects;
   // Progress, when given with ShowProgress, hears each page's number as it

@@ -126,21 +126,27 @@ int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view cap
   return RunMessageBox(owner, text, caption, style);
 }
 
-std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOptions& o) {
+std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOptions& o) {
   Script& s = TheScript();
   {
     std::lock_guard lock(s.mutex);
     if (s.active) {
       s.shown.push_back({o.Title, u"", 0, true});
-      if (s.paths.empty()) return std::nullopt;
-      auto path = s.paths.front();
+      if (s.paths.empty()) return {};
+      const auto path = s.paths.front();
       s.paths.pop_front();
-      return path;
+      if (!path) return {};
+      // A scripted choice of several files lists them on lines of their own.
+      std::vector<std::u16string> files;
+      for (const QString& f : QString::fromStdU16String(*path).split(u'\n', Qt::SkipEmptyParts))
+        files.push_back(f.toStdU16String());
+      if (!o.MultiSelect && files.size() > 1) files.resize(1);
+      return files;
     }
   }
   QFileDialog dialog(owner, QString::fromStdU16String(o.Title), QString::fromStdU16String(o.InitialDir));
   dialog.setAcceptMode(o.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(o.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(o.Save ? QFileDialog::AnyFile : o.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   const QStringList filters = QtFilters(o.Filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -149,8 +155,18 @@ std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOption
   if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdU16String(o.DefaultExt));
   if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!o.FileName.empty()) dialog.selectFile(QString::fromStdU16String(o.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdU16String();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  std::vector<std::u16string> files;
+  for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdU16String());
+  return files;
+}
+
+std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOptions& o) {
+  TFileDialogOptions single = o;
+  single.MultiSelect = false;
+  const std::vector<std::u16string> files = FileDialogFiles(owner, single);
+  if (files.empty()) return std::nullopt;
+  return files.front();
 }
 
 void TDialogScript::Begin() {

@@ -41,10 +41,16 @@ struct TFileDialogOptions {
   std::u16string FileName;
   std::u16string DefaultExt;  // without the dot; added when the name has none
   bool OverwritePrompt = false;
+  bool MultiSelect = false;  // open dialogs only: several files may be chosen
 };
 
 // The chosen path, or nothing when the user cancelled.
 std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOptions& options);
+
+// The chosen files in the dialog's order (several with MultiSelect), or none
+// when the user cancelled. A scripted answer names several files on lines of
+// their own.
+std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOptions& options);
 
 // Runs a modal dialog of the program's own and returns IDOK when it was
 // accepted, else IDCANCEL. Under a script the dialog is not shown: it is

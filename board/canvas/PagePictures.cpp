@@ -107,14 +107,17 @@ void TfrmCanvas::LoadImage() {
       u"|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png"
       u"|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp"
       u"|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+  options.MultiSelect = true;
   SetFormFloat();
-  const std::optional<std::u16string> file = platform::FileDialog(this, options);
+  const std::vector<std::u16string> files = platform::FileDialogFiles(this, options);
   UnSetFormFloat();
-  if (!file) return;
+  if (files.empty()) return;
   switch (DisplayMsg(Lang(u"Messages", 152), 32, 3)) {
     case 6:
-      LoadNote(1);
-      ChangeBackground(*file);
+      for (const std::u16string& file : files) {
+        LoadNote(1);
+        ChangeBackground(file);
+      }
       break;
     case 7:
       // Placing pictures as image objects is the object commands' business.

@@ -2,6 +2,9 @@
 // new pages from paper, moving between pages, and the page records.
 #include "board/uCanvas.h"
 
+#include "board/uNoteList.h"
+#include "platform/Dialogs.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QScrollArea>
@@ -291,6 +294,24 @@ void TfrmCanvas::btnNextMouseUp() {
   SetCurrNote(FCurrNote + 1);
   AppendPageRecord(TEventKind::ekNoteChange);
   LoadCurrNote();
+}
+
+void TfrmCanvas::btnPaperListClick() {
+  if (isDrawing()) return;
+  SetFormFloat();
+  MemBmpToCache(FCurrNote);
+  {
+    TfrmNoteList list(this);
+    platform::ExecDialog(list);
+    if (list.ChosenNote >= 1 && static_cast<std::size_t>(list.ChosenNote) <= NoteFileList.size())
+      SetCurrNote(list.ChosenNote);
+  }
+  // The page shown is recorded also when it did not change, so that a replay
+  // shows the page the teacher looked at after the list.
+  LoadCurrNote(false);
+  AppendPageRecord(TEventKind::ekNoteChange);
+  SetCurrNote(FCurrNote);
+  UnSetFormFloat();
 }
 
 void TfrmCanvas::btnPrevMouseUp() {

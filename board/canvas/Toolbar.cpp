@@ -203,6 +203,8 @@ void TfrmCanvas::WireToolBar() {
   for (TPngImageButton* b : {btnSelect, btnSelectLR})
     b->OnClick = [this](TPngImageButton* s) { btnSelectClick(s); };
   btnColor->OnClick = [this](TPngImageButton*) { btnColorClick(); };
+  btnPaperList->OnClick = [this](TPngImageButton*) { btnPaperListClick(); };
+  btnPaperListLR->OnClick = btnPaperList->OnClick;
   btnNext->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
     if (button == Qt::LeftButton) btnNextMouseUp();
   };

@@ -3,11 +3,13 @@
 // cache, and pictures as pages and backgrounds.
 #include <QDateTime>
 #include <QImage>
+#include <QListWidget>
 #include <QRegularExpression>
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
+#include "board/uNoteList.h"
 #include "platform/Dialogs.h"
 
 namespace veltra::test {
@@ -123,6 +125,31 @@ TEST_F(Pages, AddingOnPageTwoOfFiveInsertsThePageThirdAndRecordsEveryMove) {
       RecordName(added)};
   EXPECT_EQ(PageRecords(), expected);
   for (std::size_t i = 0; i < MasterLists[0].size(); ++i) EXPECT_EQ(MasterLists[0][i]->EventID, i);
+}
+
+TEST_F(Pages, ThePageListShowsEveryPageAndRecordsThePageShownAfterIt) {
+  TfrmCanvas& b = StartBoard();
+  b.LoadNote(1);
+  b.LoadNote(1);
+  ASSERT_EQ(b.CurrNote(), 3);
+  {
+    TfrmNoteList list(&b);
+    ASSERT_EQ(list.lv1->count(), 3);
+    EXPECT_EQ(list.lv1->item(0)->text(), QStringLiteral("Note1"));
+    EXPECT_EQ(list.lv1->item(2)->text(), QStringLiteral("Note3"));
+    EXPECT_FALSE(list.lv1->item(1)->icon().isNull());
+    emit list.lv1->itemDoubleClicked(list.lv1->item(1));
+    EXPECT_EQ(list.ChosenNote, 2);
+  }
+  // Closed without a choice: the same page, recorded once more.
+  const std::size_t records = PageRecords().size();
+  b.btnPaperListClick();
+  ASSERT_EQ(platform::TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(platform::TDialogScript::Shown()[0].Text, u"View note list");
+  EXPECT_EQ(b.CurrNote(), 3);
+  ASSERT_EQ(PageRecords().size(), records + 1);
+  EXPECT_EQ(PageRecords().back(), RecordName(NoteFileList[2]));
+  ExpectListsAligned();
 }
 
 TEST_F(Pages, MovingForwardAndBackShowsEachPageFromItsCacheWithWhatWasDrawn) {
@@ -393,6 +420,16 @@ TEST_F(Pages, PicturesChosenInTheDialogBecomeNewPages) {
   platform::TDialogScript::AnswerMessageBox(platform::IDCANCEL);
   b.LoadImage();
   EXPECT_EQ(NoteFileList.size(), 2u);
+
+  // Several pictures at once become one page each, in the dialog's order.
+  const auto other = Picture("other.png", W / 2, H / 2, 0xFF00FF00, 0xFF00FF00);
+  platform::TDialogScript::AnswerFileDialog(photo.u16string() + u"\n" + other.u16string());
+  platform::TDialogScript::AnswerMessageBox(platform::IDYES);
+  b.LoadImage();
+  ASSERT_EQ(NoteFileList.size(), 4u);
+  EXPECT_EQ(b.CurrNote(), 4);
+  EXPECT_EQ(b.MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
+  ExpectListsAligned();
 }
 
 TEST_F(Pages, OpeningAProjectEmptiesTheDocumentAndLeavesThePagesToTheLoader) {
