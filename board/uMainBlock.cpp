@@ -56,7 +56,9 @@ int RunBoard(int argc, char** argv) {
     commandLine.push_back(args[i].isEmpty() ? std::u16string() : QFileInfo(args[i]).absoluteFilePath().toStdU16String());
 
   platform::TInstanceLock lock("Veltra");
-  if (!lock.Acquired()) {
+  // Only a lock that another board holds sends this start away; a lock that
+  // cannot be had at all must not keep the board from starting.
+  if (lock.HeldElsewhere()) {
     // Another board runs: hand it the file (an empty text when there is
     // none only brings it to the front) and end without showing anything.
     HandOverToRunningBoard(commandLine.empty() ? std::u16string() : commandLine.front());

@@ -72,9 +72,13 @@ class TInstanceLock {
   TInstanceLock(const TInstanceLock&) = delete;
   TInstanceLock& operator=(const TInstanceLock&) = delete;
   bool Acquired() const { return fd_ >= 0; }
+  // Another process holds the lock. False when the lock could not be tried
+  // at all (no private folder for it): then no other instance is known.
+  bool HeldElsewhere() const { return heldElsewhere_; }
 
  private:
   int fd_ = -1;
+  bool heldElsewhere_ = false;
 };
 
 }  // namespace veltra::platform

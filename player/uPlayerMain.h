@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/Messages.h"
 #include "platform/Timers.h"
+#include "player/uContents43.h"
 #include "player/uPub.h"
 #include "shared/PngImageButton.h"
 
@@ -200,6 +201,9 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // The media-player control (shown in pnlMediaPlayer); null until
   // CreateMediaPlayer and after FormDestroy.
   std::unique_ptr<platform::TWindowsMediaPlayer> MediaPlayer;
+
+  // The document of an open 4.3 contents file.
+  player43::TContents43 Contents43;
 
   bool FirstShow = true;
   int FCurrNote = 0;

@@ -198,12 +198,24 @@ void TfrmPlayerMain::ExtractContents(const std::u16string& FileName) {
 void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
   // The loader of the version reads the play folder into its lists; the
   // 4.1.18 and 4.1.17 loaders take FileName. Each ends as below. Until the
-  // loaders are in place the contents opens with its media and an empty
-  // drawing.
+  // older loaders are in place such contents open with their media and an
+  // empty drawing.
   switch (ContentsVersion) {
+    case 3: {
+      Contents43.WorkFolder = std::filesystem::path(WorkFolder);
+      Contents43.CacheFolder2 = std::filesystem::path(CacheFolder2);
+      Contents43.NoteWidth = ContentsInfo.NoteWidth;
+      Contents43.NoteHeight = ContentsInfo.NoteHeight;
+      Contents43.NoteColor = platform::ColorRefToARGB(static_cast<platform::TWinColor>(ContentsInfo.NoteBColor), 255);
+      std::u16string error;
+      // A partly read document is never played: the open fails.
+      if (!Contents43.LoadContents(&error)) throw std::runtime_error(platform::Utf16ToUtf8(error));
+      NoteFileList = Contents43.NoteFileList;
+      CacheNoteList = Contents43.CacheNoteList;
+      break;
+    }
     case 1:  // LoadContents41181(FileName)
     case 2:  // LoadContents411710(FileName)
-    case 3:  // LoadContents43()
     default:
       break;
   }
@@ -230,6 +242,7 @@ void TfrmPlayerMain::ClearContents() {
     // loaders' clearing routines.
     NoteFileList.clear();
     CacheNoteList.clear();
+    Contents43.Clear();
     ClearBookmarkList();
   } catch (...) {
   }

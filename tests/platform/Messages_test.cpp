@@ -170,6 +170,8 @@ TEST(ProcessBus, InstanceLockIsHeldOnceAndFreedByItsOwner) {
     ASSERT_TRUE(first.Acquired());
     TInstanceLock second("VeltraLockTest");
     EXPECT_FALSE(second.Acquired());
+    EXPECT_TRUE(second.HeldElsewhere());
+    EXPECT_FALSE(first.HeldElsewhere());
   }
   TInstanceLock again("VeltraLockTest");
   EXPECT_TRUE(again.Acquired());

@@ -131,8 +131,11 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   EXPECT_GT(moment, 1.0);
   EXPECT_NEAR(drawnPos, moment, 0.03);
   // Its points carry the clock too.
-  for (const auto& p : FreePenLists[0])
-    if (p->EventID == drawnId) EXPECT_NEAR(p->MediaPos, moment, 0.05);
+  for (const auto& p : FreePenLists[0]) {
+    if (p->EventID == drawnId) {
+      EXPECT_NEAR(p->MediaPos, moment, 0.05);
+    }
+  }
 
   Pump(1500);
   b.btnRecClick();
@@ -170,8 +173,11 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   EXPECT_LT(lastClock, wall - 0.8);
 
   // The events before the recording replay first; start and end mark the media.
-  for (const auto& m : MasterLists[0])
-    if (m->EventID == beforeId) EXPECT_EQ(m->MediaPos, -1.0f);
+  for (const auto& m : MasterLists[0]) {
+    if (m->EventID == beforeId) {
+      EXPECT_EQ(m->MediaPos, -1.0f);
+    }
+  }
   const TEventMaster* start = FindKind(TEventKind::ekStartRec);
   const TEventMaster* end = FindKind(TEventKind::ekEndRec);
   ASSERT_TRUE(start && end);

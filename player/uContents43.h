@@ -1,0 +1,119 @@
+// uContents43: the document of a 4.3 contents file as the player replays it.
+//
+// A contents file unpacked into the play folder holds per pointer slot the
+// record files EM_n, FreePts_n, ED_n, ModifyEvent_n, ErasePts_n and EDSub_n.
+// The player reads slots 0..3 as its four tracks (one per writer) and turns
+// their records into the event objects of the shared event model, keeps the
+// text list, the note list and the play ranges, and holds the note bitmap the
+// replay draws into together with the replay cursors of every track.
+//
+// Everything here belongs to the window thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap32.h"
+#include "platform/Colors.h"
+#include "shared/uEvent_43.h"
+
+namespace veltra::player43 {
+
+constexpr int kTrackCount = 4;
+
+// A pen point and an eraser point with the replay's mark: drawn already.
+struct TPenPoint43 : TFreePenPoints {
+  bool Drawed = false;
+};
+struct TErasePoint43 : TErasePoints {
+  bool Drawed = false;
+};
+
+// A part of the media the user chose to play, in seconds.
+struct TPlayRange {
+  double StartPos = 0, EndPos = 0;
+  friend bool operator==(const TPlayRange&, const TPlayRange&) = default;
+};
+
+template <typename T>
+using TTrackLists = std::array<std::vector<std::unique_ptr<T>>, kTrackCount>;
+
+// A name from the contents that may be joined to a folder: not empty, no
+// folder separator, drive colon or "..". Anything else would reach outside
+// the play folder.
+[[nodiscard]] bool IsPlainName43(std::u16string_view name);
+
+class TContents43 {
+ public:
+  // ---- set by the caller before LoadContents
+  std::filesystem::path WorkFolder;    // the unpacked contents
+  std::filesystem::path CacheFolder2;  // notes left during the replay (may be empty: no cache)
+  int NoteWidth = 0, NoteHeight = 0;   // note size of the contents header
+  platform::TColor32 NoteColor = 0xFFFFFFFF;
+  int CodePage = 0;  // of the names in the record files; 0: the run's
+
+  // ---- the document
+  TTrackLists<TEventMaster> MasterLists;
+  TTrackLists<TEventDetail> DetailLists;
+  TTrackLists<TPenPoint43> FreePenLists;
+  TTrackLists<TModifyEvent> ModifyEventLists;
+  TTrackLists<TErasePoint43> ErasePointsLists;
+  TTrackLists<TEventDetailSub> DetailSubLists;
+  std::vector<std::u16string> StrDataList;
+  std::vector<std::u16string> NoteFileList;
+  std::vector<std::u16string> CacheNoteList;
+  std::vector<TPlayRange> PlayRanges;
+  double PlayRangeTotal = 0;
+  bool Loaded = false;
+
+  // ---- replay state
+  std::array<int, kTrackCount> MasterCursor{}, DetailCursor{}, FreePenCursor{}, EraseCursor{};
+  std::u16string CurrNoteFile;  // note name + ".jpg"
+  int CurrNoteIndex = -1;       // in NoteFileList; -1 when the current note is not listed
+  int ViewRefreshSkip = 0;
+  // The current note with everything drawn so far, and the eraser's source.
+  platform::TBitmap32 NoteBmp;
+  platform::TBitmap32 BackBmp;
+
+  // Reads the play folder. On any failure the document is cleared, the
+  // reason is given in error and false comes back: a partly read document is
+  // never played.
+  bool LoadContents(std::u16string* error = nullptr);
+  void Clear();
+  // The record files of the four tracks (throws EStreamError on a read error).
+  void LoadEventFiles();
+  // Images placed on notes before the recording become part of the note pictures.
+  void BakePreRecordImages();
+  // "PlayRange.dat"; no file: no ranges.
+  void LoadPlayRange();
+  // Back to the start of the recording: the note bitmap cleared, the first
+  // note shown, every cursor and drawn mark reset, the note cache emptied.
+  void ResetPlay();
+  // Makes the note current: from the note cache when it was left during this
+  // replay, else its picture; a missing picture keeps the background.
+  void ShowNote(const std::u16string& noteName);
+  // The clean picture of a listed note file; nullopt for an unsafe or unlisted name.
+  [[nodiscard]] std::optional<std::filesystem::path> NotePicture(const std::u16string& noteFile) const;
+  // Empties the note cache.
+  void ClearNoteCache() const;
+
+  // Drawn marks of every pen and eraser point cleared.
+  void ClearDrawnFlags();
+
+  // The detail of a master (in the master's track); null when there is none.
+  [[nodiscard]] TEventDetail* FindDetail(const TEventMaster& M) const;
+  // The same, searched from the track's DetailCursor on; found: the cursor moves there.
+  [[nodiscard]] TEventDetail* FindDetailFromCursor(const TEventMaster& M);
+  // The detail a modification names, in its track.
+  [[nodiscard]] TEventDetail* FindModifiedDetail(const TModifyEvent& E) const;
+
+  // The track of an object from a file: its own index when it is a track, else the file's.
+  [[nodiscard]] static int TrackOf(uint8_t touchIndex) { return touchIndex < kTrackCount ? touchIndex : 0; }
+};
+
+}  // namespace veltra::player43

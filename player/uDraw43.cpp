@@ -1,0 +1,441 @@
+#include "player/uDraw43.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+#include "platform/GdiPlus.h"
+#include "shared/uSmoothPen.h"
+#include "shared/uSpline.h"
+#include "shared/uTrace.h"
+
+namespace fs = std::filesystem;
+using namespace veltra::platform;
+
+namespace veltra::player43 {
+
+int Round43(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
+
+TColor32 DetailColor43(const TEventDetail& D) {
+  return ColorRefToARGB(D.PenColor, D.Transparent);
+}
+
+void CalcArrow43(TGPPointF Start, TGPPointF End, bool AtEnd, TGPPointF& Pt1, TGPPointF& Pt2) {
+  const TGPPointF tip = AtEnd ? End : Start;
+  const TGPPointF tail = AtEnd ? Start : End;
+  const double dx = tip.X - tail.X, dy = tip.Y - tail.Y;
+  const double len = std::hypot(dx, dy);
+  if (len == 0) {
+    Pt1 = Pt2 = tip;
+    return;
+  }
+  const double ux = dx / len, uy = dy / len;
+  const double bx = tip.X - kArrowLength * ux, by = tip.Y - kArrowLength * uy;
+  const double half = kArrowWidth / 2;
+  Pt1 = {static_cast<float>(Round43(bx - half * uy)), static_cast<float>(Round43(by + half * ux))};
+  Pt2 = {static_cast<float>(Round43(bx + half * uy)), static_cast<float>(Round43(by - half * ux))};
+}
+
+void DrawDot43(TBitmap32& Bmp, int X, int Y, const TEventDetail& D) {
+  int w;
+  TColor32 color;
+  if (D.Transparent == 255) {
+    w = std::max(Round43(D.PenWidth / 2.0), 1);
+    color = ColorRefToARGB(D.PenColor, 255);
+  } else {
+    w = std::max<int>(D.PenWidth, 1);
+    color = DetailColor43(D);
+  }
+  TGPGraphics G(Bmp);
+  G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+  TGPPen pen(color, static_cast<float>(w));
+  G.DrawEllipse(pen, X - w / 2.0f, Y - w / 2.0f, static_cast<float>(w), static_cast<float>(w));
+}
+
+void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap32* Dest, TPoint& Slot,
+                   TGPGraphicsPath* Path) {
+  int x = Slot.X, y = Slot.Y;
+  const int dx = std::abs(X - x), dy = std::abs(Y - y);
+  const int sx = x < X ? 1 : -1, sy = y < Y ? 1 : -1;
+  int err = dx - dy;
+  for (;;) {
+    const int left = x - W / 2, top = y - H / 2;
+    if (Path) {
+      Path->AddRectangle(TGPRectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(W),
+                                  static_cast<float>(H)});
+    } else if (Source && Dest) {
+      Source->DrawTo(*Dest, left, top, left, top, W, H);
+    }
+    if (x == X && y == Y) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  Slot = TPoint{X, Y};
+}
+
+std::vector<const TPenPoint43*> StrokePoints43(const TContents43& Doc, int Track, uint16_t EventID) {
+  std::vector<const TPenPoint43*> out;
+  for (const auto& p : Doc.FreePenLists[TContents43::TrackOf(static_cast<uint8_t>(Track))])
+    if (p->EventID == EventID) out.push_back(p.get());
+  return out;
+}
+
+namespace {
+
+TGPPointF F(TPoint p) {
+  return {static_cast<float>(p.X), static_cast<float>(p.Y)};
+}
+
+std::unique_ptr<TGPPen> MakePen(const TEventDetail& D, TColor32 color, float width) {
+  auto pen = std::make_unique<TGPPen>(color, width);
+  pen->SetStartCap(TLineCap::LineCapRound);
+  pen->SetEndCap(TLineCap::LineCapRound);
+  pen->SetLineJoin(TLineJoin::LineJoinRound);
+  (void)D;
+  return pen;
+}
+
+// The picture an image object shows; nullptr when its name is unsafe or the file unreadable.
+std::unique_ptr<TGPImage> LoadObjectImage(const TContents43& Doc, uint16_t strData) {
+  if (strData >= Doc.StrDataList.size() || !IsPlainName43(Doc.StrDataList[strData])) {
+    WriteTrace(u"DrawEvent43: an image object without a usable file name is skipped");
+    return nullptr;
+  }
+  auto img = std::make_unique<TGPImage>(Doc.WorkFolder / fs::path(Doc.StrDataList[strData]));
+  if (img->GetLastStatus() != TStatus::Ok) {
+    WriteTrace(u"DrawEvent43: the image cannot be read: " + Doc.StrDataList[strData]);
+    return nullptr;
+  }
+  return img;
+}
+
+// An opaque free-pen stroke through the smoothing pen, as the board draws it.
+template <typename Map>
+void SmoothStroke(TGPGraphics& G, const TEventDetail& D, const std::vector<const TPenPoint43*>& pts, Map map,
+                  bool brush) {
+  TSmoothPen pen(TSmoothPenVariant::Player);
+  pen.PenColor = D.PenColor;
+  pen.PenWidth = D.PenWidth;
+  pen.PenKind = brush ? TPenKind::pkBrushPen : TPenKind::pkNormalPen;
+  pen.isTablet = brush;
+  const long double limit = D.PenWidth * static_cast<long double>(kBrushPressLimit);
+  for (const TPenPoint43* p : pts) {
+    const TPoint q = map(*p);
+    switch (p->MouseAction) {
+      case TMouseBtn::mobDown:
+        pen.Down_Pen(&G, q.X, q.Y);
+        break;
+      case TMouseBtn::mobMove:
+        if (brush) pen.NewPressLineSize = std::min<long double>(p->Press, limit);
+        pen.Move_Pen(q.X, q.Y, true, false);
+        if (brush) pen.OldPressLineSize = pen.NewPressLineSize;
+        break;
+      case TMouseBtn::mobUp:
+        pen.Up_Pen(q.X, q.Y, false);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// A mouse brush stroke: smoothed segments whose width is the point's pressure.
+template <typename Map>
+void BrushSegments(TGPGraphics& G, TGPPen& pen, const std::vector<const TPenPoint43*>& pts, Map map) {
+  TSpline spline;
+  TGPPointF prev{};
+  bool open = false;
+  for (const TPenPoint43* p : pts) {
+    const TPoint q = map(*p);
+    if (p->MouseAction == TMouseBtn::mobDown) {
+      spline.Down_Pen(q.X, q.Y);
+      prev = F(q);
+      open = true;
+    } else if (open && (p->MouseAction == TMouseBtn::mobMove || p->MouseAction == TMouseBtn::mobUp)) {
+      const TGPPointF s = p->MouseAction == TMouseBtn::mobUp ? spline.Up_Pen(q.X, q.Y) : spline.Move_Pen(q.X, q.Y);
+      pen.SetWidth(p->Press);
+      G.DrawLine(pen, prev.X, prev.Y, s.X, s.Y);
+      prev = s;
+      if (p->MouseAction == TMouseBtn::mobUp) open = false;
+    }
+  }
+}
+
+// Lines and arrows into the path.
+void AddLineFigure(TGPGraphicsPath& path, TEventKind kind, TGPPointF s, TGPPointF e) {
+  path.AddLine(s, e);
+  if (kind == TEventKind::ekEArrow || kind == TEventKind::ekBArrow) {
+    TGPPointF p1, p2;
+    path.StartFigure();
+    CalcArrow43(s, e, true, p1, p2);
+    path.AddLine(p1, e);
+    path.AddLine(e, p2);
+    if (kind == TEventKind::ekBArrow) {
+      path.StartFigure();
+      CalcArrow43(s, e, false, p1, p2);
+      path.AddLine(p1, s);
+      path.AddLine(s, p2);
+    }
+  }
+}
+
+// The path of a light-pen stroke is drawn once; a stroke of one point is a dot.
+void DrawLightPath(TGPGraphics& G, TGPPen& pen, const TGPGraphicsPath& path, const TEventDetail& D) {
+  if (path.GetPointCount() == 0) return;
+  const auto pts = path.GetPathPoints();
+  if (pts.size() == 2 && pts[0] == pts[1]) {
+    const float w = D.PenWidth;
+    TGPSolidBrush brush(DetailColor43(D));
+    G.FillEllipse(brush, pts[0].X - w / 2, pts[0].Y - w / 2, w, w);
+  } else {
+    G.DrawPath(pen, path);
+  }
+}
+
+}  // namespace
+
+void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin, TBitmap32* BackBmp) {
+  const TEventDetail* D = Doc.FindDetail(M);
+  if (!D || D->Deleted || Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int t = TContents43::TrackOf(M.TouchIndex);
+  TGPGraphics G(Bmp);
+  G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+  const TColor32 color = DetailColor43(*D);
+  auto pen = MakePen(*D, color, D->PenWidth);
+  TGPSolidBrush brush(color);
+  TGPGraphicsPath path(TFillMode::FillModeAlternate);
+  const TGPRectF R = ScaleMyRect(W, H, UseOrigin ? D->OriginRF : D->BoundRF, D->NoteWidth, D->NoteHeight);
+  const TGPPointF s = F(ScaleMyPoint(W, H, UseOrigin ? D->osP : D->msP, D->NoteWidth, D->NoteHeight));
+  const TGPPointF e = F(ScaleMyPoint(W, H, UseOrigin ? D->oeP : D->meP, D->NoteWidth, D->NoteHeight));
+  const auto map = [&](const TPenPoint43& p) {
+    return ScaleMyPoint(W, H, UseOrigin ? p.oP : p.mP, D->NoteWidth, D->NoteHeight);
+  };
+  bool light = false;
+  switch (M.Kind) {
+    case TEventKind::ekImage:
+      if (auto img = LoadObjectImage(Doc, M.StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
+      if (BackBmp) BackBmp->Assign(Bmp);
+      break;
+    case TEventKind::ekFree: {
+      const auto pts = StrokePoints43(Doc, t, D->EventID);
+      if (D->Transparent == 255) {
+        SmoothStroke(G, *D, pts, map, false);
+      } else {
+        light = true;
+        for (const TPenPoint43* p : pts) {
+          const TGPPointF q = F(map(*p));
+          path.AddLine(q, q);
+        }
+      }
+      break;
+    }
+    case TEventKind::ekBrush: {
+      const auto pts = StrokePoints43(Doc, t, D->EventID);
+      // A tablet stroke is painted with pressure dabs, as a modification redraws it.
+      if (D->isTablet)
+        SmoothStroke(G, *D, pts, map, true);
+      else
+        BrushSegments(G, *pen, pts, map);
+      break;
+    }
+    case TEventKind::ekLine:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow:
+      AddLineFigure(path, M.Kind, s, e);
+      break;
+    case TEventKind::ekRect:
+      G.DrawRectangle(*pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillRect:
+      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekEllipse:
+      G.DrawEllipse(*pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillEllipse:
+      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFreeEraser: {
+      if (!BackBmp) break;
+      TPoint slot;
+      for (const auto& p : Doc.ErasePointsLists[t]) {
+        if (p->EventID != D->EventID) continue;
+        const TPoint q = ScaleMyPoint(W, H, p->oP, D->NoteWidth, D->NoteHeight);
+        if (p->MouseAction == TMouseBtn::mobDown)
+          slot = q;
+        else if (p->MouseAction == TMouseBtn::mobMove)
+          EraseLineTo43(q.X, q.Y, D->PenWidth, D->PenWidth, BackBmp, &Bmp, slot);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (light)
+    DrawLightPath(G, *pen, path, *D);
+  else if (path.GetPointCount() > 0)
+    G.DrawPath(*pen, path);
+}
+
+void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,
+                          const TModifyEvent& E, const TEventMaster& M, TBitmap32* BackBmp) {
+  if (D.Deleted && M.MediaPos == -1.0f) return;
+  if (Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int t = TContents43::TrackOf(E.TouchIndex);
+  // R: the new place grown by 20; B: its box once turned by the angle.
+  TGPRectF R = ScaleMyRect(W, H, E.BoundRF, D.NoteWidth, D.NoteHeight);
+  R = {R.X - 20, R.Y - 20, R.Width + 40, R.Height + 40};
+  const TPoint c{Round43(R.X + R.Width / 2), Round43(R.Y + R.Height / 2)};
+  int bl = 10000, bt = 10000, br = 0, bb = 0;
+  for (TPoint corner : {TPoint{Round43(R.X), Round43(R.Y)}, TPoint{Round43(R.X + R.Width), Round43(R.Y)},
+                        TPoint{Round43(R.X + R.Width), Round43(R.Y + R.Height)},
+                        TPoint{Round43(R.X), Round43(R.Y + R.Height)}}) {
+    const TPoint r = RotatePoint(corner, c, E.Angle);
+    bl = std::min(bl, r.X);
+    bt = std::min(bt, r.Y);
+    br = std::max(br, r.X);
+    bb = std::max(bb, r.Y);
+  }
+  if (br <= bl || bb <= bt) return;
+  TBitmap32 T(br - bl, bb - bt);
+  Bmp.DrawTo(T, 0, 0, bl, bt, br - bl, bb - bt);
+
+  // From the first-drawn rectangle to the modified one; an axis without
+  // extent (a horizontal or vertical line) moves by offset only.
+  const auto mapX = [&](double x) {
+    return D.OriginRF.Width ? Round43((x - D.OriginRF.X) * E.BoundRF.Width / D.OriginRF.Width + E.BoundRF.X)
+                            : Round43(x - D.OriginRF.X + E.BoundRF.X);
+  };
+  const auto mapY = [&](double y) {
+    return D.OriginRF.Height ? Round43((y - D.OriginRF.Y) * E.BoundRF.Height / D.OriginRF.Height + E.BoundRF.Y)
+                             : Round43(y - D.OriginRF.Y + E.BoundRF.Y);
+  };
+  const auto toT = [&](TPoint notePoint) {
+    const TPoint q = ScalePoint(W, H, notePoint, D.NoteWidth, D.NoteHeight);
+    return TPoint{q.X - bl, q.Y - bt};
+  };
+
+  auto graphics = std::make_unique<TGPGraphics>(T);
+  TGPGraphics& G = *graphics;
+  G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+  const float cx = c.X - bl, cy = c.Y - bt;
+  G.TranslateTransform(-cx, -cy);
+  G.RotateTransform(E.Angle, TMatrixOrder::MatrixOrderAppend);
+  G.TranslateTransform(cx, cy, TMatrixOrder::MatrixOrderAppend);
+
+  // What erasers cut from the object, carried to its new place: each eraser
+  // point is taken into the object's own frame at the time of the erasure
+  // (unturned, relative to its rectangle then) and laid onto the new
+  // rectangle; the clip is set under the new turn, so it turns with the object.
+  TGPGraphicsPath clip(TFillMode::FillModeWinding);
+  for (const auto& G2 : Doc.DetailSubLists[t]) {
+    if (G2->EventID != D.EventID) continue;
+    const TMyRect gb = G2->BoundRF;
+    const TPoint gc{gb.X + gb.Width / 2, gb.Y + gb.Height / 2};
+    const double sx = gb.Width ? double(E.BoundRF.Width) / gb.Width : 1.0;
+    const double sy = gb.Height ? double(E.BoundRF.Height) / gb.Height : 1.0;
+    const int w = std::max(1, Round43(G2->Size * sx * W / std::max<int>(D.NoteWidth, 1)));
+    const int h = std::max(1, Round43(G2->Size * sy * H / std::max<int>(D.NoteHeight, 1)));
+    TPoint slot;
+    bool first = true;
+    for (const auto& P : Doc.ErasePointsLists[t]) {
+      if (P->EventID != G2->EraseID) continue;
+      const TPoint u = RotatePoint(TPoint{P->oP.X, P->oP.Y}, gc, -G2->Angle);
+      const TPoint n{Round43((u.X - gb.X) * sx + E.BoundRF.X), Round43((u.Y - gb.Y) * sy + E.BoundRF.Y)};
+      const TPoint q = toT(n);
+      if (first) {
+        slot = q;
+        first = false;
+      } else {
+        EraseLineTo43(q.X, q.Y, w, h, nullptr, nullptr, slot, &clip);
+      }
+    }
+  }
+  if (clip.GetPointCount() > 0) G.SetClip(clip, TCombineMode::CombineModeExclude);
+
+  const TColor32 color = DetailColor43(D);
+  auto pen = MakePen(D, color, D.PenWidth);
+  TGPSolidBrush brush(color);
+  TGPGraphicsPath path(TFillMode::FillModeAlternate);
+  const TGPRectF RT = ScaleMyRect(W, H, E.BoundRF, D.NoteWidth, D.NoteHeight);
+  const TGPRectF Rt{RT.X - bl, RT.Y - bt, RT.Width, RT.Height};
+  const TGPPointF s = F(toT(TPoint{E.msP.X, E.msP.Y}));
+  const TGPPointF e = F(toT(TPoint{E.meP.X, E.meP.Y}));
+  const auto map = [&](const TPenPoint43& p) { return toT(TPoint{mapX(p.oP.X), mapY(p.oP.Y)}); };
+  bool light = false;
+  switch (Kind) {
+    case TEventKind::ekImage:
+      if (auto img = LoadObjectImage(Doc, E.StrData)) G.DrawImage(*img, Rt.X, Rt.Y, Rt.Width, Rt.Height);
+      break;
+    case TEventKind::ekFree: {
+      const auto pts = StrokePoints43(Doc, t, D.EventID);
+      if (D.Transparent == 255) {
+        SmoothStroke(G, D, pts, map, false);
+      } else {
+        light = true;
+        for (const TPenPoint43* p : pts) {
+          const TGPPointF q = F(map(*p));
+          path.AddLine(q, q);
+        }
+      }
+      break;
+    }
+    case TEventKind::ekBrush: {
+      const auto pts = StrokePoints43(Doc, t, D.EventID);
+      if (D.isTablet) {
+        SmoothStroke(G, D, pts, map, true);
+      } else {
+        BrushSegments(G, *pen, pts, map);
+        const auto down = std::find_if(pts.begin(), pts.end(),
+                                       [](const TPenPoint43* p) { return p->MouseAction == TMouseBtn::mobDown; });
+        const auto up = std::find_if(pts.begin(), pts.end(),
+                                     [](const TPenPoint43* p) { return p->MouseAction == TMouseBtn::mobUp; });
+        if (down != pts.end() && up != pts.end() && (*down)->oP == (*up)->oP) {
+          const TPoint q = map(**up);
+          DrawDot43(T, q.X, q.Y, D);
+        }
+      }
+      break;
+    }
+    case TEventKind::ekLine:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow:
+      AddLineFigure(path, Kind, s, e);
+      break;
+    case TEventKind::ekRect:
+      G.DrawRectangle(*pen, Rt.X, Rt.Y, Rt.Width, Rt.Height);
+      break;
+    case TEventKind::ekFillRect:
+      G.FillRectangle(brush, Rt.X, Rt.Y, Rt.Width, Rt.Height);
+      break;
+    case TEventKind::ekEllipse:
+      G.DrawEllipse(*pen, Rt.X, Rt.Y, Rt.Width, Rt.Height);
+      break;
+    case TEventKind::ekFillEllipse:
+      G.FillEllipse(brush, Rt.X, Rt.Y, Rt.Width, Rt.Height);
+      break;
+    default:
+      break;
+  }
+  if (light)
+    DrawLightPath(G, *pen, path, D);
+  else if (path.GetPointCount() > 0)
+    G.DrawPath(*pen, path);
+  // Taken before the image is drawn back: the moved image is not yet eraser background.
+  if (Kind == TEventKind::ekImage && BackBmp) BackBmp->Assign(Bmp);
+  graphics.reset();
+  T.DrawTo(Bmp, bl, bt);
+}
+
+}  // namespace veltra::player43

@@ -1,0 +1,59 @@
+// uDraw43: painting of recorded 4.3 objects into a bitmap, whole: at their
+// recorded geometry or their current one, or at the place of a later move,
+// resize or rotation with the parts erasers cut from them. Strokes go through
+// the shared smoothing pen and spline, as the board draws them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Bitmap32.h"
+#include "platform/GPTypes.h"
+#include "player/uContents43.h"
+#include "shared/uEvent_43.h"
+
+namespace veltra::platform {
+class TGPGraphics;
+class TGPGraphicsPath;
+}  // namespace veltra::platform
+
+namespace veltra::player43 {
+
+// Arrow heads: length along the line and full width across it, in pixels.
+constexpr float kArrowLength = 20.0f;
+constexpr float kArrowWidth = 30.0f;
+// A tablet brush's pressure width is held to this many pen widths.
+constexpr double kBrushPressLimit = 2.1;
+
+// Rounds half to even, as the recorder did.
+[[nodiscard]] int Round43(double v);
+
+// The ARGB colour of a detail's pen at the detail's alpha.
+[[nodiscard]] platform::TColor32 DetailColor43(const TEventDetail& D);
+
+// The side points of an arrow head whose tip is End (AtEnd) or Start.
+void CalcArrow43(TGPPointF Start, TGPPointF End, bool AtEnd, TGPPointF& Pt1, TGPPointF& Pt2);
+
+// A dot of the pen's size centred on (X, Y).
+void DrawDot43(platform::TBitmap32& Bmp, int X, int Y, const TEventDetail& D);
+
+// One eraser segment from the point in Slot to (X, Y): every pixel of the
+// line gets the W x H square around it copied from Source to Dest, or, with
+// a path, added to the path as a rectangle. Slot ends at (X, Y).
+void EraseLineTo43(int X, int Y, int W, int H, const platform::TBitmap32* Source, platform::TBitmap32* Dest,
+                   TPoint& Slot, platform::TGPGraphicsPath* Path = nullptr);
+
+// The master's object whole into Bmp. BackBmp is the eraser's source that
+// goes with Bmp: erasers copy from it and an image refreshes it; null when Bmp
+// has none (erasers then draw nothing).
+void DrawEvent43(const TContents43& Doc, platform::TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin,
+                 platform::TBitmap32* BackBmp);
+
+// The object of D at the rectangle, points and angle of the modification E,
+// keeping what erasers cut from it.
+void DrawModifiedObject43(const TContents43& Doc, platform::TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,
+                          const TModifyEvent& E, const TEventMaster& M, platform::TBitmap32* BackBmp);
+
+// The pen points of a detail in its track, in list order.
+[[nodiscard]] std::vector<const TPenPoint43*> StrokePoints43(const TContents43& Doc, int Track, uint16_t EventID);
+
+}  // namespace veltra::player43

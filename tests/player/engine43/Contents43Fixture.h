@@ -1,0 +1,152 @@
+// Builds unpacked 4.3 contents folders for the engine tests: record files
+// written from the layout tables of the record tests, text lists and plain
+// white note pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap32.h"
+#include "player/uContents43.h"
+#include "player/uPlay43.h"
+#include "shared/records/RecordFixture.h"
+
+namespace veltra::test {
+
+namespace fs = std::filesystem;
+
+constexpr int kNoteW = 400, kNoteH = 300;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+struct Rect4 {
+  int X, Y, W, H;
+};
+
+class ContentsFolder {
+ public:
+  explicit ContentsFolder(const std::string& name) {
+    dir_ = fs::temp_directory_path() / ("veltra-engine43-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cache2");
+  }
+  ~ContentsFolder() { fs::remove_all(dir_); }
+  const fs::path& Dir() const { return dir_; }
+
+  ContentsFolder& Master(int file, float pos, int kind, int id, const std::string& note = "n1", int touch = -1,
+                         int strData = 0) {
+    RecordBuilder b(EMLayout(21));
+    b.Float("MediaPos", pos).Int("Kind", kind).Int("StrData", strData).Int("EventID", id);
+    b.Int("TouchIndex", touch < 0 ? file : touch).Str("NoteName", note);
+    Add("EM", file, b.Bytes());
+    return *this;
+  }
+  ContentsFolder& Detail(int file, int id, Rect4 r, uint32_t color = 0x0000FF, int width = 4, int alpha = 255,
+                         bool tablet = false, float angle = 0) {
+    RecordBuilder b(EDLayout());
+    b.Int("EventID", id);
+    for (const char* p : {"osP", "msP"}) b.Int(std::string(p) + ".X", r.X).Int(std::string(p) + ".Y", r.Y);
+    for (const char* p : {"oeP", "meP"})
+      b.Int(std::string(p) + ".X", r.X + r.W).Int(std::string(p) + ".Y", r.Y + r.H);
+    for (const char* p : {"OriginRF", "BoundRF"})
+      b.Int(std::string(p) + ".X", r.X).Int(std::string(p) + ".Y", r.Y).Int(std::string(p) + ".Width", r.W).Int(
+          std::string(p) + ".Height", r.H);
+    b.Int("PenColor", color).Int("PenWidth", width).Float("Angle", angle).Int("Transparent", alpha);
+    b.Int("NoteWidth", kNoteW).Int("NoteHeight", kNoteH).Int("isTablet", tablet ? 1 : 0);
+    Add("ED", file, b.Bytes());
+    return *this;
+  }
+  ContentsFolder& Pen(int file, int id, float pos, int action, int x, int y, float press = 0) {
+    RecordBuilder b(FreePenLayout());
+    b.Int("EventID", id).Float("MediaPos", pos).Int("MouseAction", action).Float("Press", press);
+    b.Int("oP.X", x).Int("oP.Y", y).Int("mP.X", x).Int("mP.Y", y);
+    Add("FreePts", file, b.Bytes());
+    return *this;
+  }
+  ContentsFolder& Erase(int file, int id, float pos, int action, int x, int y) {
+    RecordBuilder b(ErasePointsLayout());
+    b.Int("EventID", id).Int("MouseAction", action).Float("MediaPos", pos).Int("oP.X", x).Int("oP.Y", y);
+    Add("ErasePts", file, b.Bytes());
+    return *this;
+  }
+  ContentsFolder& Modify(int file, float pos, int detailId, int kind, Rect4 r, float angle = 0, int touch = 0) {
+    RecordBuilder b(ModifyEventLayout());
+    b.Float("MediaPos", pos).Int("DetailID", detailId).Int("Kind", kind);
+    b.Int("BoundRF.X", r.X).Int("BoundRF.Y", r.Y).Int("BoundRF.Width", r.W).Int("BoundRF.Height", r.H);
+    b.Int("msP.X", r.X).Int("msP.Y", r.Y).Int("meP.X", r.X + r.W).Int("meP.Y", r.Y + r.H);
+    b.Float("Angle", angle).Int("TouchIndex", touch);
+    Add("ModifyEvent", file, b.Bytes());
+    return *this;
+  }
+  ContentsFolder& Sub(int file, int id, int eraseId, Rect4 r, int size) {
+    RecordBuilder b(EDSubLayout());
+    b.Int("EventID", id).Int("EraseID", eraseId);
+    b.Int("BoundRF.X", r.X).Int("BoundRF.Y", r.Y).Int("BoundRF.Width", r.W).Int("BoundRF.Height", r.H);
+    b.Float("Angle", 0).Int("Size", size);
+    Add("EDSub", file, b.Bytes());
+    return *this;
+  }
+  // Extra bytes at the end of a record file (a damaged file).
+  ContentsFolder& Tail(const std::string& family, int file, const std::string& bytes) {
+    files_[family + "_" + std::to_string(file) + ".dat"] += bytes;
+    return *this;
+  }
+
+  // Writes the record files, the text lists and a white picture per note.
+  void Write(const std::vector<std::string>& notes = {"n1", "n2", "n3"}, bool withNoteList = true) {
+    for (const auto& [name, bytes] : files_) std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    std::ofstream(dir_ / "StrData.dat", std::ios::binary) << "";
+    if (withNoteList) {
+      std::ofstream list(dir_ / "Notes.inx", std::ios::binary);
+      for (const auto& n : notes) list << n << ".jpg\r\n";
+    }
+    platform::TBitmap32 white(kNoteW, kNoteH);
+    white.Clear(kWhite);
+    for (const auto& n : notes) ASSERT_TRUE(white.SaveToFile(dir_ / (n + ".jpg")));
+  }
+
+  void Configure(player43::TContents43& doc) const {
+    doc.WorkFolder = dir_;
+    doc.CacheFolder2 = dir_ / "cache2";
+    doc.NoteWidth = kNoteW;
+    doc.NoteHeight = kNoteH;
+    doc.NoteColor = kWhite;
+  }
+
+ private:
+  void Add(const std::string& family, int file, const std::string& bytes) {
+    files_[family + "_" + std::to_string(file) + ".dat"] += bytes;
+  }
+  fs::path dir_;
+  std::map<std::string, std::string> files_;
+};
+
+// The media clock of the tests.
+struct FakeClock : player43::IPlayClock43 {
+  int State = player43::kMediaPlaying;
+  double Pos = 0;
+  int Pauses = 0, Plays = 0, Stops = 0;
+  int PlayState() const override { return State; }
+  double Position() const override { return Pos; }
+  void Play() override { ++Plays; }
+  void Pause() override { ++Pauses; }
+  void Stop() override {
+    ++Stops;
+    State = player43::kMediaStopped;
+  }
+};
+
+// A colour is near another when every channel is within tol (JPEG notes, anti-aliasing).
+inline bool NearARGB(uint32_t a, uint32_t b, int tol = 24) {
+  for (int s = 0; s < 32; s += 8)
+    if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol) return false;
+  return true;
+}
+
+}  // namespace veltra::test
