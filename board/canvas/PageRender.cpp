@@ -121,6 +121,46 @@ void DrawDot(TGPGraphics& G, int X, int Y, int W, TColor32 color) {
   G.FillEllipse(TGPSolidBrush(color), cx - W, cy - W, 2.0f * W, 2.0f * W);
 }
 
+void DrawFigure(TGPGraphics& G, TGPPen& pen, const TGPSolidBrush& brush, TEventKind Kind, TGPPoint Start, TGPPoint End,
+                const TGPRectF& R, TGPGraphicsPath& P) {
+  auto F = [](auto p) { return TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)}; };
+  switch (Kind) {
+    case TEventKind::ekLine:
+      P.AddLine(F(Start), F(End));
+      break;
+    case TEventKind::ekRect:
+      G.DrawRectangle(pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillRect:
+      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekEllipse:
+      G.DrawEllipse(pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillEllipse:
+      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow: {
+      TPoint Pt1, Pt2;
+      P.AddLine(F(Start), F(End));
+      P.StartFigure();
+      CalcArrow(Start, End, Pt1, Pt2, true);
+      P.AddLine(F(Pt1), F(End));
+      P.AddLine(F(End), F(Pt2));
+      if (Kind == TEventKind::ekBArrow) {
+        P.StartFigure();
+        CalcArrow(Start, End, Pt1, Pt2, false);
+        P.AddLine(F(Pt1), F(Start));
+        P.AddLine(F(Start), F(Pt2));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 int ObjectDotWidth(const TEventDetail& ED) {
   if (ED.Transparent == 255) return std::max<int>(1, Round32(ED.PenWidth / 2.0));
   return ED.PenWidth;
@@ -254,7 +294,6 @@ void TObjectPainter::Draw(const TEventMaster& EM, const TEventDetail& Detail, TB
   const TPoint s = ScaleMyPoint(BW, BH, D->msP, D->NoteWidth, D->NoteHeight);
   const TPoint e = ScaleMyPoint(BW, BH, D->meP, D->NoteWidth, D->NoteHeight);
   const TGPPoint Start{s.X, s.Y}, End{e.X, e.Y};
-  auto F = [](auto p) { return TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)}; };
   TGPGraphicsPath P(platform::TFillMode::FillModeAlternate);
 
   switch (EM.Kind) {
@@ -273,36 +312,14 @@ void TObjectPainter::Draw(const TEventMaster& EM, const TEventDetail& Detail, TB
       ReplayBrush(G, pen, *D, BW, BH, points);
       break;
     case TEventKind::ekLine:
-      P.AddLine(F(Start), F(End));
-      break;
     case TEventKind::ekRect:
-      G.DrawRectangle(pen, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekFillRect:
-      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekEllipse:
-      G.DrawEllipse(pen, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekFillEllipse:
-      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekEArrow:
-    case TEventKind::ekBArrow: {
-      TPoint Pt1, Pt2;
-      P.AddLine(F(Start), F(End));
-      P.StartFigure();
-      CalcArrow(Start, End, Pt1, Pt2, true);
-      P.AddLine(F(Pt1), F(End));
-      P.AddLine(F(End), F(Pt2));
-      if (EM.Kind == TEventKind::ekBArrow) {
-        P.StartFigure();
-        CalcArrow(Start, End, Pt1, Pt2, false);
-        P.AddLine(F(Pt1), F(Start));
-        P.AddLine(F(Start), F(Pt2));
-      }
+    case TEventKind::ekBArrow:
+      DrawFigure(G, pen, brush, EM.Kind, Start, End, R, P);
       break;
-    }
     default:
       break;
   }

@@ -39,6 +39,12 @@ constexpr float BrushPressLimit = 2.1f;
 // ArrowHeadWidth to either side of it.
 void CalcArrow(TGPPoint dp, TGPPoint mp, TPoint& Pt1, TPoint& Pt2, bool EArrow);
 
+// A figure (line, rectangle, ellipse, filled or not, arrows) from Start to
+// End in its frame R: outlines and fills are drawn at once, lines and arrows
+// are added to P for the caller to draw with the pen. Other kinds add nothing.
+void DrawFigure(platform::TGPGraphics& G, platform::TGPPen& pen, const platform::TGPSolidBrush& brush, TEventKind Kind,
+                TGPPoint Start, TGPPoint End, const TGPRectF& R, platform::TGPGraphicsPath& P);
+
 // The line of eraser boxes from prev to (X, Y), both ends included, one box
 // per Bresenham step: box(x, y, W, H) gets each box's top-left corner (the
 // step point less W div 2 and H div 2) and size. prev becomes (X, Y). A line

@@ -535,41 +535,7 @@ void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, i
   const TPoint b = ScaleMyPoint(BW, BH, D.oeP, D.NoteWidth, D.NoteHeight);
   const TGPRectF R = ScaleMyRect(BW, BH, D.BoundRF, D.NoteWidth, D.NoteHeight);
   TGPGraphicsPath path;
-  switch (Kind) {
-    case TEventKind::ekLine:
-      path.AddLine(F(a), F(b));
-      break;
-    case TEventKind::ekRect:
-      G.DrawRectangle(pen, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekFillRect:
-      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekEllipse:
-      G.DrawEllipse(pen, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekFillEllipse:
-      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekBArrow:
-    case TEventKind::ekEArrow: {
-      TPoint p1, p2;
-      path.AddLine(F(a), F(b));
-      path.StartFigure();
-      CalcArrow(TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, p1, p2, true);
-      path.AddLine(F(p1), F(b));
-      path.AddLine(F(b), F(p2));
-      if (Kind == TEventKind::ekBArrow) {
-        path.StartFigure();
-        CalcArrow(TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, p1, p2, false);
-        path.AddLine(F(p1), F(a));
-        path.AddLine(F(a), F(p2));
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  DrawFigure(G, pen, brush, Kind, TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, R, path);
   if (path.GetPointCount() > 0) G.DrawPath(pen, path);
   RefreshStroke(Slot);
 }

@@ -370,7 +370,9 @@ TEST_P(SmartFigure, TheStrokeBecomesALineRectangleOrEllipseOrLeavesNothing) {
   }
   // The figure replaces the stroke on the page: an ellipse leaves the box's corners blank.
   EXPECT_TRUE(RedNear(c.Stroke[c.Stroke.size() / 4].x(), c.Stroke[c.Stroke.size() / 4].y()));
-  if (c.Kind != TEventKind::ekLine) EXPECT_EQ(IsPaper(Page(l + 1, t + 1)), c.Kind == TEventKind::ekEllipse);
+  if (c.Kind != TEventKind::ekLine) {
+    EXPECT_EQ(IsPaper(Page(l + 1, t + 1)), c.Kind == TEventKind::ekEllipse);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
