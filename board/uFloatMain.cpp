@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPainterPath>
+#include <QRegion>
 
 namespace veltra {
 
@@ -37,6 +39,11 @@ TfrmFloatMain::TfrmFloatMain(QWidget* owner) : TToolForm(u"TfrmFloatMain", owner
   imgMain->setObjectName("imgMain");
   imgMain->setAlignment(Qt::AlignCenter);
   imgMain->setGeometry(kWidth / 2 - 32, kHeight / 2 - 32, 64, 64);
+  // Without a compositing window manager a translucent window shows black
+  // where it is transparent: the window is only as large as its picture.
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(imgMain->geometry()), 10, 10);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
   btnFigure = new TEzRgnBtn(this);
   btnFigure->setObjectName("btnFigure");
   btnFigure->Tag = 1;
