@@ -86,6 +86,7 @@ void TContents43::Clear() {
   CurrNoteFile.clear();
   CurrNoteIndex = -1;
   Loaded = false;
+  ++ReplayEpoch;
 }
 
 bool TContents43::LoadContents(std::u16string* error) {
@@ -262,7 +263,9 @@ void TContents43::ClearDrawnFlags() {
 }
 
 void TContents43::ResetPlay() {
+  ++ReplayEpoch;
   ViewRefreshSkip = 0;
+  ViewScale = 1.0f;
   NoteBmp.SetSize(NoteWidth, NoteHeight);
   NoteBmp.Clear(NoteColor);
   BackBmp.Assign(NoteBmp);
@@ -296,6 +299,7 @@ std::optional<fs::path> TContents43::NotePicture(const std::u16string& noteFile)
 }
 
 void TContents43::ShowNote(const std::u16string& noteName) {
+  ++ReplayEpoch;
   const std::u16string file = noteName + u".jpg";
   if (!IsPlainName43(noteName)) {
     WriteTrace(u"ShowNote43: a note name that is no plain file name is skipped");

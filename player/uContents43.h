@@ -79,6 +79,15 @@ class TContents43 {
   // The current note with everything drawn so far, and the eraser's source.
   platform::TBitmap32 NoteBmp;
   platform::TBitmap32 BackBmp;
+  // The note view: NoteBmp scaled into DrawRect of ViewBmp plus the live
+  // drawing, and the eraser's source at view size. Empty while no view is set.
+  platform::TBitmap32 ViewBmp;
+  platform::TBitmap32 ViewBackBmp;
+  TRect DrawRect;
+  float ViewScale = 1.0f;  // ViewBmp pixels to paint-box pixels
+  // Counts the replacements of the note under the replay (reset, note shown,
+  // document cleared): a stroke begun before one must not be continued after.
+  uint64_t ReplayEpoch = 0;
 
   // Reads the play folder. On any failure the document is cleared, the
   // reason is given in error and false comes back: a partly read document is

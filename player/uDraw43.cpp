@@ -203,6 +203,59 @@ void DrawLightPath(TGPGraphics& G, TGPPen& pen, const TGPGraphicsPath& path, con
 
 }  // namespace
 
+bool IsShapeKind43(TEventKind Kind) {
+  switch (Kind) {
+    case TEventKind::ekImage:
+    case TEventKind::ekLine:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow:
+    case TEventKind::ekRect:
+    case TEventKind::ekFillRect:
+    case TEventKind::ekEllipse:
+    case TEventKind::ekFillEllipse:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DrawShape43(const TContents43& Doc, TGPGraphics& G, const TEventDetail& D, TEventKind Kind, uint16_t StrData,
+                 int W, int H, bool UseOrigin) {
+  const TColor32 color = DetailColor43(D);
+  auto pen = MakePen(D, color, D.PenWidth);
+  TGPSolidBrush brush(color);
+  const TGPRectF R = ScaleMyRect(W, H, UseOrigin ? D.OriginRF : D.BoundRF, D.NoteWidth, D.NoteHeight);
+  const TGPPointF s = F(ScaleMyPoint(W, H, UseOrigin ? D.osP : D.msP, D.NoteWidth, D.NoteHeight));
+  const TGPPointF e = F(ScaleMyPoint(W, H, UseOrigin ? D.oeP : D.meP, D.NoteWidth, D.NoteHeight));
+  switch (Kind) {
+    case TEventKind::ekImage:
+      if (auto img = LoadObjectImage(Doc, StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekLine:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow: {
+      TGPGraphicsPath path(TFillMode::FillModeAlternate);
+      AddLineFigure(path, Kind, s, e);
+      G.DrawPath(*pen, path);
+      break;
+    }
+    case TEventKind::ekRect:
+      G.DrawRectangle(*pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillRect:
+      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekEllipse:
+      G.DrawEllipse(*pen, R.X, R.Y, R.Width, R.Height);
+      break;
+    case TEventKind::ekFillEllipse:
+      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
+      break;
+    default:
+      break;
+  }
+}
+
 void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin, TBitmap32* BackBmp) {
   const TEventDetail* D = Doc.FindDetail(M);
   if (!D || D->Deleted || Bmp.Empty()) return;
@@ -212,18 +265,14 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
   G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
   const TColor32 color = DetailColor43(*D);
   auto pen = MakePen(*D, color, D->PenWidth);
-  TGPSolidBrush brush(color);
   TGPGraphicsPath path(TFillMode::FillModeAlternate);
-  const TGPRectF R = ScaleMyRect(W, H, UseOrigin ? D->OriginRF : D->BoundRF, D->NoteWidth, D->NoteHeight);
-  const TGPPointF s = F(ScaleMyPoint(W, H, UseOrigin ? D->osP : D->msP, D->NoteWidth, D->NoteHeight));
-  const TGPPointF e = F(ScaleMyPoint(W, H, UseOrigin ? D->oeP : D->meP, D->NoteWidth, D->NoteHeight));
   const auto map = [&](const TPenPoint43& p) {
     return ScaleMyPoint(W, H, UseOrigin ? p.oP : p.mP, D->NoteWidth, D->NoteHeight);
   };
   bool light = false;
   switch (M.Kind) {
     case TEventKind::ekImage:
-      if (auto img = LoadObjectImage(Doc, M.StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
+      DrawShape43(Doc, G, *D, M.Kind, M.StrData, W, H, UseOrigin);
       if (BackBmp) BackBmp->Assign(Bmp);
       break;
     case TEventKind::ekFree: {
@@ -251,19 +300,11 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
     case TEventKind::ekLine:
     case TEventKind::ekEArrow:
     case TEventKind::ekBArrow:
-      AddLineFigure(path, M.Kind, s, e);
-      break;
     case TEventKind::ekRect:
-      G.DrawRectangle(*pen, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekFillRect:
-      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekEllipse:
-      G.DrawEllipse(*pen, R.X, R.Y, R.Width, R.Height);
-      break;
     case TEventKind::ekFillEllipse:
-      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
+      DrawShape43(Doc, G, *D, M.Kind, M.StrData, W, H, UseOrigin);
       break;
     case TEventKind::ekFreeEraser: {
       if (!BackBmp) break;

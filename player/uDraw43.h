@@ -48,6 +48,13 @@ void EraseLineTo43(int X, int Y, int W, int H, const platform::TBitmap32* Source
 void DrawEvent43(const TContents43& Doc, platform::TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin,
                  platform::TBitmap32* BackBmp);
 
+// Image, line, arrow, rectangle and ellipse kinds.
+[[nodiscard]] bool IsShapeKind43(TEventKind Kind);
+// A shape of D at its recorded (UseOrigin) or current geometry, scaled to a
+// W x H note, into G; G's world transform places the note (the view uses it).
+void DrawShape43(const TContents43& Doc, platform::TGPGraphics& G, const TEventDetail& D, TEventKind Kind,
+                 uint16_t StrData, int W, int H, bool UseOrigin);
+
 // The object of D at the rectangle, points and angle of the modification E,
 // keeping what erasers cut from it.
 void DrawModifiedObject43(const TContents43& Doc, platform::TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,

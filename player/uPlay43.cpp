@@ -69,19 +69,244 @@ std::u16string GetNoteTime43(const TContents43& doc, int noteNo) {
 }
 
 // A stroke in progress on a track.
+// Note and view coordinates are kept side by side: each point goes into
+// NoteBmp at the note's resolution and into ViewBmp at the view's.
 struct TPlayer43::TLive {
-  TSpline Spline;
-  TGPPointF Prev{};
+  TSpline Spline, VSpline;
+  TGPPointF Prev{}, VPrev{};
   TGPGraphicsPath Path{TFillMode::FillModeAlternate};
-  TPoint EraseSlot;
+  TGPGraphicsPath VPath{TFillMode::FillModeAlternate};
+  TPoint EraseSlot, VEraseSlot;
   bool Open = false;
+  // The running box of the stroke in view pixels (the dirty rectangle).
+  bool HasBox = false;
+  float BoxL = 0, BoxT = 0, BoxR = 0, BoxB = 0;
+  TLightPenOverlay43 Overlay;
+  float OverlayNoteWidth = 1;
+  // The note points fed to the note spline, so a new view can lay its
+  // spline out again from the same points.
+  std::vector<TPoint> Fed;
+  void Widen(float x, float y) {
+    if (!HasBox) {
+      BoxL = BoxR = x;
+      BoxT = BoxB = y;
+      HasBox = true;
+      return;
+    }
+    BoxL = std::min(BoxL, x);
+    BoxT = std::min(BoxT, y);
+    BoxR = std::max(BoxR, x);
+    BoxB = std::max(BoxB, y);
+  }
 };
 
-TPlayer43::TPlayer43(TContents43& doc, IPlayClock43& clock) : FDoc(doc), FClock(clock) {}
+// The least room a dirty box is grown by, as the smoothing reaches a little
+// beyond the recorded points.
+constexpr float kDirtyGrow = 20.0f;
+
+void PaintLightPenOverlay43(TGPGraphics& G, const std::vector<TLightPenOverlay43>& overlay) {
+  G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+  for (const TLightPenOverlay43& o : overlay) {
+    if (o.Points.empty()) continue;
+    TGPPen pen(o.Color, o.Width);
+    pen.SetStartCap(TLineCap::LineCapFlat);
+    pen.SetEndCap(TLineCap::LineCapFlat);
+    pen.SetLineJoin(TLineJoin::LineJoinRound);
+    if (o.Points.size() == 1) {
+      TGPSolidBrush brush(o.Color);
+      G.FillEllipse(brush, o.Points[0].X - o.Width / 2, o.Points[0].Y - o.Width / 2, o.Width, o.Width);
+      continue;
+    }
+    // One path, so the translucent segments do not darken where they meet.
+    TGPGraphicsPath path(TFillMode::FillModeAlternate);
+    for (std::size_t i = 1; i < o.Points.size(); ++i) path.AddLine(o.Points[i - 1], o.Points[i]);
+    G.DrawPath(pen, path);
+  }
+}
+
+TPlayer43::TPlayer43(TContents43& doc, IPlayClock43& clock) : FDoc(doc), FClock(clock), FEpoch(doc.ReplayEpoch) {}
 TPlayer43::~TPlayer43() = default;
 
 void TPlayer43::DiscardLiveState() {
-  for (auto& l : FLive) l.reset();
+  for (auto& l : FLive) {
+    // A light-pen stroke shown over the view goes with it.
+    if (l && !l->Overlay.Points.empty() && l->HasBox) AddDirty(l->BoxL, l->BoxT, l->BoxR, l->BoxB, l->Overlay.Width);
+    l.reset();
+  }
+  FEpoch = FDoc.ReplayEpoch;
+}
+
+void TPlayer43::SyncEpoch() {
+  if (FEpoch == FDoc.ReplayEpoch) return;
+  // The note under the view was replaced: its strokes in progress end and the view shows the new one.
+  DiscardLiveState();
+  RecreateViewBmp();
+}
+
+bool TPlayer43::HasView() const {
+  return !FDoc.ViewBmp.Empty() && !FDoc.NoteBmp.Empty() && FDoc.DrawRect.Width() > 0 && FDoc.DrawRect.Height() > 0;
+}
+
+TPoint TPlayer43::NoteToView(TPoint n) const {
+  const TRect& r = FDoc.DrawRect;
+  const int W = std::max(FDoc.NoteBmp.Width(), 1), H = std::max(FDoc.NoteBmp.Height(), 1);
+  return {static_cast<int>(static_cast<int64_t>(r.Width()) * n.X / W + r.Left),
+          static_cast<int>(static_cast<int64_t>(r.Height()) * n.Y / H + r.Top)};
+}
+
+float TPlayer43::ViewWidthOf(float noteWidth) const {
+  const int W = std::max(FDoc.NoteBmp.Width(), 1);
+  return noteWidth * static_cast<float>(FDoc.DrawRect.Width()) / static_cast<float>(W);
+}
+
+void TPlayer43::AddDirty(float left, float top, float right, float bottom, float grow) {
+  if (FDoc.ViewBmp.Empty()) return;
+  const float g = std::max(kDirtyGrow, grow);
+  // Whole paint-box pixels that hold the box: outwards at both ends.
+  const double sc = FDoc.ViewScale > 0 ? FDoc.ViewScale : 1.0;
+  const auto down = [sc](double v) { return static_cast<int>(std::floor(std::floor(v / sc) * sc)); };
+  const auto up = [sc](double v) { return static_cast<int>(std::ceil(std::ceil(v / sc) * sc)); };
+  TRect r{down(left - g), down(top - g), up(right + g), up(bottom + g)};
+  r.Left = std::max(r.Left, 0);
+  r.Top = std::max(r.Top, 0);
+  r.Right = std::min(r.Right, FDoc.ViewBmp.Width());
+  r.Bottom = std::min(r.Bottom, FDoc.ViewBmp.Height());
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  auto& rects = FChanges.Rects;
+  if (!rects.empty() && rects.back() == r) return;
+  rects.push_back(r);
+  // A caller that does not ask for a long time gets one box holding them all.
+  if (rects.size() > 256) {
+    TRect u = rects.front();
+    for (const TRect& q : rects) {
+      u.Left = std::min(u.Left, q.Left);
+      u.Top = std::min(u.Top, q.Top);
+      u.Right = std::max(u.Right, q.Right);
+      u.Bottom = std::max(u.Bottom, q.Bottom);
+    }
+    rects.assign(1, u);
+  }
+}
+
+void TPlayer43::ViewChangedWhole() {
+  if (!FDoc.ViewBmp.Empty()) FChanges.Whole = true;
+}
+
+TViewChanges43 TPlayer43::TakeViewChanges() {
+  TViewChanges43 out = std::move(FChanges);
+  FChanges = {};
+  return out;
+}
+
+std::vector<TLightPenOverlay43> TPlayer43::LightPenOverlay() const {
+  std::vector<TLightPenOverlay43> out;
+  // Strokes begun on a note since replaced are gone, even before the next step drops them.
+  if (FEpoch != FDoc.ReplayEpoch) return out;
+  for (const auto& l : FLive)
+    if (l && !l->Overlay.Points.empty()) out.push_back(l->Overlay);
+  return out;
+}
+
+void TPlayer43::ScrollToDrawing(int y) {
+  // Only a portrait note scrolls; a landscape one is fitted into the view.
+  if (!FScrolls || FScrollHeight <= 0 || FDoc.NoteBmp.Width() >= FDoc.NoteBmp.Height()) return;
+  const int p = FScrollPos, h = FScrollHeight;
+  int to;
+  if (y > p + h)
+    to = p + h - h / 2;
+  else if (y < p)
+    to = y - h / 2;
+  else
+    return;
+  to = std::clamp(to, 0, std::max(FDoc.ViewBmp.Height() - h, 0));
+  if (to == FScrollPos) return;
+  FScrollPos = to;
+  FChanges.ScrollTo = to;
+}
+
+void TPlayer43::SetScroll(int pos, int visibleHeight) {
+  FScrollPos = std::max(pos, 0);
+  FScrollHeight = std::max(visibleHeight, 0);
+}
+
+void TPlayer43::SetView(int width, int height, bool scrolls, float viewScale) {
+  SyncEpoch();
+  FViewWidth = std::max(width, 0);
+  FViewHeight = std::max(height, 0);
+  FScrolls = scrolls;
+  FDoc.ViewScale = viewScale > 0 ? viewScale : 1.0f;
+  RecreateViewBmp();
+  // The view half of a stroke in progress was laid out for the old view: it
+  // is dropped and begun again from where the note half stands, so the
+  // stroke goes on in the new view without a stray segment. The note half
+  // stays: what was written is not lost from the note.
+  for (auto& l : FLive) {
+    if (!l) continue;
+    l->HasBox = false;
+    l->VSpline = TSpline{};
+    l->VPath.Reset();
+    l->Overlay.Points.clear();
+    if (!HasView()) continue;
+    const auto toView = [this](TGPPointF n) {
+      const TPoint v = NoteToView(TPoint{Round43(n.X), Round43(n.Y)});
+      return TGPPointF{static_cast<float>(v.X), static_cast<float>(v.Y)};
+    };
+    l->VEraseSlot = NoteToView(l->EraseSlot);
+    if (l->Path.GetPointCount() > 0) {
+      // A light pen: its path so far, in the new view's pixels.
+      const auto pts = l->Path.GetPathPoints();
+      for (std::size_t i = 0; i + 1 < pts.size(); i += 2) l->VPath.AddLine(toView(pts[i]), toView(pts[i + 1]));
+      for (std::size_t i = 0; i < pts.size(); i += 2) {
+        const TGPPointF v = toView(pts[i]);
+        l->Overlay.Points.push_back(v);
+        l->Widen(v.X, v.Y);
+      }
+      l->Overlay.Width = ViewWidthOf(l->OverlayNoteWidth);
+    } else if (!l->Fed.empty()) {
+      // The view spline fed the stroke's points again, as if drawn in this view from the start.
+      TPoint v = NoteToView(l->Fed.front());
+      l->VSpline.Down_Pen(v.X, v.Y);
+      l->VPrev = TGPPointF{static_cast<float>(v.X), static_cast<float>(v.Y)};
+      l->Widen(l->VPrev.X, l->VPrev.Y);
+      for (std::size_t i = 1; i < l->Fed.size(); ++i) {
+        v = NoteToView(l->Fed[i]);
+        l->VPrev = l->VSpline.Move_Pen(v.X, v.Y);
+        l->Widen(static_cast<float>(v.X), static_cast<float>(v.Y));
+      }
+    }
+  }
+}
+
+void TPlayer43::RecreateViewBmp() {
+  const int W = FDoc.NoteBmp.Width(), H = FDoc.NoteBmp.Height();
+  if (FViewWidth <= 0 || FViewHeight <= 0 || W <= 0 || H <= 0) {
+    FDoc.ViewBmp.SetSize(0, 0);
+    FDoc.ViewBackBmp.SetSize(0, 0);
+    FDoc.DrawRect = {};
+    return;
+  }
+  TRect r;
+  int vw = FViewWidth, vh = FViewHeight;
+  if (W < H) {
+    // Portrait: the view's width, the note's proportional height; the view scrolls over it.
+    vh = std::max(static_cast<int>(static_cast<int64_t>(vw) * H / W), 1);
+    r = {0, 0, vw, vh};
+  } else {
+    const double k = std::min(static_cast<double>(vw) / W, static_cast<double>(vh) / H);
+    const int dw = std::max(static_cast<int>(std::lround(W * k)), 1), dh = std::max(static_cast<int>(std::lround(H * k)), 1);
+    r.Left = (vw - dw) / 2;
+    r.Top = (vh - dh) / 2;
+    r.Right = r.Left + dw;
+    r.Bottom = r.Top + dh;
+  }
+  FDoc.DrawRect = r;
+  FDoc.ViewBmp.SetSize(vw, vh);
+  FDoc.ViewBmp.Clear(FDoc.NoteColor);
+  FDoc.NoteBmp.StretchDrawTo(FDoc.ViewBmp, r.Left, r.Top, r.Width(), r.Height());
+  FDoc.ViewBackBmp.SetSize(vw, vh);
+  FDoc.ViewBackBmp.Clear(FDoc.NoteColor);
+  if (!FDoc.BackBmp.Empty()) FDoc.BackBmp.StretchDrawTo(FDoc.ViewBackBmp, r.Left, r.Top, r.Width(), r.Height());
+  ViewChangedWhole();
 }
 
 void TPlayer43::Trace(int track, const std::u16string& text) {
@@ -95,6 +320,7 @@ void TPlayer43::PlayStep(int t) {
   const int state = FClock.PlayState();
   if (state == kMediaStopped || state == kMediaPaused) return;
   const double P = FClock.Position();
+  SyncEpoch();
   FStepBusy[t] = true;
   auto& masters = FDoc.MasterLists[t];
   int& cursor = FDoc.MasterCursor[t];
@@ -134,6 +360,7 @@ void TPlayer43::PlayStep(int t) {
     // A step that cannot be played is passed: no track may stall on it.
     Trace(t, platform::Utf8ToUtf16(e.what()));
     FLive[t].reset();
+    ViewChangedWhole();
     ++cursor;
   } catch (...) {
     Trace(t, u"a master cannot be played");
@@ -158,7 +385,9 @@ void TPlayer43::ApplyNoteChange(const TEventMaster& M, int t) {
     }
     DiscardLiveState();
     FDoc.ShowNote(M.NoteName);
+    FEpoch = FDoc.ReplayEpoch;
     ResetBackForNote(M.MediaPos);
+    RecreateViewBmp();
   }
   ++cursor;
 }
@@ -166,7 +395,11 @@ void TPlayer43::ApplyNoteChange(const TEventMaster& M, int t) {
 void TPlayer43::ResetBackForNote(double pos) {
   const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
   TBitmap32 clean;
-  if (!pic || !clean.LoadFromFile(*pic)) return;
+  if (!pic || !clean.LoadFromFile(*pic)) {
+    // No picture: the note shows its plain background, and so does the eraser.
+    clean.SetSize(FDoc.NoteWidth, FDoc.NoteHeight);
+    clean.Clear(FDoc.NoteColor);
+  }
   FDoc.BackBmp.Assign(clean);
   const std::u16string base = FDoc.CurrNoteFile.substr(0, FDoc.CurrNoteFile.size() - 4);
   TBitmap32 work;
@@ -186,6 +419,11 @@ void TPlayer43::ApplyModifyEvent(const TEventMaster& M, int t) {
       doc.EraseCursor[t] = doc.DetailCursor[t] = doc.FreePenCursor[t] = 0;
     }
   } advance{FDoc, t};
+  // The view shows the redrawn note however the redraw ends.
+  struct TRefresh {
+    TPlayer43& p;
+    ~TRefresh() { p.RecreateViewBmp(); }
+  } refresh{*this};
   if (M.TouchIndex == 0) {
     if (auto pic = FDoc.NotePicture(FDoc.CurrNoteFile)) {
       if (!FDoc.NoteBmp.LoadFromFile(*pic)) WriteTrace(u"PlayStep43: the note picture cannot be read");
@@ -209,7 +447,41 @@ bool TPlayer43::DrawMasterStep(const TEventMaster& M, int t) {
   if (M.Kind == TEventKind::ekFree || M.Kind == TEventKind::ekBrush) return DrawStrokeStep(M, *D, t);
   if (M.Kind == TEventKind::ekFreeEraser) return DrawEraserStep(M, *D, t);
   DrawEvent43(FDoc, FDoc.NoteBmp, M, true, &FDoc.BackBmp);
+  if (HasView() && IsShapeKind43(M.Kind)) DrawShapeLive(M, *D);
   return true;
+}
+
+void TPlayer43::DrawShapeLive(const TEventMaster& M, const TEventDetail& D) {
+  const int W = FDoc.NoteBmp.Width(), H = FDoc.NoteBmp.Height();
+  const TRect& r = FDoc.DrawRect;
+  // The view draws the shape in note pixels through a transform onto
+  // DrawRect, so its heads and widths are those of the note, scaled.
+  {
+    TGPGraphics G(FDoc.ViewBmp);
+    G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+    G.TranslateTransform(static_cast<float>(r.Left), static_cast<float>(r.Top));
+    G.ScaleTransform(static_cast<float>(r.Width()) / W, static_cast<float>(r.Height()) / H);
+    DrawShape43(FDoc, G, D, M.Kind, M.StrData, W, H, true);
+  }
+  // An image becomes background that the eraser restores.
+  if (M.Kind == TEventKind::ekImage) FDoc.ViewBackBmp.Assign(FDoc.ViewBmp);
+  const TGPRectF R = ScaleMyRect(W, H, D.OriginRF, D.NoteWidth, D.NoteHeight);
+  const TPoint s = ScaleMyPoint(W, H, D.osP, D.NoteWidth, D.NoteHeight);
+  const TPoint e = ScaleMyPoint(W, H, D.oeP, D.NoteWidth, D.NoteHeight);
+  const bool line = M.Kind == TEventKind::ekLine || M.Kind == TEventKind::ekEArrow || M.Kind == TEventKind::ekBArrow;
+  float l, tp, rt, b;
+  if (line) {
+    l = std::min(s.X, e.X), tp = std::min(s.Y, e.Y), rt = std::max(s.X, e.X), b = std::max(s.Y, e.Y);
+  } else {
+    l = std::min(R.X, R.X + R.Width), tp = std::min(R.Y, R.Y + R.Height);
+    rt = std::max(R.X, R.X + R.Width), b = std::max(R.Y, R.Y + R.Height);
+  }
+  const float kx = static_cast<float>(r.Width()) / W, ky = static_cast<float>(r.Height()) / H;
+  const float vl = r.Left + l * kx, vt = r.Top + tp * ky, vr = r.Left + rt * kx, vb = r.Top + b * ky;
+  ScrollToDrawing(static_cast<int>(std::floor(vt)));
+  // Arrow heads reach out beside the line's end points.
+  const float reach = ViewWidthOf(D.PenWidth) + (line ? std::max(kArrowLength, kArrowWidth) * kx : 0.0f);
+  AddDirty(vl, vt, vr, vb, reach);
 }
 
 bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int t) {
@@ -229,7 +501,11 @@ bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int
   }
   if (!pending) {
     // The stroke has no point left (none at all, or its up point was lost): it is over.
-    if (FLive[t]) Trace(t, u"a stroke without an up point is closed");
+    if (FLive[t]) {
+      Trace(t, u"a stroke without an up point is closed");
+      const TLive& l = *FLive[t];
+      if (!l.Overlay.Points.empty() && l.HasBox) AddDirty(l.BoxL, l.BoxT, l.BoxR, l.BoxB, l.Overlay.Width);
+    }
     FLive[t].reset();
     return true;
   }
@@ -240,52 +516,109 @@ bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int
 
   TBitmap32& bmp = FDoc.NoteBmp;
   const int W = bmp.Width(), H = bmp.Height();
+  const bool view = HasView();
   const TPoint n = ScaleMyPoint(W, H, p.oP, D.NoteWidth, D.NoteHeight);
   const TGPPointF nf{static_cast<float>(n.X), static_cast<float>(n.Y)};
+  const TPoint v = view ? NoteToView(n) : TPoint{};
+  const TGPPointF vf{static_cast<float>(v.X), static_cast<float>(v.Y)};
   const bool tablet = M.Kind == TEventKind::ekBrush && D.isTablet;
   const bool light = M.Kind == TEventKind::ekFree && D.Transparent != 255;
+  const bool up = p.MouseAction == TMouseBtn::mobUp;
   if (tablet) {
     // Pressure dabs cannot be laid one point at a time: the stroke lands whole at its up point.
-    if (p.MouseAction != TMouseBtn::mobUp) return false;
+    if (!up) return false;
     DrawEvent43(FDoc, bmp, M, true, &FDoc.BackBmp);
+    if (view) RecreateViewBmp();
     return true;
   }
+  const float wv = ViewWidthOf(M.Kind == TEventKind::ekBrush ? p.Press : D.PenWidth);
   if (p.MouseAction == TMouseBtn::mobDown || !FLive[t]) {
     FLive[t] = std::make_unique<TLive>();
-    FLive[t]->Open = true;
+    TLive& live = *FLive[t];
+    live.Open = true;
+    live.Widen(vf.X, vf.Y);
+    if (view) ScrollToDrawing(v.Y);
     if (light) {
-      FLive[t]->Path.AddLine(nf, nf);
+      live.Path.AddLine(nf, nf);
+      live.Overlay.Color = ColorRefToARGB(D.PenColor, 127);
+      live.OverlayNoteWidth = static_cast<float>(D.PenWidth);
+      if (view) {
+        live.VPath.AddLine(vf, vf);
+        live.Overlay.Width = ViewWidthOf(D.PenWidth);
+        live.Overlay.Points.push_back(vf);
+        AddDirty(vf.X, vf.Y, vf.X, vf.Y, live.Overlay.Width);
+      }
     } else {
-      FLive[t]->Spline.Down_Pen(n.X, n.Y);
-      FLive[t]->Prev = nf;
+      live.Spline.Down_Pen(n.X, n.Y);
+      live.Fed.push_back(n);
+      live.Prev = nf;
+      if (view) {
+        live.VSpline.Down_Pen(v.X, v.Y);
+        live.VPrev = vf;
+      }
     }
     if (p.MouseAction == TMouseBtn::mobDown) return false;
   }
   TLive& live = *FLive[t];
-  const bool up = p.MouseAction == TMouseBtn::mobUp;
-  TGPGraphics G(bmp);
-  G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
-  TGPPen pen(DetailColor43(D), M.Kind == TEventKind::ekBrush ? p.Press : D.PenWidth);
-  pen.SetStartCap(TLineCap::LineCapRound);
-  pen.SetEndCap(TLineCap::LineCapRound);
-  pen.SetLineJoin(TLineJoin::LineJoinRound);
+  live.Widen(vf.X, vf.Y);
+  const auto makePen = [&](float width) {
+    auto pen = std::make_unique<TGPPen>(DetailColor43(D), width);
+    pen->SetStartCap(TLineCap::LineCapRound);
+    pen->SetEndCap(TLineCap::LineCapRound);
+    pen->SetLineJoin(TLineJoin::LineJoinRound);
+    return pen;
+  };
+  const float wn = M.Kind == TEventKind::ekBrush ? static_cast<float>(p.Press) : static_cast<float>(D.PenWidth);
   if (light) {
-    // Drawn once at the up point, so overlapping segments do not darken.
+    // Drawn once at the up point, so overlapping segments do not darken;
+    // until then the paint event shows it from the overlay.
     live.Path.AddLine(nf, nf);
+    if (view) {
+      live.VPath.AddLine(vf, vf);
+      if (!live.Overlay.Points.empty()) {
+        const TGPPointF a = live.Overlay.Points.back();
+        AddDirty(std::min(a.X, vf.X), std::min(a.Y, vf.Y), std::max(a.X, vf.X), std::max(a.Y, vf.Y),
+                 live.Overlay.Width);
+      }
+      live.Overlay.Points.push_back(vf);
+    }
     if (up) {
-      const auto all = live.Path.GetPathPoints();
-      if (all.size() == 2 && all[0] == all[1]) {
-        TGPSolidBrush brush(DetailColor43(D));
-        const float w = D.PenWidth;
-        G.FillEllipse(brush, nf.X - w / 2, nf.Y - w / 2, w, w);
-      } else {
-        G.DrawPath(pen, live.Path);
+      const auto pathDot = [&](TBitmap32& target, const TGPGraphicsPath& path, TGPPointF at, float w) {
+        TGPGraphics G(target);
+        G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+        const auto all = path.GetPathPoints();
+        if (all.size() == 2 && all[0] == all[1]) {
+          TGPSolidBrush brush(DetailColor43(D));
+          G.FillEllipse(brush, at.X - w / 2, at.Y - w / 2, w, w);
+        } else {
+          G.DrawPath(*makePen(w), path);
+        }
+      };
+      pathDot(bmp, live.Path, nf, static_cast<float>(D.PenWidth));
+      if (view) {
+        pathDot(FDoc.ViewBmp, live.VPath, vf, ViewWidthOf(D.PenWidth));
+        live.Overlay.Points.clear();
+        AddDirty(live.BoxL, live.BoxT, live.BoxR, live.BoxB, ViewWidthOf(D.PenWidth));
       }
     }
   } else {
-    const TGPPointF s = up ? live.Spline.Up_Pen(n.X, n.Y) : live.Spline.Move_Pen(n.X, n.Y);
-    G.DrawLine(pen, live.Prev.X, live.Prev.Y, s.X, s.Y);
-    live.Prev = s;
+    {
+      TGPGraphics G(bmp);
+      G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+      const TGPPointF sm = up ? live.Spline.Up_Pen(n.X, n.Y) : live.Spline.Move_Pen(n.X, n.Y);
+      if (!up) live.Fed.push_back(n);
+      G.DrawLine(*makePen(wn), live.Prev.X, live.Prev.Y, sm.X, sm.Y);
+      live.Prev = sm;
+    }
+    if (view) {
+      TGPGraphics G(FDoc.ViewBmp);
+      G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+      const TGPPointF sm = up ? live.VSpline.Up_Pen(v.X, v.Y) : live.VSpline.Move_Pen(v.X, v.Y);
+      G.DrawLine(*makePen(wv), live.VPrev.X, live.VPrev.Y, sm.X, sm.Y);
+      live.VPrev = sm;
+      live.Widen(sm.X, sm.Y);
+      AddDirty(live.BoxL, live.BoxT, live.BoxR, live.BoxB, wv);
+    }
   }
   if (up) FLive[t].reset();
   return up;
@@ -313,14 +646,29 @@ bool TPlayer43::DrawEraserStep(const TEventMaster& M, const TEventDetail& D, int
   p.Drawed = true;
   FDoc.EraseCursor[t] = found;
   TBitmap32& bmp = FDoc.NoteBmp;
+  const bool view = HasView();
   const TPoint n = ScaleMyPoint(bmp.Width(), bmp.Height(), p.oP, D.NoteWidth, D.NoteHeight);
+  const TPoint v = view ? NoteToView(n) : TPoint{};
   if (p.MouseAction == TMouseBtn::mobDown || !FLive[t]) {
     FLive[t] = std::make_unique<TLive>();
     FLive[t]->EraseSlot = n;
+    FLive[t]->VEraseSlot = v;
     return false;
   }
-  if (p.MouseAction == TMouseBtn::mobMove)
+  if (p.MouseAction == TMouseBtn::mobMove) {
     EraseLineTo43(n.X, n.Y, D.PenWidth, D.PenWidth, &FDoc.BackBmp, &bmp, FLive[t]->EraseSlot);
+    if (view) {
+      // The square at view size: the note's eraser scaled like everything else in DrawRect.
+      const int W = std::max(bmp.Width(), 1), H = std::max(bmp.Height(), 1);
+      const int wv = std::max(Round43(static_cast<double>(D.PenWidth) * FDoc.DrawRect.Width() / W), 1);
+      const int hv = std::max(Round43(static_cast<double>(D.PenWidth) * FDoc.DrawRect.Height() / H), 1);
+      const TPoint from = FLive[t]->VEraseSlot;
+      EraseLineTo43(v.X, v.Y, wv, hv, &FDoc.ViewBackBmp, &FDoc.ViewBmp, FLive[t]->VEraseSlot);
+      AddDirty(static_cast<float>(std::min(from.X, v.X)), static_cast<float>(std::min(from.Y, v.Y)),
+               static_cast<float>(std::max(from.X, v.X)), static_cast<float>(std::max(from.Y, v.Y)),
+               static_cast<float>(std::max(wv, hv)));
+    }
+  }
   if (p.MouseAction == TMouseBtn::mobUp) {
     FLive[t].reset();
     return true;
@@ -396,6 +744,56 @@ void TPlayer43::JumpContents() {
   }
   FDoc.NoteBmp.Assign(work);
   FDoc.ViewRefreshSkip = 2;
+  RecreateViewBmp();
+}
+
+void TPlayer43::JumpContentsSimulate() {
+  DiscardLiveState();
+  FDoc.ClearDrawnFlags();
+  const double P = FClock.Position();
+  const TEventMaster* last = nullptr;
+  for (const auto& M : FDoc.MasterLists[0])
+    if (M->MediaPos <= P) last = M.get();
+  // The note shown and the note named current must agree: the next note
+  // change keeps the shown picture in the cache under the current name.
+  if (last && IsPlainName43(last->NoteName)) {
+    const std::u16string file = last->NoteName + u".jpg";
+    FDoc.CurrNoteFile = file;
+    const auto it = std::find(FDoc.NoteFileList.begin(), FDoc.NoteFileList.end(), file);
+    FDoc.CurrNoteIndex = it == FDoc.NoteFileList.end() ? -1 : static_cast<int>(it - FDoc.NoteFileList.begin());
+  }
+  TBitmap32 work;
+  const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
+  if (!pic || !work.LoadFromFile(*pic)) {
+    work.SetSize(FDoc.NoteWidth, FDoc.NoteHeight);
+    work.Clear(FDoc.NoteColor);
+  }
+  for (int t = 0; t < kTrackCount; ++t) {
+    int n = 0;
+    for (const auto& M : FDoc.MasterLists[t]) n += M->MediaPos <= P;
+    FDoc.MasterCursor[t] = n;
+  }
+  FDoc.NoteBmp.Assign(work);
+  FDoc.BackBmp.Assign(work);
+  RecreateViewBmp();
+}
+
+void TPlayer43::ResetPlay() {
+  DiscardLiveState();
+  FDoc.ResetPlay();
+  FEpoch = FDoc.ReplayEpoch;
+  RecreateViewBmp();
+}
+
+void TPlayer43::Close() {
+  DiscardLiveState();
+  FDoc.Clear();
+  FEpoch = FDoc.ReplayEpoch;
+  FDoc.NoteBmp.SetSize(0, 0);
+  FDoc.BackBmp.SetSize(0, 0);
+  RecreateViewBmp();
+  FChanges = {};
+  FChanges.Whole = true;
 }
 
 }  // namespace veltra::player43

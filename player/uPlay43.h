@@ -3,15 +3,27 @@
 // advances one recorded point per step into the note bitmap, so a stroke is
 // redrawn at the pace it was written. A jump rebuilds the current note for
 // any position.
+//
+// Each point goes into the note bitmap and, when a view is set, into the
+// view bitmap at the view's own resolution. The replay touches no widget: it
+// records the rectangles of the view to repaint and the scroll position
+// wanted (TakeViewChanges), and hands a light-pen stroke in progress to the
+// paint event as an overlay to compose.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/GPTypes.h"
 
 #include "player/uContents43.h"
 
 namespace veltra::platform {
+class TGPGraphics;
 class TGPGraphicsPath;
 class TGPPen;
 }  // namespace veltra::platform
@@ -51,6 +63,29 @@ class IPlayClock43 {
 // before the recording, empty when the note is never shown.
 [[nodiscard]] std::u16string GetNoteTime43(const TContents43& doc, int noteNo);
 
+// What the replay changed in the note view since the caller last asked:
+// rectangles of ViewBmp to repaint (in ViewBmp pixels), the whole view, and
+// the scroll position the view should move to. The replay never touches a
+// widget; the window repaints from this.
+struct TViewChanges43 {
+  std::vector<TRect> Rects;
+  bool Whole = false;
+  std::optional<int> ScrollTo;
+  [[nodiscard]] bool Empty() const { return Rects.empty() && !Whole && !ScrollTo; }
+};
+
+// A light-pen stroke in progress: shown over the view by the paint event
+// until its up point lays it into the bitmaps as one path.
+struct TLightPenOverlay43 {
+  platform::TColor32 Color = 0;
+  float Width = 1;
+  std::vector<TGPPointF> Points;  // ViewBmp pixels
+};
+
+// Paints the strokes in progress with the screen pen (flat caps, round
+// joins) into G, whose transform maps ViewBmp pixels to the target's.
+void PaintLightPenOverlay43(platform::TGPGraphics& G, const std::vector<TLightPenOverlay43>& overlay);
+
 class TPlayer43 {
  public:
   TPlayer43(TContents43& doc, IPlayClock43& clock);
@@ -66,8 +101,35 @@ class TPlayer43 {
   void PlayStep(int track);
   // The current note rebuilt for the clock's position.
   void JumpContents();
-  // Strokes in progress are dropped (jumps, resets, closing).
+  // The quick jump: the note image at the position and the masters counted
+  // as played, nothing drawn; pen and eraser cursors stay as they were.
+  void JumpContentsSimulate();
+  // Back to the start of the recording (the document's reset) with the view
+  // refreshed; strokes in progress are dropped.
+  void ResetPlay();
+  // The document is closed: strokes in progress dropped, the view emptied.
+  void Close();
+  // Strokes in progress are dropped (jumps, resets, view changes, closing).
   void DiscardLiveState();
+
+  // ---- the note view
+  // Sets the view size and recreates ViewBmp from NoteBmp: a portrait note
+  // takes the view's width and its proportional height (the view scrolls
+  // over it when Scrolls is set), a landscape note is fitted into the view
+  // keeping its aspect and centred. ViewBackBmp gets BackBmp at the note's
+  // place. A size of 0 drops the view.
+  void SetView(int width, int height, bool scrolls, float viewScale = 1.0f);
+  // The scroll box's position and visible height, in ViewBmp pixels.
+  void SetScroll(int pos, int visibleHeight);
+  // ViewBmp and ViewBackBmp redrawn from NoteBmp and BackBmp.
+  void RecreateViewBmp();
+  [[nodiscard]] bool HasView() const;
+  // The changes since the last call; they are cleared.
+  TViewChanges43 TakeViewChanges();
+  [[nodiscard]] std::vector<TLightPenOverlay43> LightPenOverlay() const;
+  // The note point in view pixels (integer mapping of the note into DrawRect).
+  [[nodiscard]] TPoint NoteToView(TPoint n) const;
+
   [[nodiscard]] bool StepBusy(int track) const { return FStepBusy[track]; }
 
  private:
@@ -81,12 +143,25 @@ class TPlayer43 {
   // The eraser's source of the current note: its clean picture and the images due by pos.
   void ResetBackForNote(double pos);
   void Trace(int track, const std::u16string& text);
+  // Strokes begun on a note that has since been replaced are dropped.
+  void SyncEpoch();
+  void DrawShapeLive(const TEventMaster& M, const TEventDetail& D);
+  [[nodiscard]] float ViewWidthOf(float noteWidth) const;
+  // A changed box of ViewBmp (before growing) to be repainted.
+  void AddDirty(float left, float top, float right, float bottom, float grow);
+  void ScrollToDrawing(int y);
+  void ViewChangedWhole();
 
   TContents43& FDoc;
   IPlayClock43& FClock;
   std::array<bool, kTrackCount> FStepBusy{};
   std::array<bool, kTrackCount> FTraced{};
   std::array<std::unique_ptr<TLive>, kTrackCount> FLive;
+  uint64_t FEpoch = 0;
+  int FViewWidth = 0, FViewHeight = 0;
+  bool FScrolls = false;
+  int FScrollPos = 0, FScrollHeight = 0;
+  TViewChanges43 FChanges;
 };
 
 }  // namespace veltra::player43

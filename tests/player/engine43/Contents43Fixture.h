@@ -62,6 +62,25 @@ class ContentsFolder {
     Add("ED", file, b.Bytes());
     return *this;
   }
+  // A line or arrow from (x0, y0) to (x1, y1), in either direction.
+  ContentsFolder& DetailLine(int file, int id, int x0, int y0, int x1, int y1, uint32_t color = 0x0000FF,
+                             int width = 4) {
+    Detail(file, id, {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)}, color, width);
+    RecordBuilder b(EDLayout());
+    std::string& last = files_["ED_" + std::to_string(file) + ".dat"];
+    last.resize(last.size() - b.Bytes().size());
+    b.Int("EventID", id);
+    b.Int("osP.X", x0).Int("osP.Y", y0).Int("msP.X", x0).Int("msP.Y", y0);
+    b.Int("oeP.X", x1).Int("oeP.Y", y1).Int("meP.X", x1).Int("meP.Y", y1);
+    b.Int("OriginRF.X", std::min(x0, x1)).Int("OriginRF.Y", std::min(y0, y1));
+    b.Int("OriginRF.Width", std::abs(x1 - x0)).Int("OriginRF.Height", std::abs(y1 - y0));
+    b.Int("BoundRF.X", std::min(x0, x1)).Int("BoundRF.Y", std::min(y0, y1));
+    b.Int("BoundRF.Width", std::abs(x1 - x0)).Int("BoundRF.Height", std::abs(y1 - y0));
+    b.Int("PenColor", color).Int("PenWidth", width).Int("Transparent", 255);
+    b.Int("NoteWidth", kNoteW).Int("NoteHeight", kNoteH);
+    last += b.Bytes();
+    return *this;
+  }
   ContentsFolder& Pen(int file, int id, float pos, int action, int x, int y, float press = 0) {
     RecordBuilder b(FreePenLayout());
     b.Int("EventID", id).Float("MediaPos", pos).Int("MouseAction", action).Float("Press", press);
