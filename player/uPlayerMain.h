@@ -12,12 +12,16 @@
 #include "platform/Messages.h"
 #include "platform/Timers.h"
 #include "player/uContents43.h"
+#include "player/uMediaControl.h"
+#include "player/uPlay43.h"
 #include "player/uPub.h"
 #include "shared/PngImageButton.h"
 
 #include <QRect>
+#include <Qt>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -135,9 +140,8 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void ZipTotalProgress(int Percent);
 
   // ---- what the opening and the close call in the other parts of the
-  // player (the playback clock, views, note list, bookmarks, recent files,
-  // web launch, volume); each does what its part needs of it so far
-  void StopTimers();
+  // player (views, note list, bookmarks, recent files, web launch,
+  // volume); each does what its part needs of it so far
   void StopNoteListThread();
   void SaveBookmark();
   void AddRecentFile();
@@ -147,11 +151,49 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void SetViewMode(TViewMode Value);
   [[nodiscard]] TViewMode ViewMode() const { return FViewMode; }
   void LayoutMediaPanel();
+
+  // ---- the playback clock and the transport (playermain/Transport.cpp)
+  // The media control the transport drives: the one set by
+  // SetMediaControl, else the media-player control; null without either.
+  [[nodiscard]] IMediaControl* Media() const;
+  // Puts another media control in place of the media-player control (null:
+  // back to it). The caller keeps it alive while it is set and delivers its
+  // events to the Media* handlers below.
+  void SetMediaControl(IMediaControl* control);
+  // One 1 ms timer per writer (track) that has something to play, the main
+  // writer always; each posts its tick message, every tenth tick steps.
+  void StartTrackTimers();
+  void StopTimers();
+  void TrackTick(int Index);
   void UpdateControls();
+  void PrepareReplay();
+  void ResumePlay();
+  void btnPlayClick();
   void btnStopClick();
+  void btnSelStartClick();
+  void btnSelEndClick();
+  void btnSelClearClick();
+  void jtMediaTrackerMouseDown();
+  void jtMediaTrackerMouseUp();
+  void tmrPauseTimer();
+  // Pos is a media position; the bar shows it as bar time.
+  void JumpContents(double Pos, bool isFromNoteList);
+  void JumpContentsSimulate(double Pos, bool isFromNoteList);
   void MediaPlayerOpenStateChange(int NewState);
   void MediaPlayerPlayStateChange(int NewState);
   void MediaPlayerEndOfStream();
+  // Keyboard; true when the key was taken.
+  bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+  bool FormKeyPress(QChar Key);
+  // The bar time of a media position and back: with play ranges the bar
+  // counts only the time inside the ranges, without them both are the same.
+  [[nodiscard]] double BarToMediaPos(double value) const;
+  [[nodiscard]] double MediaPosToBar(double pos) const;
+  // Where the replay stands, as a media position (what the viewing time
+  // keeps): the bar value mapped back to the media.
+  [[nodiscard]] double ViewingPosition() const;
+  // The position shown on the bar and the time label.
+  void ShowPlayPosition();
 
   // ---- components
   TPanel* pnlBar;
@@ -202,8 +244,23 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // CreateMediaPlayer and after FormDestroy.
   std::unique_ptr<platform::TWindowsMediaPlayer> MediaPlayer;
 
-  // The document of an open 4.3 contents file.
+  // The document of an open 4.3 contents file, and its replay against the
+  // media control's clock.
   player43::TContents43 Contents43;
+  std::unique_ptr<player43::TPlayer43> Player43;
+
+  // The position bar's state (jtMediaTracker): Value and Maximum in bar
+  // time; SelStart / SelEnd the repeat range, -1 when not set.
+  struct TMediaBar {
+    double Value = 0, Maximum = 100, SelStart = -1, SelEnd = -1;
+    bool Enabled = true;
+  } MediaBar;
+
+  // Clock state: ticks received per track (-1 after its timer started) and
+  // the steps run by the ticks.
+  std::array<int, player43::kTrackCount> StepTickCount{-1, -1, -1, -1};
+  std::array<std::int64_t, player43::kTrackCount> StepsRun{};
+  [[nodiscard]] bool TrackTimerRunning(int track) const;
 
   bool FirstShow = true;
   int FCurrNote = 0;
@@ -217,8 +274,16 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // The window sees the keys of its controls first (its shortcut keys work
+  // wherever the focus is in it).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CreateTransport();
+  [[nodiscard]] bool HasPlayRanges() const;
+  void SetPlayPictures(bool pause);
+  void SetSelEndOfPlayer();
   void CreateWidgets();
   void LoadButtonPictures();
   void LayoutBar();
@@ -233,6 +298,12 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   bool FDestroyed = false;
   bool FOpenRunning = false;  // an open is under way; a received file waits for it
   std::int64_t FZipTotal = 0, FZipDone = 0;
+  IMediaControl* FMediaOverride = nullptr;
+  std::unique_ptr<IMediaControl> FMediaAdapter;  // over MediaPlayer
+  std::unique_ptr<player43::IPlayClock43> FClock;  // the replay's view of Media()
+  std::array<std::unique_ptr<platform::TMultimediaTimer>, player43::kTrackCount> FTrackTimers;
+  bool FMediaEventsDetached = false;
+  bool FSelStartPending = false;  // "[" given, "]" not yet
 };
 
 // The one main window, while it exists.

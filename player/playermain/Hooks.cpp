@@ -1,7 +1,7 @@
 // What the opening, the start-up and the close call in the other parts of
-// the player: the playback clock and its timers, the views, the note-list
-// thread, bookmarks, recent files, web launch and volume. Each does here
-// what those calls need so far; the parts themselves fill them in.
+// the player: the views, the note-list thread, bookmarks, recent files, web
+// launch and volume. Each does here what those calls need so far; the parts
+// themselves fill them in.
 #include "player/uPlayerMain.h"
 
 #include "platform/MediaPlayer.h"
@@ -10,10 +10,6 @@
 #include <QStackedWidget>
 
 namespace veltra::player {
-
-void TfrmPlayerMain::StopTimers() {
-  // No multimedia timer runs until the playback clock starts them.
-}
 
 void TfrmPlayerMain::StopNoteListThread() {
   // The note-thumbnail thread reads the loaded lists and the play folder:
@@ -55,32 +51,6 @@ void TfrmPlayerMain::LayoutMediaPanel() {
   pnlMediaPlayer->raise();
 }
 
-void TfrmPlayerMain::UpdateControls() {
-  // The transport buttons follow the media state with the playback clock.
-}
-
-void TfrmPlayerMain::btnStopClick() {
-  if (MediaPlayer) MediaPlayer->stop();
-}
-
-void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
-  if (NewState != static_cast<int>(platform::TOpenState::osMediaOpen) || !MediaPlayer) return;
-  lblTime->setText(QStringLiteral("00:00"));
-  lblTotalTime->setText(MediaPlayer->durationString());
-}
-
-void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
-  if (!MediaPlayer) return;
-  if (NewState == static_cast<int>(platform::TPlayState::psReady) && !Closing && !Opening) MediaPlayer->play();
-}
-
-void TfrmPlayerMain::MediaPlayerEndOfStream() { platform::SendMessage(Handle(), WM_STOP_PLAY, 0, 0); }
-
-void TfrmPlayerMain::WMStopPlay(platform::TMessage&) { btnStopClick(); }
-
-void TfrmPlayerMain::WMPlayTick(platform::TMessage&) {}
-void TfrmPlayerMain::WMUserTick(platform::TMessage&) {}
-void TfrmPlayerMain::WMTrackTick(platform::TMessage&) {}
 void TfrmPlayerMain::WMMuteImage(platform::TMessage&) {}
 
 }  // namespace veltra::player

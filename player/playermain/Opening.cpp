@@ -242,6 +242,7 @@ void TfrmPlayerMain::ClearContents() {
     // loaders' clearing routines.
     NoteFileList.clear();
     CacheNoteList.clear();
+    if (Player43) Player43->Close();
     Contents43.Clear();
     ClearBookmarkList();
   } catch (...) {

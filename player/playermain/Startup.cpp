@@ -133,6 +133,7 @@ TfrmPlayerMain::TfrmPlayerMain(std::vector<std::u16string> commandLine, TPlayerE
     OnMessage(WM_TRACK_TICK0 + t, [this](platform::TMessage& m) { WMTrackTick(m); });
 
   CreateWidgets();
+  CreateTransport();
   FormCreate();
 }
 
@@ -391,6 +392,8 @@ void TfrmPlayerMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
   StopNoteListThread();
+  // No tick may be posted to the window once it is going.
+  StopTimers();
   // 1.
   AudioDeviceList.clear();
   VideoDeviceList.clear();

@@ -1,0 +1,579 @@
+// The playback clock and the transport: the track timers and their ticks,
+// which run the replay's steps against the media control's position; the
+// reactions to the media control's states; play, pause, stop, the repeat
+// range, the jumps, the enabling of the controls and the keyboard.
+//
+// The position bar counts bar time: with play ranges only the time inside
+// the ranges, without them the media position itself. Every jump, key and
+// range boundary maps between bar time and media position, so that a bar
+// value is never taken for a media position.
+#include "player/uPlayerMain.h"
+
+#include "platform/MediaPlayer.h"
+#include "platform/Resources.h"
+#include "player/uLang.h"
+#include "shared/uTrace.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace veltra::player {
+
+namespace {
+
+constexpr int kStopped = static_cast<int>(platform::TPlayState::psStopped);
+constexpr int kPaused = static_cast<int>(platform::TPlayState::psPaused);
+constexpr int kPlaying = static_cast<int>(platform::TPlayState::psPlaying);
+constexpr int kReady = static_cast<int>(platform::TPlayState::psReady);
+constexpr int kMediaOpen = static_cast<int>(platform::TOpenState::osMediaOpen);
+// A step of a writer runs on every tenth tick of its 1 ms timer.
+constexpr int kTicksPerStep = 10;
+
+// The media-player control seen through the transport's interface.
+class TMediaPlayerControl final : public IMediaControl {
+ public:
+  explicit TMediaPlayerControl(const std::unique_ptr<platform::TWindowsMediaPlayer>& player) : FPlayer(player) {}
+  int PlayState() const override { return FPlayer ? static_cast<int>(FPlayer->playState()) : 0; }
+  int OpenState() const override { return FPlayer ? static_cast<int>(FPlayer->openState()) : 0; }
+  double Position() const override { return FPlayer ? FPlayer->currentPosition() : 0; }
+  void SetPosition(double seconds) override {
+    if (FPlayer) FPlayer->setCurrentPosition(seconds);
+  }
+  QString PositionString() const override { return FPlayer ? FPlayer->currentPositionString() : QString(); }
+  double Duration() const override { return FPlayer ? FPlayer->duration() : 0; }
+  QString DurationString() const override { return FPlayer ? FPlayer->durationString() : QString(); }
+  int ImageSourceWidth() const override { return FPlayer ? FPlayer->imageSourceWidth() : 0; }
+  void Play() override {
+    if (FPlayer) FPlayer->play();
+  }
+  void Pause() override {
+    if (FPlayer) FPlayer->pause();
+  }
+  void Stop() override {
+    if (FPlayer) FPlayer->stop();
+  }
+
+ private:
+  const std::unique_ptr<platform::TWindowsMediaPlayer>& FPlayer;
+};
+
+// The replay's clock: whatever media control the window drives. The replay
+// stops the media at the repeat range's end the way the stop button does.
+class TWindowClock final : public player43::IPlayClock43 {
+ public:
+  explicit TWindowClock(TfrmPlayerMain& window) : FWindow(window) {}
+  int PlayState() const override { return FWindow.Media() ? FWindow.Media()->PlayState() : 0; }
+  double Position() const override { return FWindow.Media() ? FWindow.Media()->Position() : 0; }
+  void Play() override {
+    if (FWindow.Media()) FWindow.Media()->Play();
+  }
+  void Pause() override {
+    if (FWindow.Media()) FWindow.Media()->Pause();
+  }
+  void Stop() override { FWindow.btnStopClick(); }
+
+ private:
+  TfrmPlayerMain& FWindow;
+};
+
+class THourglass {
+ public:
+  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THourglass() { QApplication::restoreOverrideCursor(); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+
+bool Idle(int state) { return state == kStopped || state == kPaused; }
+
+}  // namespace
+
+void TfrmPlayerMain::CreateTransport() {
+  FMediaAdapter = std::make_unique<TMediaPlayerControl>(MediaPlayer);
+  FClock = std::make_unique<TWindowClock>(*this);
+  Player43 = std::make_unique<player43::TPlayer43>(Contents43, *FClock);
+  tmrPause.SetOnTimer([this] { tmrPauseTimer(); });
+  // Removed with the window.
+  qApp->installEventFilter(this);
+}
+
+IMediaControl* TfrmPlayerMain::Media() const {
+  if (FMediaOverride) return FMediaOverride;
+  return MediaPlayer ? FMediaAdapter.get() : nullptr;
+}
+
+void TfrmPlayerMain::SetMediaControl(IMediaControl* control) { FMediaOverride = control; }
+
+bool TfrmPlayerMain::HasPlayRanges() const {
+  return ContentsVersion == 3 && Contents43.PlayRangeTotal != 0 && !Contents43.PlayRanges.empty();
+}
+
+double TfrmPlayerMain::BarToMediaPos(double value) const {
+  if (!HasPlayRanges()) return value;
+  const auto& ranges = Contents43.PlayRanges;
+  double before = 0;
+  for (const auto& r : ranges) {
+    const double length = r.EndPos - r.StartPos;
+    if (value <= before + length) return r.StartPos + std::max(0.0, value - before);
+    before += length;
+  }
+  return ranges.back().EndPos;
+}
+
+double TfrmPlayerMain::MediaPosToBar(double pos) const {
+  if (!HasPlayRanges()) return pos;
+  // A position between two ranges stands at the start of the next one.
+  double before = 0;
+  for (const auto& r : Contents43.PlayRanges) {
+    if (pos < r.StartPos) return before;
+    if (pos <= r.EndPos) return before + pos - r.StartPos;
+    before += r.EndPos - r.StartPos;
+  }
+  return before;
+}
+
+double TfrmPlayerMain::ViewingPosition() const { return BarToMediaPos(MediaBar.Value); }
+
+// ---- timers and ticks
+
+bool TfrmPlayerMain::TrackTimerRunning(int track) const {
+  return track >= 0 && track < player43::kTrackCount && FTrackTimers[track] && FTrackTimers[track]->Running();
+}
+
+void TfrmPlayerMain::StartTrackTimers() {
+  for (int i = 0; i < player43::kTrackCount; ++i) {
+    // The main writer's step also shows the position and stops at the
+    // repeat range's end, so it ticks even in a lesson without drawing.
+    const bool ticks = i == 0 ? Contents43.Loaded : !Contents43.MasterLists[i].empty();
+    if (!ticks) continue;
+    // A track that already ticks keeps its timer; the others still get theirs.
+    if (TrackTimerRunning(i)) continue;
+    auto timer = std::make_unique<platform::TMultimediaTimer>();
+    const platform::HWND window = Handle();
+    const std::uint32_t msg = WM_TRACK_TICK0 + static_cast<std::uint32_t>(i);
+    if (!timer->Start(platform::TMultimediaTimer::kMinPeriodMs,
+                      [window, msg, i] { platform::PostMessage(window, msg, 0, i); }))
+      throw std::runtime_error(" Error !!");
+    FTrackTimers[i] = std::move(timer);
+    StepTickCount[i] = -1;
+  }
+}
+
+void TfrmPlayerMain::StopTimers() {
+  for (auto& timer : FTrackTimers) {
+    if (timer) timer->Stop();
+    timer.reset();
+  }
+}
+
+void TfrmPlayerMain::WMTrackTick(platform::TMessage& Message) { TrackTick(static_cast<int>(Message.LParam)); }
+
+void TfrmPlayerMain::TrackTick(int Index) {
+  if (Index < 0 || Index >= player43::kTrackCount) return;
+  const int count = ++StepTickCount[Index];
+  if (count == 0 || count % kTicksPerStep != 0 || Player43->StepBusy(Index)) return;
+  ++StepsRun[Index];
+  Player43->PlayStep(Index);
+  // The main writer's step shows where the replay stands.
+  if (Index == 0 && Media() && Media()->PlayState() == kPlaying) ShowPlayPosition();
+}
+
+// The main timer and the pen users' timers belong to the older formats,
+// whose players are not part of this program yet: no such timer is started.
+void TfrmPlayerMain::WMPlayTick(platform::TMessage&) {}
+void TfrmPlayerMain::WMUserTick(platform::TMessage&) {}
+
+void TfrmPlayerMain::ShowPlayPosition() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  MediaBar.Value = MediaPosToBar(m->Position());
+  if (HasPlayRanges())
+    lblTime->setText(QString::fromStdU16String(player43::RangeTimeText43(MediaBar.Value)));
+  else
+    lblTime->setText(m->PositionString());
+}
+
+// ---- media events
+
+void TfrmPlayerMain::SetPlayPictures(bool pause) {
+  const std::u16string base = pause ? u"pause" : u"play";
+  btnPlay->SetPngNormal(platform::LoadPngResource(base + u"_normal"));
+  btnPlay->SetPngEnter(platform::LoadPngResource(base + u"_over"));
+  btnPlay->SetPngPress(platform::LoadPngResource(base + u"_down"));
+  btnPlay->SetPngDisable(platform::LoadPngResource(base + u"_disable"));
+  btnPlay->SetHint(QLang(u"Hint", pause ? 304 : 303));
+}
+
+void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
+  if (FMediaEventsDetached || !Media()) return;
+  try {
+    switch (NewState) {
+      case kStopped:
+        StopTimers();
+        SetPlayPictures(false);
+        PrepareReplay();
+        break;
+      case kPaused:
+        StopTimers();
+        SetPlayPictures(false);
+        break;
+      case kPlaying:
+        if (ContentsVersion == 3) StartTrackTimers();
+        SetPlayPictures(true);
+        break;
+      case kReady:
+        if (!Closing && !Opening) {
+          Media()->Play();
+          if (ContentsVersion == 3) {
+            Contents43.LoadPlayRange();
+            if (HasPlayRanges()) {
+              JumpInProgress = true;
+              try {
+                JumpContentsSimulate(Contents43.PlayRanges.front().StartPos, false);
+              } catch (...) {
+                JumpInProgress = false;
+                throw;
+              }
+              JumpInProgress = false;
+            }
+            StartTrackTimers();
+          }
+        }
+        SetPlayPictures(false);
+        break;
+      default:
+        SetPlayPictures(false);
+        break;
+    }
+  } catch (const std::exception& e) {
+    WriteTrace(u"MediaPlayerPlayStateChange: " + QString::fromUtf8(e.what()).toStdU16String());
+  } catch (...) {
+  }
+  UpdateControls();
+  if (PausedBySwap && Media()) {
+    PausedBySwap = false;
+    Media()->Play();
+  }
+}
+
+void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
+  if (FMediaEventsDetached || NewState != kMediaOpen || !Media()) return;
+  IMediaControl* m = Media();
+  try {
+    if (HasPlayRanges()) {
+      lblTime->setText(QStringLiteral("0:00:00"));
+      lblTotalTime->setText(QString::fromStdU16String(player43::RangeTimeText43(Contents43.PlayRangeTotal)));
+      MediaBar.Maximum = Contents43.PlayRangeTotal;
+      m->SetPosition(Contents43.PlayRanges.front().StartPos);
+      JumpContents(m->Position(), false);
+      MediaBar.Value = 0;
+    } else {
+      lblTime->setText(QStringLiteral("00:00"));
+      lblTotalTime->setText(m->DurationString());
+      MediaBar.Maximum = m->Duration();
+      // The stored viewing time is resumed once bookmarks are kept.
+      MediaBar.Value = 0;
+      JumpContents(0, false);
+    }
+  } catch (const std::exception& e) {
+    WriteTrace(u"MediaPlayerOpenStateChange: " + QString::fromUtf8(e.what()).toStdU16String());
+  } catch (...) {
+  }
+}
+
+void TfrmPlayerMain::MediaPlayerEndOfStream() { platform::SendMessage(Handle(), WM_STOP_PLAY, 0, 0); }
+
+void TfrmPlayerMain::WMStopPlay(platform::TMessage&) { btnStopClick(); }
+
+void TfrmPlayerMain::PrepareReplay() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  // 1.
+  if (FViewMode == TViewMode::vmEntireVideo || FViewMode == TViewMode::vmEntireNote)
+    SetViewMode(TViewMode::vmNormal);
+  // 2. What the media reports while the replay is put back is not acted on.
+  FMediaEventsDetached = true;
+  struct TAttach {
+    bool& flag;
+    ~TAttach() { flag = false; }
+  } attach{FMediaEventsDetached};
+  lblTime->show();
+  // 3.
+  // A stop reported while a new contents is being loaded finds no document.
+  if (ContentsVersion == 3 && Contents43.Loaded) Player43->ResetPlay();
+  if (isVisible()) raise();
+  const bool idle = Idle(m->PlayState());
+  // 4.
+  if (HasPlayRanges()) {
+    lblTotalTime->setText(QString::fromStdU16String(player43::RangeTimeText43(Contents43.PlayRangeTotal)));
+    lblTime->setText(QStringLiteral("0:00:00"));
+    MediaBar.Maximum = Contents43.PlayRangeTotal;
+    const double start = MediaBar.SelStart >= 0 ? BarToMediaPos(MediaBar.SelStart) : Contents43.PlayRanges.front().StartPos;
+    m->SetPosition(start);
+    WasIdle = idle;
+    JumpContents(m->Position(), false);
+    return;
+  }
+  // 5.
+  lblTotalTime->setText(m->DurationString());
+  lblTime->setText(m->PositionString());
+  if (MediaBar.SelStart >= 0) {
+    // The replay waits at the range's start, whatever jump came before.
+    WasIdle = idle;
+    m->SetPosition(BarToMediaPos(MediaBar.SelStart));
+    JumpContents(m->Position(), false);
+  } else {
+    MediaBar.Maximum = 100;
+    m->SetPosition(0);
+    MediaBar.Value = m->Position();
+    WasIdle = idle;
+    JumpContents(0, false);
+    MediaBar.Value = 0;
+    MediaBar.Maximum = m->Duration();
+  }
+}
+
+// ---- buttons
+
+void TfrmPlayerMain::btnPlayClick() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  switch (m->PlayState()) {
+    case kStopped:
+    case kReady:
+      if (m->Position() > 0) {
+        ResumePlay();
+      } else {
+        PrepareReplay();
+        m->Play();
+        LayoutMediaPanel();
+      }
+      break;
+    case kPaused:
+      ResumePlay();
+      break;
+    case kPlaying:
+      m->Pause();
+      LayoutMediaPanel();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmPlayerMain::ResumePlay() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  // The note picture is reloaded by the views once a note change is pending.
+  NoteReloadPending = false;
+  if (pbBig) pbBig->update();
+  if (pbSmall) pbSmall->update();
+  m->Play();
+  LayoutMediaPanel();
+}
+
+void TfrmPlayerMain::btnStopClick() {
+  if (IMediaControl* m = Media()) m->Stop();
+}
+
+void TfrmPlayerMain::SetSelEndOfPlayer() {
+  Player43->SelEnd = MediaBar.SelEnd < 0 ? -1 : BarToMediaPos(MediaBar.SelEnd);
+}
+
+void TfrmPlayerMain::btnSelStartClick() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  if (m->PlayState() == kPlaying) btnPlayClick();
+  // Play stays off until the range has its end (UpdateControls keeps it so
+  // when the pause arrives).
+  FSelStartPending = true;
+  btnPlay->setEnabled(false);
+  MediaBar.SelStart = MediaPosToBar(m->Position());
+  if (MediaBar.SelEnd >= 0 && MediaBar.SelEnd <= MediaBar.SelStart) MediaBar.SelEnd = -1;
+  if (MediaBar.SelEnd < 0) MediaBar.SelEnd = MediaBar.Maximum;
+  SetSelEndOfPlayer();
+}
+
+void TfrmPlayerMain::btnSelEndClick() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  if (MediaBar.SelStart < 0) MediaBar.SelStart = 0;
+  MediaBar.SelEnd = MediaPosToBar(m->Position());
+  MediaBar.Enabled = false;
+  jtMediaTracker->setEnabled(false);
+  FSelStartPending = false;
+  btnPlay->setEnabled(true);
+  SetSelEndOfPlayer();
+}
+
+void TfrmPlayerMain::btnSelClearClick() {
+  MediaBar.SelStart = MediaBar.SelEnd = -1;
+  MediaBar.Enabled = true;
+  jtMediaTracker->setEnabled(true);
+  if (FSelStartPending) {
+    FSelStartPending = false;
+    UpdateControls();
+  }
+  SetSelEndOfPlayer();
+}
+
+void TfrmPlayerMain::jtMediaTrackerMouseDown() {
+  IMediaControl* m = Media();
+  if (ContentsFile.empty() || !m) return;
+  WasIdle = Idle(m->PlayState());
+  if (!WasIdle) m->Pause();
+}
+
+void TfrmPlayerMain::jtMediaTrackerMouseUp() {
+  if (ContentsFile.empty() || !Media()) return;
+  JumpInProgress = true;
+  struct TDone {
+    ~TDone() { JumpInProgress = false; }
+  } done;
+  JumpContents(BarToMediaPos(MediaBar.Value), false);
+  ClearCacheFolder2();
+  NoteReloadPending = false;
+}
+
+void TfrmPlayerMain::tmrPauseTimer() { lblTime->setVisible(!lblTime->isVisible()); }
+
+// ---- jumps
+
+void TfrmPlayerMain::JumpContents(double Pos, bool /*isFromNoteList*/) {
+  IMediaControl* m = Media();
+  if (!m) return;
+  THourglass hourglass;
+  MediaBar.Value = MediaPosToBar(Pos);
+  m->SetPosition(Pos);
+  if (ContentsVersion == 3 && Contents43.Loaded) Player43->JumpContents();
+  if (!WasIdle) m->Play();
+}
+
+void TfrmPlayerMain::JumpContentsSimulate(double Pos, bool isFromNoteList) {
+  IMediaControl* m = Media();
+  if (!m) return;
+  THourglass hourglass;
+  if (isFromNoteList) MediaBar.Value = MediaPosToBar(Pos);
+  m->SetPosition(Pos);
+  if (Contents43.Loaded) Player43->JumpContentsSimulate();
+  if (!WasIdle) m->Play();
+}
+
+// ---- enabling
+
+void TfrmPlayerMain::UpdateControls() {
+  IMediaControl* m = Media();
+  if (!m) return;
+  const int s = m->PlayState();
+  const bool loaded = s >= kStopped && s <= kPlaying;
+  const bool video = ContentsInfo.MediaKind == 2;
+  for (QWidget* w : {static_cast<QWidget*>(btnSelStart), static_cast<QWidget*>(btnSelEnd),
+                     static_cast<QWidget*>(btnSelClear), static_cast<QWidget*>(btnPrev),
+                     static_cast<QWidget*>(btnNext), static_cast<QWidget*>(btnEntireNote)})
+    w->setEnabled(loaded);
+  btnPlay->setEnabled(loaded && !FSelStartPending);
+  btnSwap->setEnabled(loaded && video);
+  btnEntireVideo->setEnabled(loaded && video);
+  btnStop->setEnabled(s == kPaused || s == kPlaying);
+  btnOpen->setEnabled(s <= kPaused);
+  btnConfig->setEnabled(s <= kPaused);
+  tmrPause.SetEnabled(s == kPaused);
+  lblTime->show();
+}
+
+// ---- keyboard
+
+bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
+  if (!UseShortKey) return false;
+  // The modifiers are compared as a whole set.
+  const Qt::KeyboardModifiers mods =
+      Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const auto jumpTime = [&] {
+    if (mods == Qt::ControlModifier) return static_cast<double>(CtrlJumpTime);
+    if (mods == Qt::ShiftModifier) return static_cast<double>(ShiftJumpTime);
+    return static_cast<double>(JumpTime);
+  };
+  IMediaControl* m = Media();
+  switch (Key) {
+    case Qt::Key_Space:
+      if (btnPlay->isEnabled()) btnPlayClick();
+      return true;
+    case Qt::Key_Left:
+      if (m) {
+        const double J = jumpTime();
+        WasIdle = Idle(m->PlayState());
+        m->Pause();
+        JumpContents(BarToMediaPos(J > MediaBar.Value ? 0 : MediaBar.Value - J), false);
+      }
+      return true;
+    case Qt::Key_Right:
+      if (m) {
+        const double J = jumpTime();
+        if (MediaBar.Value <= MediaBar.Maximum - J) {
+          WasIdle = Idle(m->PlayState());
+          m->Pause();
+          JumpContents(BarToMediaPos(MediaBar.Value + J), false);
+        }
+      }
+      return true;
+    case Qt::Key_F2:
+      if (btnOpen->isEnabled()) btnOpenClick();
+      return true;
+    case Qt::Key_F4:
+      if (mods == Qt::AltModifier) {
+        close();
+        return true;
+      }
+      return false;
+    case Qt::Key_F6:
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+      AdvPageControl1->setCurrentIndex(Key - Qt::Key_F6);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TfrmPlayerMain::FormKeyPress(QChar Key) {
+  if (!UseShortKey) return false;
+  switch (Key.toUpper().unicode()) {
+    case u'S':
+      if (btnStop->isEnabled()) btnStopClick();
+      return true;
+    case u'[':
+      if (btnSelStart->isEnabled()) btnSelStartClick();
+      return true;
+    case u']':
+      if (btnSelEnd->isEnabled()) btnSelEndClick();
+      return true;
+    case u'\\':
+      if (btnSelClear->isEnabled()) btnSelClearClick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TfrmPlayerMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (FormKeyDown(key->key(), key->modifiers())) return true;
+    if (!key->text().isEmpty() && FormKeyPress(key->text().front())) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmPlayerMain::keyPressEvent(QKeyEvent* event) {
+  if (FormKeyDown(event->key(), event->modifiers())) return event->accept();
+  if (!event->text().isEmpty() && FormKeyPress(event->text().front())) return event->accept();
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace veltra::player
