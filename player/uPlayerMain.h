@@ -15,6 +15,7 @@
 #include "player/uMediaControl.h"
 #include "player/uPlay43.h"
 #include "player/uPub.h"
+#include "player/VorskTracker.h"
 #include "shared/PngImageButton.h"
 
 #include <QRect>
@@ -204,11 +205,13 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   TPanel* Panel8;
   QLabel* Image2;
   TPngImageButton* btnMute;
-  QWidget* jtVolume;  // the seek bar control stands here (volume)
+  TVorskTracker* jtVolume;  // volume, 0 .. 100
   QLabel *lblTime, *lblSlash, *lblTotalTime;
   TPanel* pnlMediaTracker;
   QLabel* Image1;
-  QWidget* jtMediaTracker;  // the seek bar control stands here (position)
+  // The position bar: Value and Maximum in bar time, SelStart / SelEnd the
+  // repeat range in bar time (-1 when not set); disabled while a range is set.
+  TVorskTracker* jtMediaTracker;
   TPanel* Panel1;
   QSplitter* Splitter;
   TPanel* pnlLeft;
@@ -248,13 +251,6 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // media control's clock.
   player43::TContents43 Contents43;
   std::unique_ptr<player43::TPlayer43> Player43;
-
-  // The position bar's state (jtMediaTracker): Value and Maximum in bar
-  // time; SelStart / SelEnd the repeat range, -1 when not set.
-  struct TMediaBar {
-    double Value = 0, Maximum = 100, SelStart = -1, SelEnd = -1;
-    bool Enabled = true;
-  } MediaBar;
 
   // Clock state: ticks received per track (-1 after its timer started) and
   // the steps run by the ticks.

@@ -137,7 +137,7 @@ double TfrmPlayerMain::MediaPosToBar(double pos) const {
   return before;
 }
 
-double TfrmPlayerMain::ViewingPosition() const { return BarToMediaPos(MediaBar.Value); }
+double TfrmPlayerMain::ViewingPosition() const { return BarToMediaPos(jtMediaTracker->Value()); }
 
 // ---- timers and ticks
 
@@ -191,9 +191,14 @@ void TfrmPlayerMain::WMUserTick(platform::TMessage&) {}
 void TfrmPlayerMain::ShowPlayPosition() {
   IMediaControl* m = Media();
   if (!m) return;
-  MediaBar.Value = MediaPosToBar(m->Position());
+  const double bar = MediaPosToBar(m->Position());
+  // The bar holds a value outside its range back (a position read before
+  // the media's length is known); the label shows the position anyway. A
+  // thumb under the user's hand stays there: the release jumps to it, and a
+  // step that runs before the media has paused must not move it away.
+  if (!jtMediaTracker->Dragging()) jtMediaTracker->SetValue(bar);
   if (HasPlayRanges())
-    lblTime->setText(QString::fromStdU16String(player43::RangeTimeText43(MediaBar.Value)));
+    lblTime->setText(QString::fromStdU16String(player43::RangeTimeText43(bar)));
   else
     lblTime->setText(m->PositionString());
 }
@@ -268,16 +273,16 @@ void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
     if (HasPlayRanges()) {
       lblTime->setText(QStringLiteral("0:00:00"));
       lblTotalTime->setText(QString::fromStdU16String(player43::RangeTimeText43(Contents43.PlayRangeTotal)));
-      MediaBar.Maximum = Contents43.PlayRangeTotal;
+      jtMediaTracker->SetMaximum(Contents43.PlayRangeTotal);
       m->SetPosition(Contents43.PlayRanges.front().StartPos);
       JumpContents(m->Position(), false);
-      MediaBar.Value = 0;
+      jtMediaTracker->SetValue(0);
     } else {
       lblTime->setText(QStringLiteral("00:00"));
       lblTotalTime->setText(m->DurationString());
-      MediaBar.Maximum = m->Duration();
+      jtMediaTracker->SetMaximum(m->Duration());
       // The stored viewing time is resumed once bookmarks are kept.
-      MediaBar.Value = 0;
+      jtMediaTracker->SetValue(0);
       JumpContents(0, false);
     }
   } catch (const std::exception& e) {
@@ -312,8 +317,9 @@ void TfrmPlayerMain::PrepareReplay() {
   if (HasPlayRanges()) {
     lblTotalTime->setText(QString::fromStdU16String(player43::RangeTimeText43(Contents43.PlayRangeTotal)));
     lblTime->setText(QStringLiteral("0:00:00"));
-    MediaBar.Maximum = Contents43.PlayRangeTotal;
-    const double start = MediaBar.SelStart >= 0 ? BarToMediaPos(MediaBar.SelStart) : Contents43.PlayRanges.front().StartPos;
+    jtMediaTracker->SetMaximum(Contents43.PlayRangeTotal);
+    const double selStart = jtMediaTracker->SelStart();
+    const double start = selStart >= 0 ? BarToMediaPos(selStart) : Contents43.PlayRanges.front().StartPos;
     m->SetPosition(start);
     WasIdle = idle;
     JumpContents(m->Position(), false);
@@ -322,19 +328,19 @@ void TfrmPlayerMain::PrepareReplay() {
   // 5.
   lblTotalTime->setText(m->DurationString());
   lblTime->setText(m->PositionString());
-  if (MediaBar.SelStart >= 0) {
+  if (jtMediaTracker->SelStart() >= 0) {
     // The replay waits at the range's start, whatever jump came before.
     WasIdle = idle;
-    m->SetPosition(BarToMediaPos(MediaBar.SelStart));
+    m->SetPosition(BarToMediaPos(jtMediaTracker->SelStart()));
     JumpContents(m->Position(), false);
   } else {
-    MediaBar.Maximum = 100;
+    jtMediaTracker->SetMaximum(100);
     m->SetPosition(0);
-    MediaBar.Value = m->Position();
+    jtMediaTracker->SetValue(m->Position());
     WasIdle = idle;
     JumpContents(0, false);
-    MediaBar.Value = 0;
-    MediaBar.Maximum = m->Duration();
+    jtMediaTracker->SetValue(0);
+    jtMediaTracker->SetMaximum(m->Duration());
   }
 }
 
@@ -382,7 +388,8 @@ void TfrmPlayerMain::btnStopClick() {
 }
 
 void TfrmPlayerMain::SetSelEndOfPlayer() {
-  Player43->SelEnd = MediaBar.SelEnd < 0 ? -1 : BarToMediaPos(MediaBar.SelEnd);
+  const double selEnd = jtMediaTracker->SelEnd();
+  Player43->SelEnd = selEnd < 0 ? -1 : BarToMediaPos(selEnd);
 }
 
 void TfrmPlayerMain::btnSelStartClick() {
@@ -393,18 +400,18 @@ void TfrmPlayerMain::btnSelStartClick() {
   // when the pause arrives).
   FSelStartPending = true;
   btnPlay->setEnabled(false);
-  MediaBar.SelStart = MediaPosToBar(m->Position());
-  if (MediaBar.SelEnd >= 0 && MediaBar.SelEnd <= MediaBar.SelStart) MediaBar.SelEnd = -1;
-  if (MediaBar.SelEnd < 0) MediaBar.SelEnd = MediaBar.Maximum;
+  TVorskTracker& bar = *jtMediaTracker;
+  bar.SetSelStart(MediaPosToBar(m->Position()));
+  if (bar.SelEnd() >= 0 && bar.SelEnd() <= bar.SelStart()) bar.SetSelEnd(-1);
+  if (bar.SelEnd() < 0) bar.SetSelEnd(bar.Maximum());
   SetSelEndOfPlayer();
 }
 
 void TfrmPlayerMain::btnSelEndClick() {
   IMediaControl* m = Media();
   if (!m) return;
-  if (MediaBar.SelStart < 0) MediaBar.SelStart = 0;
-  MediaBar.SelEnd = MediaPosToBar(m->Position());
-  MediaBar.Enabled = false;
+  if (jtMediaTracker->SelStart() < 0) jtMediaTracker->SetSelStart(0);
+  jtMediaTracker->SetSelEnd(MediaPosToBar(m->Position()));
   jtMediaTracker->setEnabled(false);
   FSelStartPending = false;
   btnPlay->setEnabled(true);
@@ -412,8 +419,7 @@ void TfrmPlayerMain::btnSelEndClick() {
 }
 
 void TfrmPlayerMain::btnSelClearClick() {
-  MediaBar.SelStart = MediaBar.SelEnd = -1;
-  MediaBar.Enabled = true;
+  jtMediaTracker->SelClear();
   jtMediaTracker->setEnabled(true);
   if (FSelStartPending) {
     FSelStartPending = false;
@@ -435,7 +441,7 @@ void TfrmPlayerMain::jtMediaTrackerMouseUp() {
   struct TDone {
     ~TDone() { JumpInProgress = false; }
   } done;
-  JumpContents(BarToMediaPos(MediaBar.Value), false);
+  JumpContents(BarToMediaPos(jtMediaTracker->Value()), false);
   ClearCacheFolder2();
   NoteReloadPending = false;
 }
@@ -448,7 +454,7 @@ void TfrmPlayerMain::JumpContents(double Pos, bool /*isFromNoteList*/) {
   IMediaControl* m = Media();
   if (!m) return;
   THourglass hourglass;
-  MediaBar.Value = MediaPosToBar(Pos);
+  jtMediaTracker->SetValue(MediaPosToBar(Pos));
   m->SetPosition(Pos);
   if (ContentsVersion == 3 && Contents43.Loaded) Player43->JumpContents();
   if (!WasIdle) m->Play();
@@ -458,7 +464,7 @@ void TfrmPlayerMain::JumpContentsSimulate(double Pos, bool isFromNoteList) {
   IMediaControl* m = Media();
   if (!m) return;
   THourglass hourglass;
-  if (isFromNoteList) MediaBar.Value = MediaPosToBar(Pos);
+  if (isFromNoteList) jtMediaTracker->SetValue(MediaPosToBar(Pos));
   m->SetPosition(Pos);
   if (Contents43.Loaded) Player43->JumpContentsSimulate();
   if (!WasIdle) m->Play();
@@ -508,16 +514,18 @@ bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         const double J = jumpTime();
         WasIdle = Idle(m->PlayState());
         m->Pause();
-        JumpContents(BarToMediaPos(J > MediaBar.Value ? 0 : MediaBar.Value - J), false);
+        const double value = jtMediaTracker->Value();
+        JumpContents(BarToMediaPos(J > value ? 0 : value - J), false);
       }
       return true;
     case Qt::Key_Right:
       if (m) {
         const double J = jumpTime();
-        if (MediaBar.Value <= MediaBar.Maximum - J) {
+        const double value = jtMediaTracker->Value();
+        if (value <= jtMediaTracker->Maximum() - J) {
           WasIdle = Idle(m->PlayState());
           m->Pause();
-          JumpContents(BarToMediaPos(MediaBar.Value + J), false);
+          JumpContents(BarToMediaPos(value + J), false);
         }
       }
       return true;

@@ -55,6 +55,24 @@ QTreeWidget* ListView(QWidget* parent, const char* name, int columns, bool check
   return v;
 }
 
+// What the two bars of the window share: the skin pictures "<base>_back",
+// "<base>_track" and "<base>_thumb" when the program has them (colours
+// matching the dark bars otherwise), the played part filled, no caption, a
+// thumb 10 pixels wide on a track 6 pixels high.
+void SetUpTrackBar(TVorskTracker& bar, std::u16string_view base) {
+  const std::u16string name(base);
+  bar.SetBackBitmap(platform::LoadPngResource(name + u"_back"));
+  bar.SetTrackBitmap(platform::LoadPngResource(name + u"_track"));
+  bar.SetThumbBitmap(platform::LoadPngResource(name + u"_thumb"));
+  bar.SetBackColor(0x202020);
+  bar.SetTrackColor(0x606060);
+  bar.SetTumbColor(0xE0E0E0);
+  bar.SetDrawStream(true);
+  bar.SetShowCaption(false);
+  bar.SetTumbWidth(10);
+  bar.SetTrackHeight(6);
+}
+
 }  // namespace
 
 void TPanel::resizeEvent(QResizeEvent* event) {
@@ -215,7 +233,19 @@ void TfrmPlayerMain::CreateWidgets() {
   root->addWidget(pnlMediaTracker);
   Image1 = Named(new QLabel(pnlMediaTracker), "Image1");
   Image1->setScaledContents(true);
-  jtMediaTracker = Named(new QWidget(pnlMediaTracker), "jtMediaTracker");
+  jtMediaTracker = Named(new TVorskTracker(pnlMediaTracker), "jtMediaTracker");
+  SetUpTrackBar(*jtMediaTracker, u"seekbar");
+  // The bar is 10 pixels high until it is placed, which refuses a thumb
+  // height of 20: the default of 16 stays. Either covers the whole strip.
+  jtMediaTracker->resize(jtMediaTracker->width(), 10);
+  jtMediaTracker->SetTumbHeight(20);
+  jtMediaTracker->SetSelEnable(true);
+  jtMediaTracker->OnMouseDown = [this](TVorskTracker*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    jtMediaTrackerMouseDown();
+  };
+  jtMediaTracker->OnMouseUp = [this](TVorskTracker*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    jtMediaTrackerMouseUp();
+  };
   pnlMediaTracker->OnResize = [this] {
     Image1->setGeometry(0, 0, pnlMediaTracker->width(), pnlMediaTracker->height());
     PlaceTrackBars();
@@ -249,7 +279,10 @@ void TfrmPlayerMain::CreateWidgets() {
   Image2 = Named(new QLabel(Panel8), "Image2");
   Image2->setScaledContents(true);
   btnMute = Button(Panel8, "btnMute", 4, 10);
-  jtVolume = Named(new QWidget(Panel8), "jtVolume");
+  jtVolume = Named(new TVorskTracker(Panel8), "jtVolume");
+  SetUpTrackBar(*jtVolume, u"volumebar");
+  jtVolume->SetTumbHeight(10);
+  jtVolume->SetMaximum(100);
   QFont timeFont(QStringLiteral("Tahoma"));
   timeFont.setBold(true);
   timeFont.setPixelSize(11);

@@ -110,7 +110,7 @@ TEST_F(TransportTimers, EveryTenthTickStepsAndAStepPlaysOneDueEntry) {
   // Only the entries due by 2.5 s are played, one per step.
   EXPECT_EQ(W().Contents43.MasterCursor[0], cursor0 + 2);
   EXPECT_EQ(W().lblTime->text(), "00:02");
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 2.5);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 2.5);
 }
 
 TEST_F(TransportRepeatRange, StartPausesAndHoldsPlayUntilTheEnd) {
@@ -122,15 +122,15 @@ TEST_F(TransportRepeatRange, StartPausesAndHoldsPlayUntilTheEnd) {
   Char('[');
   EXPECT_EQ(media.State, 2);
   EXPECT_FALSE(W().btnPlay->isEnabled()) << "the pause must not enable play before ']'";
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelStart, 20);
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelEnd, 600);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelStart(), 20);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelEnd(), 600);
   Key(Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_EQ(media.State, 2);
 
   media.Pos = 50;
   Char(']');
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelEnd, 50);
-  EXPECT_FALSE(W().MediaBar.Enabled);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelEnd(), 50);
+  EXPECT_FALSE(W().jtMediaTracker->isEnabled());
   EXPECT_TRUE(W().btnPlay->isEnabled());
   EXPECT_DOUBLE_EQ(W().Player43->SelEnd, 50);
 
@@ -144,12 +144,12 @@ TEST_F(TransportRepeatRange, StartPausesAndHoldsPlayUntilTheEnd) {
   media.Deliver(W());
   EXPECT_EQ(media.State, 1);
   EXPECT_DOUBLE_EQ(media.Pos, 20);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 20);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 20);
 
   Char('\\');
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelStart, -1);
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelEnd, -1);
-  EXPECT_TRUE(W().MediaBar.Enabled);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelStart(), -1);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelEnd(), -1);
+  EXPECT_TRUE(W().jtMediaTracker->isEnabled());
   EXPECT_LT(W().Player43->SelEnd, 0);
 }
 
@@ -157,8 +157,8 @@ TEST_F(TransportRepeatRange, EndWithoutStartRunsFromZero) {
   OpenAndPlay();
   media.Pos = 75;
   Char(']');
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelStart, 0);
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelEnd, 75);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelStart(), 0);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelEnd(), 75);
 }
 
 TEST_F(TransportRepeatRange, NewStartPastTheEndDropsTheEnd) {
@@ -167,8 +167,8 @@ TEST_F(TransportRepeatRange, NewStartPastTheEndDropsTheEnd) {
   Char(']');
   media.Pos = 40;
   W().btnSelStartClick();
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelStart, 40);
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelEnd, 600) << "an end before the start gives way to the bar's end";
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelStart(), 40);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelEnd(), 600) << "an end before the start gives way to the bar's end";
 }
 
 // ---- play ranges: 100..200 and 300..350 s, 150 s of bar time
@@ -180,8 +180,8 @@ TEST_F(TransportPlayRanges, OpenStartsAtTheFirstRangeWithItsTotal) {
   OpenAndPlay();
   EXPECT_EQ(W().lblTotalTime->text(), "0:02:30");
   EXPECT_EQ(W().lblTime->text(), "0:00:00");
-  EXPECT_DOUBLE_EQ(W().MediaBar.Maximum, 150);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 0);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Maximum(), 150);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 0);
   EXPECT_DOUBLE_EQ(media.Pos, 100);
   EXPECT_EQ(media.State, 3);
 }
@@ -214,11 +214,11 @@ TEST_F(TransportPlayRanges, KeysStepInBarTimeAcrossRanges) {
   player::JumpTime = 10;
   media.Pos = 195;
   W().ShowPlayPosition();
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 95);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 95);
   EXPECT_EQ(W().lblTime->text(), "0:01:35");
   Key(Qt::Key_Right);
   EXPECT_DOUBLE_EQ(media.Pos, 305) << "10 s of play time on, into the second range";
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 105);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 105);
   EXPECT_DOUBLE_EQ(W().ViewingPosition(), 305);
   Key(Qt::Key_Left);
   EXPECT_DOUBLE_EQ(media.Pos, 195);
@@ -239,7 +239,7 @@ TEST_F(TransportPlayRanges, PositionBarJumpsToTheMappedPosition) {
   media.Deliver(W());
   EXPECT_EQ(media.State, 2);
   EXPECT_FALSE(player::WasIdle);
-  W().MediaBar.Value = 120;  // dragged into the second range
+  W().jtMediaTracker->SetValue(120);  // dragged into the second range
   W().jtMediaTrackerMouseUp();
   media.Deliver(W());
   EXPECT_DOUBLE_EQ(media.Pos, 320);
@@ -249,7 +249,7 @@ TEST_F(TransportPlayRanges, PositionBarJumpsToTheMappedPosition) {
   W().btnPlayClick();
   media.Deliver(W());
   W().jtMediaTrackerMouseDown();
-  W().MediaBar.Value = 10;
+  W().jtMediaTracker->SetValue(10);
   W().jtMediaTrackerMouseUp();
   media.Deliver(W());
   EXPECT_DOUBLE_EQ(media.Pos, 110);
@@ -265,7 +265,7 @@ TEST_F(TransportPlayRanges, StopPutsTheReplayBackToTheRangeStart) {
   media.Pos = 310;
   W().btnSelStartClick();
   media.Deliver(W());
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelStart, 110);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelStart(), 110);
   media.Pos = 340;
   W().btnSelEndClick();
   EXPECT_DOUBLE_EQ(W().Player43->SelEnd, 340);
@@ -276,7 +276,7 @@ TEST_F(TransportPlayRanges, StopPutsTheReplayBackToTheRangeStart) {
   EXPECT_EQ(W().lblTime->text(), "0:00:00");
   EXPECT_EQ(W().lblTotalTime->text(), "0:02:30");
   EXPECT_DOUBLE_EQ(media.Pos, 310);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 110);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 110);
   EXPECT_EQ(media.State, 1);
   // Without a repeat range: the first range's start.
   W().btnSelClearClick();
@@ -285,7 +285,7 @@ TEST_F(TransportPlayRanges, StopPutsTheReplayBackToTheRangeStart) {
   W().btnStopClick();
   media.Deliver(W());
   EXPECT_DOUBLE_EQ(media.Pos, 100);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 0);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 0);
 }
 
 }  // namespace

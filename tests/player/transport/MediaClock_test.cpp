@@ -40,7 +40,7 @@ TEST_F(TransportMediaClock, PlaysThroughTheStepsAndStopsAtTheEnd) {
   ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == kPlaying && w.TrackTimerRunning(0); }, 15000));
   EXPECT_TRUE(w.TrackTimerRunning(2));
   EXPECT_FALSE(w.TrackTimerRunning(1));
-  EXPECT_DOUBLE_EQ(w.MediaBar.Maximum, w.MediaPlayer->duration());
+  EXPECT_DOUBLE_EQ(w.jtMediaTracker->Maximum(), w.MediaPlayer->duration());
   // The entries are played as the clock passes them.
   EXPECT_TRUE(WaitUntil([&] { return w.Contents43.MasterCursor[0] == 3 && w.Contents43.MasterCursor[2] == 1; }, 10000));
   EXPECT_GE(w.MediaPlayer->currentPosition(), 0.9);
@@ -48,7 +48,7 @@ TEST_F(TransportMediaClock, PlaysThroughTheStepsAndStopsAtTheEnd) {
   ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == kStopped; }, 10000));
   EXPECT_FALSE(w.TrackTimerRunning(0));
   EXPECT_FALSE(w.TrackTimerRunning(2));
-  EXPECT_DOUBLE_EQ(w.MediaBar.Value, 0);
+  EXPECT_DOUBLE_EQ(w.jtMediaTracker->Value(), 0);
   EXPECT_EQ(w.Contents43.MasterCursor[0], 0);
   EXPECT_TRUE(w.btnOpen->isEnabled());
   EXPECT_FALSE(w.btnStop->isEnabled());

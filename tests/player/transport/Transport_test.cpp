@@ -25,8 +25,8 @@ TEST_F(TransportStates, OpenThenReadyPlaysFromTheStart) {
   EXPECT_EQ(media.State, 3);
   EXPECT_EQ(W().lblTime->text(), "00:00");
   EXPECT_EQ(W().lblTotalTime->text(), "12:34");
-  EXPECT_DOUBLE_EQ(W().MediaBar.Maximum, 754);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 0);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Maximum(), 754);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 0);
   EXPECT_TRUE(W().btnStop->isEnabled());
   EXPECT_FALSE(W().btnOpen->isEnabled());
 }
@@ -55,7 +55,7 @@ TEST_F(TransportStates, PlayButtonPausesResumesAndRestartsFromZero) {
   W().btnStopClick();
   media.Deliver(W());
   EXPECT_EQ(media.State, 1);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 0);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 0);
   W().btnPlayClick();  // stopped at 0: put back and play
   media.Deliver(W());
   EXPECT_EQ(media.Delivered, (std::vector<int>{10, 3, 2, 3, 1, 3}));
@@ -70,8 +70,8 @@ TEST_F(TransportStates, EndOfMediaStopsAndWaitsAtTheStart) {
   EXPECT_EQ(media.Delivered, (std::vector<int>{10, 3, 8, 1}));
   EXPECT_EQ(media.State, 1);
   EXPECT_DOUBLE_EQ(media.Pos, 0);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Value, 0);
-  EXPECT_DOUBLE_EQ(W().MediaBar.Maximum, media.Length);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), 0);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->Maximum(), media.Length);
   EXPECT_TRUE(player::WasIdle);
   EXPECT_TRUE(W().btnOpen->isEnabled());
   EXPECT_FALSE(W().btnStop->isEnabled());
@@ -164,9 +164,9 @@ TEST_F(TransportKeys, ArrowsJumpByTheirTimeAndClamp) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     media.Pos = c.from;
-    W().MediaBar.Value = c.from;
+    W().jtMediaTracker->SetValue(c.from);
     Key(c.key, c.mods);
-    EXPECT_DOUBLE_EQ(W().MediaBar.Value, c.to);
+    EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), c.to);
     EXPECT_DOUBLE_EQ(media.Pos, c.to);
     EXPECT_EQ(media.State, 3) << "a jump while playing plays on";
   }
@@ -174,7 +174,8 @@ TEST_F(TransportKeys, ArrowsJumpByTheirTimeAndClamp) {
 
 TEST_F(TransportKeys, JumpWhilePausedStaysPaused) {
   OpenAndPlay();
-  media.Pos = W().MediaBar.Value = 100;
+  media.Pos = 100;
+  W().jtMediaTracker->SetValue(100);
   W().btnPlayClick();
   media.Deliver(W());
   Key(Qt::Key_Left);
@@ -198,7 +199,8 @@ TEST_F(TransportKeys, SpaceAndLettersPressTheirButtons) {
 
 TEST_F(TransportKeys, TakenWhereverTheFocusIsInTheWindow) {
   OpenAndPlay();
-  media.Pos = W().MediaBar.Value = 100;
+  media.Pos = 100;
+  W().jtMediaTracker->SetValue(100);
   // The note list would move its selection with the arrow keys.
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
   QApplication::sendEvent(W().lvNotes, &press);
@@ -209,14 +211,15 @@ TEST_F(TransportKeys, TakenWhereverTheFocusIsInTheWindow) {
 TEST_F(TransportKeys, NothingWithoutShortKeys) {
   OpenAndPlay();
   player::UseShortKey = false;
-  media.Pos = W().MediaBar.Value = 100;
+  media.Pos = 100;
+  W().jtMediaTracker->SetValue(100);
   Key(Qt::Key_Left);
   Key(Qt::Key_Space, Qt::NoModifier, " ");
   Char('[');
   Char('S');
   EXPECT_DOUBLE_EQ(media.Pos, 100);
   EXPECT_EQ(media.State, 3);
-  EXPECT_DOUBLE_EQ(W().MediaBar.SelStart, -1);
+  EXPECT_DOUBLE_EQ(W().jtMediaTracker->SelStart(), -1);
 }
 
 TEST_F(TransportKeys, StopKeyOnlyWhenStopIsEnabled) {
