@@ -1,0 +1,227 @@
+// The whole road of a lesson: the board records with the synthetic
+// microphone while strokes are drawn at known moments, stops and saves the
+// contents file; the player opens it and replays it on the real media clock
+// (headless output). Each stroke must show on the note only once the clock
+// has passed its moment, and a jump back and forth must leave the picture
+// that playing through left.
+#include "player-open/PlayerFixture.h"
+
+#include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
+#include "board/uVideoCap.h"
+#include "platform/VideoPreview.h"
+#include "player/uPub.h"
+#include "shared/uEvent_43.h"
+#include "shared/uTypes.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace veltra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTolerance = 0.05;  // seconds a stroke may show late or early
+
+void Pump(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
+int IndexOf(const std::vector<std::u16string>& list, std::u16string_view name) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+// A colour is near another when every channel is within tol (anti-aliasing).
+bool Near(QRgb a, QRgb b, int tol) {
+  for (int s = 0; s < 32; s += 8)
+    if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol) return false;
+  return true;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += !Near(a.pixel(x, y), b.pixel(x, y), 40);
+  return n;
+}
+
+// A stroke as the board stamped it: its moment on the recording and the
+// points it went through on the note.
+struct TStrokeMark {
+  double MediaPos = 0;
+  std::vector<QPoint> Points;
+};
+
+class LessonRoad : public PlayerTest {
+ protected:
+  void SetUp() override {
+    // The synthetic devices must be there before the board lists devices.
+    setenv("VELTRA_TEST_DEVICES", "1", 1);
+    PlayerTest::SetUp();
+    ResetGlobals();
+    boardSettings = FreshDir("board-settings");
+    boardProgram = FreshDir("board-program");
+    for (const char* folder : {"Audio Profiles", "Video Profiles"})
+      fs::copy(BinDir() / folder, boardProgram / folder, fs::copy_options::recursive);
+    lessons = FreshDir("lessons");
+  }
+  void TearDown() override {
+    board.reset();
+    PlayerTest::TearDown();
+  }
+
+  void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QWidget* pb = board->pb;
+    QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(pb, &event);
+  }
+
+  // A short pen stroke; its moment and note points are read back from what
+  // the board stamped.
+  TStrokeMark Stroke(QPoint from) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i) Mouse(QEvent::MouseMove, from + QPoint(20 * i, 5 * i), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, from + QPoint(60, 15), Qt::LeftButton, Qt::NoButton);
+    const TEventMaster& m = *MasterLists[0].back();
+    EXPECT_EQ(m.Kind, TEventKind::ekFree);
+    TStrokeMark mark;
+    mark.MediaPos = m.MediaPos;
+    for (const auto& p : FreePenLists[0])
+      if (p->EventID == m.EventID) mark.Points.emplace_back(p->oP.X, p->oP.Y);
+    EXPECT_FALSE(mark.Points.empty());
+    return mark;
+  }
+
+  // Records a lesson of about three seconds with three strokes and returns
+  // the saved contents file; the board is closed afterwards, as after a lesson.
+  fs::path RecordLesson(std::vector<TStrokeMark>& strokes) {
+    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{boardSettings, boardProgram});
+    board->show();
+    AppInfo.ContentsType = 1;
+    AppInfo.ConfirmRec = false;
+    AppInfo.AskRecName = false;
+    AppInfo.RecFolder = lessons.u16string();
+    AppInfo.AudioProfile = u"Profile 32K Stereo.prx";
+    AppInfo.AudioDevice = IndexOf(AudioDeviceList, platform::kTestMicrophoneName);
+    EXPECT_GE(AppInfo.AudioDevice, 0);
+
+    board->btnRecClick();
+    EXPECT_EQ(board->RecState(), TRecState::rcRecording);
+    for (int i = 0; i < 3; ++i) {
+      Pump(700);
+      strokes.push_back(Stroke(QPoint(80 + 150 * i, 120 + 40 * i)));
+    }
+    Pump(700);
+    board->btnStopClick();
+    EXPECT_EQ(board->RecState(), TRecState::rcStop);
+    const fs::path file(ContentsFileName);
+    board.reset();
+    platform::TDialogScript::Begin();
+    return file;
+  }
+
+  // True when the stroke shows on the note: one of its points differs from
+  // the blank note.
+  bool Shows(const TStrokeMark& s, const QImage& blank) const {
+    const platform::TBitmap32& bmp = window->Contents43.NoteBmp;
+    for (const QPoint& p : s.Points) {
+      if (p.x() < 0 || p.y() < 0 || p.x() >= bmp.Width() || p.y() >= bmp.Height()) continue;
+      if (!Near(bmp.Image().pixel(p), blank.pixel(p), 40)) return true;
+    }
+    return false;
+  }
+
+  double Position() const { return window->MediaPlayer->currentPosition(); }
+
+  fs::path boardSettings, boardProgram, lessons;
+  std::unique_ptr<TfrmCanvas> board;
+};
+
+TEST_F(LessonRoad, StrokesReplayInStepWithTheRecordedSoundAndJumpsKeepThePicture) {
+  std::vector<TStrokeMark> strokes;
+  const fs::path file = RecordLesson(strokes);
+  ASSERT_TRUE(fs::is_regular_file(file)) << file;
+  ASSERT_EQ(strokes.size(), 3u);
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    EXPECT_GT(strokes[i].MediaPos, 0.4 + 0.7 * i) << i;
+    if (i > 0) {
+      EXPECT_GT(strokes[i].MediaPos - strokes[i - 1].MediaPos, 0.5) << i;
+    }
+  }
+
+  auto& w = Start();
+  w.OpenFile(file.u16string());
+  EXPECT_TRUE(platform::TDialogScript::Shown().empty());
+  ASSERT_EQ(player::ContentsVersion, static_cast<std::uint8_t>(player::TContentsKind::V43));
+  ASSERT_TRUE(WaitMediaOpen());
+  ASSERT_TRUE(w.Contents43.Loaded);
+  // The opened lesson starts playing by itself.
+  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPlaying; }, 10000));
+  ASSERT_LT(Position(), strokes.front().MediaPos - 0.2) << "the replay ran past the first stroke before the test looked";
+  const QImage blank = w.Contents43.NoteBmp.Image().copy();
+  for (const auto& s : strokes) EXPECT_FALSE(Shows(s, blank));
+
+  // Play through, sampling the note against the clock after every event round.
+  std::vector<bool> seenAbsent(strokes.size(), false), seenShown(strokes.size(), false);
+  const double last = strokes.back().MediaPos;
+  int samples = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const double before = Position();
+        ++samples;
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+          const bool shown = Shows(strokes[i], blank);
+          const double after = Position();
+          if (shown) {
+            seenShown[i] = true;
+            EXPECT_GE(after, strokes[i].MediaPos - kTolerance) << "stroke " << i << " showed early";
+          } else {
+            seenAbsent[i] = true;
+            EXPECT_LE(before, strokes[i].MediaPos + kTolerance) << "stroke " << i << " showed late";
+          }
+        }
+        return before > last + 0.25;
+      },
+      10000));
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    EXPECT_TRUE(seenAbsent[i]) << i;
+    EXPECT_TRUE(seenShown[i]) << i;
+  }
+  EXPECT_GT(samples, 50);
+
+  // Pause there and keep the picture that playing through gave.
+  w.btnPlayClick();
+  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPaused; }, 5000));
+  Pump(50);
+  const double stopAt = Position();
+  const QImage played = w.Contents43.NoteBmp.Image().copy();
+
+  // Back to between the first and second strokes, then forth again.
+  player::WasIdle = true;
+  const double between = (strokes[0].MediaPos + strokes[1].MediaPos) / 2;
+  w.JumpContents(between, false);
+  EXPECT_NEAR(Position(), between, 0.01);
+  EXPECT_TRUE(Shows(strokes[0], blank));
+  EXPECT_FALSE(Shows(strokes[1], blank));
+  EXPECT_FALSE(Shows(strokes[2], blank));
+  w.JumpContents(stopAt, false);
+  EXPECT_NEAR(Position(), stopAt, 0.01);
+  for (const auto& s : strokes) EXPECT_TRUE(Shows(s, blank));
+  EXPECT_LT(DifferentPixels(played, w.Contents43.NoteBmp.Image()), 60);
+  EXPECT_EQ(w.MediaPlayer->playState(), platform::TPlayState::psPaused);
+  w.StopTimers();
+}
+
+}  // namespace
+}  // namespace veltra::test
