@@ -69,6 +69,7 @@ bool IsPlainName43(std::u16string_view name) {
 }
 
 void TContents43::Clear() {
+  ++FListsEpoch;
   for (int t = 0; t < kTrackCount; ++t) {
     MasterLists[t].clear();
     DetailLists[t].clear();
@@ -113,6 +114,7 @@ bool TContents43::LoadContents(std::u16string* error) {
 }
 
 void TContents43::LoadEventFiles() {
+  ++FListsEpoch;
   const int cp = CodePage ? CodePage : platform::ActiveCodePage();
   std::error_code ec;
   for (int t = 0; t < kTrackCount; ++t) {
@@ -331,12 +333,45 @@ void TContents43::ShowNote(const std::u16string& noteName) {
   CurrNoteFile = file;
 }
 
-TEventDetail* TContents43::FindDetail(const TEventMaster& M) const {
-  const int t = TrackOf(M.TouchIndex);
-  for (const auto& D : DetailLists[t])
-    if (D->EventID == M.EventID) return D.get();
-  return nullptr;
+TEventDetail* TContents43::DetailOf(int track, uint16_t id) const {
+  TIdIndex& index = FIndex[static_cast<std::size_t>(track)];
+  const auto& list = DetailLists[static_cast<std::size_t>(track)];
+  if (!(index.DetailsKey == KeyOf(list))) {
+    index.Details.clear();
+    for (const auto& D : list) index.Details.try_emplace(D->EventID, D.get());
+    index.DetailsKey = KeyOf(list);
+  }
+  const auto it = index.Details.find(id);
+  return it == index.Details.end() ? nullptr : it->second;
 }
+
+const std::vector<TPenPoint43*>& TContents43::PenPointsOf(int track, uint16_t id) const {
+  static const std::vector<TPenPoint43*> kNone;
+  TIdIndex& index = FIndex[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
+  const auto& list = FreePenLists[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
+  if (!(index.PensKey == KeyOf(list))) {
+    index.Pens.clear();
+    for (const auto& p : list) index.Pens[p->EventID].push_back(p.get());
+    index.PensKey = KeyOf(list);
+  }
+  const auto it = index.Pens.find(id);
+  return it == index.Pens.end() ? kNone : it->second;
+}
+
+const std::vector<TErasePoint43*>& TContents43::ErasePointsOf(int track, uint16_t id) const {
+  static const std::vector<TErasePoint43*> kNone;
+  TIdIndex& index = FIndex[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
+  const auto& list = ErasePointsLists[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
+  if (!(index.ErasesKey == KeyOf(list))) {
+    index.Erases.clear();
+    for (const auto& p : list) index.Erases[p->EventID].push_back(p.get());
+    index.ErasesKey = KeyOf(list);
+  }
+  const auto it = index.Erases.find(id);
+  return it == index.Erases.end() ? kNone : it->second;
+}
+
+TEventDetail* TContents43::FindDetail(const TEventMaster& M) const { return DetailOf(TrackOf(M.TouchIndex), M.EventID); }
 
 TEventDetail* TContents43::FindDetailFromCursor(const TEventMaster& M) {
   const int t = TrackOf(M.TouchIndex);
@@ -350,10 +385,7 @@ TEventDetail* TContents43::FindDetailFromCursor(const TEventMaster& M) {
 }
 
 TEventDetail* TContents43::FindModifiedDetail(const TModifyEvent& E) const {
-  const int t = TrackOf(E.TouchIndex);
-  for (const auto& D : DetailLists[t])
-    if (D->EventID == E.DetailID) return D.get();
-  return nullptr;
+  return DetailOf(TrackOf(E.TouchIndex), E.DetailID);
 }
 
 }  // namespace veltra::player43

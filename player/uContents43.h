@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Bitmap32.h"
@@ -121,8 +122,40 @@ class TContents43 {
   // The detail a modification names, in its track.
   [[nodiscard]] TEventDetail* FindModifiedDetail(const TModifyEvent& E) const;
 
+  // The pen and eraser points of one object of a track, in list order.
+  [[nodiscard]] const std::vector<TPenPoint43*>& PenPointsOf(int track, uint16_t id) const;
+  [[nodiscard]] const std::vector<TErasePoint43*>& ErasePointsOf(int track, uint16_t id) const;
+
   // The track of an object from a file: its own index when it is a track, else the file's.
   [[nodiscard]] static int TrackOf(uint8_t touchIndex) { return touchIndex < kTrackCount ? touchIndex : 0; }
+
+ private:
+  // Look-ups by event id go through an index per list, made on first use and
+  // made again whenever the list is no longer the one it was made from: a
+  // jump looks up every object of a note, and a scan of the whole list per
+  // object would cost objects x points.
+  struct TListKey {
+    const void* Data = nullptr;
+    std::size_t Size = 0;
+    const void* First = nullptr;
+    const void* Last = nullptr;
+    uint64_t Epoch = ~uint64_t{0};
+    friend bool operator==(const TListKey&, const TListKey&) = default;
+  };
+  template <typename T>
+  TListKey KeyOf(const std::vector<std::unique_ptr<T>>& list) const {
+    return {list.data(), list.size(), list.empty() ? nullptr : list.front().get(),
+            list.empty() ? nullptr : list.back().get(), FListsEpoch};
+  }
+  struct TIdIndex {
+    TListKey DetailsKey, PensKey, ErasesKey;
+    std::unordered_map<uint16_t, TEventDetail*> Details;
+    std::unordered_map<uint16_t, std::vector<TPenPoint43*>> Pens;
+    std::unordered_map<uint16_t, std::vector<TErasePoint43*>> Erases;
+  };
+  [[nodiscard]] TEventDetail* DetailOf(int track, uint16_t id) const;
+  mutable std::array<TIdIndex, kTrackCount> FIndex;
+  uint64_t FListsEpoch = 0;
 };
 
 }  // namespace veltra::player43

@@ -83,10 +83,8 @@ void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap3
 }
 
 std::vector<const TPenPoint43*> StrokePoints43(const TContents43& Doc, int Track, uint16_t EventID) {
-  std::vector<const TPenPoint43*> out;
-  for (const auto& p : Doc.FreePenLists[TContents43::TrackOf(static_cast<uint8_t>(Track))])
-    if (p->EventID == EventID) out.push_back(p.get());
-  return out;
+  const std::vector<TPenPoint43*>& points = Doc.PenPointsOf(Track, EventID);
+  return {points.begin(), points.end()};
 }
 
 namespace {

@@ -724,10 +724,8 @@ void TPlayer43::JumpContents() {
       if ((k >= 2 && k <= 11) || k == 31) {
         DrawEvent43(FDoc, work, M, true, &FDoc.BackBmp);
         // The points of a drawn object are not drawn again by the steps.
-        for (auto& p : FDoc.FreePenLists[d.Track])
-          if (p->EventID == M.EventID) p->Drawed = true;
-        for (auto& p : FDoc.ErasePointsLists[d.Track])
-          if (p->EventID == M.EventID) p->Drawed = true;
+        for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, M.EventID)) p->Drawed = true;
+        for (TErasePoint43* p : FDoc.ErasePointsOf(d.Track, M.EventID)) p->Drawed = true;
       } else if (k >= 20 && k <= 24) {
         if (M.TouchIndex == 0 && pic && !work.LoadFromFile(*pic))
           WriteTrace(u"JumpContents43: the note picture cannot be read");
