@@ -706,6 +706,47 @@ struct TGPGraphics::Impl {
 
   // Where vector geometry lands on the device.
   [[nodiscard]] QTransform VectorTransform() const { return antialias ? world * kPixelCentres : world; }
+
+  // Shapes may go straight into a bitmap's pixels when nothing stands in the
+  // way: drawn anti-aliased, under a transform that keeps circles round,
+  // inside a plain rectangle of clip or none.
+  [[nodiscard]] bool Direct() const {
+    return bitmap && antialias && std::abs(world.m11() - world.m22()) < 1e-9 &&
+           std::abs(world.m12() + world.m21()) < 1e-9 && (!clip || clip->rectCount() <= 1) &&
+           bitmap->FImage.format() == QImage::Format_ARGB32_Premultiplied;
+  }
+
+  // Fills the device polygons together, once, under the non-zero rule with
+  // the colour, inside the clip. False when they cover too large an area
+  // for the raster, and the caller paints some other way.
+  bool FillDirect(const std::vector<QPolygonF>& outlines, TColor32 color) {
+    const QRect device = bitmap->FImage.rect();
+    const QRect bounds = clip ? (clip->rectCount() ? clip->boundingRect() & device : QRect()) : device;
+    if (bounds.isEmpty()) return true;
+    QRectF box;
+    bool any = false;
+    for (const QPolygonF& outline : outlines) {
+      if (outline.isEmpty()) continue;
+      box |= outline.boundingRect();
+      any = true;
+    }
+    if (!any) return true;
+    // Coordinates beyond any device (or not numbers) are left to the painter.
+    constexpr double kFar = 1 << 24;
+    if (!(std::abs(box.left()) < kFar && std::abs(box.right()) < kFar && std::abs(box.top()) < kFar &&
+          std::abs(box.bottom()) < kFar))
+      return false;
+    const QRect cells(QPoint(static_cast<int>(std::floor(box.left())) - 1, static_cast<int>(std::floor(box.top())) - 1),
+                      QPoint(static_cast<int>(std::ceil(box.right())) + 1, static_cast<int>(std::ceil(box.bottom())) + 1));
+    if (!cells.intersects(bounds)) return true;
+    static thread_local TCoverageRaster raster;
+    if (!raster.Reset(cells)) return false;
+    // Writing the pixels may not give the image new memory under a painter still at work on it.
+    if (!bitmap->FImage.isDetached()) bitmap->EndPainting();
+    for (const QPolygonF& outline : outlines) raster.AddPolygon(outline);
+    raster.Blend(bitmap->FImage, bounds, color);
+    return true;
+  }
 };
 
 TGPGraphics::TGPGraphics(TBitmap32& bitmap) : d(std::make_unique<Impl>()) {
@@ -805,38 +846,16 @@ TStatus TGPGraphics::DrawPath(const TGPPen& pen, const TGPGraphicsPath& path) {
   std::vector<std::vector<QPointF>> polylines;
   if (!capsule && roundEnds && pen.GetLineJoin() == TLineJoin::LineJoinRound && path.GetPointCount() > 2 &&
       path.d->OpenPolylines(polylines)) {
-    // Straight into a bitmap's pixels when nothing stands in the way: drawn
-    // anti-aliased, under a transform that keeps circles round, inside a
-    // plain rectangle of clip or none.
     const double scale = ScaleOf(d->world);
-    const bool conformal = std::abs(d->world.m11() - d->world.m22()) < 1e-9 &&
-                           std::abs(d->world.m12() + d->world.m21()) < 1e-9;
-    if (d->bitmap && d->antialias && conformal && (!d->clip || d->clip->rectCount() <= 1) &&
-        d->bitmap->FImage.format() == QImage::Format_ARGB32_Premultiplied) {
-      const QRect device = d->bitmap->FImage.rect();
-      const QRect bounds = d->clip ? (d->clip->rectCount() ? d->clip->boundingRect() & device : QRect()) : device;
-      if (bounds.isEmpty()) return TStatus::Ok;
+    if (d->Direct()) {
       const QTransform transform = d->VectorTransform();
       std::vector<QPolygonF> outlines;
-      QRectF box;
+      outlines.reserve(polylines.size());
       for (const auto& figure : polylines) {
         QPolygonF outline = transform.map(RoundStroke(figure, pen.GetWidth(), scale));
-        if (outline.isEmpty()) continue;
-        box |= outline.boundingRect();
-        outlines.push_back(std::move(outline));
+        if (!outline.isEmpty()) outlines.push_back(std::move(outline));
       }
-      if (outlines.empty()) return TStatus::Ok;
-      static thread_local TCoverageRaster raster;
-      const QRect cells(QPoint(static_cast<int>(std::floor(box.left())) - 1, static_cast<int>(std::floor(box.top())) - 1),
-                        QPoint(static_cast<int>(std::ceil(box.right())) + 1, static_cast<int>(std::ceil(box.bottom())) + 1));
-      if (cells.intersects(bounds) && raster.Reset(cells)) {
-        // Writing the pixels may not give the image new memory under a painter still at work on it.
-        if (!d->bitmap->FImage.isDetached()) d->bitmap->EndPainting();
-        for (const QPolygonF& outline : outlines) raster.AddPolygon(outline);
-        raster.Blend(d->bitmap->FImage, bounds, pen.GetColor());
-        return TStatus::Ok;
-      }
-      if (!cells.intersects(bounds)) return TStatus::Ok;
+      if (d->FillDirect(outlines, pen.GetColor())) return TStatus::Ok;
     }
     QPainter* p = d->Begin();
     if (!p) return TStatus::InvalidParameter;
@@ -879,6 +898,14 @@ TStatus TGPGraphics::DrawPath(const TGPPen& pen, const TGPGraphicsPath& path) {
 }
 
 TStatus TGPGraphics::FillPath(const TGPSolidBrush& brush, const TGPGraphicsPath& path) {
+  if (path.d->soleEllipse && d->Direct()) {
+    // A lone ellipse (a pen's dot) is small: setting up the painter for it
+    // would cost far more than filling its polygon straight into the pixels.
+    const QTransform transform = d->VectorTransform();
+    const std::vector<QPolygonF> outlines{
+        transform.map(EllipsePolygon(*path.d->soleEllipse, ScaleOf(d->world)))};
+    if (d->FillDirect(outlines, brush.GetColor())) return TStatus::Ok;
+  }
   QPainter* p = d->Begin();
   if (!p) return TStatus::InvalidParameter;
   const QTransform transform = d->VectorTransform();
