@@ -34,7 +34,7 @@ class PlayerOpensBoardContents : public PlayerTest {
     auto board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{},
                                               TCanvasEnvironment{FreshDir("board-settings"), FreshDir("board-program")});
     board->show();
-    TObjectSpec pen;
+    TSampleObject pen;
     pen.Kind = TEventKind::ekFree;
     pen.Page = fs::path(veltra::NoteFileList.at(0)).stem().u16string();
     pen.Start = {10, 10};

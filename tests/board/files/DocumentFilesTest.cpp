@@ -12,15 +12,15 @@ namespace {
 
 using enum TMouseBtn;
 
-struct TPointSpec {
+struct TSamplePoint {
   uint16_t id;
   TMouseBtn action;
   int x, y;
 };
 
-TObjectList<TFreePenPoints> Points(const std::vector<TPointSpec>& specs) {
+TObjectList<TFreePenPoints> Points(const std::vector<TSamplePoint>& samples) {
   TObjectList<TFreePenPoints> list;
-  for (const auto& s : specs) {
+  for (const auto& s : samples) {
     auto p = std::make_unique<TFreePenPoints>();
     p->EventID = s.id;
     p->MouseAction = s.action;
@@ -33,23 +33,23 @@ TObjectList<TFreePenPoints> Points(const std::vector<TPointSpec>& specs) {
   return list;
 }
 
-std::vector<TPointSpec> Specs(const std::vector<TFreePenPoints>& points) {
-  std::vector<TPointSpec> out;
+std::vector<TSamplePoint> Samples(const std::vector<TFreePenPoints>& points) {
+  std::vector<TSamplePoint> out;
   for (const auto& p : points) out.push_back({p.EventID, p.MouseAction, p.oP.X, p.oP.Y});
   return out;
 }
 
-bool operator==(const TPointSpec& a, const TPointSpec& b) {
+bool operator==(const TSamplePoint& a, const TSamplePoint& b) {
   return a.id == b.id && a.action == b.action && a.x == b.x && a.y == b.y;
 }
-void PrintTo(const TPointSpec& s, std::ostream* os) {
+void PrintTo(const TSamplePoint& s, std::ostream* os) {
   *os << "{" << s.id << "," << static_cast<int>(s.action) << "," << s.x << "," << s.y << "}";
 }
 
 struct TClosingCase {
   const char* name;
-  std::vector<TPointSpec> in;
-  std::vector<TPointSpec> stored;
+  std::vector<TSamplePoint> in;
+  std::vector<TSamplePoint> stored;
 };
 
 class ClosingRecords : public ::testing::TestWithParam<TClosingCase> {};
@@ -57,7 +57,7 @@ class ClosingRecords : public ::testing::TestWithParam<TClosingCase> {};
 TEST_P(ClosingRecords, AStrokeThatANewDownInterruptsIsClosedByACopyOfItsLastPoint) {
   const TObjectList<TFreePenPoints> points = Points(GetParam().in);
   const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
-  EXPECT_EQ(Specs(stored), GetParam().stored);
+  EXPECT_EQ(Samples(stored), GetParam().stored);
   // The document itself keeps its points.
   EXPECT_EQ(points.size(), GetParam().in.size());
 }
@@ -122,7 +122,9 @@ TEST(EmptyRectangles, ADotGetsItsGeometryFromItsDownPointAndTheNextPointOnly) {
   // Objects with a size, and dots without points, stay as they were.
   EXPECT_EQ(details[1]->OriginRF, (TMyRect{1, 2, 3, 4}));
   EXPECT_EQ(details[1]->osP, (TMyPoint{7, 7}));
-  EXPECT_EQ(*details[2], TEventDetail{.EventID = 9});
+  TEventDetail plain;
+  plain.EventID = 9;
+  EXPECT_EQ(*details[2], plain);
 }
 
 TEST(EmptyRectangles, WithoutADownTheBoxStartsAtTheFirstPointAndSizesWrapAt16Bits) {
@@ -192,7 +194,7 @@ class Scaling : public ::testing::Test {
 TEST_F(Scaling, CoordinatesAndPointsScaleByBoardOverStoredSizeRoundingHalvesToEven) {
   // Drawn on a page of 200 x 100, shown on a board of 100 x 50: every odd
   // coordinate lands on a half.
-  TObjectSpec pen;
+  TSampleObject pen;
   pen.Kind = TEventKind::ekFree;
   pen.Page = u"w_1";
   pen.Start = {1, 3};
@@ -202,7 +204,7 @@ TEST_F(Scaling, CoordinatesAndPointsScaleByBoardOverStoredSizeRoundingHalvesToEv
   pen.NoteHeight = 100;
   TEventDetail& D = AddObject(pen);
   AddStroke(0, D.EventID, {{1, 3}, {5, 7}, {9, 11}});
-  TObjectSpec gone = pen;
+  TSampleObject gone = pen;
   gone.Start = {101, 101};
   TEventDetail& G = AddObject(gone);
   G.Deleted = true;
@@ -224,7 +226,7 @@ TEST_F(Scaling, CoordinatesAndPointsScaleByBoardOverStoredSizeRoundingHalvesToEv
 }
 
 TEST_F(Scaling, AnObjectWithoutStoredPageSizeIsLeftAsItIs) {
-  TObjectSpec line;
+  TSampleObject line;
   line.Page = u"w_1";
   line.Start = {7, 9};
   line.NoteWidth = 0;
@@ -236,12 +238,12 @@ TEST_F(Scaling, AnObjectWithoutStoredPageSizeIsLeftAsItIs) {
 }
 
 TEST_F(Scaling, AnObjectOfAnUnlistedPageTakesThePageSizeOfTheObjectBefore) {
-  TObjectSpec first;
+  TSampleObject first;
   first.Page = u"w_1";
   first.NoteWidth = 100;
   first.NoteHeight = 100;
   AddObject(first);
-  TObjectSpec orphan = first;
+  TSampleObject orphan = first;
   orphan.Page = u"gone";
   TEventDetail& D = AddObject(orphan);
   ScaleLoadedObjects(BoardDocument(), {u"w_1.jpg"}, {{300, 150}}, 200, 100);

@@ -182,7 +182,7 @@ class FilesTest : public BoardTest {
 
   // A line object and a pen stroke with its points on page i, in the slot.
   static void Draw(int slot, std::size_t page = 0, int offset = 0) {
-    TObjectSpec line;
+    TSampleObject line;
     line.Slot = slot;
     line.Page = Page(page);
     line.Kind = TEventKind::ekLine;
@@ -193,7 +193,7 @@ class FilesTest : public BoardTest {
     line.NoteHeight = static_cast<uint16_t>(frmHeight());
     AddObject(line);
 
-    TObjectSpec pen = line;
+    TSampleObject pen = line;
     pen.Kind = TEventKind::ekFree;
     pen.Start = {40 + offset, 40};
     pen.End = {70 + offset, 60};

@@ -25,7 +25,7 @@ class BoardRender : public BoardTest {
     return b;
   }
   // An object on the current page in the board's own coordinates.
-  TEventDetail& AddOnPage(TObjectSpec o) {
+  TEventDetail& AddOnPage(TSampleObject o) {
     o.Page = RecordName(NoteFileList[board->CurrNote() - 1]);
     o.NoteWidth = static_cast<uint16_t>(W);
     o.NoteHeight = static_cast<uint16_t>(H);
@@ -35,8 +35,8 @@ class BoardRender : public BoardTest {
     return std::filesystem::path(WorkArea) / std::filesystem::path(NoteFileList[board->CurrNote() - 1]);
   }
   TColor32 Surface(int x, int y) const { return board->pb->Surface().pixel(x, y); }
-  static TObjectSpec Block(int x, int y, int w, int h) {
-    TObjectSpec o;
+  static TSampleObject Block(int x, int y, int w, int h) {
+    TSampleObject o;
     o.Kind = TEventKind::ekFillRect;
     o.Bound = {x, y, static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
     o.Start = {x, y};
@@ -202,7 +202,7 @@ TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   EXPECT_TRUE(Near(b.MemBMP->PixelS(205, 100), 0xFFFF8080, 3));
 
   // A light-pen stroke of slot 2 is drawn half transparent along its points.
-  TObjectSpec light;
+  TSampleObject light;
   light.Kind = TEventKind::ekFree;
   light.Slot = 2;
   light.PenWidth = 10;

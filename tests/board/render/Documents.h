@@ -25,7 +25,7 @@ inline const std::u16string kPage = u"w_000000000000001";
 // The next EventID of a slot: its master count.
 inline uint16_t NextID(int slot) { return static_cast<uint16_t>(MasterLists[slot].size()); }
 
-struct TObjectSpec {
+struct TSampleObject {
   TEventKind Kind = TEventKind::ekLine;
   TMyRect Bound;
   TMyPoint Start, End;
@@ -40,7 +40,7 @@ struct TObjectSpec {
 };
 
 // Appends the object's master and detail; returns the detail.
-inline TEventDetail& AddObject(const TObjectSpec& o) {
+inline TEventDetail& AddObject(const TSampleObject& o) {
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = o.Kind;
   EM->EventID = NextID(o.Slot);

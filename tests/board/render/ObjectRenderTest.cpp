@@ -20,7 +20,7 @@ struct TPixel {
 
 struct TKindCase {
   const char* Name;
-  TObjectSpec Spec;
+  TSampleObject Object;
   std::vector<TPixel> Pixels;
 };
 
@@ -28,7 +28,7 @@ class ObjectKinds : public TPageFixture, public ::testing::WithParamInterface<TK
 
 TEST_P(ObjectKinds, PaintTheirShapeAndNothingElse) {
   const TKindCase& c = GetParam();
-  AddObject(c.Spec);
+  AddObject(c.Object);
   TObjectPainter painter;
   painter.DrawObjects(page, 0);
   for (const TPixel& p : c.Pixels) {
@@ -40,8 +40,8 @@ TEST_P(ObjectKinds, PaintTheirShapeAndNothingElse) {
   }
 }
 
-TObjectSpec Shape(TEventKind kind, TMyRect bound, TMyPoint s, TMyPoint e, int width = 4) {
-  TObjectSpec o;
+TSampleObject Shape(TEventKind kind, TMyRect bound, TMyPoint s, TMyPoint e, int width = 4) {
+  TSampleObject o;
   o.Kind = kind;
   o.Bound = bound;
   o.Start = s;
@@ -70,18 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{160, 108, true}, {40, 107, true}, {40, 93, true}, {100, 110, false}}}));
 
 TEST_F(ObjectRender, StrokesReplayThroughTheSmoothingPenWithTheirPenAndAlpha) {
-  TObjectSpec pen;
+  TSampleObject pen;
   pen.Kind = TEventKind::ekFree;
   pen.Bound = {20, 60, 160, 0};
   pen.PenWidth = 6;
   AddStroke(0, AddObject(pen).EventID, Line({20, 60}, {180, 60}));
 
-  TObjectSpec light = pen;  // the light pen: one half-transparent polyline
+  TSampleObject light = pen;  // the light pen: one half-transparent polyline
   light.Alpha = 127;
   light.Bound = {20, 100, 160, 0};
   AddStroke(0, AddObject(light).EventID, Line({20, 100}, {180, 100}));
 
-  TObjectSpec brush = pen;  // a mouse brush: segments as wide as their recorded press
+  TSampleObject brush = pen;  // a mouse brush: segments as wide as their recorded press
   brush.Kind = TEventKind::ekBrush;
   brush.Bound = {20, 140, 160, 0};
   AddStroke(0, AddObject(brush).EventID, Line({20, 140}, {180, 140}), 8);
@@ -98,7 +98,7 @@ TEST_F(ObjectRender, StrokesReplayThroughTheSmoothingPenWithTheirPenAndAlpha) {
 }
 
 TEST_F(ObjectRender, ABrushTapLeavesADotOfTwiceHalfItsWidth) {
-  TObjectSpec tap;
+  TSampleObject tap;
   tap.Kind = TEventKind::ekBrush;
   tap.Bound = {100, 100, 0, 0};
   tap.PenWidth = 10;  // dot pen 5: a disc about 10 across
@@ -119,7 +119,7 @@ TEST_F(ObjectRender, APictureIsStretchedIntoItsFrameFromTheWorkFolder) {
   ASSERT_TRUE(picture.SaveToFile(std::filesystem::path(WorkArea) / "blue.png"));
   StrDataList = {u"../blue.png", u"blue.png"};
 
-  TObjectSpec image;
+  TSampleObject image;
   image.Kind = TEventKind::ekImage;
   image.Bound = {40, 40, 120, 60};
   AddObject(image);  // names a file outside the work folder: refused
@@ -140,7 +140,7 @@ TEST_F(ObjectRender, APictureIsStretchedIntoItsFrameFromTheWorkFolder) {
 }
 
 TEST_F(ObjectRender, DeletedObjectsObjectsOfOtherPagesAndPageRecordsLeaveThePageAlone) {
-  TObjectSpec rect = Shape(TEventKind::ekFillRect, {50, 50, 100, 100}, {50, 50}, {150, 150});
+  TSampleObject rect = Shape(TEventKind::ekFillRect, {50, 50, 100, 100}, {50, 50}, {150, 150});
   AddObject(rect).Deleted = true;
   rect.Page = u"w_000000000000002";
   AddObject(rect);
@@ -155,7 +155,7 @@ TEST_F(ObjectRender, DeletedObjectsObjectsOfOtherPagesAndPageRecordsLeaveThePage
 
 TEST_F(ObjectRender, ObjectsTurnAboutTheCentreOfTheirFrame) {
   // A 100 x 50 filled rectangle centred on (100, 100).
-  TObjectSpec quarter = Shape(TEventKind::ekFillRect, {50, 75, 100, 50}, {50, 75}, {150, 125});
+  TSampleObject quarter = Shape(TEventKind::ekFillRect, {50, 75, 100, 50}, {50, 75}, {150, 125});
   quarter.Angle = 90;
   AddObject(quarter);
   TObjectPainter().DrawObjects(page, 0);
@@ -167,7 +167,7 @@ TEST_F(ObjectRender, ObjectsTurnAboutTheCentreOfTheirFrame) {
   // At 45 degrees its long axis runs down to the right.
   ResetEventLists();
   page.Clear(kWhite32);
-  TObjectSpec eighth = quarter;
+  TSampleObject eighth = quarter;
   eighth.Angle = 45;
   AddObject(eighth);
   TObjectPainter().DrawObjects(page, 0);
@@ -195,7 +195,7 @@ class Erasures : public TPageFixture {
  protected:
   // A filled rectangle over (40..160, 80..120) on the slot.
   TEventDetail& Band(int slot = 0) {
-    TObjectSpec o = Shape(TEventKind::ekFillRect, {40, 80, 120, 40}, {40, 80}, {160, 120});
+    TSampleObject o = Shape(TEventKind::ekFillRect, {40, 80, 120, 40}, {40, 80}, {160, 120});
     o.Slot = slot;
     return AddObject(o);
   }
@@ -231,8 +231,8 @@ TEST_F(Erasures, AStrokeOfASinglePointRubsNothingOut) {
 TEST_F(Erasures, EveryStrokeIsATrailOfItsOwnAndNeverJoinsAnother) {
   // The later stroke rubbed the first object, the earlier one the second;
   // a band from the end of one stroke to the start of the other was never touched.
-  TObjectSpec left = Shape(TEventKind::ekFillRect, {20, 40, 60, 120}, {20, 40}, {80, 160});
-  TObjectSpec right = Shape(TEventKind::ekFillRect, {120, 40, 60, 120}, {120, 40}, {180, 160});
+  TSampleObject left = Shape(TEventKind::ekFillRect, {20, 40, 60, 120}, {20, 40}, {80, 160});
+  TSampleObject right = Shape(TEventKind::ekFillRect, {120, 40, 60, 120}, {120, 40}, {180, 160});
   TEventDetail& first = AddObject(left);
   TEventDetail& second = AddObject(right);
   const uint16_t early = AddEraser(0, Line({150, 30}, {150, 60}, 5), 6);

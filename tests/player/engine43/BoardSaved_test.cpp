@@ -26,7 +26,7 @@ TEST(BoardSavedReplay43, ObjectsAppearAtTheirMediaPositions) {
     width = board->width();
     height = board->height();
     const std::u16string page = fs::path(veltra::NoteFileList.at(0)).stem().u16string();
-    TObjectSpec rect;
+    TSampleObject rect;
     rect.Kind = TEventKind::ekFillRect;
     rect.Page = page;
     rect.Bound = {20, 20, 60, 40};
@@ -34,7 +34,7 @@ TEST(BoardSavedReplay43, ObjectsAppearAtTheirMediaPositions) {
     rect.NoteHeight = static_cast<uint16_t>(height);
     AddObject(rect);
     MasterLists[0].back()->MediaPos = 1.0f;
-    TObjectSpec pen = rect;
+    TSampleObject pen = rect;
     pen.Kind = TEventKind::ekFree;
     pen.Bound = {100, 100, 100, 0};
     pen.Start = {100, 100};
