@@ -186,6 +186,34 @@ void AddLineFigure(TGPGraphicsPath& path, TEventKind kind, TGPPointF s, TGPPoint
   }
 }
 
+// A shape of a figure kind from s to e in its frame R: outlines and fills are
+// drawn at once, lines and arrows are added to the path for the caller to
+// draw. False for a kind that is no figure.
+bool AddShapeFigure(TGPGraphics& G, TGPPen& pen, const TGPSolidBrush& brush, TEventKind kind, TGPPointF s,
+                    TGPPointF e, const TGPRectF& R, TGPGraphicsPath& path) {
+  switch (kind) {
+    case TEventKind::ekLine:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow:
+      AddLineFigure(path, kind, s, e);
+      return true;
+    case TEventKind::ekRect:
+      G.DrawRectangle(pen, R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TEventKind::ekFillRect:
+      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TEventKind::ekEllipse:
+      G.DrawEllipse(pen, R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TEventKind::ekFillEllipse:
+      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The path of a light-pen stroke is drawn once; a stroke of one point is a dot.
 void DrawLightPath(TGPGraphics& G, TGPPen& pen, const TGPGraphicsPath& path, const TEventDetail& D) {
   if (path.GetPointCount() == 0) return;
@@ -229,28 +257,11 @@ void DrawShape43(const TContents43& Doc, TGPGraphics& G, const TEventDetail& D, 
     case TEventKind::ekImage:
       if (auto img = LoadObjectImage(Doc, StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
       break;
-    case TEventKind::ekLine:
-    case TEventKind::ekEArrow:
-    case TEventKind::ekBArrow: {
+    default: {
       TGPGraphicsPath path(TFillMode::FillModeAlternate);
-      AddLineFigure(path, Kind, s, e);
-      G.DrawPath(*pen, path);
+      if (AddShapeFigure(G, *pen, brush, Kind, s, e, R, path) && path.GetPointCount() > 0) G.DrawPath(*pen, path);
       break;
     }
-    case TEventKind::ekRect:
-      G.DrawRectangle(*pen, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekFillRect:
-      G.FillRectangle(brush, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekEllipse:
-      G.DrawEllipse(*pen, R.X, R.Y, R.Width, R.Height);
-      break;
-    case TEventKind::ekFillEllipse:
-      G.FillEllipse(brush, R.X, R.Y, R.Width, R.Height);
-      break;
-    default:
-      break;
   }
 }
 
@@ -447,24 +458,8 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
       }
       break;
     }
-    case TEventKind::ekLine:
-    case TEventKind::ekEArrow:
-    case TEventKind::ekBArrow:
-      AddLineFigure(path, Kind, s, e);
-      break;
-    case TEventKind::ekRect:
-      G.DrawRectangle(*pen, Rt.X, Rt.Y, Rt.Width, Rt.Height);
-      break;
-    case TEventKind::ekFillRect:
-      G.FillRectangle(brush, Rt.X, Rt.Y, Rt.Width, Rt.Height);
-      break;
-    case TEventKind::ekEllipse:
-      G.DrawEllipse(*pen, Rt.X, Rt.Y, Rt.Width, Rt.Height);
-      break;
-    case TEventKind::ekFillEllipse:
-      G.FillEllipse(brush, Rt.X, Rt.Y, Rt.Width, Rt.Height);
-      break;
     default:
+      AddShapeFigure(G, *pen, brush, Kind, s, e, Rt, path);
       break;
   }
   if (light)

@@ -676,11 +676,10 @@ bool TPlayer43::DrawEraserStep(const TEventMaster& M, const TEventDetail& D, int
   return false;
 }
 
-void TPlayer43::JumpContents() {
-  DiscardLiveState();
-  FDoc.ClearDrawnFlags();
-  const double P = FClock.Position();
-  // The note at P: that of the last master of track 0 at or before it.
+// The note at P (that of the last master of track 0 at or before it) is
+// made current, and work gets its clean picture, or the plain note colour
+// when the picture cannot be read. The picture's path comes back.
+std::optional<std::filesystem::path> TPlayer43::ShowCleanNoteAt(double P, TBitmap32& work) {
   const TEventMaster* last = nullptr;
   for (const auto& M : FDoc.MasterLists[0])
     if (M->MediaPos <= P) last = M.get();
@@ -690,12 +689,20 @@ void TPlayer43::JumpContents() {
     const auto it = std::find(FDoc.NoteFileList.begin(), FDoc.NoteFileList.end(), file);
     FDoc.CurrNoteIndex = it == FDoc.NoteFileList.end() ? -1 : static_cast<int>(it - FDoc.NoteFileList.begin());
   }
-  TBitmap32 work;
-  const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
+  auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
   if (!pic || !work.LoadFromFile(*pic)) {
     work.SetSize(FDoc.NoteWidth, FDoc.NoteHeight);
     work.Clear(FDoc.NoteColor);
   }
+  return pic;
+}
+
+void TPlayer43::JumpContents() {
+  DiscardLiveState();
+  FDoc.ClearDrawnFlags();
+  const double P = FClock.Position();
+  TBitmap32 work;
+  const auto pic = ShowCleanNoteAt(P, work);
   FDoc.BackBmp.Assign(work);
   const std::u16string base =
       FDoc.CurrNoteFile.size() > 4 ? FDoc.CurrNoteFile.substr(0, FDoc.CurrNoteFile.size() - 4) : FDoc.CurrNoteFile;
@@ -749,23 +756,10 @@ void TPlayer43::JumpContentsSimulate() {
   DiscardLiveState();
   FDoc.ClearDrawnFlags();
   const double P = FClock.Position();
-  const TEventMaster* last = nullptr;
-  for (const auto& M : FDoc.MasterLists[0])
-    if (M->MediaPos <= P) last = M.get();
   // The note shown and the note named current must agree: the next note
   // change keeps the shown picture in the cache under the current name.
-  if (last && IsPlainName43(last->NoteName)) {
-    const std::u16string file = last->NoteName + u".jpg";
-    FDoc.CurrNoteFile = file;
-    const auto it = std::find(FDoc.NoteFileList.begin(), FDoc.NoteFileList.end(), file);
-    FDoc.CurrNoteIndex = it == FDoc.NoteFileList.end() ? -1 : static_cast<int>(it - FDoc.NoteFileList.begin());
-  }
   TBitmap32 work;
-  const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
-  if (!pic || !work.LoadFromFile(*pic)) {
-    work.SetSize(FDoc.NoteWidth, FDoc.NoteHeight);
-    work.Clear(FDoc.NoteColor);
-  }
+  ShowCleanNoteAt(P, work);
   for (int t = 0; t < kTrackCount; ++t) {
     int n = 0;
     for (const auto& M : FDoc.MasterLists[t]) n += M->MediaPos <= P;

@@ -133,6 +133,7 @@ class TPlayer43 {
   [[nodiscard]] bool StepBusy(int track) const { return FStepBusy[track]; }
 
  private:
+  std::optional<std::filesystem::path> ShowCleanNoteAt(double P, platform::TBitmap32& work);
   struct TLive;
   void ApplyNoteChange(const TEventMaster& M, int track);
   void ApplyModifyEvent(const TEventMaster& M, int track);
