@@ -143,15 +143,57 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // ---- what the opening and the close call in the other parts of the
   // player (views, note list, bookmarks, recent files, web launch,
   // volume); each does what its part needs of it so far
-  void StopNoteListThread();
   void SaveBookmark();
   void AddRecentFile();
   void LoadRecentFiles();
   void SaveRecentFiles();
   [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
+
+  // ---- views, zoom and painting (playermain/Views.cpp)
   void SetViewMode(TViewMode Value);
   [[nodiscard]] TViewMode ViewMode() const { return FViewMode; }
   void LayoutMediaPanel();
+  // Gives the replay the size of the view that shows the note (the large
+  // view, the small one when swapped, the full-screen one) and repaints it.
+  void ResizeCanvasBmp();
+  // Repaints what the replay changed since the last call (its dirty
+  // rectangles, the whole view, the scroll position it wants).
+  void ShowViewChanges();
+  // Repaints every note view (large, small, full screen) whole and scrolls
+  // the note view to the top.
+  void RepaintNoteViews();
+  // Puts a finished note picture (a file) in NoteBmp and shows it; false
+  // when the file cannot be read (NoteBmp stays as it was).
+  bool LoadNoteBmp(const std::filesystem::path& file);
+  void btnSwapClick();
+  void btnEntireNoteClick();
+  void btnEntireVideoClick();
+  void btnVideoSizeOringinClick();
+  void tmrSwapTimer();
+  void tmrEntireNoteTimer();
+  // Splitter: a new left-pane width is accepted or refused; the notices of
+  // a finished move lay the pane out.
+  [[nodiscard]] bool SplitterCanResize(int NewSize);
+  void SplitterMoved(bool hasSender);
+  void ApplySplitterLayout(int Mode);
+  void MediaPlayerMouseMove(int X, int Y);
+  void MediaPlayerBuffering(bool Start);
+
+  // ---- note list and note navigation (playermain/NoteList.cpp)
+  [[nodiscard]] int CurrNote() const { return FCurrNote; }
+  void SetCurrNote(int Value);
+  void SetNoteIndex();
+  void FocusNotes();
+  // The time text of a note (1-based number) from the open version's player.
+  [[nodiscard]] std::u16string GetNoteTime(int NoteNo);
+  void StartNoteListThread();
+  // Ends a running thumbnail pass and waits for it: the lists and folders
+  // it reads may be replaced afterwards.
+  void StopNoteListThread();
+  void lvNotesDblClick();
+  void btnPrevClick();
+  void btnNextClick();
+  void cbNotesListViewChange();
 
   // ---- the playback clock and the transport (playermain/Transport.cpp)
   // The media control the transport drives: the one set by
