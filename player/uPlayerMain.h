@@ -323,6 +323,7 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void SetPlayPictures(bool pause);
   void SetSelEndOfPlayer();
   void CreateWidgets();
+  void ConnectControls();
   void LoadButtonPictures();
   void LayoutBar();
   void RunContentsLoader(const std::u16string& FileName);

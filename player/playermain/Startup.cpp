@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -284,6 +285,8 @@ void TfrmPlayerMain::SetLanguageTexts() {
       {QLang(u"RecentFiles", 502), QLang(u"RecentFiles", 503), QLang(u"RecentFiles", 504)});
 
   lblNotesListView->setText(QLang(u"Note", 1100));
+  // Refilling the box is not a change of view by the user.
+  const QSignalBlocker quiet(cbNotesListView);
   cbNotesListView->clear();
   cbNotesListView->addItems({QLang(u"Note", 1101), QLang(u"Note", 1102), QLang(u"Note", 1103)});
   cbNotesListView->setCurrentIndex(0);

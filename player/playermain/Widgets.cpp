@@ -331,8 +331,28 @@ void TfrmPlayerMain::CreateWidgets() {
   tmrWriteNo.SetEnabled(false);
   tmrWriteNo.SetInterval(500);
 
-  btnOpen->OnClick = [this](TPngImageButton*) { btnOpenClick(); };
-  btnStop->OnClick = [this](TPngImageButton*) { btnStopClick(); };
+  ConnectControls();
+}
+
+void TfrmPlayerMain::ConnectControls() {
+  // What every control of the window does, in one place.
+  const auto click = [](TPngImageButton* b, auto handler) { b->OnClick = [handler](TPngImageButton*) { handler(); }; };
+  click(btnPlay, [this] { btnPlayClick(); });
+  click(btnStop, [this] { btnStopClick(); });
+  click(btnPrev, [this] { btnPrevClick(); });
+  click(btnNext, [this] { btnNextClick(); });
+  click(btnOpen, [this] { btnOpenClick(); });
+  click(btnEntireNote, [this] { btnEntireNoteClick(); });
+  click(btnEntireVideo, [this] { btnEntireVideoClick(); });
+  click(btnSelStart, [this] { btnSelStartClick(); });
+  click(btnSelEnd, [this] { btnSelEndClick(); });
+  click(btnSelClear, [this] { btnSelClearClick(); });
+  click(btnVideoSizeOringin, [this] { btnVideoSizeOringinClick(); });
+  click(btnSwap, [this] { btnSwapClick(); });
+  QObject::connect(lvNotes, &QTreeWidget::itemDoubleClicked, this, [this] { lvNotesDblClick(); });
+  QObject::connect(cbNotesListView, &QComboBox::currentIndexChanged, this, [this] { cbNotesListViewChange(); });
+  tmrSwap.SetOnTimer([this] { tmrSwapTimer(); });
+  tmrEntireNote.SetOnTimer([this] { tmrEntireNoteTimer(); });
 }
 
 void TfrmPlayerMain::LayoutBar() {
