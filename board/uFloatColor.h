@@ -4,8 +4,8 @@
 // colour and of the current width.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 #include <array>
 

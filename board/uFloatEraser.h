@@ -3,8 +3,8 @@
 // the button of the current eraser.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 // down the button of the current tool and of the light pen.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

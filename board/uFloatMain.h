@@ -3,8 +3,8 @@
 // current tool and its figure button offers the pen kind in its Tag.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/EzRgnBtn.h"
+#include "shared/uToolForm.h"
 
 class QAction;
 class QLabel;

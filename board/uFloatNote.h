@@ -2,7 +2,7 @@
 // floating tool window.
 #pragma once
 
-#include "board/uToolForm.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

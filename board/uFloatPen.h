@@ -3,8 +3,8 @@
 // window. The board holds down the button of the current choice.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

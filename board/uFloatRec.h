@@ -3,7 +3,7 @@
 // preview buttons do.
 #pragma once
 
-#include "board/uToolForm.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

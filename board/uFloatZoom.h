@@ -3,8 +3,8 @@
 // rectangle button while that tool is chosen.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

@@ -7,8 +7,8 @@
 // class names.
 #pragma once
 
-#include "board/uToolForm.h"
 #include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 // TfrmSpot: the spotlight over the board.
 #pragma once
 
-#include "board/uToolForm.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

@@ -1,7 +1,7 @@
 // TfrmWarp: the screen shade over the board.
 #pragma once
 
-#include "board/uToolForm.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 

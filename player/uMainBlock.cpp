@@ -1,10 +1,10 @@
 #include "player/uMainBlock.h"
 
-#include "board/uProgress.h"
 #include "platform/Messages.h"
 #include "platform/ProcessBus.h"
 #include "player/uLang.h"
 #include "player/uPlayerMain.h"
+#include "shared/uProgress.h"
 
 #include <QApplication>
 #include <QThread>

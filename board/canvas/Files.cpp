@@ -22,7 +22,6 @@
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
 #include "board/uFloatMain.h"
-#include "board/uProgress.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -30,6 +29,7 @@
 #include "shared/RecordStorage.h"
 #include "shared/uLang.h"
 #include "shared/uMath.h"
+#include "shared/uProgress.h"
 #include "shared/uRunOsk.h"
 #include "shared/uTrace.h"
 

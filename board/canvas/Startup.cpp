@@ -12,7 +12,6 @@
 #include "board/uFloatZoom.h"
 #include "board/uScreenEncoder.h"
 #include "board/uSettings.h"
-#include "board/uSplash.h"
 #include "board/uVideoCap.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
@@ -20,6 +19,7 @@
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
 #include "shared/uPrinter.h"
+#include "shared/uSplash.h"
 #include "shared/uSpline.h"
 #include "shared/uTrace.h"
 

@@ -9,11 +9,11 @@
 // are never written into another archive.
 #include "player/uPlayerMain.h"
 
-#include "board/uProgress.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
 #include "player/uLang.h"
+#include "shared/uProgress.h"
 #include "shared/uTrace.h"
 
 #include <QApplication>

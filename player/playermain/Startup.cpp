@@ -3,7 +3,6 @@
 // messages, the close and the teardown.
 #include "player/uPlayerMain.h"
 
-#include "board/uProgress.h"
 #include "platform/CaptureDevices.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -11,6 +10,7 @@
 #include "platform/MediaPlayer.h"
 #include "player/uConfig.h"
 #include "player/uLang.h"
+#include "shared/uProgress.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 

@@ -4,9 +4,9 @@
 // failure after the open contents was given up leaves nothing open.
 #include "ContentsFixtures.h"
 #include "PlayerFixture.h"
-#include "board/uProgress.h"
 #include "platform/CodePage.h"
 #include "player/uLang.h"
+#include "shared/uProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "board/uProgress.h"
 #include "shared/uLang.h"
+#include "shared/uProgress.h"
 
 #include <gtest/gtest.h>
 

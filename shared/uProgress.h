@@ -4,7 +4,7 @@
 // it without waiting, advances the bar, then closes and frees it.
 #pragma once
 
-#include "board/uToolForm.h"
+#include "shared/uToolForm.h"
 
 #include <memory>
 

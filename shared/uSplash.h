@@ -2,7 +2,7 @@
 // first show (and while the player starts).
 #pragma once
 
-#include "board/uToolForm.h"
+#include "shared/uToolForm.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "board/uProgress.h"
+#include "shared/uProgress.h"
 
 #include "shared/uLang.h"
 

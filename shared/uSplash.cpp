@@ -1,4 +1,4 @@
-#include "board/uSplash.h"
+#include "shared/uSplash.h"
 
 #include "shared/uTypes.h"
 

@@ -1,4 +1,4 @@
-// TToolForm: the common shape of the board's tool windows and dialogs: a
+// TToolForm: the common shape of the tool windows and dialogs of both programs: a
 // top-level widget that other windows find by its class name and reach with
 // window messages. Each form keeps its own contents; this holds only what
 // every one of them needs.
