@@ -149,6 +149,10 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void SaveRecentFiles();
   [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
 
+  // ---- settings (playermain/Config.cpp)
+  // The settings dialog, modal; its choices become the settings on OK.
+  void btnConfigClick();
+
   // ---- views, zoom and painting (playermain/Views.cpp)
   void SetViewMode(TViewMode Value);
   [[nodiscard]] TViewMode ViewMode() const { return FViewMode; }

@@ -538,6 +538,9 @@ bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         return true;
       }
       return false;
+    case Qt::Key_F5:
+      if (btnConfig->isEnabled()) btnConfigClick();
+      return true;
     case Qt::Key_F6:
     case Qt::Key_F7:
     case Qt::Key_F8:

@@ -342,6 +342,7 @@ void TfrmPlayerMain::ConnectControls() {
   click(btnPrev, [this] { btnPrevClick(); });
   click(btnNext, [this] { btnNextClick(); });
   click(btnOpen, [this] { btnOpenClick(); });
+  click(btnConfig, [this] { btnConfigClick(); });
   click(btnEntireNote, [this] { btnEntireNoteClick(); });
   click(btnEntireVideo, [this] { btnEntireVideoClick(); });
   click(btnSelStart, [this] { btnSelStartClick(); });
