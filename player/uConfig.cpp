@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -270,6 +271,10 @@ void TfrmConfig::CreateWidgets() {
   Memo1 = new QPlainTextEdit(Panel2);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
+  // The list lines its keys up in columns.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(9);
+  Memo1->setFont(fixed);
   Memo1->setGeometry(0, 0, 411, 544);
 
   // What every control does, in one place.
