@@ -31,6 +31,7 @@
 #include <vector>
 
 class QCheckBox;
+class QPainter;
 class QKeyEvent;
 class QComboBox;
 class QLabel;
@@ -93,6 +94,21 @@ class TPanel : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
 };
+
+// A paint box: a plain surface whose painting and size changes are handled
+// by its form.
+class TPaintBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void(QPainter&, const QRect&)> OnPaint;
+  std::function<void()> OnResize;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+class TfrmFullScreen;
 
 class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
  public:
@@ -182,6 +198,15 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void ApplySplitterLayout(int Mode);
   void MediaPlayerMouseMove(int X, int Y);
   void MediaPlayerBuffering(bool Start);
+  void pbBigPaint(QPainter& canvas, const QRect& area);
+  void pbSmallPaint(QPainter& canvas, const QRect& area);
+  // Draws the contents logo onto the bitmap at its place and transparency.
+  void DrawLogo(platform::TBitmap32& Bmp);
+  // The paint box that shows the note now (the large view, the small one
+  // when swapped, the full-screen one); null while none does.
+  [[nodiscard]] TPaintBox* NoteViewBox() const;
+  // The full-screen note window while the notes are shown full screen.
+  [[nodiscard]] TfrmFullScreen* FullScreen() const { return FFullScreen.get(); }
 
   // ---- note list and note navigation (playermain/NoteList.cpp)
   [[nodiscard]] int CurrNote() const { return FCurrNote; }
@@ -191,13 +216,42 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // The time text of a note (1-based number) from the open version's player.
   [[nodiscard]] std::u16string GetNoteTime(int NoteNo);
   void StartNoteListThread();
-  // Ends a running thumbnail pass and waits for it: the lists and folders
-  // it reads may be replaced afterwards.
+  // Ends a running thumbnail pass, waits for it and empties the list: the
+  // lists and folders the pass was made from may be replaced afterwards.
   void StopNoteListThread();
   void lvNotesDblClick();
   void btnPrevClick();
   void btnNextClick();
   void cbNotesListViewChange();
+  // Sets the note list up once (at the first show): key presses in the list
+  // itself are ignored while the window's own keys still work, and the
+  // thumbnails stand above their captions. Further calls do nothing.
+  void InstallNotesListProc();
+  // Window-thread side of the thumbnail pass: the newest finished note, the
+  // whole list again from the saved pictures, one thumbnail item (the last
+  // picture), all of them.
+  void ShowNewThumbnail43();
+  void RebuildNoteThumbnails43();
+  void AddThumbnailItem43(int W, int H);
+  void AddAllThumbnailItems43(int W, int H);
+  // A thumbnail pass is under way: from its start until the window has
+  // taken its end.
+  [[nodiscard]] bool NoteListPassRunning() const;
+
+ private:
+  struct TNoteListPass;
+  struct TNoteListPassDeleter {
+    void operator()(TNoteListPass* pass) const;
+  };
+  void NotePictureReady(std::uint64_t pass, int noteIndex, const std::u16string& fileName);
+  void NoteListPassEnded(std::uint64_t pass);
+  void ApplyNotesListView();
+  [[nodiscard]] bool NotePicturesComplete() const;
+  std::unique_ptr<TNoteListPass, TNoteListPassDeleter> FNoteListPass;
+  std::uint64_t FNoteListPassNo = 0;  // the pass whose results the list takes
+  QObject* FNotesKeyFilter = nullptr;
+
+ public:
 
   // ---- the playback clock and the transport (playermain/Transport.cpp)
   // The media control the transport drives: the one set by
@@ -264,7 +318,8 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   TPanel* pnlSmallWrapper;
   QStackedWidget* nbSmall;
   QWidget *tsSmallVideo, *tsSmallNotes, *tsSmallDummy;
-  QWidget *pnlSmallNoteWrapper, *pbSmall;
+  QWidget* pnlSmallNoteWrapper;
+  TPaintBox* pbSmall;
   TPngImageButton *btnSelStart, *btnSelEnd, *btnSelClear, *btnVideoSizeOringin, *btnSwap;
   TPanel* pnlNoteList;
   QTabWidget* AdvPageControl1;
@@ -279,9 +334,9 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   QLabel *lblRecentFileAllCheck, *lblRecentFileDelete, *imgRecentFileDelete;
   TPanel* pnlClient;
   QStackedWidget* nbBig;
-  QWidget* tsBigNotes;
+  TPanel* tsBigNotes;
   QScrollArea* ScrollBox1;
-  QWidget* pbBig;
+  TPaintBox* pbBig;
   QWidget* tsBigVideo;
   QWidget* pnlBigVideo;
   QWidget* pnlMediaPlayer;
@@ -325,6 +380,8 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void CreateTransport();
   [[nodiscard]] bool HasPlayRanges() const;
   void SetPlayPictures(bool pause);
+  void ShowFinishedNotePicture();
+  void ShowJumpPosition(double Pos);
   void SetSelEndOfPlayer();
   void CreateWidgets();
   void ConnectControls();
@@ -347,6 +404,15 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   std::array<std::unique_ptr<platform::TMultimediaTimer>, player43::kTrackCount> FTrackTimers;
   bool FMediaEventsDetached = false;
   bool FSelStartPending = false;  // "[" given, "]" not yet
+  // The view the replay draws for: its paint box and size.
+  TPaintBox* FViewBox = nullptr;
+  QSize FViewSize;
+  std::unique_ptr<TfrmFullScreen> FFullScreen;
+  // A window being resized is paused once and played again when the sizes
+  // have settled.
+  platform::TTimer FSizeSettled;
+  void WindowSizing();
+  void ExitSizeMove();
 };
 
 // The one main window, while it exists.

@@ -302,6 +302,9 @@ void TfrmPlayerMain::LoadMediaFile() {
   }
   // 3.
   SetViewMode(TViewMode::vmNormal);
+  // The view of the new note, also when the mode stays as it was.
+  ResizeCanvasBmp();
+  RepaintNoteViews();
 }
 
 void TfrmPlayerMain::ZipProgress(const platform::TZipProgress& progress) {

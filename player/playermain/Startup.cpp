@@ -3,6 +3,8 @@
 // messages, the close and the teardown.
 #include "player/uPlayerMain.h"
 
+#include "player/uFullScreen.h"
+
 #include "platform/CaptureDevices.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -193,6 +195,9 @@ void TfrmPlayerMain::CreateMediaPlayer() {
   MediaPlayer->SetOnOpenStateChange([this](platform::TOpenState s) { MediaPlayerOpenStateChange(static_cast<int>(s)); });
   MediaPlayer->SetOnPlayStateChange([this](platform::TPlayState s) { MediaPlayerPlayStateChange(static_cast<int>(s)); });
   MediaPlayer->SetOnEndOfStream([this] { MediaPlayerEndOfStream(); });
+  MediaPlayer->SetOnBuffering([this](bool start) { MediaPlayerBuffering(start); });
+  MediaPlayer->SetOnMouseMove(
+      [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { MediaPlayerMouseMove(x, y); });
 }
 
 void TfrmPlayerMain::showEvent(QShowEvent* event) {
@@ -422,7 +427,8 @@ void TfrmPlayerMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayoutMediaPanel();
   PlaceTrackBars();
-  if (!FirstShow) RestoreBounds = geometry();
+  if (!FirstShow && FViewMode != TViewMode::vmEntireVideo) RestoreBounds = geometry();
+  WindowSizing();
 }
 
 }  // namespace veltra::player

@@ -15,6 +15,8 @@
 #include "shared/uTrace.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QSplitter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
@@ -179,6 +181,7 @@ void TfrmPlayerMain::TrackTick(int Index) {
   if (count == 0 || count % kTicksPerStep != 0 || Player43->StepBusy(Index)) return;
   ++StepsRun[Index];
   Player43->PlayStep(Index);
+  ShowViewChanges();
   // The main writer's step shows where the replay stands.
   if (Index == 0 && Media() && Media()->PlayState() == kPlaying) ShowPlayPosition();
 }
@@ -240,6 +243,7 @@ void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
               JumpInProgress = true;
               try {
                 JumpContentsSimulate(Contents43.PlayRanges.front().StartPos, false);
+                FocusNotes();
               } catch (...) {
                 JumpInProgress = false;
                 throw;
@@ -285,6 +289,19 @@ void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
       jtMediaTracker->SetValue(0);
       JumpContents(0, false);
     }
+    // 4. The left pane: a wide video keeps it, a narrow one gives it its own
+    //    width, audio a narrow pane beside a large note view.
+    const int videoWidth = m->ImageSourceWidth();
+    if (ContentsInfo.MediaKind == 2 && videoWidth > 360) {
+      btnVideoSizeOringin->setEnabled(true);
+      StartNoteListThread();
+    } else {
+      const int left = ContentsInfo.MediaKind == 2 ? videoWidth + 13 : 173;
+      const int total = Splitter->width() - Splitter->handleWidth();
+      const int clamped = std::clamp(left, 101, std::max(101, total - 501));
+      Splitter->setSizes({clamped, total - clamped});
+      ApplySplitterLayout(1);
+    }
   } catch (const std::exception& e) {
     WriteTrace(u"MediaPlayerOpenStateChange: " + QString::fromUtf8(e.what()).toStdU16String());
   } catch (...) {
@@ -311,6 +328,11 @@ void TfrmPlayerMain::PrepareReplay() {
   // 3.
   // A stop reported while a new contents is being loaded finds no document.
   if (ContentsVersion == 3 && Contents43.Loaded) Player43->ResetPlay();
+  ShowViewChanges();
+  struct TMarkNote {
+    TfrmPlayerMain& w;
+    ~TMarkNote() { w.SetNoteIndex(); }
+  } markNote{*this};
   if (isVisible()) raise();
   const bool idle = Idle(m->PlayState());
   // 4.
@@ -375,10 +397,22 @@ void TfrmPlayerMain::btnPlayClick() {
 void TfrmPlayerMain::ResumePlay() {
   IMediaControl* m = Media();
   if (!m) return;
-  // The note picture is reloaded by the views once a note change is pending.
+  // 1. After a jump from the note list the note shows its finished picture;
+  //    playing goes on from the note as it was drawn at the position.
+  if (NoteReloadPending && ContentsVersion == 3) {
+    NoteReloadPending = false;
+    const int i = FCurrNote;
+    if (i >= 0 && i < static_cast<int>(NoteFileList.size()) && player43::IsPlainName43(NoteFileList[i])) {
+      const std::filesystem::path left = std::filesystem::path(CacheFolder2) / NoteFileList[i];
+      std::error_code ec;
+      LoadNoteBmp(std::filesystem::is_regular_file(left, ec) ? left
+                                                             : std::filesystem::path(WorkFolder) / NoteFileList[i]);
+    }
+  }
   NoteReloadPending = false;
-  if (pbBig) pbBig->update();
-  if (pbSmall) pbSmall->update();
+  // 2.
+  RepaintNoteViews();
+  // 3.
   m->Play();
   LayoutMediaPanel();
 }
@@ -441,7 +475,9 @@ void TfrmPlayerMain::jtMediaTrackerMouseUp() {
   struct TDone {
     ~TDone() { JumpInProgress = false; }
   } done;
-  JumpContents(BarToMediaPos(jtMediaTracker->Value()), false);
+  const double pos = BarToMediaPos(jtMediaTracker->Value());
+  JumpContents(pos, false);
+  ShowJumpPosition(pos);
   ClearCacheFolder2();
   NoteReloadPending = false;
 }
@@ -450,14 +486,33 @@ void TfrmPlayerMain::tmrPauseTimer() { lblTime->setVisible(!lblTime->isVisible()
 
 // ---- jumps
 
-void TfrmPlayerMain::JumpContents(double Pos, bool /*isFromNoteList*/) {
+void TfrmPlayerMain::JumpContents(double Pos, bool isFromNoteList) {
   IMediaControl* m = Media();
   if (!m) return;
   THourglass hourglass;
   jtMediaTracker->SetValue(MediaPosToBar(Pos));
   m->SetPosition(Pos);
-  if (ContentsVersion == 3 && Contents43.Loaded) Player43->JumpContents();
+  if (ContentsVersion == 3 && Contents43.Loaded) {
+    Player43->JumpContents();
+    ShowViewChanges();
+    // A jump from the note list while idle shows the note's finished picture.
+    if (!JumpInProgress && WasIdle && isFromNoteList) ShowFinishedNotePicture();
+  }
   if (!WasIdle) m->Play();
+}
+
+void TfrmPlayerMain::ShowFinishedNotePicture() {
+  const int i = FCurrNote;
+  if (i < 0 || i >= static_cast<int>(NoteFileList.size()) || !player43::IsPlainName43(NoteFileList[i])) return;
+  if (!LoadNoteBmp(std::filesystem::path(CacheFolder) / NoteFileList[i])) RepaintNoteViews();
+}
+
+void TfrmPlayerMain::ShowJumpPosition(double Pos) {
+  // The time label follows a jump also while the media stands still.
+  if (HasPlayRanges())
+    lblTime->setText(QString::fromStdU16String(player43::RangeTimeText43(MediaPosToBar(Pos))));
+  else if (IMediaControl* m = Media())
+    lblTime->setText(platform::MediaTimeString(m->Position()));
 }
 
 void TfrmPlayerMain::JumpContentsSimulate(double Pos, bool isFromNoteList) {
@@ -466,7 +521,11 @@ void TfrmPlayerMain::JumpContentsSimulate(double Pos, bool isFromNoteList) {
   THourglass hourglass;
   if (isFromNoteList) jtMediaTracker->SetValue(MediaPosToBar(Pos));
   m->SetPosition(Pos);
-  if (Contents43.Loaded) Player43->JumpContentsSimulate();
+  if (Contents43.Loaded) {
+    Player43->JumpContentsSimulate();
+    ShowViewChanges();
+    if (!JumpInProgress && WasIdle && isFromNoteList) ShowFinishedNotePicture();
+  }
   if (!WasIdle) m->Play();
 }
 
@@ -515,7 +574,9 @@ bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         WasIdle = Idle(m->PlayState());
         m->Pause();
         const double value = jtMediaTracker->Value();
-        JumpContents(BarToMediaPos(J > value ? 0 : value - J), false);
+        const double pos = BarToMediaPos(J > value ? 0 : value - J);
+        JumpContents(pos, false);
+        ShowJumpPosition(pos);
       }
       return true;
     case Qt::Key_Right:
@@ -525,7 +586,9 @@ bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         if (value <= jtMediaTracker->Maximum() - J) {
           WasIdle = Idle(m->PlayState());
           m->Pause();
-          JumpContents(BarToMediaPos(value + J), false);
+          const double pos = BarToMediaPos(value + J);
+          JumpContents(pos, false);
+          ShowJumpPosition(pos);
         }
       }
       return true;
@@ -546,6 +609,13 @@ bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     case Qt::Key_F8:
       AdvPageControl1->setCurrentIndex(Key - Qt::Key_F6);
       return true;
+    case Qt::Key_Escape:
+      // The video full screen has no frame to leave it by.
+      if (FViewMode == TViewMode::vmEntireVideo) {
+        SetViewMode(PrevViewMode == TViewMode::vmEntireVideo ? TViewMode::vmNormal : PrevViewMode);
+        return true;
+      }
+      return false;
     default:
       return false;
   }
@@ -556,6 +626,12 @@ bool TfrmPlayerMain::FormKeyPress(QChar Key) {
   switch (Key.toUpper().unicode()) {
     case u'S':
       if (btnStop->isEnabled()) btnStopClick();
+      return true;
+    case u'C':
+      if (btnSwap->isEnabled()) {
+        btnSwapClick();
+        RepaintNoteViews();
+      }
       return true;
     case u'[':
       if (btnSelStart->isEnabled()) btnSelStartClick();
@@ -572,6 +648,10 @@ bool TfrmPlayerMain::FormKeyPress(QChar Key) {
 }
 
 bool TfrmPlayerMain::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel does not turn the choice of a box that has the focus.
+  if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) &&
+      static_cast<QWidget*>(watched)->window() == this)
+    return true;
   if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -1,51 +1,410 @@
 // The views: which page (notes or video) the large and the small view show,
-// where the media panel lies, the note view's painting from the replay's
-// view bitmap, the splitter and the full-screen modes.
+// where the media panel lies, the splitter between the panes, the two
+// full-screen modes, and the painting of the note view.
+//
+// The replay keeps the note view's bitmap itself (ViewBmp, at the size of
+// the paint box that shows the note) and reports what it changed; the window
+// tells it the size of that paint box, copies the changed parts to the
+// screen and composes the light-pen stroke in progress over them. Paint-box
+// pixels are ViewBmp pixels.
 #include "player/uPlayerMain.h"
 
+#include "platform/GdiPlus.h"
 #include "platform/MediaPlayer.h"
+#include "player/uFullScreen.h"
+#include "player/uLogo.h"
+#include "shared/uTrace.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
 
 namespace veltra::player {
 
+namespace {
+
+constexpr int kStopped = static_cast<int>(platform::TPlayState::psStopped);
+constexpr int kPaused = static_cast<int>(platform::TPlayState::psPaused);
+constexpr int kPlaying = static_cast<int>(platform::TPlayState::psPlaying);
+
+bool IsVideo() { return ContentsInfo.MediaKind == 2; }
+
+// The start-up bounds: the whole screen, less a task bar at its bottom edge.
+QRect NormalBounds(const QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return window.geometry();
+  const QRect all = screen->geometry(), free = screen->availableGeometry();
+  const bool bottomBar = free.top() == all.top() && free.left() == all.left() && free.right() == all.right() &&
+                         free.bottom() < all.bottom();
+  return bottomBar ? QRect(all.left(), all.top(), all.width(), free.bottom() - all.top() + 1) : all;
+}
+
+}  // namespace
+
+void TPaintBox::paintEvent(QPaintEvent* event) {
+  QPainter canvas(this);
+  if (OnPaint) OnPaint(canvas, event->rect());
+}
+
+void TPaintBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (OnResize) OnResize();
+}
+
+// ---- view modes
+
 void TfrmPlayerMain::SetViewMode(TViewMode Value) {
   if (!MediaPlayer || Value == FViewMode) return;
+  const TViewMode old = FViewMode;
   FViewMode = Value;
-  if (Value == TViewMode::vmNormal) {
-    nbSmall->setCurrentWidget(ContentsInfo.MediaKind == 2 ? tsSmallVideo : tsSmallDummy);
-    nbBig->setCurrentWidget(tsBigNotes);
+  IMediaControl* m = Media();
+  // 1. A layout change pauses a playing media and plays it again afterwards.
+  if (m && m->PlayState() != kStopped && m->PlayState() != kPaused && m->PlayState() != 0) {
+    PausedByLayout = true;
+    m->Pause();
   }
+  // Leaving a full-screen mode: its window goes, the bars come back.
+  if (old == TViewMode::vmEntireNote && FFullScreen) {
+    FFullScreen->hide();
+    FFullScreen.release()->deleteLater();
+  }
+  if (old == TViewMode::vmEntireVideo) {
+    pnlBar->show();
+    pnlMediaTracker->show();
+    showNormal();
+  }
+  // 2.
+  switch (Value) {
+    case TViewMode::vmNormal:
+      if (old == TViewMode::vmEntireVideo || old == TViewMode::vmNone) setGeometry(NormalBounds(*this));
+      nbSmall->setCurrentWidget(IsVideo() ? tsSmallVideo : tsSmallDummy);
+      nbBig->setCurrentWidget(tsBigNotes);
+      break;
+    case TViewMode::vmSwap:
+      // An audio lesson has no video to swap with: the pages stay.
+      if (IsVideo()) {
+        nbSmall->setCurrentWidget(tsSmallNotes);
+        nbBig->setCurrentWidget(tsBigVideo);
+      }
+      break;
+    case TViewMode::vmEntireVideo:
+      RestoreBounds = geometry();
+      pnlBar->hide();
+      pnlMediaTracker->hide();
+      showFullScreen();
+      break;
+    case TViewMode::vmEntireNote:
+      FFullScreen = std::make_unique<TfrmFullScreen>(*this);
+      FFullScreen->setGeometry(geometry());
+      FFullScreen->show();
+      FFullScreen->raise();
+      FFullScreen->activateWindow();
+      break;
+    default:
+      break;
+  }
+  ResizeCanvasBmp();
+  RepaintNoteViews();
+  // 3.
   LayoutMediaPanel();
+  if (PausedByLayout && m) {
+    PausedByLayout = false;
+    m->Play();
+  }
 }
 
 void TfrmPlayerMain::LayoutMediaPanel() {
   if (!pnlMediaPlayer || !nbSmall) return;
-  // The media panel lies over the small view (the large view when swapped).
-  QWidget* over = FViewMode == TViewMode::vmSwap ? static_cast<QWidget*>(nbBig) : static_cast<QWidget*>(nbSmall);
-  const QPoint topLeft = over->mapTo(this, QPoint(0, 0));
-  pnlMediaPlayer->setGeometry(QRect(topLeft, over->size()));
+  switch (FViewMode) {
+    case TViewMode::vmNormal:
+    case TViewMode::vmNone:
+    case TViewMode::vmEntireNote:
+      pnlMediaPlayer->setGeometry(QRect(nbSmall->mapTo(this, QPoint(0, 0)), nbSmall->size()));
+      break;
+    case TViewMode::vmSwap:
+      pnlMediaPlayer->setGeometry(QRect(nbBig->mapTo(this, QPoint(0, 0)), nbBig->size()));
+      break;
+    case TViewMode::vmEntireVideo:
+      pnlMediaPlayer->setGeometry(0, 0, width(), height());
+      break;
+    default:
+      return;
+  }
+  // Audio has nothing to show: the panel stays out of the way of the pages.
+  pnlMediaPlayer->setVisible(IsVideo());
   pnlMediaPlayer->raise();
 }
 
-void TfrmPlayerMain::ResizeCanvasBmp() {}
-void TfrmPlayerMain::ShowViewChanges() {}
-void TfrmPlayerMain::RepaintNoteViews() {
-  if (pbBig) pbBig->update();
-  if (pbSmall) pbSmall->update();
+void TfrmPlayerMain::btnSwapClick() {
+  if (FViewMode == TViewMode::vmNormal)
+    SetViewMode(TViewMode::vmSwap);
+  else if (FViewMode == TViewMode::vmSwap)
+    SetViewMode(TViewMode::vmNormal);
+  else
+    return;
+  if (IMediaControl* m = Media(); m && m->PlayState() == kPlaying) {
+    PausedBySwap = true;
+    m->Pause();
+  }
 }
-bool TfrmPlayerMain::LoadNoteBmp(const std::filesystem::path& file) { return Contents43.NoteBmp.LoadFromFile(file); }
-void TfrmPlayerMain::btnSwapClick() {}
-void TfrmPlayerMain::btnEntireNoteClick() {}
-void TfrmPlayerMain::btnEntireVideoClick() {}
-void TfrmPlayerMain::btnVideoSizeOringinClick() {}
-void TfrmPlayerMain::tmrSwapTimer() {}
-void TfrmPlayerMain::tmrEntireNoteTimer() {}
-bool TfrmPlayerMain::SplitterCanResize(int) { return true; }
-void TfrmPlayerMain::SplitterMoved(bool) {}
-void TfrmPlayerMain::ApplySplitterLayout(int) {}
-void TfrmPlayerMain::MediaPlayerMouseMove(int, int) {}
-void TfrmPlayerMain::MediaPlayerBuffering(bool) {}
+
+void TfrmPlayerMain::tmrSwapTimer() {
+  tmrSwap.SetEnabled(false);
+  btnSwapClick();
+}
+
+void TfrmPlayerMain::btnEntireNoteClick() {
+  if (FViewMode == TViewMode::vmEntireNote) return;
+  PrevViewMode = FViewMode;
+  SetViewMode(TViewMode::vmEntireNote);
+}
+
+void TfrmPlayerMain::tmrEntireNoteTimer() {
+  tmrEntireNote.SetEnabled(false);
+  SetViewMode(TViewMode::vmEntireNote);
+}
+
+void TfrmPlayerMain::btnEntireVideoClick() {
+  if (!IsVideo() || FViewMode == TViewMode::vmEntireVideo) return;
+  PrevViewMode = FViewMode;
+  SetViewMode(TViewMode::vmEntireVideo);
+  if (IMediaControl* m = Media(); m && m->PlayState() == kPlaying) {
+    PausedBySwap = true;
+    m->Pause();
+  }
+}
+
+void TfrmPlayerMain::btnVideoSizeOringinClick() {
+  IMediaControl* m = Media();
+  if (!IsVideo() || !m || m->ImageSourceWidth() <= 0) return;
+  // The left pane takes the video at its own width.
+  const int total = Splitter->width() - Splitter->handleWidth();
+  const int left = std::clamp(m->ImageSourceWidth() + 13, 101, std::max(101, total - 501));
+  Splitter->setSizes({left, total - left});
+  SplitterMoved(false);
+  SplitterMoved(false);
+}
+
+// ---- the splitter
+
+bool TfrmPlayerMain::SplitterCanResize(int NewSize) {
+  if (NewSize <= 100 || width() - NewSize <= 500 || FViewMode == TViewMode::vmNone) return false;
+  IMediaControl* m = Media();
+  if (!ContentsFile.empty() && m && m->PlayState() != kStopped && m->PlayState() != kPaused) {
+    PausedByLayout = true;
+    m->Pause();
+  }
+  return true;
+}
+
+void TfrmPlayerMain::SplitterMoved(bool hasSender) {
+  // A move by the user ends in one layout with a redraw; a move made by the
+  // window itself lays out at once.
+  ApplySplitterLayout(hasSender ? 2 : 1);
+}
+
+void TfrmPlayerMain::ApplySplitterLayout(int Mode) {
+  // 1. The small view keeps the 4:3 shape of a video.
+  const int h = static_cast<int>(std::nearbyint(pnlLeft->width() * 240.0 / 320.0));
+  pnlSmallWrapper->setFixedHeight(h + 33);
+  // 2.
+  LayoutMediaPanel();
+  PlaceTrackBars();
+  // 3. The buttons under the small view follow from its new height.
+  if (pnlSmallWrapper->OnResize) pnlSmallWrapper->OnResize();
+  // 4.
+  IMediaControl* m = Media();
+  btnVideoSizeOringin->setEnabled(IsVideo() && m && m->ImageSourceWidth() + 3 != pnlMediaPlayer->width());
+  // 5.
+  if (!ContentsFile.empty()) StartNoteListThread();
+  // 6.-7. The replay's view follows the paint box's new size.
+  ResizeCanvasBmp();
+  if (Mode == 2) RepaintNoteViews();
+  // 8.
+  if (PausedByLayout && m) {
+    PausedByLayout = false;
+    m->Play();
+  }
+}
+
+// ---- moving and sizing the window
+
+void TfrmPlayerMain::WindowSizing() {
+  IMediaControl* m = Media();
+  if (!FirstShow && m && m->PlayState() == kPlaying) {
+    PausedByLayout = true;
+    m->Pause();
+  }
+  // The sizes have settled when no change came for a moment.
+  FSizeSettled.SetEnabled(false);
+  FSizeSettled.SetEnabled(true);
+}
+
+void TfrmPlayerMain::ExitSizeMove() {
+  FSizeSettled.SetEnabled(false);
+  LayoutMediaPanel();
+  PlaceTrackBars();
+  ResizeCanvasBmp();
+  if (PausedByLayout && Media()) {
+    PausedByLayout = false;
+    Media()->Play();
+  }
+}
+
+// ---- events of the media control
+
+void TfrmPlayerMain::MediaPlayerMouseMove(int, int) {
+  // The tool bar that appears at the bottom edge in the video full screen is
+  // not there yet; the mouse leaves the mode with Escape.
+}
+
+void TfrmPlayerMain::MediaPlayerBuffering(bool Start) {
+  if (Start) {
+    pnlBuffering->move((width() - pnlBuffering->width()) / 2, (height() - pnlBuffering->height()) / 2);
+    pnlBuffering->show();
+    pnlBuffering->raise();
+  } else {
+    pnlBuffering->hide();
+  }
+}
+
+// ---- the note view
+
+TPaintBox* TfrmPlayerMain::NoteViewBox() const {
+  switch (FViewMode) {
+    case TViewMode::vmSwap:
+      return IsVideo() ? pbSmall : pbBig;
+    case TViewMode::vmEntireNote:
+      return FFullScreen ? FFullScreen->pbBig : pbBig;
+    default:
+      return pbBig;
+  }
+}
+
+void TfrmPlayerMain::ResizeCanvasBmp() {
+  if (!Player43 || !pbBig) return;
+  TPaintBox* box = NoteViewBox();
+  QScrollArea* scroll = box == pbBig ? ScrollBox1 : FFullScreen && box == FFullScreen->pbBig ? FFullScreen->ScrollBox1
+                                                                                           : nullptr;
+  const bool portrait = Contents43.NoteBmp.Width() > 0 && Contents43.NoteBmp.Width() < Contents43.NoteBmp.Height();
+  QSize area = box->size();
+  if (scroll) {
+    // A portrait note takes the view's width and scrolls; a landscape note
+    // is fitted into the view.
+    scroll->setVerticalScrollBarPolicy(portrait ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    area = scroll->viewport()->size();
+  }
+  if (area.width() <= 0 || area.height() <= 0) return;
+  if (box != FViewBox || area != FViewSize || Contents43.ViewBmp.Empty() != Contents43.NoteBmp.Empty()) {
+    FViewBox = box;
+    FViewSize = area;
+    Player43->SetView(area.width(), area.height(), scroll != nullptr);
+  }
+  if (scroll) {
+    const QSize bmp(Contents43.ViewBmp.Width(), Contents43.ViewBmp.Height());
+    box->resize(bmp.isEmpty() ? area : QSize(area.width(), std::max(bmp.height(), area.height())));
+    Player43->SetScroll(scroll->verticalScrollBar()->value(), area.height());
+  }
+  (void)Player43->TakeViewChanges();
+  box->update();
+}
+
+void TfrmPlayerMain::ShowViewChanges() {
+  if (!Player43) return;
+  // A note that became current reaches the list.
+  if (ContentsVersion == 3 && Contents43.CurrNoteIndex >= 0 && Contents43.CurrNoteIndex != FCurrNote)
+    SetCurrNote(Contents43.CurrNoteIndex);
+  // The replay made a new view bitmap (a note change, a jump) for a size the
+  // paint box does not have yet.
+  if (FViewBox != NoteViewBox() || (Contents43.ViewBmp.Empty() && !Contents43.NoteBmp.Empty())) ResizeCanvasBmp();
+  player43::TViewChanges43 changes = Player43->TakeViewChanges();
+  if (changes.Empty()) return;
+  TPaintBox* box = FViewBox ? FViewBox : NoteViewBox();
+  QScrollArea* scroll = box == pbBig ? ScrollBox1 : FFullScreen && box == FFullScreen->pbBig ? FFullScreen->ScrollBox1
+                                                                                           : nullptr;
+  if (changes.ScrollTo && scroll) scroll->verticalScrollBar()->setValue(*changes.ScrollTo);
+  if (changes.Whole) {
+    if (scroll && !Contents43.ViewBmp.Empty())
+      box->resize(FViewSize.width(), std::max(Contents43.ViewBmp.Height(), FViewSize.height()));
+    box->update();
+    return;
+  }
+  for (const TRect& r : changes.Rects) box->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+}
+
+void TfrmPlayerMain::RepaintNoteViews() {
+  for (TPaintBox* box : {pbBig, pbSmall, FFullScreen ? FFullScreen->pbBig : nullptr})
+    if (box) box->update();
+  ScrollBox1->verticalScrollBar()->setValue(0);
+  if (FFullScreen) FFullScreen->ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+bool TfrmPlayerMain::LoadNoteBmp(const std::filesystem::path& file) {
+  platform::TBitmap32 picture;
+  if (!picture.LoadFromFile(file)) return false;
+  // The picture takes the note's place at the note's size.
+  const int W = Contents43.NoteBmp.Empty() ? picture.Width() : Contents43.NoteBmp.Width();
+  const int H = Contents43.NoteBmp.Empty() ? picture.Height() : Contents43.NoteBmp.Height();
+  if (picture.Width() == W && picture.Height() == H) {
+    Contents43.NoteBmp.Assign(picture);
+  } else {
+    Contents43.NoteBmp.SetSize(W, H);
+    picture.StretchDrawTo(Contents43.NoteBmp, 0, 0, W, H);
+  }
+  if (Player43) Player43->RecreateViewBmp();
+  ResizeCanvasBmp();
+  return true;
+}
+
+namespace {
+
+// Copies the part of the view bitmap under the area to the canvas, and the
+// light-pen strokes in progress over it. What lies outside the bitmap is
+// the window's black.
+void PaintView(QPainter& canvas, const QRect& area, const platform::TBitmap32& view,
+               const std::vector<player43::TLightPenOverlay43>& overlay) {
+  const QRect inside = area & QRect(0, 0, view.Width(), view.Height());
+  if (inside != area) canvas.fillRect(area, Qt::black);
+  if (inside.isEmpty()) return;
+  canvas.drawImage(inside.topLeft(), view.Image(), inside);
+  if (overlay.empty()) return;
+  canvas.save();
+  canvas.setClipRect(inside);
+  platform::TGPGraphics G(canvas);
+  player43::PaintLightPenOverlay43(G, overlay);
+  canvas.restore();
+}
+
+}  // namespace
+
+void TfrmPlayerMain::pbBigPaint(QPainter& canvas, const QRect& area) {
+  // The large view paints the note only while it shows it.
+  if (NoteViewBox() != pbBig && !(FFullScreen && NoteViewBox() == FFullScreen->pbBig)) {
+    canvas.fillRect(area, Qt::black);
+    return;
+  }
+  PaintView(canvas, area, Contents43.ViewBmp, Player43 ? Player43->LightPenOverlay() : decltype(Player43->LightPenOverlay()){});
+}
+
+void TfrmPlayerMain::pbSmallPaint(QPainter& canvas, const QRect& area) {
+  if (NoteViewBox() != pbSmall) {
+    canvas.fillRect(area, Qt::black);
+    return;
+  }
+  PaintView(canvas, area, Contents43.ViewBmp, Player43 ? Player43->LightPenOverlay() : decltype(Player43->LightPenOverlay()){});
+}
+
+void TfrmPlayerMain::DrawLogo(platform::TBitmap32& Bmp) {
+  if (ContentsInfo.LogoFile.empty() || WorkFolder.empty()) return;
+  DrawContentsLogo(Bmp, std::filesystem::path(WorkFolder) / std::filesystem::path(ContentsInfo.LogoFile),
+                   ContentsInfo.LogoPos, ContentsInfo.LogoTrans);
+}
 
 }  // namespace veltra::player

@@ -6,6 +6,7 @@
 
 #include "platform/MediaPlayer.h"
 #include "platform/Resources.h"
+#include "shared/uTypes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -81,6 +83,8 @@ void TPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmPlayerMain::CreateWidgets() {
+  // The player's pictures share names with other pictures of the board.
+  platform::SetSkinSet(u"Player");
   setObjectName(QStringLiteral("frmPlayerMain"));
   resize(1008, 730);
   setMinimumSize(800, 600);
@@ -117,7 +121,7 @@ void TfrmPlayerMain::CreateWidgets() {
   nbSmall->addWidget(tsSmallNotes);
   nbSmall->addWidget(tsSmallDummy);
   pnlSmallNoteWrapper = Named(new QWidget(tsSmallNotes), "pnlSmallNoteWrapper");
-  pbSmall = Named(new QWidget(pnlSmallNoteWrapper), "pbSmall");
+  pbSmall = Named(new TPaintBox(pnlSmallNoteWrapper), "pbSmall");
   {
     auto* l = new QVBoxLayout(tsSmallNotes);
     l->setContentsMargins(0, 0, 0, 0);
@@ -132,17 +136,20 @@ void TfrmPlayerMain::CreateWidgets() {
   btnVideoSizeOringin = Button(pnlSmallWrapper, "btnVideoSizeOringin", 0, 0);
   btnSwap = Button(pnlSmallWrapper, "btnSwap", 0, 0);
   pnlSmallWrapper->OnResize = [this] {
-    // The small view above a row of the range and view buttons.
-    constexpr int kRow = 40;
+    // The small view above a row of the range and view buttons, 2 pixels
+    // below it: range start at the left, the end and the clear button at
+    // its right; swap at the view's right edge, the original-size button
+    // two swap widths from it.
+    constexpr int kRow = 33;
     const int w = pnlSmallWrapper->width(), h = pnlSmallWrapper->height();
-    nbSmall->setGeometry(0, 0, w, h - kRow);
-    int x = 5;
-    for (TPngImageButton* b : {btnSelStart, btnSelEnd, btnSelClear}) {
-      b->move(x, h - kRow + (kRow - b->height()) / 2);
-      x += b->width() + 4;
-    }
-    btnSwap->move(w - btnSwap->width() - 5, h - kRow + (kRow - btnSwap->height()) / 2);
-    btnVideoSizeOringin->move(btnSwap->x() - btnVideoSizeOringin->width() - 4, btnSwap->y());
+    nbSmall->setGeometry(0, 0, w, std::max(h - kRow, 0));
+    const int top = nbSmall->y() + nbSmall->height() + 2;
+    btnSelStart->move(5, top);
+    btnSelEnd->move(btnSelStart->x() + btnSelStart->width(), top);
+    btnSelClear->move(btnSelEnd->x() + btnSelEnd->width(), top);
+    btnSwap->move(nbSmall->x() + nbSmall->width() - btnSwap->width(), top);
+    btnVideoSizeOringin->move(nbSmall->x() + nbSmall->width() - 2 * btnSwap->width(), top);
+    LayoutMediaPanel();
   };
 
   pnlNoteList = Named(new TPanel(pnlLeft), "pnlNoteList");
@@ -205,7 +212,7 @@ void TfrmPlayerMain::CreateWidgets() {
   clientLayout->setContentsMargins(0, 0, 0, 0);
   nbBig = Named(new QStackedWidget(pnlClient), "nbBig");
   clientLayout->addWidget(nbBig);
-  tsBigNotes = Named(new QWidget(nbBig), "tsBigNotes");
+  tsBigNotes = Named(new TPanel(nbBig), "tsBigNotes");
   tsBigVideo = Named(new QWidget(nbBig), "tsBigVideo");
   nbBig->addWidget(tsBigNotes);
   nbBig->addWidget(tsBigVideo);
@@ -213,9 +220,15 @@ void TfrmPlayerMain::CreateWidgets() {
     auto* l = new QVBoxLayout(tsBigNotes);
     l->setContentsMargins(0, 0, 0, 0);
     ScrollBox1 = Named(new QScrollArea(tsBigNotes), "ScrollBox1");
-    pbBig = Named(new QWidget, "pbBig");
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Fill(ScrollBox1->viewport(), Qt::black);
+    pbBig = Named(new TPaintBox, "pbBig");
+    // The note view sizes the paint box itself (a portrait note is taller
+    // than the view and scrolls).
     ScrollBox1->setWidget(pbBig);
-    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setWidgetResizable(false);
     l->addWidget(ScrollBox1);
     auto* v = new QVBoxLayout(tsBigVideo);
     v->setContentsMargins(0, 0, 0, 0);
@@ -223,6 +236,11 @@ void TfrmPlayerMain::CreateWidgets() {
     Fill(pnlBigVideo, Qt::black);
     v->addWidget(pnlBigVideo);
   }
+  // The left pane keeps more than 100 pixels and leaves more than 500 to
+  // the large view; a move is laid out once, when the handle is let go.
+  pnlLeft->setMinimumWidth(101);
+  pnlClient->setMinimumWidth(501);
+  Splitter->setOpaqueResize(false);
   Splitter->setStretchFactor(0, 0);
   Splitter->setStretchFactor(1, 1);
   Splitter->setSizes({333, 1008 - 333});
@@ -317,6 +335,15 @@ void TfrmPlayerMain::CreateWidgets() {
   Image5->setGeometry(0, 0, 250, 151);
   pnlBuffering->hide();
 
+  // ---- the pictures behind the bars, of the separators and of the
+  // buffering panel
+  LoadPngResourceToImage(imgBarBack, u"player_bar");
+  LoadPngResourceToImage(Image1, u"player_trackstrip");
+  LoadPngResourceToImage(Image2, u"player_timepanel");
+  LoadPngResourceToImage(Image3, u"player_separator");
+  LoadPngResourceToImage(Image4, u"player_separator");
+  LoadPngResourceToImage(Image5, u"player_buffering");
+
   // ---- timers
   tmrPause.SetEnabled(false);
   tmrPause.SetInterval(500);
@@ -354,6 +381,25 @@ void TfrmPlayerMain::ConnectControls() {
   QObject::connect(cbNotesListView, &QComboBox::currentIndexChanged, this, [this] { cbNotesListViewChange(); });
   tmrSwap.SetOnTimer([this] { tmrSwapTimer(); });
   tmrEntireNote.SetOnTimer([this] { tmrEntireNoteTimer(); });
+
+  // The note views.
+  pbBig->OnPaint = [this](QPainter& canvas, const QRect& area) { pbBigPaint(canvas, area); };
+  pbSmall->OnPaint = [this](QPainter& canvas, const QRect& area) { pbSmallPaint(canvas, area); };
+  pbSmall->OnResize = [this] {
+    if (NoteViewBox() == pbSmall) ResizeCanvasBmp();
+  };
+  tsBigNotes->OnResize = [this] {
+    if (NoteViewBox() == pbBig) ResizeCanvasBmp();
+  };
+  QObject::connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (Player43 && NoteViewBox() == pbBig) Player43->SetScroll(value, ScrollBox1->viewport()->height());
+  });
+  QObject::connect(Splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
+    if (SplitterCanResize(pos)) SplitterMoved(true);
+  });
+  FSizeSettled.SetEnabled(false);
+  FSizeSettled.SetInterval(300);
+  FSizeSettled.SetOnTimer([this] { ExitSizeMove(); });
 }
 
 void TfrmPlayerMain::LayoutBar() {

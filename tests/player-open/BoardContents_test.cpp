@@ -3,7 +3,7 @@
 // SaveDoc, with a real recording in its save folder) and the player opens
 // it: a supported version, the board's note size, the packed recording as
 // its media.
-#include "ContentsFixtures.h"
+#include "support/ContentsFixtures.h"
 #include "PlayerFixture.h"
 #include "board/render/Documents.h"
 #include "board/uCanvas.h"

@@ -1,6 +1,6 @@
 // The header of a contents file: which layout is read, which player a
 // version gets, and which headers are refused as damaged.
-#include "ContentsFixtures.h"
+#include "support/ContentsFixtures.h"
 #include "platform/CodePage.h"
 #include "player/uContentsHeader.h"
 

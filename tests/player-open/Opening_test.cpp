@@ -2,7 +2,7 @@
 // version opens with its media, unsupported and damaged files are refused
 // without touching the open contents, hostile archives write nothing, and a
 // failure after the open contents was given up leaves nothing open.
-#include "ContentsFixtures.h"
+#include "support/ContentsFixtures.h"
 #include "PlayerFixture.h"
 #include "platform/CodePage.h"
 #include "player/uLang.h"

@@ -1,7 +1,7 @@
 // The player as a real program: one player per user, the hand-over of a
 // second start's file (also while the first is still starting), and the
 // notice to the board when the player closes.
-#include "ContentsFixtures.h"
+#include "support/ContentsFixtures.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/ProcessBus.h"

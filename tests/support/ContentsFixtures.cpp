@@ -1,4 +1,7 @@
-#include "ContentsFixtures.h"
+#include "support/ContentsFixtures.h"
+
+#include "platform/Bitmap32.h"
+#include "shared/records/RecordFixture.h"
 
 #include "platform/Archive.h"
 #include "support/TestSupport.h"
@@ -8,6 +11,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -130,6 +134,98 @@ Files Contents43(const BoardHeader& header, const std::string& media) {
   files["EM_0.dat"] = std::string(40, '\0');
   if (header.MediaKind == 1) files["$Audio.wma"] = media;
   if (header.MediaKind == 2) files["$Video.wmv"] = media;
+  return files;
+}
+
+namespace {
+
+void AppendRecord(Files& files, const std::string& name, const RecordBuilder& b) { files[name] += b.Bytes(); }
+
+}  // namespace
+
+std::string LessonMedia(std::uint8_t mediaKind, double seconds) {
+  const QString length = QString::number(seconds, 'f', 3);
+  if (mediaKind == 2)
+    return MakeMedia("lesson.wmv", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=" + length, "-f",
+                                    "lavfi", "-i", "sine=duration=" + length, "-c:v", "wmv2", "-b:v", "300k", "-c:a",
+                                    "wmav2", "-ac", "2"});
+  return MakeMedia("lesson.wma", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + length,
+                                  "-ac", "2", "-c:a", "wmav2", "-b:a", "64k"});
+}
+
+Files Lesson43Files(const Lesson43& lesson) {
+  constexpr int kStartRec = 29, kNoteChange = 1, kFree = 3;
+  constexpr int kDown = 1, kMove = 2, kUp = 3;
+  BoardHeader header;
+  header.MediaKind = lesson.MediaKind;
+  header.FormWidth = lesson.NoteWidth;
+  header.FormHeight = lesson.NoteHeight;
+  header.MediaDuration = lesson.Seconds;
+  header.LogoFile.clear();
+  Files files;
+  files["VLT.dat"] = BoardHeaderBytes(header);
+  files["StrData.dat"] = "";
+  std::string list;
+  for (const auto& n : lesson.Notes) list += n + ".jpg\r\n";
+  files["Notes.inx"] = list;
+  // White note pictures, JPEG as the board keeps them.
+  {
+    const auto dir = FreshDir("lesson-notes");
+    platform::TBitmap32 white(lesson.NoteWidth, lesson.NoteHeight);
+    white.Clear(0xFFFFFFFF);
+    for (const auto& n : lesson.Notes) {
+      const auto file = dir / (n + ".jpg");
+      EXPECT_TRUE(white.SaveToFile(file));
+      files[n + ".jpg"] = ReadFile(file);
+    }
+  }
+  int id = 0;
+  const auto master = [&](float pos, int kind, int eventId, const std::string& note) {
+    RecordBuilder b(EMLayout(21));
+    b.Float("MediaPos", pos).Int("Kind", kind).Int("StrData", 0).Int("EventID", eventId);
+    b.Int("TouchIndex", 0).Str("NoteName", note);
+    AppendRecord(files, "EM_0.dat", b);
+  };
+  // The masters in time order: the start, the note changes and the strokes.
+  struct TItem {
+    float Pos;
+    int Kind;
+    const LessonStroke* Stroke;
+    std::string Note;
+  };
+  std::vector<TItem> items{{0, kStartRec, nullptr, lesson.Notes.front()}};
+  for (const auto& c : lesson.NoteChanges) items.push_back({c.Pos, kNoteChange, nullptr, c.Note});
+  for (const auto& s : lesson.Strokes) items.push_back({s.Start, kFree, &s, s.Note});
+  std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) { return a.Pos < b.Pos; });
+  for (const auto& item : items) {
+    const int eventId = ++id;
+    master(item.Pos, item.Kind, eventId, item.Note);
+    if (!item.Stroke) continue;
+    const LessonStroke& s = *item.Stroke;
+    RecordBuilder d(EDLayout());
+    const int x = std::min(s.X0, s.X1), y = std::min(s.Y0, s.Y1);
+    const int w = std::abs(s.X1 - s.X0), h = std::abs(s.Y1 - s.Y0);
+    d.Int("EventID", eventId);
+    d.Int("osP.X", s.X0).Int("osP.Y", s.Y0).Int("msP.X", s.X0).Int("msP.Y", s.Y0);
+    d.Int("oeP.X", s.X1).Int("oeP.Y", s.Y1).Int("meP.X", s.X1).Int("meP.Y", s.Y1);
+    for (const char* r : {"OriginRF", "BoundRF"})
+      d.Int(std::string(r) + ".X", x).Int(std::string(r) + ".Y", y).Int(std::string(r) + ".Width", w).Int(
+          std::string(r) + ".Height", h);
+    d.Int("PenColor", s.Color).Int("PenWidth", s.Width).Int("Transparent", 255);
+    d.Int("NoteWidth", lesson.NoteWidth).Int("NoteHeight", lesson.NoteHeight);
+    AppendRecord(files, "ED_0.dat", d);
+    const int n = std::max(s.Points, 2);
+    for (int i = 0; i < n; ++i) {
+      RecordBuilder p(FreePenLayout());
+      const int px = s.X0 + (s.X1 - s.X0) * i / (n - 1), py = s.Y0 + (s.Y1 - s.Y0) * i / (n - 1);
+      const int action = i == 0 ? kDown : i == n - 1 ? kUp : kMove;
+      p.Int("EventID", eventId).Float("MediaPos", s.Start + s.Duration * static_cast<float>(i) / (n - 1));
+      p.Int("MouseAction", action).Float("Press", 0);
+      p.Int("oP.X", px).Int("oP.Y", py).Int("mP.X", px).Int("mP.Y", py);
+      AppendRecord(files, "FreePts_0.dat", p);
+    }
+  }
+  files[lesson.MediaKind == 2 ? "$Video.wmv" : "$Audio.wma"] = LessonMedia(lesson.MediaKind, lesson.Seconds);
   return files;
 }
 

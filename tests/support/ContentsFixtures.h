@@ -58,6 +58,36 @@ std::filesystem::path WriteRawArchive(const std::string& archiveName, const std:
 // the media file of the header's kind.
 Files Contents43(const BoardHeader& header, const std::string& media);
 
+// A whole 4.3 lesson as the board saves it: the header, a note list with
+// plain white note pictures, the recording's start, note changes, free-pen
+// strokes on track 0 drawn point by point, and a tone of the given length
+// as its sound.
+struct LessonStroke {
+  float Start = 0;       // media position of the first point, seconds
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;  // note pixels
+  float Duration = 0.3f;  // the points are spread over this time
+  int Points = 8;
+  std::string Note = "n1";
+  std::uint32_t Color = 0x0000FF;  // Windows colour (red)
+  int Width = 8;
+};
+struct LessonNoteChange {
+  float Pos = 0;
+  std::string Note;
+};
+struct Lesson43 {
+  int NoteWidth = 1024, NoteHeight = 768;
+  std::vector<std::string> Notes{"n1"};  // picture names without ".jpg"
+  std::vector<LessonNoteChange> NoteChanges;
+  std::vector<LessonStroke> Strokes;
+  double Seconds = 12;
+  std::uint8_t MediaKind = 1;  // 1 audio, 2 video (320 x 240)
+};
+// The files of the lesson (packed with PackContents).
+Files Lesson43Files(const Lesson43& lesson);
+// A tone (audio) or a test picture with a tone (video) of the length.
+std::string LessonMedia(std::uint8_t mediaKind, double seconds);
+
 // Media of about two seconds.
 const std::string& SampleWma();
 const std::string& SampleWmv();
