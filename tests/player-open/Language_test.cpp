@@ -62,6 +62,48 @@ TEST(PlayerLanguage, ReadsTheTextsOfItsOwnFileAndNotTheBoards) {
   EXPECT_TRUE(FindLanguageFile(1041, program).empty());
 }
 
+TEST(PlayerLanguage, TheShippedEnglishFileHasEveryText) {
+  ASSERT_FALSE(FindLanguageFile(1033, BinDir()).empty()) << "the build puts the file beside the programs";
+  LoadLanguage(1033, BinDir());
+  for (const auto& t : PlayerTexts())
+    EXPECT_FALSE(QString::fromStdU16String(Lang(t.Section, t.Key)).trimmed().isEmpty())
+        << QString::fromStdU16String(std::u16string(t.Section)).toStdString() << " " << t.Key;
+  // The file keeps the sentence the program would show without it.
+  EXPECT_EQ(Lang(u"Messages", 107),
+            u"The corresponding notes are not recorded notes. After the lecture shuts down completely, you can move.");
+  // The resume question and the missing-file message are formatted with
+  // one text each.
+  for (int key : {102, 103}) {
+    const QString text = QLang(u"Messages", key);
+    EXPECT_EQ(text.count(QStringLiteral("%s")), 1) << key;
+    EXPECT_EQ(text.count(u'%'), 1) << key;
+  }
+}
+
+TEST(PlayerLanguage, AFileWithoutByteOrderMarkIsReadAsUtf8WhenItIsValidUtf8) {
+  struct Case {
+    int Id;
+    const char* File;
+    std::string Bytes;  // the text of Messages 100 as written in the file
+    std::u16string Text;
+  };
+  const Case cases[] = {
+      {1042, "KOR.lng",
+       "\xEC\xA7\x80\xEC\x9B\x90\xED\x95\x98\xEC\xA7\x80 \xEC\x95\x8A\xEB\x8A\x94 \xED\x8C\x8C\xEC\x9D\xBC",
+       u"\uC9C0\uC6D0\uD558\uC9C0 \uC54A\uB294 \uD30C\uC77C"},
+      {1049, "RUS.lng", "\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB", u"\u0424\u0430\u0439\u043B"},
+      {1033, "ENU.lng", "Caf\xC3\xA9 \xE2\x80\x93 lesson", u"Caf\u00E9 \u2013 lesson"},
+      // Not UTF-8: the language's own code page (1252 for English).
+      {1033, "ENU.lng", "Caf\xE9 lesson", u"Caf\u00E9 lesson"},
+  };
+  for (const auto& c : cases) {
+    const auto program = FreshDir("program-utf8");
+    WriteFile(program / "Language" / "Player" / c.File, "[Messages]\r\n100=" + c.Bytes + "\r\n");
+    LoadLanguage(c.Id, program);
+    EXPECT_EQ(Lang(u"Messages", 100), c.Text) << c.Id << " " << c.Bytes;
+  }
+}
+
 TEST(PlayerLanguage, FontsFollowTheLanguage) {
   struct Case {
     int Id;
