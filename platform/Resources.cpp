@@ -27,6 +27,22 @@ std::optional<std::filesystem::path> FindIn(const std::filesystem::path& folder,
 // so each is read from disk once. The mutex guards the map.
 std::mutex cacheMutex;
 std::map<QString, QImage> imageCache;
+QString skinSet;  // lower-cased; empty: "Skin/" only
+
+// The picture file of a lower-cased skin name: in the chosen set's folder
+// first, then in "Skin/".
+std::optional<std::filesystem::path> FindSkin(const QString& set, const QString& lowerName) {
+  const std::filesystem::path skins = ProgramFolder() / "Skin";
+  if (!set.isEmpty())
+    if (auto folder = FindIn(skins, set))
+      if (auto path = FindIn(*folder, lowerName + ".png")) return path;
+  return FindIn(skins, lowerName + ".png");
+}
+
+QString CurrentSkinSet() {
+  std::lock_guard lock(cacheMutex);
+  return skinSet;
+}
 
 std::mutex cursorMutex;
 std::map<int, QCursor> cursorSlots;
@@ -47,15 +63,22 @@ std::optional<std::filesystem::path> FindResourceFile(std::u16string_view relati
   return current;
 }
 
+void SetSkinSet(std::u16string_view name) {
+  std::lock_guard lock(cacheMutex);
+  skinSet = Lower(name);
+}
+
 QImage LoadPngResource(std::u16string_view name) {
-  const QString key = Lower(name);
+  const QString set = CurrentSkinSet();
+  const QString lowerName = Lower(name);
+  const QString key = set + u'/' + lowerName;
   {
     std::lock_guard lock(cacheMutex);
     auto it = imageCache.find(key);
     if (it != imageCache.end()) return it->second;
   }
   QImage image;
-  if (auto path = FindIn(ProgramFolder() / "Skin", key + ".png")) image.load(QString::fromStdString(path->string()), "PNG");
+  if (auto path = FindSkin(set, lowerName)) image.load(QString::fromStdString(path->string()), "PNG");
   if (!image.isNull()) {
     std::lock_guard lock(cacheMutex);
     imageCache[key] = image;
@@ -64,7 +87,7 @@ QImage LoadPngResource(std::u16string_view name) {
 }
 
 bool PngResourceExists(std::u16string_view name) {
-  return FindIn(ProgramFolder() / "Skin", Lower(name) + ".png").has_value();
+  return FindSkin(CurrentSkinSet(), Lower(name)).has_value();
 }
 
 QCursor LoadCursorResource(std::u16string_view name) {

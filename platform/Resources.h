@@ -18,6 +18,13 @@ namespace veltra::platform {
 QImage LoadPngResource(std::u16string_view name);
 bool PngResourceExists(std::u16string_view name);
 
+// The two programs ship pictures of the same name drawn differently (the
+// board's "pause_over" belongs to its record button, the player's to its play
+// button), so a program may keep its own pictures in a folder of its own
+// below "Skin/" ("Skin/Player/"). With a set chosen, look-ups try that folder
+// first and then "Skin/" itself; an empty name looks in "Skin/" only.
+void SetSkinSet(std::u16string_view name);
+
 // A cursor of the "Cursors/" folder with its hot spot; the arrow cursor when
 // there is none.
 QCursor LoadCursorResource(std::u16string_view name);

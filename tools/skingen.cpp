@@ -1,4 +1,4 @@
-// skingen: renders the board's button skins, bars, logos and cursors from
+// skingen: renders both programs' button skins, bars, logos and cursors from
 // their SVG glyphs. The manifest (skins.txt) has one picture per line:
 //
 //   <name> <glyph> <style> <width>x<height> [hotX hotY]
@@ -10,6 +10,11 @@
 // Buttons and plain pictures go to Skin/, cursors to Cursors/, under the
 // lower-cased name: look-ups of resources ignore letter case. Paper
 // templates go to Paper/ under the name as written.
+//
+// A line "@set <folder>" sends the buttons and plain pictures of the lines
+// after it to Skin/<folder>/ (lower-cased), the pictures of one program whose
+// names the other program uses for other pictures; "@set" alone goes back to
+// Skin/.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -83,11 +88,23 @@ int main(int argc, char** argv) {
   std::map<QString, std::unique_ptr<QSvgRenderer>> glyphs;
   QTextStream in(&manifest);
   int lineNo = 0, failures = 0;
+  QString skinFolder = "Skin/";
   while (!in.atEnd()) {
     const QString line = in.readLine().trimmed();
     ++lineNo;
     if (line.isEmpty() || line.startsWith('#')) continue;
     const QStringList f = line.split(QRegularExpression("\\s+"));
+    if (f[0] == "@set") {
+      const QString set = f.value(1).toLower();
+      if (f.size() > 2 || set.contains('/') || set.contains('\\') || set == "." || set == "..") {
+        std::fprintf(stderr, "skins.txt:%d: bad skin set\n", lineNo);
+        ++failures;
+        continue;
+      }
+      skinFolder = set.isEmpty() ? QString("Skin/") : "Skin/" + set + "/";
+      out.mkpath(skinFolder);
+      continue;
+    }
     if (f.size() < 4) {
       std::fprintf(stderr, "skins.txt:%d: too few fields\n", lineNo);
       ++failures;
@@ -115,7 +132,7 @@ int main(int argc, char** argv) {
     } else if (paper) {
       path = out.filePath("Paper/" + name + ".png");
     } else {
-      path = out.filePath("Skin/" + name + ".png");
+      path = out.filePath(skinFolder + name + ".png");
     }
     if (!img.save(path, "PNG")) {
       std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));

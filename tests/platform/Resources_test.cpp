@@ -45,6 +45,24 @@ TEST(Resources, EveryPictureTheBoardLoadsByNameExists) {
   checkTable(SelectImages);
 }
 
+TEST(Resources, AProgramsOwnSkinSetComesBeforeTheCommonPictures) {
+  // The board's record button and the player's play button both have a
+  // "pause_over", of different sizes.
+  const QImage board = LoadPngResource(u"pause_over");
+  ASSERT_FALSE(board.isNull());
+  SetSkinSet(u"Player");
+  const QImage player = LoadPngResource(u"PAUSE_OVER");
+  const QImage common = LoadPngResource(u"addnote_over");
+  const bool playOnly = PngResourceExists(u"play_normal");
+  SetSkinSet(u"");
+  ASSERT_FALSE(player.isNull());
+  EXPECT_NE(player.size(), board.size());
+  EXPECT_FALSE(common.isNull()) << "pictures the set lacks come from the common folder";
+  EXPECT_TRUE(playOnly);
+  EXPECT_FALSE(PngResourceExists(u"play_normal")) << "the set's pictures stay out of the common look-up";
+  EXPECT_EQ(LoadPngResource(u"pause_over"), board);
+}
+
 TEST(Resources, CursorsCarryTheirHotSpot) {
   for (auto name : {u"CR_DotPEN", u"CR_Rotate", u"CR_ERASER1", u"CR_ERASER2", u"CR_ERASER3"}) {
     const QCursor c = LoadCursorResource(name);
