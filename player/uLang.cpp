@@ -32,7 +32,7 @@ constexpr TPlayerText kTexts[] = {
     {u"Hint", 300},       {u"Hint", 301},       {u"Hint", 302},       {u"Hint", 303},
     {u"Hint", 304},       {u"Hint", 305},       {u"Hint", 306},       {u"Hint", 307},
     {u"Hint", 308},       {u"Hint", 309},       {u"Hint", 310},       {u"Hint", 311},
-    {u"Hint", 312},
+    {u"Hint", 312},       {u"Hint", 313},
     {u"Bookmark", 402},   {u"Bookmark", 403},   {u"Bookmark", 404},   {u"Bookmark", 405},
     {u"Bookmark", 406},   {u"Bookmark", 407},   {u"Bookmark", 409},   {u"Bookmark", 410},
     {u"Bookmark", 411},

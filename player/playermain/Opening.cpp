@@ -11,6 +11,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/MediaPlayer.h"
 #include "player/uLang.h"
 #include "shared/uProgress.h"
@@ -58,11 +60,32 @@ class THourglass {
   THourglass& operator=(const THourglass&) = delete;
 };
 
+// Where lessons are found: the board's recording folder (its setting, else
+// its default), else the folder of the lesson open now, else the documents
+// folder.
+std::u16string RecordingsFolder() {
+  std::error_code ec;
+  const std::filesystem::path documents = platform::DocumentsFolder();
+  const std::filesystem::path board = documents / "Veltra";
+  std::vector<std::filesystem::path> candidates;
+  if (std::filesystem::is_regular_file(board / "Config.ini", ec)) {
+    const platform::TIniFile ini(board / "Config.ini");
+    const std::u16string folder = ini.ReadString(u"Record", u"Folder", u"");
+    if (!folder.empty()) candidates.emplace_back(folder);
+  }
+  candidates.push_back(board / "Veltra Contents");
+  if (!ContentsFile.empty() && OpenMode == 1) candidates.push_back(std::filesystem::path(ContentsFile).parent_path());
+  for (const auto& c : candidates)
+    if (!c.empty() && std::filesystem::is_directory(c, ec)) return c.u16string();
+  return documents.u16string();
+}
+
 }  // namespace
 
 void TfrmPlayerMain::btnOpenClick() {
   platform::TFileDialogOptions options;
   options.Filter = u"VeltraPlayer Contents File|*.vlt";
+  options.InitialDir = RecordingsFolder();
   const auto chosen = platform::FileDialog(this, options);
   if (!chosen) return;
   THourglass hourglass;

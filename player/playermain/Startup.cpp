@@ -275,6 +275,7 @@ void TfrmPlayerMain::SetLanguageTexts() {
   btnEntireNote->SetHint(QLang(u"Hint", 310));
   btnConfig->SetHint(QLang(u"Hint", 311));
   btnOpen->SetHint(QLang(u"Hint", 312));
+  btnVideoSizeOringin->SetHint(QLang(u"Hint", 313));
 
   lblBookmarkView->setText(QLang(u"Bookmark", 403));
   cbBookmarkView->clear();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QLabel>
 
 using namespace veltra;
@@ -122,6 +124,9 @@ TEST_P(PlayerRefusesContents, WithTheMessageAndLeavesTheOpenContentsAlone) {
   const QString caption = Caption();
   const QString url = w.MediaPlayer->URL();
 
+  // Play folders that other tests of this process left behind are not this open's.
+  std::set<fs::path> before;
+  for (const auto& entry : fs::directory_iterator(fs::path(TempFolder))) before.insert(entry.path());
   const fs::path bad = GetParam().Make();
   w.OpenFile(bad.u16string());
 
@@ -142,7 +147,7 @@ TEST_P(PlayerRefusesContents, WithTheMessageAndLeavesTheOpenContentsAlone) {
   // Nothing of the refused file was written anywhere: no other play folder.
   const fs::path temp = fs::path(TempFolder);
   for (const auto& entry : fs::directory_iterator(temp)) {
-    if (IsWorkFolderName(entry.path().filename().u16string())) {
+    if (IsWorkFolderName(entry.path().filename().u16string()) && !before.count(entry.path())) {
       EXPECT_EQ(entry.path().u16string() + u"/", playFolder) << entry.path();
     }
   }

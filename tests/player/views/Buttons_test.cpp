@@ -50,8 +50,7 @@ const ButtonCase kButtons[] = {
     {"btnSelStart", &TfrmPlayerMain::btnSelStart, true},
     {"btnSelEnd", &TfrmPlayerMain::btnSelEnd, true},
     {"btnSelClear", &TfrmPlayerMain::btnSelClear, true},
-    // The player's texts have no hint for the original-size button.
-    {"btnVideoSizeOringin", &TfrmPlayerMain::btnVideoSizeOringin, false},
+    {"btnVideoSizeOringin", &TfrmPlayerMain::btnVideoSizeOringin, true},
     {"btnSwap", &TfrmPlayerMain::btnSwap, true},
 };
 
