@@ -31,7 +31,9 @@ struct Rect4 {
 
 class ContentsFolder {
  public:
-  explicit ContentsFolder(const std::string& name) {
+  // Notes of noteW x noteH pixels (the engine tests' small notes unless told).
+  explicit ContentsFolder(const std::string& name, int noteW = kNoteW, int noteH = kNoteH)
+      : noteW_(noteW), noteH_(noteH) {
     dir_ = fs::temp_directory_path() / ("veltra-engine43-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "cache2");
@@ -58,7 +60,7 @@ class ContentsFolder {
       b.Int(std::string(p) + ".X", r.X).Int(std::string(p) + ".Y", r.Y).Int(std::string(p) + ".Width", r.W).Int(
           std::string(p) + ".Height", r.H);
     b.Int("PenColor", color).Int("PenWidth", width).Float("Angle", angle).Int("Transparent", alpha);
-    b.Int("NoteWidth", kNoteW).Int("NoteHeight", kNoteH).Int("isTablet", tablet ? 1 : 0);
+    b.Int("NoteWidth", noteW_).Int("NoteHeight", noteH_).Int("isTablet", tablet ? 1 : 0);
     Add("ED", file, b.Bytes());
     return *this;
   }
@@ -77,7 +79,7 @@ class ContentsFolder {
     b.Int("BoundRF.X", std::min(x0, x1)).Int("BoundRF.Y", std::min(y0, y1));
     b.Int("BoundRF.Width", std::abs(x1 - x0)).Int("BoundRF.Height", std::abs(y1 - y0));
     b.Int("PenColor", color).Int("PenWidth", width).Int("Transparent", 255);
-    b.Int("NoteWidth", kNoteW).Int("NoteHeight", kNoteH);
+    b.Int("NoteWidth", noteW_).Int("NoteHeight", noteH_);
     last += b.Bytes();
     return *this;
   }
@@ -125,7 +127,7 @@ class ContentsFolder {
       std::ofstream list(dir_ / "Notes.inx", std::ios::binary);
       for (const auto& n : notes) list << n << ".jpg\r\n";
     }
-    platform::TBitmap32 white(kNoteW, kNoteH);
+    platform::TBitmap32 white(noteW_, noteH_);
     white.Clear(kWhite);
     for (const auto& n : notes) ASSERT_TRUE(white.SaveToFile(dir_ / (n + ".jpg")));
   }
@@ -133,8 +135,8 @@ class ContentsFolder {
   void Configure(player43::TContents43& doc) const {
     doc.WorkFolder = dir_;
     doc.CacheFolder2 = dir_ / "cache2";
-    doc.NoteWidth = kNoteW;
-    doc.NoteHeight = kNoteH;
+    doc.NoteWidth = noteW_;
+    doc.NoteHeight = noteH_;
     doc.NoteColor = kWhite;
   }
 
@@ -143,6 +145,7 @@ class ContentsFolder {
     files_[family + "_" + std::to_string(file) + ".dat"] += bytes;
   }
   fs::path dir_;
+  int noteW_, noteH_;
   std::map<std::string, std::string> files_;
 };
 
