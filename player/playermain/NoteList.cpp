@@ -1,24 +1,386 @@
 // The note list and note navigation: the current note, the list that
 // follows the replay, jumps from the list and the previous and next
 // buttons, and the thumbnail pass that fills the list.
+//
+// Item i of the list always stands for note i: a note whose picture is
+// missing still gets its item, so that selecting, jumping and stepping by
+// index never land on another note.
 #include "player/uPlayerMain.h"
 
+#include "platform/Dialogs.h"
+#include "player/uDraw43.h"
+#include "player/uDrawNoteList43.h"
+#include "player/uLang.h"
+#include "shared/uTrace.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
 namespace veltra::player {
+
+namespace {
+
+constexpr int kLargeView = 0, kMiddleView = 1, kReportView = 2;
+constexpr int kColumnWidth = 100;
+constexpr platform::TColor32 kFrameColor = 0xFF000000;
+
+// Keys pressed in the list itself do nothing there; the window's own keys
+// have been taken by its application-wide filter before this one sees them.
+class TIgnoreKeys final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Thumbnails stand above their captions, as in an icon view; rows of the
+// report view look as usual.
+class TThumbnailDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool IconsAbove = true;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!IconsAbove) return;
+    option->decorationPosition = QStyleOptionViewItem::Top;
+    option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+  }
+};
+
+// The thumbnail size of an icon view of the list; empty for the report view.
+QSize ThumbnailSize(int entry, int listWidth) {
+  if (entry == kLargeView) {
+    const int W = std::abs(player43::Round43(listWidth * 281.0 / 325.0) - 30);
+    const int H = std::abs(player43::Round43(W * 210.0 / 281.0));
+    return {W, H};
+  }
+  if (entry == kMiddleView) return {160, 120};
+  return {};
+}
+
+// The picture shrunk or stretched to exactly W x H with a one-pixel frame;
+// nothing when the picture cannot be read.
+std::optional<QPixmap> MakeThumbnail(const std::filesystem::path& file, QSize size) {
+  if (size.width() < 1 || size.height() < 1) return std::nullopt;
+  platform::TBitmap32 picture;
+  if (!picture.LoadFromFile(file)) return std::nullopt;
+  const int W = size.width(), H = size.height();
+  platform::TBitmap32 thumb(W, H);
+  picture.StretchDrawTo(thumb, 0, 0, W, H);
+  thumb.FillRectS(0, 0, W, 1, kFrameColor);
+  thumb.FillRectS(0, H - 1, W, H, kFrameColor);
+  thumb.FillRectS(0, 0, 1, H, kFrameColor);
+  thumb.FillRectS(W - 1, 0, W, H, kFrameColor);
+  return QPixmap::fromImage(thumb.Image());
+}
+
+// The cache folder's picture of an entry of CacheNoteList; nothing for a
+// name that is no plain file name.
+std::optional<std::filesystem::path> CachedPicture(std::size_t entry) {
+  if (entry >= CacheNoteList.size() || CacheFolder.empty() || !player43::IsPlainName43(CacheNoteList[entry]))
+    return std::nullopt;
+  return std::filesystem::path(CacheFolder) / std::filesystem::path(CacheNoteList[entry]);
+}
+
+}  // namespace
+
+// The running pass as the window holds it.
+struct TfrmPlayerMain::TNoteListPass {
+  std::unique_ptr<player43::TDrawNoteList> Thread;
+  bool Ended = false;
+};
+
+void TfrmPlayerMain::TNoteListPassDeleter::operator()(TNoteListPass* pass) const {
+  std::default_delete<TNoteListPass>{}(pass);
+}
+
+// ---- the current note
 
 void TfrmPlayerMain::SetCurrNote(int Value) {
   if (Value == FCurrNote) return;
   FCurrNote = Value;
-  RepaintNoteViews();
+  try {
+    RepaintNoteViews();
+    if (lvNotes->topLevelItemCount() > 0) SetNoteIndex();
+  } catch (...) {
+  }
 }
 
-void TfrmPlayerMain::SetNoteIndex() {}
-void TfrmPlayerMain::FocusNotes() {}
-std::u16string TfrmPlayerMain::GetNoteTime(int) { return {}; }
-void TfrmPlayerMain::StartNoteListThread() {}
-void TfrmPlayerMain::StopNoteListThread() {}
-void TfrmPlayerMain::lvNotesDblClick() {}
-void TfrmPlayerMain::btnPrevClick() {}
-void TfrmPlayerMain::btnNextClick() {}
-void TfrmPlayerMain::cbNotesListViewChange() {}
+void TfrmPlayerMain::SetNoteIndex() {
+  QTreeWidgetItem* item = lvNotes->topLevelItem(FCurrNote);
+  if (!item) return;
+  lvNotes->setCurrentItem(item);
+  lvNotes->scrollToItem(item);
+}
+
+void TfrmPlayerMain::FocusNotes() {
+  // The current note's item stays in sight; its selection is SetNoteIndex's.
+  if (QTreeWidgetItem* item = lvNotes->topLevelItem(FCurrNote)) lvNotes->scrollToItem(item);
+}
+
+std::u16string TfrmPlayerMain::GetNoteTime(int NoteNo) {
+  // The older formats' players give their notes' times once they are part
+  // of the program.
+  if (ContentsVersion == 3 && Contents43.Loaded) return player43::GetNoteTime43(Contents43, NoteNo);
+  return {};
+}
+
+// ---- the thumbnail pass
+
+bool TfrmPlayerMain::NoteListPassRunning() const {
+  return FNoteListPass && !FNoteListPass->Ended;
+}
+
+bool TfrmPlayerMain::NotePicturesComplete() const {
+  if (CacheNoteList.size() != NoteFileList.size()) return false;
+  for (std::size_t i = 0; i < CacheNoteList.size(); ++i) {
+    const auto file = CachedPicture(i);
+    std::error_code ec;
+    if (!file || !std::filesystem::is_regular_file(*file, ec)) return false;
+  }
+  return true;
+}
+
+void TfrmPlayerMain::StartNoteListThread() {
+  if (NoteListThreadBusy) return;
+  // A pass that has ended is let go of (its thread has returned).
+  FNoteListPass.reset();
+  ++FNoteListPassNo;
+  lvNotes->clear();
+  ApplyNotesListView();
+  if (ContentsVersion != 3 || !Contents43.Loaded || CacheFolder.empty()) return;
+  // Pictures made for this contents already are shown again, not drawn
+  // again. A list of pictures that are not all in the cache folder (one the
+  // contents file brought along, or one of a pass that was stopped) is
+  // drawn anew: a rebuild would end at the first missing picture.
+  if (!CacheNoteList.empty() && NotePicturesComplete()) {
+    RebuildNoteThumbnails43();
+    FocusNotes();
+    return;
+  }
+  CacheNoteList.clear();
+  const std::uint64_t pass = FNoteListPassNo;
+  auto thread = player43::TDrawNoteList::Start(
+      player43::CopyNoteListSource(Contents43, std::filesystem::path(CacheFolder)), NoteListThreadBusy,
+      [this](std::function<void()> call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      },
+      [this, pass](const player43::TNotePicture& picture) {
+        NotePictureReady(pass, picture.NoteIndex, picture.FileName);
+      },
+      [this, pass](bool) { NoteListPassEnded(pass); });
+  if (!thread) return;
+  FNoteListPass.reset(new TNoteListPass{std::move(thread), false});
+}
+
+void TfrmPlayerMain::StopNoteListThread() {
+  // What the stopped pass has posted and not yet been taken is ignored.
+  ++FNoteListPassNo;
+  FNoteListPass.reset();
+  // The items stand for the notes of the contents that is being let go of.
+  if (lvNotes) lvNotes->clear();
+}
+
+void TfrmPlayerMain::NotePictureReady(std::uint64_t pass, int noteIndex, const std::u16string& fileName) {
+  if (pass != FNoteListPassNo) return;
+  // The pass hands its notes over in order, from the first.
+  if (noteIndex != static_cast<int>(CacheNoteList.size())) return;
+  CacheNoteList.push_back(fileName);
+  try {
+    ShowNewThumbnail43();
+  } catch (const std::exception& e) {
+    WriteTrace(u"ShowNewThumbnail43: " + platform::Utf8ToUtf16(e.what()));
+  }
+}
+
+void TfrmPlayerMain::NoteListPassEnded(std::uint64_t pass) {
+  if (pass != FNoteListPassNo || !FNoteListPass) return;
+  FNoteListPass->Ended = true;
+  // The thread has posted this as its last act; it is let go of at once.
+  FNoteListPass->Thread.reset();
+  try {
+    SetNoteIndex();
+  } catch (...) {
+  }
+}
+
+// ---- the list's items
+
+void TfrmPlayerMain::ApplyNotesListView() {
+  const int entry = cbNotesListView->currentIndex();
+  auto* delegate = dynamic_cast<TThumbnailDelegate*>(lvNotes->itemDelegate());
+  if (!delegate) {
+    delegate = new TThumbnailDelegate(lvNotes);
+    lvNotes->setItemDelegate(delegate);
+  }
+  const bool icons = entry != kReportView;
+  delegate->IconsAbove = icons;
+  lvNotes->setHeaderHidden(icons);
+  lvNotes->setColumnHidden(1, icons);
+  if (icons) {
+    lvNotes->header()->setStretchLastSection(true);
+  } else {
+    lvNotes->header()->setStretchLastSection(false);
+    lvNotes->setColumnWidth(0, kColumnWidth);
+    lvNotes->setColumnWidth(1, kColumnWidth);
+  }
+  lvNotes->setHorizontalScrollBarPolicy(entry == kMiddleView ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
+  lvNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+namespace {
+
+QString NoteCaption(const std::u16string& time, int k, int n) {
+  return QStringLiteral("%1 %2 / %3").arg(QString::fromStdU16String(time)).arg(k).arg(n);
+}
+
+}  // namespace
+
+void TfrmPlayerMain::ShowNewThumbnail43() {
+  const int entry = cbNotesListView->currentIndex();
+  if (entry == kLargeView || entry == kMiddleView) {
+    const QSize size = ThumbnailSize(entry, lvNotes->width());
+    AddThumbnailItem43(size.width(), size.height());
+  } else if (entry == kReportView) {
+    // One row per note, whether its picture is made yet or not.
+    const int n = static_cast<int>(NoteFileList.size());
+    if (lvNotes->topLevelItemCount() == n) return;
+    lvNotes->clear();
+    for (int k = 1; k <= n; ++k) {
+      auto* row = new QTreeWidgetItem(lvNotes);
+      row->setText(0, QString::fromStdU16String(GetNoteTime(k)));
+      row->setText(1, QStringLiteral("%1 / %2").arg(k).arg(n));
+    }
+  }
+}
+
+void TfrmPlayerMain::AddThumbnailItem43(int W, int H) {
+  lvNotes->setIconSize(QSize(W, H));
+  if (CacheNoteList.empty()) return;
+  const int k = static_cast<int>(CacheNoteList.size());
+  auto* item = new QTreeWidgetItem(lvNotes);
+  item->setText(0, NoteCaption(GetNoteTime(k), k, static_cast<int>(NoteFileList.size())));
+  if (const auto file = CachedPicture(CacheNoteList.size() - 1))
+    if (const auto thumb = MakeThumbnail(*file, QSize(W, H))) item->setIcon(0, QIcon(*thumb));
+}
+
+void TfrmPlayerMain::AddAllThumbnailItems43(int W, int H) {
+  lvNotes->setIconSize(QSize(W, H));
+  // Captions count all notes of the lesson, also while a pass has made only
+  // some of the pictures.
+  const int n = static_cast<int>(NoteFileList.size());
+  for (int j = 0; j < static_cast<int>(CacheNoteList.size()); ++j) {
+    const auto file = CachedPicture(static_cast<std::size_t>(j));
+    const auto thumb = file ? MakeThumbnail(*file, QSize(W, H)) : std::nullopt;
+    // The list ends at a picture that is gone: the items after it would
+    // stand for other notes.
+    if (!thumb) break;
+    auto* item = new QTreeWidgetItem(lvNotes);
+    item->setText(0, NoteCaption(GetNoteTime(j + 1), j + 1, n));
+    item->setIcon(0, QIcon(*thumb));
+  }
+}
+
+void TfrmPlayerMain::RebuildNoteThumbnails43() {
+  lvNotes->clear();
+  lvNotes->setUpdatesEnabled(false);
+  struct TUpdated {
+    QTreeWidget* list;
+    ~TUpdated() { list->setUpdatesEnabled(true); }
+  } updated{lvNotes};
+  ApplyNotesListView();
+  const int entry = cbNotesListView->currentIndex();
+  if (entry == kLargeView || entry == kMiddleView) {
+    const QSize size = ThumbnailSize(entry, lvNotes->width());
+    AddAllThumbnailItems43(size.width(), size.height());
+  } else if (entry == kReportView) {
+    ShowNewThumbnail43();
+  }
+  // The rebuilt list marks the current note again.
+  SetNoteIndex();
+}
+
+// ---- the user's side
+
+void TfrmPlayerMain::InstallNotesListProc() {
+  if (FNotesKeyFilter) return;
+  FNotesKeyFilter = new TIgnoreKeys(lvNotes);
+  lvNotes->installEventFilter(FNotesKeyFilter);
+  ApplyNotesListView();
+}
+
+void TfrmPlayerMain::lvNotesDblClick() {
+  const QList<QTreeWidgetItem*> selected = lvNotes->selectedItems();
+  if (selected.isEmpty()) return;
+  const int i = lvNotes->indexOfTopLevelItem(selected.front());
+  if (i < 0) return;
+  IMediaControl* m = Media();
+  const int state = m ? m->PlayState() : 0;
+  const bool paused = state == player43::kMediaPaused, playing = state == player43::kMediaPlaying;
+  if (!selected.front()->text(0).startsWith(QStringLiteral("--:--"))) {
+    // The older formats' players give their notes' positions once they are
+    // part of the program.
+    if (ContentsVersion != 3 || !Contents43.Loaded) return;
+    ClearCacheFolder2();
+    NoteReloadPending = true;
+    double t = player43::GetNoteMediaPos43(Contents43, i);
+    if (t == -1) t = 0;
+    if (m && (state == player43::kMediaStopped || paused || playing)) {
+      WasIdle = !playing;
+      m->Pause();
+      JumpContents(t, true);
+    }
+  } else if (paused || playing) {
+    platform::MessageBox(this, Lang(u"Messages", 107), u"VeltraPlayer",
+                         platform::MB_TOPMOST | platform::MB_ICONINFORMATION);
+  } else if (WasIdle) {
+    // A note shown only before the recording: its finished picture, the
+    // media stays where it is.
+    if (const auto file = CachedPicture(static_cast<std::size_t>(i)); file && LoadNoteBmp(*file))
+      RepaintNoteViews();
+  }
+}
+
+void TfrmPlayerMain::btnPrevClick() {
+  if (FCurrNote <= 0) return;
+  QTreeWidgetItem* item = lvNotes->topLevelItem(FCurrNote - 1);
+  if (!item) return;
+  lvNotes->setCurrentItem(item);
+  lvNotesDblClick();
+}
+
+void TfrmPlayerMain::btnNextClick() {
+  QTreeWidgetItem* item = lvNotes->topLevelItem(FCurrNote + 1);
+  if (!item) return;
+  lvNotes->setCurrentItem(item);
+  lvNotesDblClick();
+}
+
+void TfrmPlayerMain::cbNotesListViewChange() {
+  // While a pass runs, the notes made so far are shown in the new view and
+  // the pass goes on adding to it; afterwards the saved pictures are shown
+  // again without being drawn again.
+  if (NoteListPassRunning()) {
+    RebuildNoteThumbnails43();
+    return;
+  }
+  StartNoteListThread();
+}
 
 }  // namespace veltra::player
