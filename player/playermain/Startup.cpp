@@ -219,7 +219,9 @@ void TfrmPlayerMain::FormShow() {
       btnMute->hide();
     }
     // 3. Qt paints every widget double-buffered.
-    // 4. The list views' own handling comes with the note and bookmark pages.
+    // 4. The note list takes no keys of its own and shows its thumbnails
+    //    above their captions.
+    InstallNotesListProc();
     // 5.
     PlaceTrackBars();
     // 6.
