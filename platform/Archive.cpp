@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "platform/SaveJournal.h"
 
 namespace veltra::platform {
 
@@ -345,8 +346,9 @@ struct ZipDiscard {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
-TZipResult Failure(std::string text) {
-  return TZipResult{std::move(text)};
+TZipResult Failure(std::string text, TZipFault fault = TZipFault::Failed) {
+  if (text.empty()) return {};
+  return TZipResult{std::move(text), fault};
 }
 
 // The regular files directly inside the folder, sorted by name.
@@ -449,6 +451,9 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
                      SystemText(errno));
   }
   TempFileGuard guard(parentFd.Get(), fs::path(temp).filename().string());
+  // Listed from now until the function returns, whichever way: the entry
+  // only matters when the process dies before that.
+  TSaveJournalEntry journal(options.SaveJournal, temp);
 
   std::uint64_t total = 0;
   for (const auto& e : entries) total += e.size;
@@ -549,11 +554,15 @@ struct TZipReader::Archive {
 };
 
 TZipReader::TZipReader(const fs::path& archive, TZipReadOptions options)
-    : options_(options), label_(Quoted(archive.string())) {
+    : options_(std::move(options)), label_(Quoted(archive.string())) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(archive, ec);
+  maxTotalBytes_ = options_.MaxTotalBytes != 0 ? options_.MaxTotalBytes : UnpackByteBudget(ec ? 0 : size);
   int code = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
   if (!za) {
     error_ = OpenFailure(label_, code, ZipCodeText(code));
+    openFault_ = TZipFault::Failed;
     return;
   }
   archive_ = std::make_unique<Archive>(za);
@@ -561,7 +570,8 @@ TZipReader::TZipReader(const fs::path& archive, TZipReadOptions options)
 }
 
 TZipReader::TZipReader(std::vector<std::uint8_t> bytes, TZipReadOptions options)
-    : options_(options), label_("in memory"), bytes_(std::move(bytes)) {
+    : options_(std::move(options)), label_("in memory"), bytes_(std::move(bytes)) {
+  maxTotalBytes_ = options_.MaxTotalBytes != 0 ? options_.MaxTotalBytes : UnpackByteBudget(bytes_.size());
   zip_error_t error;
   zip_error_init(&error);
   // The buffer is borrowed by libzip: bytes_ lives as long as the archive.
@@ -570,6 +580,7 @@ TZipReader::TZipReader(std::vector<std::uint8_t> bytes, TZipReadOptions options)
   if (!za) {
     if (source) zip_source_free(source);
     error_ = OpenFailure(label_, zip_error_code_zip(&error), zip_error_strerror(&error));
+    openFault_ = TZipFault::Failed;
     zip_error_fini(&error);
     return;
   }
@@ -584,7 +595,10 @@ void TZipReader::Inspect() {
   zip_t* za = archive_->za;
   const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0 || static_cast<std::uint64_t>(count) > options_.MaxMembers) {
-    error_ = "Archive " + label_ + " holds too many members (" + std::to_string(count) + ")";
+    error_ = count < 0 ? "Archive " + label_ + " is damaged: " + zip_strerror(za)
+                       : "Archive " + label_ + " holds too many members (" + std::to_string(count) + ", at most " +
+                             std::to_string(options_.MaxMembers) + ")";
+    openFault_ = count < 0 ? TZipFault::Failed : TZipFault::TooManyMembers;
     archive_.reset();
     return;
   }
@@ -596,6 +610,7 @@ void TZipReader::Inspect() {
     zip_stat_init(&st);
     if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0) {
       error_ = "Archive " + label_ + " is damaged: " + zip_strerror(za);
+      openFault_ = TZipFault::Failed;
       archive_.reset();
       members_.clear();
       return;
@@ -692,9 +707,12 @@ std::optional<std::pair<std::string, int>> CreateTempIn(int dirFd) {
 
 // Writes the member into the folder as `diskName`: into a temporary file
 // first, renamed over the name once complete.
+// A cancellation asked for by `cancelled` sets `wasCancelled` and fails the
+// member.
 std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& member, const std::string& label,
                            int dirFd, const std::string& diskName, const std::string& folderLabel,
-                           ProgressReporter* progress) {
+                           ProgressReporter* progress, const std::function<bool()>& cancelled = {},
+                           bool* wasCancelled = nullptr) {
   struct stat existing {};
   if (fstatat(dirFd, diskName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode))
     return "Cannot replace " + Quoted(diskName) + " in " + folderLabel + ": it is not a regular file";
@@ -705,6 +723,10 @@ std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& memb
   std::string error = ReadEntry(
       za, index, member, label,
       [&](std::span<const std::uint8_t> bytes) -> std::string {
+        if (cancelled && cancelled()) {
+          if (wasCancelled) *wasCancelled = true;
+          return "The extraction of " + label + " was cancelled";
+        }
         if (WriteAll(fd.Get(), bytes)) return {};
         return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
       },
@@ -754,7 +776,7 @@ TZipData TZipReader::ReadMember(std::string_view name, std::uint64_t maxBytes) {
 }
 
 TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& folder) {
-  if (!IsOpen()) return Failure(error_);
+  if (!IsOpen()) return Failure(error_, openFault_);
   if (!IsPlainMemberName(name)) return Failure(Quoted(name) + " is not a plain file name");
   std::uint64_t index = 0;
   const TZipMember* member = Find(name, index);
@@ -762,8 +784,10 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
   if (!member->Problem.empty())
     return Failure("Member " + Quoted(member->Name) + " of " + label_ +
                    " cannot be extracted: " + member->Problem);
-  if (member->Size > options_.MaxTotalBytes)
-    return Failure("Member " + Quoted(member->Name) + " of " + label_ + " is too large to extract");
+  if (member->Size > maxTotalBytes_)
+    return Failure("Member " + Quoted(member->Name) + " of " + label_ + " is too large to extract (more than " +
+                       std::to_string(maxTotalBytes_) + " bytes)",
+                   TZipFault::OverBudget);
   const std::string folderLabel = Quoted(folder.string());
   UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dirFd) return Failure("Cannot open folder " + folderLabel + ": " + SystemText(errno));
@@ -772,15 +796,16 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
 }
 
 TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEvent& progress) {
-  if (!IsOpen()) return Failure(error_);
+  if (!IsOpen()) return Failure(error_, openFault_);
   std::uint64_t total = 0;
   for (const TZipMember& m : members_) {
     if (!m.Problem.empty())
       return Failure("Archive " + label_ + " is refused: member " + Quoted(m.Name) +
                      " cannot be extracted: " + m.Problem);
-    if (m.Size > options_.MaxTotalBytes - total)
-      return Failure("Archive " + label_ + " would unpack to more than " +
-                     std::to_string(options_.MaxTotalBytes) + " bytes");
+    if (m.Size > maxTotalBytes_ - total)
+      return Failure("Archive " + label_ + " would unpack to more than " + std::to_string(maxTotalBytes_) +
+                         " bytes",
+                     TZipFault::OverBudget);
     total += m.Size;
   }
   const std::string folderLabel = Quoted(folder.string());
@@ -790,12 +815,17 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
   ProgressReporter reporter(progress);
   reporter.Begin(static_cast<std::int64_t>(members_.size()), static_cast<std::int64_t>(total));
   for (std::size_t i = 0; i < members_.size(); ++i) {
+    bool cancelled = false;
+    if (options_.Cancelled && options_.Cancelled()) {
+      reporter.End();
+      return Failure("The extraction of " + label_ + " was cancelled", TZipFault::Cancelled);
+    }
     reporter.StartMember(members_[i].Name);
     std::string error = WriteEntryFile(archive_->za, i, members_[i], label_, dirFd.Get(), members_[i].Name,
-                                       folderLabel, &reporter);
+                                       folderLabel, &reporter, options_.Cancelled, &cancelled);
     if (!error.empty()) {
       reporter.End();
-      return Failure(std::move(error));
+      return Failure(std::move(error), cancelled ? TZipFault::Cancelled : TZipFault::Failed);
     }
     reporter.FinishMember();
   }

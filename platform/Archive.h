@@ -37,10 +37,16 @@ struct TZipProgress {
 };
 using TZipProgressEvent = std::function<void(const TZipProgress&)>;
 
+// What kind of failure a result is, so that the caller can pick the message
+// of its language table: an archive beyond the unpack budget, one that holds
+// too many members and an extraction the user cancelled each have their own.
+enum class TZipFault { None, Failed, OverBudget, TooManyMembers, Cancelled };
+
 // A failure carries an English description for the log and the detail of a
 // message; the user-facing message comes from the language table.
 struct [[nodiscard]] TZipResult {
   std::string Error;
+  TZipFault Fault = TZipFault::None;
   bool Ok() const { return Error.empty(); }
 };
 
@@ -73,17 +79,51 @@ struct [[nodiscard]] TZipData {
 struct TZipAddOptions {
   int AddCompLevel = 9;
   std::vector<std::string> AddStoreSuffixes;
+  // When set, the temporary archive is listed in this save journal while it
+  // is written (see SaveJournal.h), so that what a process killed midway
+  // leaves beside the archive is removed at the program's next start.
+  std::filesystem::path SaveJournal;
 };
 
+// The unpack budget: what opening one archive may cost, the same in the board
+// and the player. A small archive can claim or inflate to gigabytes, and a
+// few bytes of picture can become a page bitmap of any height, so an open
+// writes at most kUnpackRatio times the archive's own size (but never less
+// than kUnpackFloorBytes, which any document of records opens within, and
+// never more than kUnpackCapBytes), unpacks at most kMaxUnpackMembers
+// members, and makes no page picture of more than kPagePictureScreens
+// screens of the page it is shown on.
+inline constexpr std::uint64_t kUnpackRatio = 4;
+inline constexpr std::uint64_t kUnpackFloorBytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kUnpackCapBytes = std::uint64_t{16} << 30;
+inline constexpr std::uint64_t kMaxUnpackMembers = 65535;
+inline constexpr int kPagePictureScreens = 4;
+
+// Bytes an open of an archive of that size may write.
+[[nodiscard]] constexpr std::uint64_t UnpackByteBudget(std::uint64_t archiveBytes) {
+  const std::uint64_t scaled =
+      archiveBytes > kUnpackCapBytes / kUnpackRatio ? kUnpackCapBytes : archiveBytes * kUnpackRatio;
+  return scaled < kUnpackFloorBytes ? kUnpackFloorBytes : scaled;
+}
+
+// Pixels a page picture may have once it is made for a page of pageWidth x
+// pageHeight (the board, or the note size of a lesson); 0 for an empty page.
+[[nodiscard]] constexpr std::int64_t PagePixelBudget(int pageWidth, int pageHeight) {
+  if (pageWidth <= 0 || pageHeight <= 0) return 0;
+  return std::int64_t{kPagePictureScreens} * pageWidth * pageHeight;
+}
+
 // Bounds of what reading an archive may cost: an archive beyond them is
-// refused rather than trusted (a small archive can claim or inflate to
-// gigabytes).
+// refused rather than trusted.
 struct TZipReadOptions {
-  std::uint64_t MaxMembers = 65535;
+  std::uint64_t MaxMembers = kMaxUnpackMembers;
   // Uncompressed bytes one extraction of all members may write, counted both
   // from the declared sizes before anything is written and from the bytes
-  // actually inflated.
-  std::uint64_t MaxTotalBytes = std::uint64_t{32} << 30;
+  // actually inflated; 0 for the unpack budget of the archive's own size.
+  std::uint64_t MaxTotalBytes = 0;
+  // Asked between stretches of an extraction; true ends it with
+  // TZipFault::Cancelled (members finished so far stay, as after a failure).
+  std::function<bool()> Cancelled;
   // Names without the archive's UTF-8 flag were written by tools that used
   // the system's 8-bit code page: they are decoded with this code page (0:
   // the active code page), falling back to UTF-8 when they are not valid in
@@ -108,6 +148,9 @@ constexpr std::uint64_t kMaxMemberReadBytes = std::uint64_t{64} << 20;
 // in it, on a name that is not UTF-8, and when a file cannot be read or
 // changes size while it is packed. The archive itself is left out when it
 // lies in `folder`; when `archive` is a link, the file it names is replaced.
+// The temporary file is named "." + the archive's name (at most 200 bytes
+// of it) + "." + six letters or digits; libzip writes the data through a
+// second one, that name + "." + six more.
 TZipResult PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
                       const TZipAddOptions& options, const TZipProgressEvent& progress = {});
 
@@ -125,7 +168,13 @@ class TZipReader {
   TZipReader& operator=(const TZipReader&) = delete;
 
   const std::string& Error() const { return error_; }
+  // Why the archive could not be opened (TooManyMembers or Failed); None
+  // when it is open.
+  TZipFault OpenFault() const { return openFault_; }
   bool IsOpen() const { return error_.empty(); }
+  // The bound of ExtractAll: MaxTotalBytes as given, or the unpack budget of
+  // the archive's size.
+  std::uint64_t MaxTotalBytes() const { return maxTotalBytes_; }
   const std::vector<TZipMember>& Members() const { return members_; }
 
   // The member whose name equals `name` without regard to letter case (an
@@ -142,7 +191,7 @@ class TZipReader {
   // Every member written into `folder` (which must exist) under its own
   // name, replacing regular files of the same name. Refused as a whole,
   // before anything is written, when any member has a Problem or the
-  // declared sizes exceed MaxTotalBytes. Each member is written to a
+  // declared sizes exceed MaxTotalBytes() (TZipFault::OverBudget). Each member is written to a
   // temporary file and renamed into place once complete, so a damaged
   // member never appears under its name; members finished before a failure
   // stay.
@@ -159,6 +208,8 @@ class TZipReader {
   std::unique_ptr<Archive> archive_;
   std::vector<TZipMember> members_;
   std::string error_;
+  TZipFault openFault_ = TZipFault::None;
+  std::uint64_t maxTotalBytes_ = 0;
 };
 
 // One-call forms of the reader for an archive file.

@@ -82,6 +82,9 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 169, u"If you continue lecture, select \"Yes\", if you finish it, select \"No\"."},
     {u"Messages", 170, u"It is under transmitting the contents, Will you do  cancel?"},
     {u"Messages", 171, u"Designating profile was wrong, it cannot be recorded."},
+    {u"Messages", 172, u"The file cannot be opened: its contents would take more than %s of disk space."},
+    {u"Messages", 173, u"The file cannot be opened: it holds more than %s files."},
+    {u"Messages", 174, u"The file cannot be opened: one of its pages is a picture too large for the board."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -376,7 +379,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 324);
+static_assert(kTextCount == 327);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +51,8 @@ inline constexpr std::array<TSlotFamily, 6> kSlotFamilies = {TSlotFamily::EM,   
 // How the board packs: deflate at level 9, pictures, media and archives
 // stored as they are.
 [[nodiscard]] platform::TZipAddOptions DocumentZipOptions();
-// What opening a project may unpack at most.
-constexpr std::uint64_t kMaxProjectBytes = std::uint64_t{2} << 30;
+// How the board reads a project: within the unpack budget of the archive's
+// size (platform/Archive.h), names in the active code page.
 [[nodiscard]] platform::TZipReadOptions ProjectReadOptions();
 
 // ---------------------------------------------------------------- the document
@@ -138,12 +139,16 @@ bool CopyIntoFolder(const std::filesystem::path& source, const std::filesystem::
 
 enum class TOpenFault {
   None,
-  NotAnArchive,   // not a ZIP archive, damaged or truncated
-  MissingMember,  // "VLP.dat", "Notes.inx", "StrData.dat" or a page is missing
-  BadHeader,      // "VLP.dat" too short or its version text does not parse
-  BadRecordFile,  // a record file whose size is not a whole number of records
-  BadName,        // a listed name that is not a plain file name
-  BadPage,        // a page image that cannot be read or is too large
+  NotAnArchive,    // not a ZIP archive, damaged or truncated
+  MissingMember,   // "VLP.dat", "Notes.inx", "StrData.dat" or a page is missing
+  BadHeader,       // "VLP.dat" too short or its version text does not parse
+  BadRecordFile,   // a record file whose size is not a whole number of records
+  BadName,         // a listed name that is not a plain file name, or two pages sharing a file
+  BadPage,         // a page image that cannot be read or written
+  OverBudget,      // the archive unpacks to more than the unpack budget
+  TooManyMembers,  // the archive holds more members than the unpack budget
+  PageTooLarge,    // a page picture would be larger than the page's pixel budget
+  Cancelled,       // the user cancelled the open
 };
 
 struct [[nodiscard]] TOpenProblem {
@@ -193,14 +198,21 @@ struct TLoadedProject {
   std::array<uint8_t, TProjectHeader::kSize> Header{};
 };
 
+// How a long step of an open tells how far it is: (done, total) in its own
+// units (pages) before each unit and once at the end; false stops the step
+// with TOpenFault::Cancelled.
+using TOpenStep = std::function<bool(std::int64_t done, std::int64_t total)>;
+
 // Every member of the archive into `folder` (which must exist and be empty),
-// within ProjectReadOptions.
+// within the archive's bounds (the unpack budget with ProjectReadOptions).
 [[nodiscard]] TOpenProblem UnpackProject(platform::TZipReader& archive, const std::filesystem::path& folder,
                                          const platform::TZipProgressEvent& progress = {});
 
 // Reads "VLP.dat", the record files of every slot (masters of 36 bytes when
 // shortNames), "StrData.dat" and "Notes.inx" from `folder`, checking sizes,
-// names and that every listed page is there.
+// names and that every listed page is there. A page listed more than once
+// is one page: its later entries are dropped (objects find their page by
+// its name, so a second entry could only show the same page again).
 [[nodiscard]] TOpenProblem LoadProjectFolder(const std::filesystem::path& folder, bool shortNames, int codePage,
                                              TLoadedProject& project);
 
@@ -208,9 +220,12 @@ struct TLoadedProject {
 // files as wide as the board (an image as wide as the board keeps its size;
 // a wider-than-high one is stretched over the board, any other keeps its
 // aspect). Records each stored size in StoredPageSizes and the new names in
-// Notes.
+// Notes. A page that would be larger than the pixel budget of the board
+// (platform::PagePixelBudget) is refused before it is decoded; a stored
+// image larger than that is decoded at the page's size. Two entries that
+// would become one page file are refused. `step` hears the pages.
 [[nodiscard]] TOpenProblem ConvertPageImages(const std::filesystem::path& folder, int boardWidth, int boardHeight,
-                                             TLoadedProject& project);
+                                             TLoadedProject& project, const TOpenStep& step = {});
 
 // Scales every drawable object that is not deleted (and, for pen and brush
 // strokes, its points) from the page size it was drawn on to the board:

@@ -9,12 +9,14 @@
 #include <QString>
 
 #include <charconv>
+#include <fstream>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "board/canvas/PageNames.h"
+#include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "shared/RecordStorage.h"
 #include "shared/uMath.h"
@@ -25,9 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A page made from a stored image may be tall, but not without bound.
+// A page made from a stored image may be tall, but not without bound: a
+// bitmap side is an int, and the pixel budget of the board bounds the rest.
 constexpr int kMaxPageSide = 32767;
-constexpr std::int64_t kMaxPagePixels = std::int64_t{64} << 20;
+// Record files are read in stretches of whole records of about this size, so
+// that a large file never lies in memory twice beside its objects.
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
 TOpenProblem Problem(TOpenFault fault, std::string detail) { return {fault, std::move(detail)}; }
 
@@ -53,20 +58,30 @@ std::optional<std::vector<uint8_t>> ReadMemberFile(const fs::path& file) {
   }
 }
 
-template <typename Store, typename Object, typename Convert>
+template <typename Info, typename Object, typename Convert>
 TOpenProblem LoadFamily(const fs::path& file, TObjectList<Object>& list, Convert convert) {
   if (!Exists(file)) return {};
-  const auto bytes = ReadMemberFile(file);
-  if (!bytes) return Problem(TOpenFault::BadRecordFile, file.filename().string() + " cannot be read");
-  if (bytes->size() % static_cast<std::size_t>(Store::R) != 0)
-    return Problem(TOpenFault::BadRecordFile, file.filename().string() + " is not a whole number of records");
-  Store store;
-  store.LoadRecFromBytes(*bytes);
-  const int32_t count = store.RecCount();
-  list.reserve(static_cast<std::size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    list.push_back(std::make_unique<Object>(convert(store.Buffer())));
-    store.GoNext();
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  const std::uintmax_t size = IsFile(file) ? fs::file_size(file, ec) : 0;
+  if (!IsFile(file) || ec) return Problem(TOpenFault::BadRecordFile, name + " cannot be read");
+  if (size % Info::kSize != 0) return Problem(TOpenFault::BadRecordFile, name + " is not a whole number of records");
+  if (size > static_cast<std::uintmax_t>(rec::kMaxStreamSize))
+    return Problem(TOpenFault::BadRecordFile, name + " is too large");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Problem(TOpenFault::BadRecordFile, name + " cannot be read");
+  const std::size_t count = static_cast<std::size_t>(size / Info::kSize);
+  list.reserve(list.size() + count);
+  std::vector<uint8_t> chunk(std::max<std::size_t>(1, kReadChunk / Info::kSize) * Info::kSize);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t records = std::min(count - done, chunk.size() / Info::kSize);
+    if (!in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(records * Info::kSize)))
+      return Problem(TOpenFault::BadRecordFile, name + " cannot be read");
+    for (std::size_t i = 0; i < records; ++i) {
+      const std::span<const uint8_t, Info::kSize> record(chunk.data() + i * Info::kSize, Info::kSize);
+      list.push_back(std::make_unique<Object>(convert(rec::DecodeRecord<Info>(record))));
+    }
+    done += records;
   }
   return {};
 }
@@ -75,27 +90,26 @@ TOpenProblem LoadSlot(const fs::path& folder, int slot, bool shortNames, int cod
   auto file = [&](TSlotFamily f) { return folder / SlotFileName(f, slot, u".dat"); };
   TOpenProblem p;
   if (shortNames) {
-    p = LoadFamily<TEMStorage432>(file(TSlotFamily::EM), doc.Masters[slot],
-                                  [&](const TEMInfo432& r) { return FromInfo(r, codePage); });
+    p = LoadFamily<TEMInfo432>(file(TSlotFamily::EM), doc.Masters[slot],
+                               [&](const TEMInfo432& r) { return FromInfo(r, codePage); });
   } else {
-    p = LoadFamily<TEMStorage>(file(TSlotFamily::EM), doc.Masters[slot],
-                               [&](const TEMInfo& r) { return FromInfo(r, codePage); });
+    p = LoadFamily<TEMInfo>(file(TSlotFamily::EM), doc.Masters[slot],
+                            [&](const TEMInfo& r) { return FromInfo(r, codePage); });
   }
   if (!p.Ok()) return p;
-  p = LoadFamily<TEDStorage>(file(TSlotFamily::ED), doc.Details[slot],
-                             [](const TEDInfo& r) { return FromInfo(r); });
+  p = LoadFamily<TEDInfo>(file(TSlotFamily::ED), doc.Details[slot], [](const TEDInfo& r) { return FromInfo(r); });
   if (!p.Ok()) return p;
-  p = LoadFamily<TFreePenStorage>(file(TSlotFamily::FreePts), doc.FreePens[slot],
-                                  [](const TFreePenInfo& r) { return FromInfo(r); });
+  p = LoadFamily<TFreePenInfo>(file(TSlotFamily::FreePts), doc.FreePens[slot],
+                               [](const TFreePenInfo& r) { return FromInfo(r); });
   if (!p.Ok()) return p;
-  p = LoadFamily<TModifyEventStorage>(file(TSlotFamily::ModifyEvent), doc.Modifies[slot],
-                                      [](const TModifyEventInfo& r) { return FromInfo(r); });
+  p = LoadFamily<TModifyEventInfo>(file(TSlotFamily::ModifyEvent), doc.Modifies[slot],
+                                   [](const TModifyEventInfo& r) { return FromInfo(r); });
   if (!p.Ok()) return p;
-  p = LoadFamily<TErasePointsStorage>(file(TSlotFamily::ErasePts), doc.ErasePoints[slot],
-                                      [](const TErasePointsInfo& r) { return FromInfo(r); });
+  p = LoadFamily<TErasePointsInfo>(file(TSlotFamily::ErasePts), doc.ErasePoints[slot],
+                                   [](const TErasePointsInfo& r) { return FromInfo(r); });
   if (!p.Ok()) return p;
-  return LoadFamily<TEDSubStorage>(file(TSlotFamily::EDSub), doc.DetailSubs[slot],
-                                   [](const TEDSubInfo& r) { return FromInfo(r); });
+  return LoadFamily<TEDSubInfo>(file(TSlotFamily::EDSub), doc.DetailSubs[slot],
+                                [](const TEDSubInfo& r) { return FromInfo(r); });
 }
 
 std::optional<std::vector<std::u16string>> ReadList(const fs::path& file, int codePage) {
@@ -174,9 +188,20 @@ TProjectVersionRead ReadProjectVersion(const fs::path& archive) {
 
 TOpenProblem UnpackProject(platform::TZipReader& archive, const fs::path& folder,
                            const platform::TZipProgressEvent& progress) {
-  if (!archive.IsOpen()) return Problem(TOpenFault::NotAnArchive, archive.Error());
-  if (platform::TZipResult r = archive.ExtractAll(folder, progress); !r.Ok())
-    return Problem(TOpenFault::NotAnArchive, r.Error);
+  const auto fault = [](platform::TZipFault f) {
+    switch (f) {
+      case platform::TZipFault::OverBudget:
+        return TOpenFault::OverBudget;
+      case platform::TZipFault::TooManyMembers:
+        return TOpenFault::TooManyMembers;
+      case platform::TZipFault::Cancelled:
+        return TOpenFault::Cancelled;
+      default:
+        return TOpenFault::NotAnArchive;
+    }
+  };
+  if (!archive.IsOpen()) return Problem(fault(archive.OpenFault()), archive.Error());
+  if (platform::TZipResult r = archive.ExtractAll(folder, progress); !r.Ok()) return Problem(fault(r.Fault), r.Error);
   return {};
 }
 
@@ -206,18 +231,24 @@ TOpenProblem LoadProjectFolder(const fs::path& folder, bool shortNames, int code
   auto notes = ReadList(folder / fs::path(kNoteListName), codePage);
   if (!notes) return Problem(TOpenFault::MissingMember, "Notes.inx is missing");
   if (notes->empty()) return Problem(TOpenFault::MissingMember, "Notes.inx lists no page");
-  for (const std::u16string& page : *notes) {
+  std::unordered_set<std::u16string> listed;
+  std::vector<std::u16string> pages;
+  for (std::u16string& page : *notes) {
     if (!IsPlainFileName(page))
       return Problem(TOpenFault::BadName, "Notes.inx lists a name that is not a plain file name: " + Utf8(page));
+    if (!listed.insert(page).second) continue;
     if (!IsFile(folder / fs::path(page)))
       return Problem(TOpenFault::MissingMember, "the page " + Utf8(page) + " is missing");
+    pages.push_back(std::move(page));
   }
-  project.Notes = std::move(*notes);
+  project.Notes = std::move(pages);
   return {};
 }
 
-TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int boardHeight, TLoadedProject& project) {
+TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int boardHeight, TLoadedProject& project,
+                               const TOpenStep& step) {
   if (boardWidth <= 0 || boardHeight <= 0) return Problem(TOpenFault::BadPage, "the board has no size");
+  const std::int64_t budget = platform::PagePixelBudget(boardWidth, boardHeight);
   struct TDone {
     std::u16string Name;
     TPageSize Stored;
@@ -225,8 +256,12 @@ TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int board
   // A page listed twice is converted once; its file is gone after that.
   std::unordered_map<std::u16string, TDone> done;
   std::unordered_set<std::u16string> listed(project.Notes.begin(), project.Notes.end());
+  std::unordered_set<std::u16string> targets;
   project.StoredPageSizes.clear();
-  for (std::u16string& entry : project.Notes) {
+  const auto pages = static_cast<std::int64_t>(project.Notes.size());
+  for (std::int64_t i = 0; i < pages; ++i) {
+    if (step && !step(i, pages)) return Problem(TOpenFault::Cancelled, "the open was cancelled");
+    std::u16string& entry = project.Notes[static_cast<std::size_t>(i)];
     if (const auto it = done.find(entry); it != done.end()) {
       project.StoredPageSizes.push_back(it->second.Stored);
       entry = it->second.Name;
@@ -234,34 +269,44 @@ TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int board
     }
     const fs::path source = folder / fs::path(entry);
     const std::u16string target = StemOf(entry) + u".bmp";
-    if (target != entry && listed.count(target))
+    if ((target != entry && listed.count(target)) || !targets.insert(target).second)
       return Problem(TOpenFault::BadName, "two pages would share the file " + Utf8(target));
 
     QImageReader reader(QString::fromStdString(source.string()));
     reader.setAutoTransform(false);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.width() <= 0 || declared.height() <= 0)
+      return Problem(TOpenFault::BadPage, "the page " + Utf8(entry) + " cannot be read");
+    const TPageSize stored{declared.width(), declared.height()};
+    // The page's size follows from the declared size alone, so that a page
+    // beyond the budget is refused before a pixel of it is decoded.
+    const std::int64_t height =
+        stored.Width == boardWidth ? stored.Height
+        : stored.Width > stored.Height
+            ? boardHeight
+            : std::min<std::int64_t>(Round(static_cast<double>(boardWidth) * stored.Height / stored.Width),
+                                     std::int64_t{kMaxPageSide} + 1);
+    if (height <= 0 || height > kMaxPageSide || std::int64_t{boardWidth} * height > budget)
+      return Problem(TOpenFault::PageTooLarge, "the page " + Utf8(entry) + " of " + std::to_string(stored.Width) +
+                                                   " x " + std::to_string(stored.Height) +
+                                                   " pixels would be larger than the board's page budget");
+    const QSize pageSize(boardWidth, static_cast<int>(height));
+    // A stored picture larger than its page is decoded at the page's size.
+    if (std::int64_t{stored.Width} * stored.Height > budget) reader.setScaledSize(pageSize);
     const QImage image = reader.read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
       return Problem(TOpenFault::BadPage, "the page " + Utf8(entry) + " cannot be read");
-    const TPageSize stored{image.width(), image.height()};
 
     QImage page;
-    if (image.width() == boardWidth) {
+    if (image.size() == pageSize) {
       page = image.convertToFormat(QImage::Format_RGB32);
     } else {
-      const int height = image.width() > image.height()
-                             ? boardHeight
-                             : static_cast<int>(std::min<std::int64_t>(
-                                   Round(static_cast<double>(boardWidth) * image.height() / image.width()),
-                                   kMaxPageSide + 1));
-      if (height <= 0 || height > kMaxPageSide ||
-          static_cast<std::int64_t>(boardWidth) * height > kMaxPagePixels)
-        return Problem(TOpenFault::BadPage, "the page " + Utf8(entry) + " is too large");
-      page = QImage(boardWidth, height, QImage::Format_RGB32);
+      page = QImage(pageSize, QImage::Format_RGB32);
       if (page.isNull()) return Problem(TOpenFault::BadPage, "no memory for the page " + Utf8(entry));
       page.fill(Qt::white);
       QPainter painter(&page);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(QRect(0, 0, boardWidth, height), image);
+      painter.drawImage(QRect(QPoint(0, 0), pageSize), image);
     }
     const fs::path file = folder / fs::path(target);
     if (!page.save(QString::fromStdString(file.string()), "BMP"))
@@ -274,6 +319,7 @@ TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int board
     project.StoredPageSizes.push_back(stored);
     entry = target;
   }
+  if (step && !step(pages, pages)) return Problem(TOpenFault::Cancelled, "the open was cancelled");
   return {};
 }
 
@@ -289,7 +335,13 @@ void ScaleLoadedObjects(TDocumentView doc, const std::vector<std::u16string>& no
   auto scaleX = [](int32_t v, double r) { return static_cast<int32_t>(Round(v * r)); };
   auto scale16 = [](uint16_t v, double r) { return static_cast<uint16_t>(Round(v * r)); };
 
-  std::set<const TEventDetail*> scaled;
+  // The first detail of each EventID in each slot, found once.
+  std::array<std::unordered_map<uint16_t, TEventDetail*>, kSlotCount> details;
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    for (const auto& candidate : doc.Details[slot])
+      if (candidate) details[slot].try_emplace(candidate->EventID, candidate.get());
+
+  std::unordered_set<const TEventDetail*> scaled;
   std::set<std::pair<int, uint16_t>> scaledStrokes;
   TPageSize page;  // an object whose page is not listed keeps the previous object's
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -298,12 +350,8 @@ void ScaleLoadedObjects(TDocumentView doc, const std::vector<std::u16string>& no
     bool indexed = false;
     for (const auto& EM : doc.Masters[slot]) {
       if (!IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) continue;
-      TEventDetail* D = nullptr;
-      for (const auto& candidate : doc.Details[EM->TouchIndex])
-        if (candidate->EventID == EM->EventID) {
-          D = candidate.get();
-          break;
-        }
+      const auto found = details[EM->TouchIndex].find(EM->EventID);
+      TEventDetail* D = found == details[EM->TouchIndex].end() ? nullptr : found->second;
       if (!D || D->Deleted) continue;
       if (const auto it = pages.find(EM->NoteName); it != pages.end()) page = it->second;
       // A damaged record without its page size cannot be placed on the board.

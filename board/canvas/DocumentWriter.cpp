@@ -241,7 +241,6 @@ platform::TZipAddOptions DocumentZipOptions() {
 
 platform::TZipReadOptions ProjectReadOptions() {
   platform::TZipReadOptions options;
-  options.MaxTotalBytes = kMaxProjectBytes;
   options.CodePage = platform::ActiveCodePage();
   return options;
 }

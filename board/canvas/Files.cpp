@@ -15,17 +15,21 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
 #include "board/uFloatMain.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/SaveJournal.h"
 #include "shared/RecordStorage.h"
 #include "shared/uLang.h"
 #include "shared/uMath.h"
@@ -41,6 +45,7 @@ namespace {
 
 constexpr std::string_view kProjectSaveFolder = "$tmp_Veltra4_saveproject";
 constexpr std::string_view kOpenFolder = "$tmp_Veltra4_open";
+constexpr std::string_view kOpenCacheFolder = "$tmp_Veltra4_opencache";
 constexpr std::string_view kSaveFolder = "$tmp_Veltra4_save";
 constexpr std::size_t kMaxProjectName = 255;
 constexpr std::u16string_view kProjectFilter = u"Veltra Project File|*.vlp";
@@ -68,6 +73,32 @@ std::u16string RecordingKeptText(const std::u16string& name, const fs::path& kep
 }
 std::u16string CannotOpenText(const std::u16string& name) {
   return name + u" - The file cannot be opened: it is damaged or it is not a project file.";
+}
+// "1.5 GB", "300 MB": how the refusals of an open name a size.
+std::u16string SizeText(std::uint64_t bytes) {
+  constexpr double kMB = 1024.0 * 1024.0;
+  if (bytes >= (std::uint64_t{1} << 30))
+    return QString::number(static_cast<double>(bytes) / (kMB * 1024.0), 'f', 1).toStdU16String() + u" GB";
+  return QString::number(static_cast<double>(bytes) / kMB, 'f', 0).toStdU16String() + u" MB";
+}
+std::u16string WithFigure(std::u16string text, const std::u16string& figure) {
+  if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, figure);
+  return text;
+}
+// The message of a refused open: the budget's own texts for what the
+// budget refuses, the plain one for the rest.
+std::u16string OpenFailedText(const std::u16string& name, const TOpenProblem& problem, std::uint64_t budget) {
+  switch (problem.Fault) {
+    case TOpenFault::OverBudget:
+      return name + u" - " + WithFigure(Lang(u"Messages", 172), SizeText(budget));
+    case TOpenFault::TooManyMembers:
+      return name + u" - " +
+             WithFigure(Lang(u"Messages", 173), QString::number(platform::kMaxUnpackMembers).toStdU16String());
+    case TOpenFault::PageTooLarge:
+      return name + u" - " + Lang(u"Messages", 174);
+    default:
+      return CannotOpenText(name);
+  }
 }
 std::u16string UnknownVersionText(const std::u16string& name, const std::string& version) {
   return name + u" - The file was saved by a version of the program (" +
@@ -99,14 +130,24 @@ class TFileOperation {
 void RunPendingMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 // The progress window of one operation: made and shown at the start, closed
-// and freed at the end.
+// and freed at the end. A cancellable one shows its Cancel button and is
+// modal, so that while the operation runs the user reaches that button and
+// nothing else of the program.
 class TProgressScope {
  public:
-  TProgressScope(QWidget* owner, const std::u16string& status, const std::u16string& fileName) {
+  TProgressScope(QWidget* owner, const std::u16string& status, const std::u16string& fileName,
+                 bool cancellable = false)
+      : cancellable_(cancellable) {
     if (frmProgress) return;
     frmProgress = std::make_unique<TfrmProgress>(owner);
     frmProgress->SetCaption(QString::fromStdU16String(Lang(u"Progress", 1100)));
     frmProgress->lblStatus->setText(QString::fromStdU16String(status + u" - " + fileName));
+    if (cancellable_) {
+      frmProgress->btnCancel->setText(QString::fromStdU16String(Lang(u"Common", 2)));
+      frmProgress->btnCancel->show();
+      QObject::connect(frmProgress->btnCancel, &QPushButton::clicked, [this] { cancelled_ = true; });
+      frmProgress->setWindowModality(Qt::ApplicationModal);
+    }
     owned_ = true;
     RunPendingMessages();
     frmProgress->show();
@@ -120,8 +161,31 @@ class TProgressScope {
   TProgressScope(const TProgressScope&) = delete;
   TProgressScope& operator=(const TProgressScope&) = delete;
 
+  // Runs what is pending, the Cancel button's click included; true once the
+  // user has cancelled.
+  bool Poll() {
+    if (cancellable_ && owned_)
+      QCoreApplication::processEvents();
+    else
+      RunPendingMessages();
+    return cancelled_;
+  }
+  // A step of the operation counted in its own units on the bar.
+  TOpenStep Step() {
+    return [this](std::int64_t done, std::int64_t total) {
+      if (frmProgress) {
+        const int maximum = static_cast<int>(std::clamp<std::int64_t>(total, 1, 1 << 30));
+        frmProgress->ProgressBar->setMaximum(maximum);
+        frmProgress->ProgressBar->setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, maximum)));
+      }
+      return !Poll();
+    };
+  }
+
  private:
   bool owned_ = false;
+  bool cancellable_ = false;
+  bool cancelled_ = false;
 };
 
 bool EnsureTempPath() { return !TempPath.empty() || InitTempPath(); }
@@ -266,8 +330,12 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType) {
       WriteTextList(folder / fs::path(kNoteListName), pages, codePage);
       WriteTextList(folder / fs::path(kStrDataName), StrDataList, codePage);
 
+      platform::TZipAddOptions zipOptions = DocumentZipOptions();
+      // What a save cut short by the end of the process leaves beside the
+      // file goes at the next start.
+      zipOptions.SaveJournal = FSettingsFolder / platform::kSaveJournalName;
       const platform::TZipResult packed = platform::PackFolder(
-          folder, target, DocumentZipOptions(), [this](const platform::TZipProgress& p) { ZipProgress(p); });
+          folder, target, zipOptions, [this](const platform::TZipProgress& p) { ZipProgress(p); });
       if (!packed.Ok()) throw std::runtime_error(packed.Error);
     } catch (const std::exception& e) {
       failure = e.what();
@@ -475,30 +543,53 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
   const std::u16string shown = FileNameOf(FileName);
 
   SetFormFloat();
-  TProgressScope progress(this, Lang(u"Progress", 1104), shown);
-  fs::path staging;
+  TProgressScope progress(this, Lang(u"Progress", 1104), shown, true);
+  fs::path staging, stagingCache;
   TLoadedProject project;
   TOpenProblem problem;
-  // Everything is read and checked before the open document is let go.
+  std::uint64_t budget = 0;
+  // Everything is read, checked and drawn in folders of its own before the
+  // open document is let go, so that a refused or cancelled open leaves the
+  // board as it was. The work is linear in what the file holds: each list
+  // is looked up through an index, each page converted and drawn once.
   try {
     staging = FreshFolder(kOpenFolder);
-    platform::TZipReader archive(PathOf(OpenName), ProjectReadOptions());
+    stagingCache = FreshFolder(kOpenCacheFolder);
+    platform::TZipReadOptions options = ProjectReadOptions();
+    options.Cancelled = [&progress] { return progress.Poll(); };
+    platform::TZipReader archive(PathOf(OpenName), options);
+    budget = archive.MaxTotalBytes();
     problem = UnpackProject(archive, staging, [this](const platform::TZipProgress& p) { ZipProgress(p); });
     if (problem.Ok()) problem = LoadProjectFolder(staging, shortNames, platform::ActiveCodePage(), project);
-    if (problem.Ok()) problem = ConvertPageImages(staging, width(), height(), project);
+    if (problem.Ok() && progress.Poll()) problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
+    if (problem.Ok()) problem = ConvertPageImages(staging, width(), height(), project, progress.Step());
+    if (problem.Ok()) {
+      ::veltra::ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, width(), height());
+      TDocumentLists& lists = project.Lists;
+      const TPaintSource source{lists.Masters,  lists.Details,   lists.FreePens, lists.ErasePoints,
+                                lists.DetailSubs, project.Notes, project.StrData, staging};
+      if (!DrawPageCache(source, stagingCache, width(), height(),
+                         platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo, progress.Step()))
+        problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
+    }
   } catch (const std::exception& e) {
     problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
   }
 
   if (problem.Ok()) {
+    // From here the board takes the new document; nothing below waits on
+    // the file or the user.
     try {
       PrepareNew(OpenName);
-      std::error_code ec;
-      for (const auto& entry : fs::directory_iterator(staging)) {
-        const fs::path to = PathOf(WorkArea) / entry.path().filename();
-        fs::rename(entry.path(), to, ec);
-        if (ec) throw std::runtime_error("Cannot move " + entry.path().string() + ": " + ec.message());
-      }
+      auto moveAll = [](const fs::path& from, const fs::path& to) {
+        for (const auto& entry : fs::directory_iterator(from)) {
+          std::error_code ec;
+          fs::rename(entry.path(), to / entry.path().filename(), ec);
+          if (ec) throw std::runtime_error("Cannot move " + entry.path().string() + ": " + ec.message());
+        }
+      };
+      moveAll(staging, PathOf(WorkArea));
+      moveAll(stagingCache, PathOf(CacheArea));
       TDocumentLists& lists = project.Lists;
       MasterLists = std::move(lists.Masters);
       DetailLists = std::move(lists.Details);
@@ -508,13 +599,8 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
       DetailSubLists = std::move(lists.DetailSubs);
       StrDataList = std::move(project.StrData);
       NoteFileList = std::move(project.Notes);
+      CacheNoteList = NoteFileList;
       ProjectHeader = project.Header;
-      ScaleLoadedObjects(project.StoredPageSizes);
-      if (frmProgress) frmProgress->ProgressBar->setMaximum(static_cast<int>(NoteFileList.size()));
-      RebuildNoteCache(true, [](int position) {
-        if (frmProgress) frmProgress->ProgressBar->setValue(position);
-        RunPendingMessages();
-      });
       SetCurrNote(1);
       LoadCurrNote(false);
     } catch (const std::exception& e) {
@@ -525,9 +611,12 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
   progress.Close();
   UnSetFormFloat();
   if (!staging.empty()) DeleteFolder(staging.u16string());
+  if (!stagingCache.empty()) DeleteFolder(stagingCache.u16string());
   if (!problem.Ok()) {
     WriteTrace(u"OpenDoc: " + FileName + u": " + Text(problem.Detail));
-    DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+    // A cancelled open needs no message: the user asked for it.
+    if (problem.Fault != TOpenFault::Cancelled)
+      DisplayMsg(OpenFailedText(shown, problem, budget), kIconError, kButtonsOk);
   }
 }
 

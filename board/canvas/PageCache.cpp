@@ -5,8 +5,10 @@
 #include "board/uCanvas.h"
 
 #include <stdexcept>
+#include <unordered_set>
 
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -47,10 +49,18 @@ void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(in
     throw std::runtime_error("Cannot Create Cache Area!");
   CacheArea = folder + u"/";
 
+  // The objects of every page are looked up once for the whole document.
+  const TPageObjects objects(BoardPaintSource());
+  std::unordered_set<std::u16string> drawn;
   for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
     const std::u16string& entry = NoteFileList[i];
     const int page = static_cast<int>(i) + 1;
     report(page);
+    // A name listed twice has one page file and one cache image.
+    if (IsPlainFileName(entry) && !drawn.insert(entry).second) {
+      CacheNoteList.push_back(entry);
+      continue;
+    }
     TBitmap32 bmp;
     if (!IsPlainFileName(entry) ||
         !bmp.LoadFromFile(std::filesystem::path(WorkArea) / std::filesystem::path(entry))) {
@@ -59,7 +69,7 @@ void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(in
       bmp.SetSize(std::max(1, width()), std::max(1, height()));
       bmp.Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
     }
-    ObjectPainter().DrawObjects(bmp, static_cast<int>(i));
+    ObjectPainter().DrawObjects(objects, bmp, static_cast<int>(i));
     ::veltra::DrawLogo(bmp, AppInfo);
     const std::u16string name = IsPlainFileName(entry) ? entry : FreeImageName(u"");
     if (!bmp.SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "board/canvas/PageNames.h"
 #include "platform/Bitmap32.h"
 #include "shared/uMath.h"
+#include "shared/uTrace.h"
 
 namespace veltra {
 
@@ -26,12 +28,6 @@ constexpr float kFrameMargin = 20.0f;
 bool FileExists(const std::u16string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), ec);
-}
-
-TEventDetail* FindSlotDetail(int slot, uint16_t eventID) {
-  for (const auto& detail : DetailLists[slot])
-    if (detail && detail->EventID == eventID) return detail.get();
-  return nullptr;
 }
 
 float Safe(float size) { return size == 0 ? 1.0f : size; }
@@ -197,55 +193,140 @@ void TPageImageCache::Clear() {
 
 // ---------------------------------------------------------------- objects
 
-bool IsOnPage(const TEventMaster& EM, int NoteIndex) {
-  if (NoteIndex < 0 || static_cast<std::size_t>(NoteIndex) >= NoteFileList.size()) return false;
+TPaintSource BoardPaintSource() {
+  return {MasterLists,  DetailLists, FreePenLists, ErasePointsLists, DetailSubLists,
+          NoteFileList, StrDataList, std::filesystem::path(WorkArea)};
+}
+
+std::u16string PageEntryOf(const TEventMaster& EM) {
   std::u16string name = EM.NoteName + u".bmp";
   if (name.size() > 25) name.resize(25);
-  return name == NoteFileList[static_cast<std::size_t>(NoteIndex)];
+  return name;
+}
+
+bool IsOnPage(const TEventMaster& EM, int NoteIndex) {
+  if (NoteIndex < 0 || static_cast<std::size_t>(NoteIndex) >= NoteFileList.size()) return false;
+  return PageEntryOf(EM) == NoteFileList[static_cast<std::size_t>(NoteIndex)];
+}
+
+TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(source) {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    TSlotIndex& s = FSlots[slot];
+    for (const auto& D : source.Details[slot])
+      if (D) s.Details.try_emplace(D->EventID, D.get());
+    for (const auto& F : source.FreePens[slot])
+      if (F) s.Points[F->EventID].push_back(F.get());
+    // A run goes on while the next point belongs to the same stroke.
+    const TErasePoints* previous = nullptr;
+    for (const auto& Q : source.ErasePoints[slot]) {
+      if (Q) {
+        auto& runs = s.EraseRuns[Q->EventID];
+        if (!previous || previous->EventID != Q->EventID) runs.emplace_back();
+        runs.back().push_back(TPoint{Q->oP.X, Q->oP.Y});
+      }
+      previous = Q.get();
+    }
+  }
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const TSlotIndex& s = FSlots[slot];
+    for (const auto& S : source.DetailSubs[slot]) {
+      if (!S) continue;
+      const auto e = s.Details.find(S->EraseID);
+      if (e == s.Details.end() || e->second->Deleted) continue;
+      const auto runs = s.EraseRuns.find(S->EraseID);
+      if (runs == s.EraseRuns.end()) continue;
+      FCuts[S->EventID].push_back(TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second});
+    }
+  }
+
+  // The pages of each entry name (a name listed twice has both).
+  const std::size_t pages = source.Notes.size();
+  FPages.resize(pages);
+  std::unordered_map<std::u16string, std::vector<int>> pagesByName;
+  for (std::size_t i = 0; i < pages; ++i)
+    if (onlyPage < 0 || static_cast<std::size_t>(onlyPage) == i)
+      pagesByName[source.Notes[i]].push_back(static_cast<int>(i));
+  if (pagesByName.empty()) return;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (const auto& EM : source.Masters[slot]) {
+      // A master kept in another slot's list still finds its detail and
+      // points in the slot it names.
+      if (!EM || !IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) continue;
+      const TSlotIndex& own = FSlots[EM->TouchIndex];
+      const auto d = own.Details.find(EM->EventID);
+      if (d == own.Details.end() || d->second->Deleted) continue;
+      const auto on = pagesByName.find(PageEntryOf(*EM));
+      if (on == pagesByName.end()) continue;
+      std::span<const TFreePenPoints* const> points;
+      if (const auto p = own.Points.find(EM->EventID); p != own.Points.end()) points = p->second;
+      for (int page : on->second) FPages[static_cast<std::size_t>(page)].push_back(TObject{EM.get(), d->second, points});
+    }
+  }
+}
+
+std::span<const TPageObjects::TObject> TPageObjects::OnPage(int NoteIndex) const {
+  if (NoteIndex < 0 || static_cast<std::size_t>(NoteIndex) >= FPages.size()) return {};
+  return FPages[static_cast<std::size_t>(NoteIndex)];
+}
+
+std::span<const TPageObjects::TCut> TPageObjects::CutsOf(uint16_t EventID) const {
+  const auto it = FCuts.find(EventID);
+  if (it == FCuts.end()) return {};
+  return it->second;
 }
 
 TObjectPainter::TObjectPainter() : FPen(TSmoothPenVariant::Board) {}
 
 void TObjectPainter::DrawObjects(TBitmap32& Bmp, int NoteIndex) {
   if (NoteIndex < 0 || static_cast<std::size_t>(NoteIndex) >= NoteFileList.size()) return;
-  TIndex index;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    TSlotIndex& s = index.Slots[slot];
-    for (const auto& D : DetailLists[slot])
-      if (D) s.Details.try_emplace(D->EventID, D.get());
-    for (const auto& F : FreePenLists[slot])
-      if (F) s.Points[F->EventID].push_back(F.get());
-  }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const TSlotIndex& s = index.Slots[slot];
-    for (const auto& EM : MasterLists[slot]) {
-      if (!EM || !IsObjectKind(EM->Kind) || EM->TouchIndex != slot) {
-        // A master kept in another slot's list finds its detail the usual way.
-        if (EM && IsObjectKind(EM->Kind)) DrawObject(*EM, Bmp, NoteIndex);
-        continue;
-      }
-      const auto d = s.Details.find(EM->EventID);
-      if (d == s.Details.end() || d->second->Deleted || !IsOnPage(*EM, NoteIndex)) continue;
-      const auto p = s.Points.find(EM->EventID);
-      static const std::vector<const TFreePenPoints*> kNone;
-      Draw(*EM, *d->second, Bmp, p == s.Points.end() ? kNone : p->second);
-    }
-  }
+  const TPageObjects objects(BoardPaintSource(), NoteIndex);
+  DrawObjects(objects, Bmp, NoteIndex);
+}
+
+void TObjectPainter::DrawObjects(const TPageObjects& objects, TBitmap32& Bmp, int NoteIndex) {
+  FCutBoxes = 0;
+  for (const TPageObjects::TObject& o : objects.OnPage(NoteIndex)) Draw(objects, *o.EM, *o.D, Bmp, o.Points);
 }
 
 void TObjectPainter::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {
-  if (!IsObjectKind(EM.Kind)) return;
-  const TEventDetail* D = FindEventDetail(&EM);
-  if (!D || D->Deleted || !IsOnPage(EM, NoteIndex)) return;
-  std::vector<const TFreePenPoints*> points;
-  if (EM.Kind == TEventKind::ekFree || EM.Kind == TEventKind::ekBrush)
-    for (const auto& F : FreePenLists[EM.TouchIndex])
-      if (F && F->EventID == D->EventID) points.push_back(F.get());
-  Draw(EM, *D, Bmp, points);
+  if (!IsObjectKind(EM.Kind) || NoteIndex < 0 || static_cast<std::size_t>(NoteIndex) >= NoteFileList.size())
+    return;
+  const TPageObjects objects(BoardPaintSource(), NoteIndex);
+  FCutBoxes = 0;
+  for (const TPageObjects::TObject& o : objects.OnPage(NoteIndex))
+    if (o.EM == &EM) {
+      Draw(objects, EM, *o.D, Bmp, o.Points);
+      return;
+    }
 }
 
-void TObjectPainter::Draw(const TEventMaster& EM, const TEventDetail& Detail, TBitmap32& Bmp,
-                          std::span<const TFreePenPoints* const> points) {
+bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cacheFolder, int boardWidth,
+                   int boardHeight, TColor32 noteColor, const TInfo& info,
+                   const std::function<bool(std::int64_t, std::int64_t)>& step) {
+  const TPageObjects objects(source);
+  TObjectPainter painter;
+  std::unordered_set<std::u16string> drawn;
+  const auto pages = static_cast<std::int64_t>(source.Notes.size());
+  for (std::int64_t i = 0; i < pages; ++i) {
+    if (step && !step(i, pages)) return false;
+    const std::u16string& entry = source.Notes[static_cast<std::size_t>(i)];
+    if (!IsPlainFileName(entry) || !drawn.insert(entry).second) continue;
+    TBitmap32 bmp;
+    if (!bmp.LoadFromFile(source.WorkFolder / std::filesystem::path(entry))) {
+      WriteTrace(u"DrawPageCache: cannot read the page file " + entry);
+      bmp.SetSize(std::max(1, boardWidth), std::max(1, boardHeight));
+      bmp.Clear(noteColor);
+    }
+    painter.DrawObjects(objects, bmp, static_cast<int>(i));
+    DrawLogo(bmp, info);
+    if (!bmp.SaveToFile(cacheFolder / std::filesystem::path(entry)))
+      WriteTrace(u"DrawPageCache: cannot write the cache image " + entry);
+  }
+  return !step || step(pages, pages);
+}
+
+void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& Detail,
+                          TBitmap32& Bmp, std::span<const TFreePenPoints* const> points) {
   const TEventDetail* D = &Detail;
   const int BW = Bmp.Width(), BH = Bmp.Height();
   if (BW <= 0 || BH <= 0) return;
@@ -275,7 +356,7 @@ void TObjectPainter::Draw(const TEventMaster& EM, const TEventDetail& Detail, TB
   G.SetClip(TGPRectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
                      static_cast<float>(bottom - top)},
             platform::TCombineMode::CombineModeReplace);
-  ClipErasures(G, *D, BW, BH);
+  ClipErasures(objects, G, *D, BW, BH);
 
   // Everything below is turned about the centre of the object's frame.
   const float cx = R.X + R.Width / 2, cy = R.Y + R.Height / 2;
@@ -298,10 +379,11 @@ void TObjectPainter::Draw(const TEventMaster& EM, const TEventDetail& Detail, TB
 
   switch (EM.Kind) {
     case TEventKind::ekImage: {
-      if (EM.StrData >= StrDataList.size()) break;
-      const std::u16string& name = StrDataList[EM.StrData];
+      const std::vector<std::u16string>& texts = objects.Source().StrData;
+      if (EM.StrData >= texts.size()) break;
+      const std::u16string& name = texts[EM.StrData];
       if (!IsPlainFileName(name)) break;
-      const platform::TGPBitmap image{std::filesystem::path(WorkArea) / std::filesystem::path(name)};
+      const platform::TGPBitmap image{objects.Source().WorkFolder / std::filesystem::path(name)};
       G.DrawImage(image, R.X, R.Y, R.Width, R.Height);
       break;
     }
@@ -333,52 +415,49 @@ void TObjectPainter::Draw(const TEventMaster& EM, const TEventDetail& Detail, TB
 // object's frame and angle at that moment. The rubbed-out boxes are carried
 // from there into the object's present frame, angle and zoom, so that they
 // stay on the object wherever it has gone since.
-void TObjectPainter::ClipErasures(TGPGraphics& G, const TEventDetail& D, int BW, int BH) const {
+void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, const TEventDetail& D, int BW,
+                                  int BH) {
   const float NW = D.NoteWidth ? D.NoteWidth : static_cast<float>(BW);
   const float NH = D.NoteHeight ? D.NoteHeight : static_cast<float>(BH);
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    for (const auto& S : DetailSubLists[slot]) {
-      if (!S || S->EventID != D.EventID) continue;
-      const TEventDetail* E = FindSlotDetail(slot, S->EraseID);
-      if (!E || E->Deleted) continue;
-      const int size = S->Size ? S->Size : E->PenWidth;
-      TGPGraphicsPath P(platform::TFillMode::FillModeWinding);
-      // A run of this stroke's points; every sub starts a run of its own.
-      bool run = false;
-      TPoint prev;
-      for (const auto& Q : ErasePointsLists[slot]) {
-        if (!Q || Q->EventID != S->EraseID) {
-          run = false;
-          continue;
-        }
-        const TPoint q{Q->oP.X, Q->oP.Y};
-        if (!run) {
+  for (const TPageObjects::TCut& cut : objects.CutsOf(D.EventID)) {
+    if (FCutBoxes >= kMaxCutBoxesPerDraw) break;
+    const TEventDetailSub* S = cut.Sub;
+    const TEventDetail* E = cut.Eraser;
+    TGPGraphicsPath P(platform::TFillMode::FillModeWinding);
+    std::size_t boxes = 0;
+    for (const std::vector<TPoint>& run : cut.Runs) {
+      TPoint prev = run.front();
+      for (std::size_t i = 1; i < run.size() && boxes < kMaxEraseBoxes; ++i) {
+        const TPoint q = run[i];
+        const std::int64_t dx = std::int64_t{q.X} - prev.X, dy = std::int64_t{q.Y} - prev.Y;
+        if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kMaxEraseStep) {
           prev = q;
-          run = true;
           continue;
         }
-        EraseLine(prev, q.X, q.Y, size, size, [&P](int x, int y, int w, int h) {
+        EraseLine(prev, q.X, q.Y, cut.Size, cut.Size, [&](int x, int y, int w, int h) {
           P.AddRectangle({static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
                           static_cast<float>(h)});
+          ++boxes;
         });
       }
-      if (P.GetPointCount() == 0) continue;
-
-      const float EW = E->NoteWidth ? E->NoteWidth : NW, EH = E->NoteHeight ? E->NoteHeight : NH;
-      const TMyRect& was = S->BoundRF;
-      const TMyRect& now = D.BoundRF;
-      const float wasCX = (was.X + was.Width / 2.0f) * EW / NW, wasCY = (was.Y + was.Height / 2.0f) * EH / NH;
-      const TGPRectF R = ScaleMyRect(BW, BH, now, D.NoteWidth, D.NoteHeight);
-      const float sx = BW / EW * (Safe(now.Width) / Safe(was.Width));
-      const float sy = BH / EH * (Safe(now.Height) / Safe(was.Height));
-      G.ResetTransform();
-      G.TranslateTransform(-wasCX, -wasCY, TMatrixOrder::MatrixOrderAppend);
-      G.RotateTransform(-S->Angle, TMatrixOrder::MatrixOrderAppend);
-      G.ScaleTransform(sx, sy, TMatrixOrder::MatrixOrderAppend);
-      G.RotateTransform(D.Angle, TMatrixOrder::MatrixOrderAppend);
-      G.TranslateTransform(R.X + R.Width / 2, R.Y + R.Height / 2, TMatrixOrder::MatrixOrderAppend);
-      G.SetClip(P, platform::TCombineMode::CombineModeExclude);
     }
+    FCutBoxes += boxes;
+    if (P.GetPointCount() == 0) continue;
+
+    const float EW = E->NoteWidth ? E->NoteWidth : NW, EH = E->NoteHeight ? E->NoteHeight : NH;
+    const TMyRect& was = S->BoundRF;
+    const TMyRect& now = D.BoundRF;
+    const float wasCX = (was.X + was.Width / 2.0f) * EW / NW, wasCY = (was.Y + was.Height / 2.0f) * EH / NH;
+    const TGPRectF R = ScaleMyRect(BW, BH, now, D.NoteWidth, D.NoteHeight);
+    const float sx = BW / EW * (Safe(now.Width) / Safe(was.Width));
+    const float sy = BH / EH * (Safe(now.Height) / Safe(was.Height));
+    G.ResetTransform();
+    G.TranslateTransform(-wasCX, -wasCY, TMatrixOrder::MatrixOrderAppend);
+    G.RotateTransform(-S->Angle, TMatrixOrder::MatrixOrderAppend);
+    G.ScaleTransform(sx, sy, TMatrixOrder::MatrixOrderAppend);
+    G.RotateTransform(D.Angle, TMatrixOrder::MatrixOrderAppend);
+    G.TranslateTransform(R.X + R.Width / 2, R.Y + R.Height / 2, TMatrixOrder::MatrixOrderAppend);
+    G.SetClip(P, platform::TCombineMode::CombineModeExclude);
   }
   G.ResetTransform();
 }

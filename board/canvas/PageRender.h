@@ -10,7 +10,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -123,48 +125,124 @@ class TPageImageCache {
   std::unique_ptr<platform::TGPBitmap> FImage;
 };
 
-// Paints recorded objects of the document lists (uEvent_43) into a bitmap.
-// Strokes are replayed through a smoothing pen of its own, so a redraw never
-// disturbs the slots' live pens or their stroke points.
+// The document a painter draws from: the lists of slots 0..9, the page and
+// text lists and the folder of the page files and pictures. The board's own
+// document (BoardPaintSource), or a project being opened before it becomes
+// the board's.
+struct TPaintSource {
+  const TSlotLists<TEventMaster>& Masters;
+  const TSlotLists<TEventDetail>& Details;
+  const TSlotLists<TFreePenPoints>& FreePens;
+  const TSlotLists<TErasePoints>& ErasePoints;
+  const TSlotLists<TEventDetailSub>& DetailSubs;
+  const std::vector<std::u16string>& Notes;
+  const std::vector<std::u16string>& StrData;
+  std::filesystem::path WorkFolder;
+};
+[[nodiscard]] TPaintSource BoardPaintSource();
+
+// Bounds of the free-eraser cuts a redraw makes from stored points, which a
+// damaged or hostile file may place anywhere: a step between two points of
+// an eraser stroke longer than kMaxEraseStep is no eraser's and is left out,
+// a stroke yields at most kMaxEraseBoxes boxes, and a redraw of one page
+// cuts at most kMaxCutBoxesPerDraw boxes in all.
+inline constexpr std::int64_t kMaxEraseStep = 2 * 65536;
+inline constexpr std::size_t kMaxEraseBoxes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxCutBoxesPerDraw = std::size_t{1} << 24;
+
+// What drawing a document looks up, found in one pass over its lists: for
+// each page the objects on it in drawing order (slots 0..9, list order) with
+// their details and stroke points, and for each object the free-eraser
+// cuts made in it. Made once per redraw, or once for every page of a
+// document; it borrows the lists, which must not change while it lives.
+class TPageObjects {
+ public:
+  // Only page onlyPage when it is 0 or more, else every page.
+  explicit TPageObjects(const TPaintSource& source, int onlyPage = -1);
+
+  struct TObject {
+    const TEventMaster* EM;
+    const TEventDetail* D;
+    std::span<const TFreePenPoints* const> Points;
+  };
+  // One eraser stroke's cut in an object: the sub-detail, the eraser's
+  // detail, the box size and the stroke's runs of points (a run ends where
+  // a point of another stroke comes between).
+  struct TCut {
+    const TEventDetailSub* Sub;
+    const TEventDetail* Eraser;
+    int Size;
+    std::span<const std::vector<TPoint>> Runs;
+  };
+
+  [[nodiscard]] std::span<const TObject> OnPage(int NoteIndex) const;
+  [[nodiscard]] std::span<const TCut> CutsOf(uint16_t EventID) const;
+  [[nodiscard]] const TPaintSource& Source() const { return FSource; }
+
+ private:
+  struct TSlotIndex {
+    std::unordered_map<uint16_t, const TEventDetail*> Details;  // the first with each EventID
+    std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> Points;
+    std::unordered_map<uint16_t, std::vector<std::vector<TPoint>>> EraseRuns;
+  };
+  TPaintSource FSource;
+  std::array<TSlotIndex, kSlotCount> FSlots;
+  std::vector<std::vector<TObject>> FPages;
+  std::unordered_map<uint16_t, std::vector<TCut>> FCuts;
+};
+
+// Paints recorded objects of a document into a bitmap. Strokes are replayed
+// through a smoothing pen of its own, so a redraw never disturbs the slots'
+// live pens or their stroke points.
 class TObjectPainter {
  public:
   TObjectPainter();
 
-  // Draws the object of EM into Bmp when it lies on page NoteIndex (0-based
-  // entry of NoteFileList) and is not deleted. Its geometry is scaled from
-  // the object's note size to Bmp's size, turned by its angle about the
-  // centre of its frame, and clipped to that frame grown by 20 pixels and
-  // away from what free-eraser strokes rubbed out of it.
+  // Draws the object of EM (a master of the board's lists) into Bmp when it
+  // lies on page NoteIndex (0-based entry of NoteFileList) and is not
+  // deleted. Its geometry is scaled from the object's note size to Bmp's
+  // size, turned by its angle about the centre of its frame, and clipped to
+  // that frame grown by 20 pixels and away from what free-eraser strokes
+  // rubbed out of it.
   void DrawObject(const TEventMaster& EM, platform::TBitmap32& Bmp, int NoteIndex);
 
-  // Every object of slots 0..9 in list order (later ones cover earlier ones).
+  // Every object of the board's slots 0..9 on the page, in list order
+  // (later ones cover earlier ones).
   void DrawObjects(platform::TBitmap32& Bmp, int NoteIndex);
+  // The same for a document already looked up.
+  void DrawObjects(const TPageObjects& objects, platform::TBitmap32& Bmp, int NoteIndex);
 
  private:
-  // The details and stroke points of the lists by EventID, made for one
-  // pass over a page so that each object finds its own without a search
-  // through every list.
-  struct TSlotIndex {
-    std::unordered_map<uint16_t, const TEventDetail*> Details;  // the first with each EventID
-    std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> Points;
-  };
-  struct TIndex {
-    std::array<TSlotIndex, kSlotCount> Slots;
-  };
-  void Draw(const TEventMaster& EM, const TEventDetail& D, platform::TBitmap32& Bmp,
+  void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D, platform::TBitmap32& Bmp,
             std::span<const TFreePenPoints* const> points);
   void ReplayFreePen(platform::TGPGraphics& G, platform::TGPGraphicsPath& P, const TEventDetail& D, int BW, int BH,
                      std::span<const TFreePenPoints* const> points);
   void ReplayBrush(platform::TGPGraphics& G, platform::TGPPen& pen, const TEventDetail& D, int BW, int BH,
                    std::span<const TFreePenPoints* const> points);
 
-  void ClipErasures(platform::TGPGraphics& G, const TEventDetail& D, int BW, int BH) const;
+  void ClipErasures(const TPageObjects& objects, platform::TGPGraphics& G, const TEventDetail& D, int BW, int BH);
 
   TSmoothPen FPen;
+  // Boxes cut in the current redraw, against kMaxCutBoxesPerDraw.
+  std::size_t FCutBoxes = 0;
 };
 
 // True when the master names page NoteIndex: its NoteName with ".bmp"
 // appended (cut to 25 characters) equals that entry of NoteFileList.
 [[nodiscard]] bool IsOnPage(const TEventMaster& EM, int NoteIndex);
+// The page entry a master's NoteName names: NoteName + ".bmp", cut to 25
+// characters.
+[[nodiscard]] std::u16string PageEntryOf(const TEventMaster& EM);
+
+// Draws every page of the document into cacheFolder under its own name, as
+// the page cache holds it: the page file from the work folder (a page whose
+// file cannot be read: boardWidth x boardHeight in noteColor), its objects
+// and the logo. A name listed twice is drawn once. `step` hears (pages
+// done, pages) before each page and may stop the work by returning false,
+// which returns false; true when every page was drawn. A page that cannot
+// be written is traced and skipped.
+[[nodiscard]] bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cacheFolder,
+                                 int boardWidth, int boardHeight, platform::TColor32 noteColor, const TInfo& info,
+                                 const std::function<bool(std::int64_t, std::int64_t)>& step = {});
 
 }  // namespace veltra

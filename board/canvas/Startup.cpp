@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 #include "platform/Resources.h"
+#include "platform/SaveJournal.h"
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
 #include "shared/uPrinter.h"
@@ -100,6 +101,9 @@ TfrmCanvas::~TfrmCanvas() {
 void TfrmCanvas::FormCreate() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   LoadConfig(FSettingsFolder, PrimaryScreenRect().width(), AppInfo, UserGalleryList);
+  // A save the last run did not live to finish left its temporary files.
+  for (const auto& left : platform::SweepSaveJournal(FSettingsFolder / platform::kSaveJournalName))
+    WriteTrace(u"FormCreate: removed " + left.u16string());
   CurrPenWidth = AppInfo.PenWidth;
   ChooseLanguage();
   setWindowTitle(QStringLiteral("Veltra"));
