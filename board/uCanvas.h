@@ -349,8 +349,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void tmrPlayer2Timer();
   // The board's capture object (also the global VideoCap).
   [[nodiscard]] TVideoCap* Capture() const { return FVideoCap.get(); }
-  // The player watch waits this long for the player's window to appear.
+  // The player watch waits this long for the player's window to appear,
+  // measured on this clock (the system's steady clock in the program).
   int PlayerAppearTimeoutMs = 15000;
+  const platform::IClock* PlayerWatchClock = &platform::SystemClock();
   std::uint32_t FTimerID = 0;  // 1 while the recording clock runs, else 0
   int Fms = 10;
   int FCounter = -1;
@@ -547,7 +549,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<platform::TMultimediaTimer> FRecTimer;
   bool FPauseQuestionQueued = false;
   bool FPlayerSeen = false;
-  std::int64_t FPlayerWatchStart = 0;  // steady-clock milliseconds
+  std::int64_t FPlayerWatchStart = 0;  // PlayerWatchClock milliseconds
 
   // Where the page number was drawn on pb (empty when not shown).
   QRect FCurrPaperRect;

@@ -8,6 +8,23 @@
 
 namespace veltra::platform {
 
+namespace {
+
+class TSystemClock final : public IClock {
+ public:
+  std::int64_t NowMs() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+}  // namespace
+
+const IClock& SystemClock() {
+  static const TSystemClock clock;
+  return clock;
+}
+
 TTimer::TTimer() : timer_(std::make_unique<QTimer>()) {
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
     if (onTimer_) onTimer_();

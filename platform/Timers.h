@@ -2,9 +2,12 @@
 // loop) and the periodic multimedia timer, which ticks on a thread of its own
 // against steady-clock deadlines so that it keeps its period while the window
 // thread is busy. A multimedia timer's callback only posts messages.
+// IClock is the steady clock that a wait with a time limit measures itself
+// on.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -33,6 +36,20 @@ class TTimer {
   bool enabled_ = true;
   std::function<void()> onTimer_;
 };
+
+// A monotonic clock in milliseconds. The programs read the system's steady
+// clock; a test about the order of events (a window that shows, then goes)
+// gives a clock it moves itself, so that no time limit runs out behind its
+// back on a busy machine.
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  // Milliseconds since a fixed start of the clock's own.
+  [[nodiscard]] virtual std::int64_t NowMs() const = 0;
+};
+
+// The system's steady clock.
+[[nodiscard]] const IClock& SystemClock();
 
 class TMultimediaTimer {
  public:

@@ -31,7 +31,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -50,11 +49,6 @@ constexpr int kParkedLeft = -20000;
 constexpr int kTimeWidth = 74, kTimeHeight = 40;
 
 fs::path PathOf(const std::u16string& text) { return fs::path(text); }
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::u16string Text(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
 
@@ -702,7 +696,7 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
     FloatMain->move(kParkedLeft, FloatMain->y());
   }
   FPlayerSeen = false;
-  FPlayerWatchStart = NowMs();
+  FPlayerWatchStart = PlayerWatchClock->NowMs();
   const QString player = QString::fromStdString((FProgramFolder / "VeltraPlayer").string());
   if (!QProcess::startDetached(player, {QString::fromStdU16String(ContentsFileName)})) {
     // No player will ever close: the board comes back at once.
@@ -779,7 +773,7 @@ void TfrmCanvas::tmrPlayer2Timer() {
     return;
   }
   // A player that is still starting has not shown its window yet.
-  if (!FPlayerSeen && NowMs() - FPlayerWatchStart < PlayerAppearTimeoutMs) return;
+  if (!FPlayerSeen && PlayerWatchClock->NowMs() - FPlayerWatchStart < PlayerAppearTimeoutMs) return;
   tmrPlayer2->SetEnabled(false);
   if (x() == kParkedLeft) ReturnFromPlayer();
 }

@@ -104,6 +104,8 @@ class RecordingTest : public BoardTest {
   }
 
   bool ClockRunning() const { return board->FTimerID != 0; }
+  // The recording's own clock in seconds, read now.
+  static double RecordingClock(TfrmCanvas& b) { return static_cast<double>(b.Capture()->GetPosition()) * 1e-7; }
 
   fs::path lessons;
 };
@@ -112,8 +114,7 @@ class RecordingTest : public BoardTest {
 
 TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSoundsClock) {
   TfrmCanvas& b = StartRecordingBoard(1);
-  const TEventMaster& before = Stroke({100, 100});
-  const std::uint16_t beforeId = before.EventID;
+  const std::uint16_t beforeId = Stroke({100, 100}).EventID;
 
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
@@ -123,19 +124,29 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   const auto wallStart = std::chrono::steady_clock::now();
 
   Pump(1500);
-  // The moment of the stroke on the recording's own timeline.
-  const double moment = static_cast<double>(b.Capture()->GetPosition()) * 1e-7;
+  // The board stamps with the recording's clock as its tick last read it.
+  // Once a tick has read the clock after `before`, a stroke drawn at once
+  // carries a reading of the recording's clock taken between `before` and
+  // `after`, however slowly the machine runs.
+  const double before = RecordingClock(b);
+  EXPECT_GT(before, 1.0);
+  ASSERT_TRUE(WaitUntil([&] { return CurrMediaPos >= before; }, 5000)) << "no tick of the recording clock";
   const TEventMaster& drawn = Stroke({200, 200});
+  const double after = RecordingClock(b);
   const float drawnPos = drawn.MediaPos;
   const std::uint16_t drawnId = drawn.EventID;
-  EXPECT_GT(moment, 1.0);
-  EXPECT_NEAR(drawnPos, moment, 0.03);
-  // Its points carry the clock too.
+  EXPECT_GE(drawnPos, static_cast<float>(before));
+  EXPECT_LE(drawnPos, static_cast<float>(after));
+  // Its points carry the same clock.
+  int points = 0;
   for (const auto& p : FreePenLists[0]) {
     if (p->EventID == drawnId) {
-      EXPECT_NEAR(p->MediaPos, moment, 0.05);
+      ++points;
+      EXPECT_GE(p->MediaPos, static_cast<float>(before));
+      EXPECT_LE(p->MediaPos, static_cast<float>(after));
     }
   }
+  EXPECT_GT(points, 0);
 
   Pump(1500);
   b.btnRecClick();
@@ -370,22 +381,47 @@ struct TPlayerCase {
   TPlayer Player;
 };
 
-class PlayerWatch : public RecordingTest, public ::testing::WithParamInterface<TPlayerCase> {};
+// The player watch's clock: it moves only when the test moves it, and counts
+// the board's readings (the watch reads it at its start and at every look
+// that finds no player window).
+class TWatchClock final : public platform::IClock {
+ public:
+  std::int64_t NowMs() const override {
+    ++Reads;
+    return Now;
+  }
+  std::int64_t Now = 1'000'000;
+  mutable int Reads = 0;
+};
+
+class PlayerWatch : public RecordingTest, public ::testing::WithParamInterface<TPlayerCase> {
+ protected:
+  // Runs the event loop until the watch has had one more look without
+  // finding the player's window.
+  bool NextLookWithoutWindow() {
+    const int reads = clock.Reads;
+    return WaitUntil([&] { return clock.Reads > reads; }, 15000);
+  }
+  TWatchClock clock;
+};
 
 TEST_P(PlayerWatch, TheBoardStepsAsideForThePlayerAndComesBackWhenItCloses) {
   const TPlayerCase& c = GetParam();
-  // The stand-in player notes the file it was given.
+  // The stand-in player notes the file it was given; the note appears whole.
   const fs::path opened = TempDir() / "player-opened.txt";
   fs::remove(opened);
   const fs::path player = program / "VeltraPlayer";
   if (c.Player == TPlayer::CannotStart)
     WriteFile(player, "#!/no/such/interpreter\n");
   else
-    WriteFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+    WriteFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".part' && mv '" + opened.string() +
+                          ".part' '" + opened.string() + "'\n");
   fs::permissions(player, fs::perms::owner_all);
 
   TfrmCanvas& b = StartRecordingBoard(1);
-  b.PlayerAppearTimeoutMs = 2500;
+  constexpr int kTimeout = 2500;
+  b.PlayerAppearTimeoutMs = kTimeout;
+  b.PlayerWatchClock = &clock;
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   Pump(300);
@@ -398,26 +434,35 @@ TEST_P(PlayerWatch, TheBoardStepsAsideForThePlayerAndComesBackWhenItCloses) {
     return;
   }
   EXPECT_EQ(b.x(), -20000);
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(opened); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(opened); }, 15000));
   EXPECT_EQ(ReadFile(opened), fs::path(ContentsFileName).string());
+  // The watch's first look finds no player yet; no time has passed on its
+  // clock, so the board waits however long the machine took to get here.
+  ASSERT_TRUE(NextLookWithoutWindow());
+  EXPECT_EQ(b.x(), -20000);
 
   if (c.Player == TPlayer::NeverShows) {
-    // Waited for, but not for ever.
-    Pump(2000);
-    EXPECT_EQ(b.x(), -20000);
-    EXPECT_TRUE(WaitUntil([&] { return b.x() == 0; }, 4000));
+    // Waited for up to the time limit, but not for ever.
+    clock.Now += kTimeout - 1;
+    ASSERT_TRUE(NextLookWithoutWindow());
+    EXPECT_EQ(b.x(), -20000) << "the board came back before the time limit";
+    clock.Now += 1;
+    EXPECT_TRUE(WaitUntil([&] { return b.x() == 0; }, 15000));
+    EXPECT_TRUE(b.isVisible());
     return;
   }
-  // The player's window appears after the watch's first look.
+  // The player's window appears after the watch's first look. Once the
+  // watch has seen it, the time limit no longer counts.
   auto window = std::make_unique<platform::TMessageWindow>(u"TfrmPlayerMain", nullptr);
+  clock.Now += 10 * kTimeout;
   Pump(2500);
   EXPECT_EQ(b.x(), -20000) << "the board came back while the player ran";
   if (c.Player == TPlayer::PostsClosed) {
     platform::PostMessage(platform::FindWindow(u"TfrmCanvas", u""), WM_PLAYER_CLOSED, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return b.x() == 0; }, 500));
+    ASSERT_TRUE(WaitUntil([&] { return b.x() == 0; }, 5000));
   } else {
     window.reset();
-    ASSERT_TRUE(WaitUntil([&] { return b.x() == 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return b.x() == 0; }, 15000));
   }
   EXPECT_TRUE(b.isVisible());
   // A late message changes nothing more.

@@ -1,9 +1,15 @@
 // The whole road of a lesson: the board records with the synthetic
 // microphone while strokes are drawn at known moments, stops and saves the
 // contents file; the player opens it and replays it on the real media clock
-// (headless output). Each stroke must show on the note only once the clock
-// has passed its moment, and a jump back and forth must leave the picture
-// that playing through left.
+// (headless output). Each stroke must be drawn on the note only once the
+// clock has passed its moment, and at the first step of the replay that
+// finds it due; a jump back and forth must leave the picture that playing
+// through left.
+//
+// The replay reads the media clock before every point it draws, so the test
+// looks at the replay at each of those readings: what was drawn since the
+// previous reading was drawn on that reading's clock. The checks then hold
+// however slowly the machine runs the replay's steps.
 #include "player-open/PlayerFixture.h"
 
 #include "board/canvas/PaintBox.h"
@@ -21,14 +27,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kTolerance = 0.05;  // seconds a stroke may show late or early
 
 void Pump(int ms) {
   WaitUntil([] { return false; }, ms);
@@ -59,8 +65,47 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 // A stroke as the board stamped it: its moment on the recording and the
 // points it went through on the note.
 struct TStrokeMark {
+  std::uint16_t EventID = 0;
   double MediaPos = 0;
   std::vector<QPoint> Points;
+};
+
+// What the test saw of a stroke during the replay: the clock reading on
+// which its first point was drawn and the replay's step that drew it, the
+// step in which a clock reading first reached its moment, and whether the
+// note was seen without and with it.
+struct TStrokeWatch {
+  std::optional<double> DrawnAt;
+  std::int64_t DrawnInStep = -1;
+  std::int64_t DueInStep = -1;
+  bool SeenAbsent = false, SeenShown = false;
+};
+
+// The window's media control as the test sees it: every call goes to the
+// real media player, and every reading of the position is reported first.
+class TWatchedMedia final : public player::IMediaControl {
+ public:
+  TWatchedMedia(const std::unique_ptr<platform::TWindowsMediaPlayer>& player, std::function<void(double)> onReading)
+      : FPlayer(player), FOnReading(std::move(onReading)) {}
+  int PlayState() const override { return static_cast<int>(FPlayer->playState()); }
+  int OpenState() const override { return static_cast<int>(FPlayer->openState()); }
+  double Position() const override {
+    const double p = FPlayer->currentPosition();
+    FOnReading(p);
+    return p;
+  }
+  void SetPosition(double seconds) override { FPlayer->setCurrentPosition(seconds); }
+  QString PositionString() const override { return FPlayer->currentPositionString(); }
+  double Duration() const override { return FPlayer->duration(); }
+  QString DurationString() const override { return FPlayer->durationString(); }
+  int ImageSourceWidth() const override { return FPlayer->imageSourceWidth(); }
+  void Play() override { FPlayer->play(); }
+  void Pause() override { FPlayer->pause(); }
+  void Stop() override { FPlayer->stop(); }
+
+ private:
+  const std::unique_ptr<platform::TWindowsMediaPlayer>& FPlayer;
+  std::function<void(double)> FOnReading;
 };
 
 class LessonRoad : public PlayerTest {
@@ -78,6 +123,7 @@ class LessonRoad : public PlayerTest {
   }
   void TearDown() override {
     board.reset();
+    if (window) window->SetMediaControl(nullptr);
     PlayerTest::TearDown();
   }
 
@@ -96,6 +142,7 @@ class LessonRoad : public PlayerTest {
     const TEventMaster& m = *MasterLists[0].back();
     EXPECT_EQ(m.Kind, TEventKind::ekFree);
     TStrokeMark mark;
+    mark.EventID = m.EventID;
     mark.MediaPos = m.MediaPos;
     for (const auto& p : FreePenLists[0])
       if (p->EventID == m.EventID) mark.Points.emplace_back(p->oP.X, p->oP.Y);
@@ -105,7 +152,7 @@ class LessonRoad : public PlayerTest {
 
   // Records a lesson of about three seconds with three strokes and returns
   // the saved contents file; the board is closed afterwards, as after a lesson.
-  fs::path RecordLesson(std::vector<TStrokeMark>& strokes) {
+  fs::path RecordLesson(std::vector<TStrokeMark>& marks) {
     board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{boardSettings, boardProgram});
     board->show();
     AppInfo.ContentsType = 1;
@@ -120,7 +167,7 @@ class LessonRoad : public PlayerTest {
     EXPECT_EQ(board->RecState(), TRecState::rcRecording);
     for (int i = 0; i < 3; ++i) {
       Pump(700);
-      strokes.push_back(Stroke(QPoint(80 + 150 * i, 120 + 40 * i)));
+      marks.push_back(Stroke(QPoint(80 + 150 * i, 120 + 40 * i)));
     }
     Pump(700);
     board->btnStopClick();
@@ -142,14 +189,62 @@ class LessonRoad : public PlayerTest {
     return false;
   }
 
+  // The replay's own mark on the stroke's first point in the player's
+  // document: drawn or not.
+  bool FirstPointDrawn(const TStrokeMark& s) const {
+    for (const auto& p : window->Contents43.FreePenLists[0])
+      if (p->EventID == s.EventID) return p->Drawed;
+    return false;
+  }
+
+  // A reading of the media clock by the window, before it is used. Whatever
+  // the replay drew since the previous reading, it drew on that reading.
+  void Look(double reading) {
+    if (!watching) return;
+    const std::int64_t step = window->StepsRun[0];
+    if (blank.isNull()) {
+      // The note as it is before the replay draws any of the strokes.
+      bool anyDrawn = false;
+      for (const auto& s : strokes) anyDrawn = anyDrawn || FirstPointDrawn(s);
+      if (window->Contents43.Loaded && !anyDrawn &&
+          window->MediaPlayer->playState() == platform::TPlayState::psPlaying)
+        blank = window->Contents43.NoteBmp.Image().copy();
+    } else {
+      ++readings;
+      for (std::size_t i = 0; i < strokes.size(); ++i) {
+        TStrokeWatch& w = watch[i];
+        if (!w.DrawnAt && FirstPointDrawn(strokes[i])) {
+          w.DrawnAt = lastReading;
+          w.DrawnInStep = lastReadingStep;
+        }
+        if (Shows(strokes[i], blank)) {
+          w.SeenShown = true;
+          EXPECT_TRUE(w.DrawnAt.has_value()) << "stroke " << i << " shows before the replay drew it";
+        } else if (!w.DrawnAt) {
+          w.SeenAbsent = true;
+        }
+        if (w.DueInStep < 0 && lastReading >= strokes[i].MediaPos) w.DueInStep = lastReadingStep;
+      }
+    }
+    lastReading = reading;
+    lastReadingStep = step;
+  }
+
   double Position() const { return window->MediaPlayer->currentPosition(); }
 
   fs::path boardSettings, boardProgram, lessons;
   std::unique_ptr<TfrmCanvas> board;
+  // What the test watches during the replay.
+  std::vector<TStrokeMark> strokes;
+  std::vector<TStrokeWatch> watch;
+  bool watching = false;
+  QImage blank;
+  double lastReading = 0;
+  std::int64_t lastReadingStep = -1;
+  int readings = 0;
 };
 
 TEST_F(LessonRoad, StrokesReplayInStepWithTheRecordedSoundAndJumpsKeepThePicture) {
-  std::vector<TStrokeMark> strokes;
   const fs::path file = RecordLesson(strokes);
   ASSERT_TRUE(fs::is_regular_file(file)) << file;
   ASSERT_EQ(strokes.size(), 3u);
@@ -161,48 +256,42 @@ TEST_F(LessonRoad, StrokesReplayInStepWithTheRecordedSoundAndJumpsKeepThePicture
   }
 
   auto& w = Start();
+  TWatchedMedia media(w.MediaPlayer, [this](double reading) { Look(reading); });
+  w.SetMediaControl(&media);
+  watch.assign(strokes.size(), {});
+  watching = true;
   w.OpenFile(file.u16string());
   EXPECT_TRUE(platform::TDialogScript::Shown().empty());
   ASSERT_EQ(player::ContentsVersion, static_cast<std::uint8_t>(player::TContentsKind::V43));
   ASSERT_TRUE(WaitMediaOpen());
   ASSERT_TRUE(w.Contents43.Loaded);
   // The opened lesson starts playing by itself.
-  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPlaying; }, 10000));
-  ASSERT_LT(Position(), strokes.front().MediaPos - 0.2) << "the replay ran past the first stroke before the test looked";
-  const QImage blank = w.Contents43.NoteBmp.Image().copy();
-  for (const auto& s : strokes) EXPECT_FALSE(Shows(s, blank));
+  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPlaying; }, 15000));
 
-  // Play through, sampling the note against the clock after every event round.
-  std::vector<bool> seenAbsent(strokes.size(), false), seenShown(strokes.size(), false);
+  // Play through; the test looks at every reading of the clock.
   const double last = strokes.back().MediaPos;
-  int samples = 0;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const double before = Position();
-        ++samples;
-        for (std::size_t i = 0; i < strokes.size(); ++i) {
-          const bool shown = Shows(strokes[i], blank);
-          const double after = Position();
-          if (shown) {
-            seenShown[i] = true;
-            EXPECT_GE(after, strokes[i].MediaPos - kTolerance) << "stroke " << i << " showed early";
-          } else {
-            seenAbsent[i] = true;
-            EXPECT_LE(before, strokes[i].MediaPos + kTolerance) << "stroke " << i << " showed late";
-          }
-        }
-        return before > last + 0.25;
-      },
-      10000));
+  ASSERT_TRUE(WaitUntil([&] { return Position() > last + 0.25; }, 30000));
+  watching = false;
+  ASSERT_FALSE(blank.isNull()) << "the replay never read the clock while playing";
   for (std::size_t i = 0; i < strokes.size(); ++i) {
-    EXPECT_TRUE(seenAbsent[i]) << i;
-    EXPECT_TRUE(seenShown[i]) << i;
+    const TStrokeWatch& sw = watch[i];
+    ASSERT_TRUE(sw.DrawnAt.has_value()) << "stroke " << i << " was never drawn";
+    // Not early: the clock the replay drew it on had reached its moment.
+    EXPECT_GE(*sw.DrawnAt, strokes[i].MediaPos) << "stroke " << i << " was drawn early";
+    // Not late: drawn by the step in which the clock was first seen past
+    // its moment, or by the next one when that reading came after the step
+    // had looked.
+    ASSERT_GE(sw.DueInStep, 0) << i;
+    EXPECT_LE(sw.DrawnInStep, sw.DueInStep + 1) << "stroke " << i << " was drawn late";
+    EXPECT_TRUE(sw.SeenAbsent) << i;
+    EXPECT_TRUE(sw.SeenShown) << i;
   }
-  EXPECT_GT(samples, 50);
+  EXPECT_GT(readings, 50);
+  for (const auto& s : strokes) EXPECT_TRUE(Shows(s, blank));
 
   // Pause there and keep the picture that playing through gave.
   w.btnPlayClick();
-  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPaused; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPaused; }, 15000));
   Pump(50);
   const double stopAt = Position();
   const QImage played = w.Contents43.NoteBmp.Image().copy();
