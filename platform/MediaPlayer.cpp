@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reply ids of the observed properties.
-enum : uint64_t { kObserveEofReached = 1, kObservePausedForCache, kObserveDuration };
+enum : uint64_t { kObserveEofReached = 1, kObservePausedForCache, kObserveDuration, kObserveCurrentAo };
 
 // After a seek the engine's own clock may still show the old position for a
 // moment, and under some outputs it settles a little before the target; the
@@ -35,6 +35,8 @@ enum : uint64_t { kObserveEofReached = 1, kObservePausedForCache, kObserveDurati
 constexpr auto kSeekHoldLimit = std::chrono::milliseconds(1000);
 // The longest close() waits for the engine to let go of the file.
 constexpr auto kCloseWaitLimit = std::chrono::milliseconds(3000);
+// The engine's silent output: it keeps time like a sound device.
+constexpr std::string_view kSilentOutput = "null";
 // Video goes into the widget's render context; while there is none (the
 // widget was never shown yet), frames are decoded and dropped, so that the
 // clock and the picture size still work.
@@ -124,6 +126,11 @@ struct TWindowsMediaPlayer::Impl {
   bool endDelivered = false;
   bool buffering = false;  // waiting for data of a network stream
 
+  // The sound output. The silent one stands in when no sound device opens
+  // or the one in use goes away; each such loss is told once.
+  bool silenceAsked = false;  // the silent output was chosen: nothing is lost
+  bool lossTold = false;      // told, and no sound device has worked since
+
   std::atomic<bool> drainPosted{false};
   bool deliveryPosted = false;
   std::deque<std::function<void()>> pending;
@@ -132,6 +139,7 @@ struct TWindowsMediaPlayer::Impl {
   std::function<void(TPlayState)> onPlayStateChange;
   std::function<void()> onEndOfStream;
   std::function<void(bool)> onBuffering;
+  std::function<void()> onAudioOutputLost;
   std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> onMouseMove;
 
   bool Open() const { return openState == TOpenState::osMediaOpen; }
@@ -158,6 +166,7 @@ struct TWindowsMediaPlayer::Impl {
 
     if (vo != "auto") mpv_set_option_string(mpv, "vo", vo.c_str());
     if (ao != "auto") mpv_set_option_string(mpv, "ao", ao.c_str());
+    silenceAsked = ao == kSilentOutput;
     const std::pair<const char*, const char*> settings[] = {
         {"config", "no"},
         {"terminal", "no"},
@@ -174,11 +183,14 @@ struct TWindowsMediaPlayer::Impl {
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
         {"load-unsafe-playlists", "no"},
+        // Without a sound device the media still plays, on the silent
+        // output's clock, instead of ending at once.
+        {"audio-fallback-to-null", "yes"},
+        // The silent output simulates a long device buffer by default, which
+        // offsets positions read while paused.
+        {"ao-null-buffer", "0.02"},
     };
     for (const auto& [name, value] : settings) mpv_set_option_string(mpv, name, value);
-    // The null audio output simulates a long device buffer by default, which
-    // offsets positions read while paused.
-    if (ao == "null") mpv_set_option_string(mpv, "ao-null-buffer", "0.02");
 
     if (mpv_initialize(mpv) < 0) {
       mpv_terminate_destroy(mpv);
@@ -191,6 +203,7 @@ struct TWindowsMediaPlayer::Impl {
     mpv_observe_property(mpv, kObserveEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, kObservePausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, kObserveDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, kObserveCurrentAo, "current-ao", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(mpv, &Impl::OnWakeup, this);
 
     if (vo == kWidgetOutput) {
@@ -276,6 +289,11 @@ struct TWindowsMediaPlayer::Impl {
         } else if (event.reply_userdata == kObserveDuration && property->format == MPV_FORMAT_DOUBLE) {
           const double d = *static_cast<const double*>(property->data);
           if (std::isfinite(d) && d > 0) durationSeconds = d;
+        } else if (event.reply_userdata == kObserveCurrentAo && property->format == MPV_FORMAT_STRING) {
+          // No value while no output is open (between files, or while one
+          // is being made anew): only a named output is news.
+          const char* const* name = static_cast<const char* const*>(property->data);
+          if (name && *name) AudioOutputOpened(*name);
         }
         break;
       }
@@ -444,6 +462,18 @@ struct TWindowsMediaPlayer::Impl {
     seekPending = false;
     eofReached = false;
     endDelivered = false;
+  }
+
+  // --- sound output ----------------------------------------------------------
+
+  void AudioOutputOpened(std::string_view name) {
+    if (name != kSilentOutput) {
+      lossTold = false;
+      return;
+    }
+    if (silenceAsked || lossTold) return;
+    lossTold = true;
+    Notify([this] { Call(onAudioOutputLost); });
   }
 
   // --- commands --------------------------------------------------------------
@@ -653,6 +683,9 @@ void TWindowsMediaPlayer::SetOnEndOfStream(std::function<void()> handler) {
 }
 void TWindowsMediaPlayer::SetOnBuffering(std::function<void(bool)> handler) {
   d_->onBuffering = std::move(handler);
+}
+void TWindowsMediaPlayer::SetOnAudioOutputLost(std::function<void()> handler) {
+  d_->onAudioOutputLost = std::move(handler);
 }
 void TWindowsMediaPlayer::SetOnMouseMove(
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> handler) {

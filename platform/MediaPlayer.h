@@ -48,7 +48,10 @@ enum class TOpenState : int {
 };
 
 // Where the output goes. The program leaves the defaults; headless tests use
-// "null" for both. The environment variables VELTRA_MEDIA_VO and
+// "null" for both. With any sound output but "null", a machine where none
+// opens (no sound card, no sound server) or where the one in use goes away
+// plays on the silent output instead, on the same clock, and the control
+// tells it (SetOnAudioOutputLost). The environment variables VELTRA_MEDIA_VO and
 // VELTRA_MEDIA_AO, when set, take precedence (so that a program started by
 // an end-to-end test plays headless too); VELTRA_MEDIA_LOG (error, warn,
 // info, v) passes the engine's messages of that level to Qt's log.
@@ -120,6 +123,11 @@ class TWindowsMediaPlayer : public QWidget {
   void SetOnPlayStateChange(std::function<void(TPlayState)> handler);
   void SetOnEndOfStream(std::function<void()> handler);
   void SetOnBuffering(std::function<void(bool start)> handler);
+  // No sound output could be opened, or the one in use went away: the media
+  // plays on without sound from the same position. Called once per loss (a
+  // second time only after a sound output has worked again); never when the
+  // silent output was chosen.
+  void SetOnAudioOutputLost(std::function<void()> handler);
   // Mouse moves over the control, video included, in control pixels.
   void SetOnMouseMove(std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)> handler);
 

@@ -37,6 +37,14 @@ const std::filesystem::path& SampleWma() {
   return file;
 }
 
+const std::filesystem::path& LongSampleWma() {
+  static const auto file = MakeMedia(
+      "long-tone.wma", {"-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=44100:duration=" + QString::number(kLongSampleSeconds),
+                        "-ac", "2", "-c:a", "wmav2", "-b:a", "64k"});
+  return file;
+}
+
 const std::filesystem::path& SampleWmv() {
   static const auto file = MakeMedia(
       "picture.wmv",

@@ -21,6 +21,10 @@ namespace veltra::test {
 const std::filesystem::path& SampleWma();
 const std::filesystem::path& SampleWmv();
 constexpr double kSampleSeconds = 2.0;
+// The same tone lasting kLongSampleSeconds, for tests that play on after
+// something happened mid-way.
+const std::filesystem::path& LongSampleWma();
+constexpr double kLongSampleSeconds = 10.0;
 constexpr int kSampleWidth = 320;
 constexpr int kSampleHeight = 240;
 
