@@ -192,7 +192,10 @@ void TfrmPlayerMain::CreateMediaPlayer() {
   MediaPlayer = std::make_unique<platform::TWindowsMediaPlayer>(pnlMediaPlayer);
   MediaPlayer->setObjectName(QStringLiteral("SmallPlayer"));
   pnlMediaPlayer->layout()->addWidget(MediaPlayer.get());
-  MediaPlayer->SetOnOpenStateChange([this](platform::TOpenState s) { MediaPlayerOpenStateChange(static_cast<int>(s)); });
+  MediaPlayer->SetOnOpenStateChange([this](platform::TOpenState s) {
+    MediaPlayerOpenStateChange(static_cast<int>(s));
+    MediaOpenStateChanged(static_cast<int>(s));
+  });
   MediaPlayer->SetOnPlayStateChange([this](platform::TPlayState s) { MediaPlayerPlayStateChange(static_cast<int>(s)); });
   MediaPlayer->SetOnEndOfStream([this] { MediaPlayerEndOfStream(); });
   MediaPlayer->SetOnBuffering([this](bool start) { MediaPlayerBuffering(start); });
@@ -212,12 +215,10 @@ void TfrmPlayerMain::FormShow() {
     // 1.
     AudioDeviceList = platform::ListCaptureDeviceNames(platform::TCaptureDeviceKind::Audio);
     VideoDeviceList = platform::ListCaptureDeviceNames(platform::TCaptureDeviceKind::Video);
-    // 2. Without a sound input there is no volume to show; the volume
-    //    controls themselves come with the volume part.
-    if (AudioDeviceList.empty()) {
-      jtVolume->hide();
-      btnMute->hide();
-    }
+    // 2. The volume bar and the mute button do not reach the system's
+    //    volume yet: they stay hidden rather than move nothing.
+    jtVolume->hide();
+    btnMute->hide();
     // 3. Qt paints every widget double-buffered.
     // 4. The note list takes no keys of its own and shows its thumbnails
     //    above their captions.
