@@ -7,6 +7,7 @@
 
 #include "platform/CaptureDevices.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 #include "platform/MediaPlayer.h"
@@ -199,6 +200,11 @@ void TfrmPlayerMain::CreateMediaPlayer() {
   MediaPlayer->SetOnPlayStateChange([this](platform::TPlayState s) { MediaPlayerPlayStateChange(static_cast<int>(s)); });
   MediaPlayer->SetOnEndOfStream([this] { MediaPlayerEndOfStream(); });
   MediaPlayer->SetOnBuffering([this](bool start) { MediaPlayerBuffering(start); });
+  // Without a sound output the lesson plays on the silent one; the user
+  // hears about it once.
+  MediaPlayer->SetOnAudioOutputLost([this] {
+    platform::MessageBox(this, Lang(u"Messages", 111), u"VeltraPlayer", platform::MB_TOPMOST | platform::MB_ICONWARNING);
+  });
   MediaPlayer->SetOnMouseMove(
       [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { MediaPlayerMouseMove(x, y); });
 }
