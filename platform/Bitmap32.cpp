@@ -10,6 +10,8 @@ namespace veltra::platform {
 namespace {
 
 constexpr QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
+// A stretched copy larger than this is never made in memory.
+constexpr int64_t kMaxStretchPixels = int64_t{64} << 20;
 
 QString ToQString(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
@@ -23,33 +25,39 @@ struct TCopyArea {
 
 TCopyArea ClipCopy(int srcW, int srcH, int dstW, int dstH, int dstX, int dstY, int srcX, int srcY, int width,
                    int height) {
+  // In 64 bits: positions and sizes from far off either bitmap must not
+  // wrap round into it.
+  int64_t sx = srcX, sy = srcY, dx = dstX, dy = dstY, w = width, h = height;
   // Clip to the source first, moving the destination along.
-  if (srcX < 0) {
-    width += srcX;
-    dstX -= srcX;
-    srcX = 0;
+  if (sx < 0) {
+    w += sx;
+    dx -= sx;
+    sx = 0;
   }
-  if (srcY < 0) {
-    height += srcY;
-    dstY -= srcY;
-    srcY = 0;
+  if (sy < 0) {
+    h += sy;
+    dy -= sy;
+    sy = 0;
   }
-  width = std::min(width, srcW - srcX);
-  height = std::min(height, srcH - srcY);
+  w = std::min<int64_t>(w, srcW - sx);
+  h = std::min<int64_t>(h, srcH - sy);
   // Then to the destination, moving the source along.
-  if (dstX < 0) {
-    width += dstX;
-    srcX -= dstX;
-    dstX = 0;
+  if (dx < 0) {
+    w += dx;
+    sx -= dx;
+    dx = 0;
   }
-  if (dstY < 0) {
-    height += dstY;
-    srcY -= dstY;
-    dstY = 0;
+  if (dy < 0) {
+    h += dy;
+    sy -= dy;
+    dy = 0;
   }
-  width = std::min(width, dstW - dstX);
-  height = std::min(height, dstH - dstY);
-  return {srcX, srcY, dstX, dstY, width, height};
+  w = std::min<int64_t>(w, dstW - dx);
+  h = std::min<int64_t>(h, dstH - dy);
+  if (w <= 0 || h <= 0) return {0, 0, 0, 0, 0, 0};
+  // Every value now lies inside one of the bitmaps.
+  return {static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(dx),
+          static_cast<int>(dy), static_cast<int>(w),  static_cast<int>(h)};
 }
 
 }  // namespace
@@ -141,7 +149,24 @@ void TBitmap32::DrawTo(TBitmap32& dst, int dstX, int dstY, int srcX, int srcY, i
 }
 
 void TBitmap32::StretchDrawTo(TBitmap32& dst, int dstX, int dstY, int width, int height) const {
-  if (FImage.isNull() || width <= 0 || height <= 0) return;
+  if (FImage.isNull() || width <= 0 || height <= 0 || dst.Empty()) return;
+  if (static_cast<int64_t>(width) * height > kMaxStretchPixels) {
+    // A target larger than any picture is not made whole: the painter
+    // scales only the part that lands on dst.
+    EndPainting();
+    dst.EndPainting();
+    QPainter painter(&dst.FImage);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF target(dstX, dstY, width, height);
+    const QRectF shown = target & QRectF(dst.FImage.rect());
+    if (shown.isEmpty()) return;
+    const double kx = FImage.width() / target.width(), ky = FImage.height() / target.height();
+    painter.drawImage(shown, FImage,
+                      QRectF((shown.x() - target.x()) * kx, (shown.y() - target.y()) * ky, shown.width() * kx,
+                             shown.height() * ky));
+    return;
+  }
   TBitmap32 resized;
   EndPainting();
   resized.FImage = FImage.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -434,6 +434,194 @@ QRegion PixelsInside(const QPainterPath& path, const QTransform& transform, int 
   return region;
 }
 
+// ---- geometry far beyond the device
+//
+// The raster above indexes its cells with device coordinates, and the
+// painter's own scan converter works in fixed point: neither may be handed
+// coordinates of any size. Geometry that reaches farther than kGuardBand
+// pixels beyond the device is first cut at the device's edge grown by the
+// ink's reach, which changes nothing that can be seen; nearer geometry is
+// drawn exactly as given.
+constexpr double kGuardBand = 1 << 20;
+
+bool Finite(const QTransform& t) {
+  return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m13()) &&
+         std::isfinite(t.m21()) && std::isfinite(t.m22()) && std::isfinite(t.m23()) &&
+         std::isfinite(t.m31()) && std::isfinite(t.m32()) && std::isfinite(t.m33());
+}
+
+// The box of the points (control points included).
+QRectF BoxOf(const std::vector<TGPPointF>& points) {
+  if (points.empty()) return {};
+  double l = points[0].X, t = points[0].Y, r = l, b = t;
+  for (const TGPPointF& p : points) {
+    l = std::min<double>(l, p.X);
+    t = std::min<double>(t, p.Y);
+    r = std::max<double>(r, p.X);
+    b = std::max<double>(b, p.Y);
+  }
+  return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
+// True when the world box, placed on the device by the transform, stays
+// within the guard band around a device of that size.
+bool WithinGuard(const QRectF& worldBox, const QTransform& transform, QSize device) {
+  const QRectF box = transform.mapRect(worldBox);
+  return box.left() >= -kGuardBand && box.top() >= -kGuardBand &&
+         box.right() <= device.width() + kGuardBand && box.bottom() <= device.height() + kGuardBand;
+}
+
+// The world rectangle that holds every world point the transform puts on
+// the device grown by margin pixels; empty when the transform collapses.
+std::optional<QRectF> WorldWindow(const QTransform& transform, QSize device, double margin) {
+  bool invertible = false;
+  const QTransform back = transform.inverted(&invertible);
+  if (!invertible || !Finite(back)) return std::nullopt;
+  return back.mapRect(QRectF(-margin, -margin, device.width() + 2 * margin, device.height() + 2 * margin));
+}
+
+using TPolyline = std::vector<QPointF>;
+
+// The points of a cubic Bezier from p0 to p3 that lie in or near the box,
+// appended to out (p0 is not; p3 is). A piece whose control points all lie
+// outside the box on one side is replaced by its chord, which stays outside
+// too; pieces inside are flattened to the tolerance.
+void FlattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, const QRectF& box, double tolerance,
+                  int depth, TPolyline& out) {
+  const double l = std::min({p0.x(), p1.x(), p2.x(), p3.x()}), r = std::max({p0.x(), p1.x(), p2.x(), p3.x()});
+  const double t = std::min({p0.y(), p1.y(), p2.y(), p3.y()}), b = std::max({p0.y(), p1.y(), p2.y(), p3.y()});
+  const bool outside = r < box.left() || l > box.right() || b < box.top() || t > box.bottom();
+  // Flat enough: both inner control points lie within the tolerance of the chord.
+  const auto off = [&](QPointF q) {
+    const double dx = p3.x() - p0.x(), dy = p3.y() - p0.y();
+    const double len = std::hypot(dx, dy);
+    if (len == 0) return std::hypot(q.x() - p0.x(), q.y() - p0.y());
+    return std::abs((q.x() - p0.x()) * dy - (q.y() - p0.y()) * dx) / len;
+  };
+  if (outside || depth >= 40 || (off(p1) <= tolerance && off(p2) <= tolerance)) {
+    out.push_back(p3);
+    return;
+  }
+  const QPointF a = (p0 + p1) / 2, bq = (p1 + p2) / 2, c = (p2 + p3) / 2;
+  const QPointF ab = (a + bq) / 2, bc = (bq + c) / 2, m = (ab + bc) / 2;
+  FlattenCubic(p0, a, ab, m, box, tolerance, depth + 1, out);
+  FlattenCubic(m, bc, c, p3, box, tolerance, depth + 1, out);
+}
+
+// The figures of a path as polylines, curves flattened near the box;
+// closed tells which figures are closed.
+void Figures(const std::vector<TGPPointF>& points, const std::vector<std::uint8_t>& types, const QRectF& box,
+             double tolerance, std::vector<TPolyline>& figures, std::vector<bool>& closed) {
+  constexpr std::uint8_t kStart = 0, kBezier = 3, kClose = 0x80;
+  const std::size_t count = points.size();
+  const auto at = [&](std::size_t i) { return QPointF(points[i].X, points[i].Y); };
+  for (std::size_t start = 0; start < count;) {
+    std::size_t end = start + 1;
+    while (end < count && (types[end] & ~kClose) != kStart) ++end;
+    TPolyline figure{at(start)};
+    for (std::size_t i = start + 1; i < end; ++i) {
+      if ((types[i] & ~kClose) == kBezier && i + 2 < end) {
+        FlattenCubic(figure.back(), at(i), at(i + 1), at(i + 2), box, tolerance, 0, figure);
+        i += 2;
+      } else {
+        figure.push_back(at(i));
+      }
+    }
+    figures.push_back(std::move(figure));
+    closed.push_back((types[end - 1] & kClose) != 0);
+    start = end;
+  }
+}
+
+// One side of the box cuts the polygon (Sutherland-Hodgman): inside the box
+// the cut polygon covers exactly what the polygon covered, under either fill
+// rule.
+TPolyline CutPolygon(const TPolyline& in, int side, double v) {
+  TPolyline out;
+  const auto inside = [&](QPointF p) {
+    switch (side) {
+      case 0:
+        return p.x() >= v;
+      case 1:
+        return p.x() <= v;
+      case 2:
+        return p.y() >= v;
+      default:
+        return p.y() <= v;
+    }
+  };
+  const auto cross = [&](QPointF a, QPointF b) {
+    const double t = side < 2 ? (v - a.x()) / (b.x() - a.x()) : (v - a.y()) / (b.y() - a.y());
+    return side < 2 ? QPointF(v, a.y() + t * (b.y() - a.y())) : QPointF(a.x() + t * (b.x() - a.x()), v);
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const QPointF a = in[i], b = in[(i + 1) % in.size()];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia) out.push_back(a);
+    if (ia != ib) out.push_back(cross(a, b));
+  }
+  return out;
+}
+
+// The parts [t0, t1] of the segment inside the box (Liang-Barsky).
+bool SegmentInBox(QPointF a, QPointF b, const QRectF& box, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  return edge(-dx, a.x() - box.left()) && edge(dx, box.right() - a.x()) && edge(-dy, a.y() - box.top()) &&
+         edge(dy, box.bottom() - a.y()) && t0 <= t1;
+}
+
+// The pieces of a polyline inside the box, each an open polyline whose ends
+// that were cut lie on the box's edge. A closed figure is walked from a point
+// outside, so that no piece ends where the figure closed.
+void CutPolyline(TPolyline line, bool isClosed, const QRectF& box, std::vector<TPolyline>& pieces) {
+  if (isClosed && line.size() > 1) {
+    const auto out = std::find_if(line.begin(), line.end(), [&](QPointF p) { return !box.contains(p); });
+    if (out == line.end()) {
+      line.push_back(line.front());
+      pieces.push_back(std::move(line));
+      return;
+    }
+    std::rotate(line.begin(), out, line.end());
+    line.push_back(line.front());
+  }
+  TPolyline piece;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    double t0 = 0, t1 = 1;
+    const QPointF a = line[i], b = line[i + 1];
+    if (!SegmentInBox(a, b, box, t0, t1)) {
+      if (piece.size() > 1) pieces.push_back(std::move(piece));
+      piece.clear();
+      continue;
+    }
+    const QPointF from = a + t0 * (b - a), to = a + t1 * (b - a);
+    if (piece.empty() || t0 > 0) {
+      if (piece.size() > 1) pieces.push_back(std::move(piece));
+      piece = {from};
+    }
+    piece.push_back(to);
+    if (t1 < 1) {
+      pieces.push_back(std::move(piece));
+      piece.clear();
+    }
+  }
+  if (piece.size() > 1) pieces.push_back(std::move(piece));
+  if (line.size() == 1 && box.contains(line.front())) pieces.push_back(line);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- path
@@ -547,7 +735,16 @@ void TGPGraphicsPath::CloseFigure() {
   if (d->figureOpen) d->CloseLast();
 }
 
+namespace {
+// Geometry that is no number cannot be drawn, and would poison every box
+// and outline made from it: the calls that bring it add nothing.
+bool AllFinite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+}  // namespace
+
 void TGPGraphicsPath::AddLine(float x1, float y1, float x2, float y2) {
+  if (!AllFinite({x1, y1, x2, y2})) return;
   d->soleEllipse.reset();
   const TGPPointF from{x1, y1};
   if (!d->figureOpen) {
@@ -560,6 +757,7 @@ void TGPGraphicsPath::AddLine(float x1, float y1, float x2, float y2) {
 }
 
 void TGPGraphicsPath::AddRectangle(TGPRectF rect) {
+  if (!AllFinite({rect.X, rect.Y, rect.Width, rect.Height})) return;
   d->soleEllipse.reset();
   d->Add({rect.X, rect.Y}, Impl::ptStart);
   d->Add({rect.X + rect.Width, rect.Y}, Impl::ptLine);
@@ -569,6 +767,7 @@ void TGPGraphicsPath::AddRectangle(TGPRectF rect) {
 }
 
 void TGPGraphicsPath::AddEllipse(float x, float y, float width, float height) {
+  if (!AllFinite({x, y, width, height})) return;
   // Four Bézier quarters starting at the right, clockwise on the screen.
   if (d->points.empty()) {
     d->soleEllipse = QRectF(x, y, width, height);
@@ -769,17 +968,20 @@ TSmoothingMode TGPGraphics::GetSmoothingMode() const {
 }
 
 void TGPGraphics::TranslateTransform(float dx, float dy, TMatrixOrder order) {
+  if (!AllFinite({dx, dy})) return;  // a transform of no number would lose every later drawing
   const QTransform step = QTransform::fromTranslate(dx, dy);
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
 }
 
 void TGPGraphics::RotateTransform(float angleDegrees, TMatrixOrder order) {
+  if (!AllFinite({angleDegrees})) return;
   QTransform step;
   step.rotate(angleDegrees);
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
 }
 
 void TGPGraphics::ScaleTransform(float sx, float sy, TMatrixOrder order) {
+  if (!AllFinite({sx, sy})) return;
   const QTransform step = QTransform::fromScale(sx, sy);
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
 }
@@ -791,7 +993,9 @@ void TGPGraphics::ResetTransform() {
 void TGPGraphics::SetClip(const TGPGraphicsPath& path, TCombineMode mode) {
   const QSize size = d->DeviceSize();
   // The mask is rasterised aliased: pixels whose centres lie inside.
-  d->CombineClip(PixelsInside(path.d->ToQt(true), d->world, size.width(), size.height()), mode);
+  const auto cut = Guarded(path, d->world, 2, true);
+  d->CombineClip(PixelsInside((cut ? *cut : path).d->ToQt(true), d->world, size.width(), size.height()),
+                 mode);
 }
 
 void TGPGraphics::SetClip(TGPRectF rect, TCombineMode mode) {
@@ -800,9 +1004,19 @@ void TGPGraphics::SetClip(TGPRectF rect, TCombineMode mode) {
     // An upright rectangle needs no mask: the pixels from the first whole
     // one at or after its left edge up to the one before its right edge.
     const double x1 = rect.X + d->world.dx(), y1 = rect.Y + d->world.dy();
-    const int left = static_cast<int>(std::ceil(x1 - 0.5)), top = static_cast<int>(std::ceil(y1 - 0.5));
-    const int right = static_cast<int>(std::ceil(x1 + rect.Width - 0.5));
-    const int bottom = static_cast<int>(std::ceil(y1 + rect.Height - 0.5));
+    if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(rect.Width) &&
+          std::isfinite(rect.Height))) {
+      d->CombineClip(QRegion(), mode);
+      return;
+    }
+    // Edges far off the device are held at the guard band: the pixels they
+    // bound on the device are the same.
+    const auto pixel = [](double v) {
+      return static_cast<int>(std::clamp(std::ceil(v - 0.5), -kGuardBand, kGuardBand));
+    };
+    const int left = pixel(x1), top = pixel(y1);
+    const int right = pixel(x1 + rect.Width);
+    const int bottom = pixel(y1 + rect.Height);
     const QRect r = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & QRect(0, 0, size.width(), size.height());
     d->CombineClip(r.isValid() ? QRegion(r) : QRegion(), mode);
     return;
@@ -836,7 +1050,59 @@ TStatus TGPGraphics::DrawLine(const TGPPen& pen, float x1, float y1, float x2, f
   return DrawPath(pen, line);
 }
 
+std::unique_ptr<TGPGraphicsPath> TGPGraphics::Guarded(const TGPGraphicsPath& path,
+                                                      const QTransform& transform, double reach,
+                                                      bool fill) const {
+  if (path.d->points.empty()) return nullptr;
+  const QSize device = d->DeviceSize();
+  if (Finite(transform) && WithinGuard(BoxOf(path.d->points), transform, device)) return nullptr;
+  auto cut = std::make_unique<TGPGraphicsPath>(path.GetFillMode());
+  if (!Finite(transform) || device.isEmpty()) return cut;
+  const auto window = WorldWindow(transform, device, reach + 2);
+  if (!window) return cut;
+  const double tolerance = kStrokeTolerance / std::max(ScaleOf(transform), 1e-9);
+  std::vector<TPolyline> figures;
+  std::vector<bool> closed;
+  Figures(path.d->points, path.d->types, *window, tolerance, figures, closed);
+  const auto add = [&cut](const TPolyline& line, bool close) {
+    if (line.size() < 2) return;
+    cut->StartFigure();
+    for (std::size_t j = 0; j + 1 < line.size(); ++j)
+      cut->AddLine(static_cast<float>(line[j].x()), static_cast<float>(line[j].y()),
+                   static_cast<float>(line[j + 1].x()), static_cast<float>(line[j + 1].y()));
+    if (close) cut->CloseFigure();
+  };
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    TPolyline& figure = figures[i];
+    if (fill) {
+      const double edges[4] = {window->left(), window->right(), window->top(), window->bottom()};
+      for (int side = 0; side < 4 && figure.size() > 2; ++side)
+        figure = CutPolygon(figure, side, edges[side]);
+      if (figure.size() > 2) add(figure, true);
+    } else if (closed[i] &&
+               std::all_of(figure.begin(), figure.end(), [&](QPointF p) { return window->contains(p); })) {
+      add(figure, true);
+    } else {
+      std::vector<TPolyline> pieces;
+      CutPolyline(std::move(figure), closed[i], *window, pieces);
+      for (const TPolyline& piece : pieces) add(piece, false);
+    }
+  }
+  return cut;
+}
+
 TStatus TGPGraphics::DrawPath(const TGPPen& pen, const TGPGraphicsPath& path) {
+  const double width = pen.GetWidth();
+  const double scale = ScaleOf(d->world);
+  // A width that is no number, or one wider than the guard band, is garbage.
+  if (!(width >= 0 && width * scale <= kGuardBand)) return TStatus::InvalidParameter;
+  // Miter joins reach out up to twice the width beyond the line.
+  if (const auto cut = Guarded(path, d->VectorTransform(), 2 * std::max(width, 1.0) * scale + 2, false))
+    return StrokeWithin(pen, *cut);
+  return StrokeWithin(pen, path);
+}
+
+TStatus TGPGraphics::StrokeWithin(const TGPPen& pen, const TGPGraphicsPath& path) {
   QPointF from, to;
   const bool roundEnds = pen.GetStartCap() == TLineCap::LineCapRound &&
                          pen.GetEndCap() == TLineCap::LineCapRound && pen.GetWidth() >= 1;
@@ -898,6 +1164,11 @@ TStatus TGPGraphics::DrawPath(const TGPPen& pen, const TGPGraphicsPath& path) {
 }
 
 TStatus TGPGraphics::FillPath(const TGPSolidBrush& brush, const TGPGraphicsPath& path) {
+  if (const auto cut = Guarded(path, d->VectorTransform(), 2, true)) return FillWithin(brush, *cut);
+  return FillWithin(brush, path);
+}
+
+TStatus TGPGraphics::FillWithin(const TGPSolidBrush& brush, const TGPGraphicsPath& path) {
   if (path.d->soleEllipse && d->Direct()) {
     // A lone ellipse (a pen's dot) is small: setting up the painter for it
     // would cost far more than filling its polygon straight into the pixels.
@@ -954,8 +1225,32 @@ TStatus TGPGraphics::DrawImage(const TGPImage& image, float x, float y, float wi
 TStatus TGPGraphics::DrawImage(const TGPImage& image, TGPRectF dest, TGPRectF src,
                                const TGPImageAttributes* attributes) {
   if (image.GetLastStatus() != TStatus::Ok) return TStatus::InvalidParameter;
+  if (!AllFinite({dest.X, dest.Y, dest.Width, dest.Height, src.X, src.Y, src.Width, src.Height}))
+    return TStatus::InvalidParameter;
   const float alpha = attributes ? attributes->GetColorMatrixAlpha() : 1.0f;
   if (alpha <= 0.0f) return TStatus::Ok;
+  const QRectF target(dest.X, dest.Y, dest.Width, dest.Height);
+  if (!Finite(d->world)) return TStatus::InvalidParameter;
+  if (!WithinGuard(target.normalized(), d->world, d->DeviceSize())) {
+    // Only the part of the picture that can land on the device is drawn:
+    // the same part of the source into the same part of the target.
+    const auto window = WorldWindow(d->world, d->DeviceSize(), 2);
+    if (!window || dest.Width == 0 || dest.Height == 0) return TStatus::Ok;
+    const QRectF shown = target.normalized() & *window;
+    if (shown.isEmpty()) return TStatus::Ok;
+    // Per axis: the shown interval, in the direction the target runs (a
+    // negative size mirrors the picture), and the source along with it.
+    const auto axis = [](float& d0, float& dw, float& s0, float& sw, double lo, double hi) {
+      const double k = static_cast<double>(sw) / dw;
+      const double from = dw > 0 ? lo : hi, to = dw > 0 ? hi : lo;
+      s0 = static_cast<float>(s0 + (from - d0) * k);
+      sw = static_cast<float>((to - from) * k);
+      d0 = static_cast<float>(from);
+      dw = static_cast<float>(to - from);
+    };
+    axis(dest.X, dest.Width, src.X, src.Width, shown.left(), shown.right());
+    axis(dest.Y, dest.Height, src.Y, src.Height, shown.top(), shown.bottom());
+  }
   QPainter* p = d->Begin();
   if (!p) return TStatus::InvalidParameter;
   p->setTransform(d->world);
@@ -969,8 +1264,13 @@ TStatus TGPGraphics::DrawImage(const TGPImage& image, TGPRectF dest, TGPRectF sr
 
 TStatus TGPGraphics::DrawString(std::u16string_view text, const TGPFont& font, TGPPointF origin,
                                 const TGPStringFormat* format, const TGPSolidBrush& brush) {
+  if (!AllFinite({origin.X, origin.Y, font.GetSize()})) return TStatus::InvalidParameter;
+  // Text is laid out in fixed point: an origin far off the device draws
+  // nothing that could be seen, and is not handed on.
+  if (!Finite(d->world) || !WithinGuard(QRectF(origin.X, origin.Y, 0, 0), d->world, d->DeviceSize()))
+    return TStatus::Ok;
   QFont qfont(QString::fromStdU16String(font.GetFamily()));
-  qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.GetSize()))));
+  qfont.setPixelSize(static_cast<int>(std::lround(std::clamp(font.GetSize(), 1.0f, 4096.0f))));
   const TFontStyle style = font.GetStyle();
   qfont.setBold(style == TFontStyle::FontStyleBold || style == TFontStyle::FontStyleBoldItalic);
   qfont.setItalic(style == TFontStyle::FontStyleItalic || style == TFontStyle::FontStyleBoldItalic);

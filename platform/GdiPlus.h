@@ -34,6 +34,7 @@
 #include "platform/GPTypes.h"
 
 class QPainter;
+class QTransform;
 
 namespace veltra::platform {
 
@@ -231,6 +232,15 @@ class TGPGraphics {
                      const TGPStringFormat* format, const TGPSolidBrush& brush);
 
  private:
+  // The path cut to the part that can reach the device, when under the
+  // transform it reaches beyond the guard band (see GdiPlus.cpp); null when
+  // it does not. reach: how far beyond its outline the ink goes, in pixels.
+  [[nodiscard]] std::unique_ptr<TGPGraphicsPath> Guarded(const TGPGraphicsPath& path,
+                                                         const QTransform& transform, double reach,
+                                                         bool fill) const;
+  TStatus StrokeWithin(const TGPPen& pen, const TGPGraphicsPath& path);
+  TStatus FillWithin(const TGPSolidBrush& brush, const TGPGraphicsPath& path);
+
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -1,6 +1,8 @@
 #include "player/uContents43.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,6 +48,101 @@ std::vector<std::u16string> ReadTextList(const fs::path& file, int codePage) {
   return lines;
 }
 
+// The repairs of values read from the record files (see the limits in the
+// header). One per document load: it knows the reach of the note and, per
+// stroke, the last point that lay within it.
+class TFileValues {
+ public:
+  TFileValues(int noteWidth, int noteHeight)
+      : FNoteWidth(noteWidth), FNoteHeight(noteHeight), FReach(CoordinateReach43(noteWidth, noteHeight)) {}
+
+  [[nodiscard]] bool Within(TMyPoint p) const {
+    return p.X >= -FReach && p.X <= FReach && p.Y >= -FReach && p.Y <= FReach;
+  }
+  [[nodiscard]] int32_t Held(int32_t v) const { return std::clamp(v, -FReach, FReach); }
+  [[nodiscard]] TMyPoint Held(TMyPoint p) const { return {Held(p.X), Held(p.Y)}; }
+  [[nodiscard]] TMyRect Held(TMyRect r) const { return {Held(r.X), Held(r.Y), r.Width, r.Height}; }
+
+  // A time that is no finite number takes the time of the record before it.
+  [[nodiscard]] static float Time(float v, float& previous) {
+    if (!std::isfinite(v)) v = previous;
+    previous = v;
+    return v;
+  }
+  [[nodiscard]] static float Angle(float v) {
+    if (!std::isfinite(v)) return 0.0f;
+    return std::fmod(v, 360.0f);
+  }
+  [[nodiscard]] static float Width(float v) {
+    if (!std::isfinite(v) || v <= 0) return 0.0f;
+    return std::min(v, static_cast<float>(kMaxPenWidth43));
+  }
+  [[nodiscard]] static int16_t Width(int16_t v) {
+    return static_cast<int16_t>(std::clamp<int>(v, 0, kMaxPenWidth43));
+  }
+  [[nodiscard]] static uint16_t Size(uint16_t v) {
+    return static_cast<uint16_t>(std::min<int>(v, kMaxPenWidth43));
+  }
+  [[nodiscard]] uint16_t NoteSide(uint16_t v, int note) const {
+    if (v == 0 || (v >= kMinNoteSide43 && v <= kMaxNoteSide43)) return v;
+    return static_cast<uint16_t>(std::clamp(note, 0, kMaxNoteSide43));
+  }
+
+  // A stroke's point beyond the reach stays where the stroke was (a glitch
+  // of the pen does not draw a line across the note); a stroke that begins
+  // there begins at the edge of the reach.
+  [[nodiscard]] TMyPoint StrokePoint(std::unordered_map<uint16_t, TMyPoint>& last, uint16_t id,
+                                     TMyPoint p) const {
+    if (Within(p)) {
+      last[id] = p;
+      return p;
+    }
+    const auto it = last.find(id);
+    return it != last.end() ? it->second : Held(p);
+  }
+
+  void Repair(TEventMaster& M, float& previousTime) const {
+    M.MediaPos = Time(M.MediaPos, previousTime);
+    if (!std::isfinite(M.Scale) || M.Scale <= 0) M.Scale = 1.0f;
+  }
+  void Repair(TEventDetail& D) const {
+    for (TMyPoint* p : {&D.osP, &D.oeP, &D.msP, &D.meP}) *p = Held(*p);
+    D.OriginRF = Held(D.OriginRF);
+    D.BoundRF = Held(D.BoundRF);
+    D.PenWidth = Width(D.PenWidth);
+    D.Angle = Angle(D.Angle);
+    D.NoteWidth = NoteSide(D.NoteWidth, FNoteWidth);
+    D.NoteHeight = NoteSide(D.NoteHeight, FNoteHeight);
+  }
+  void Repair(TModifyEvent& E, float& previousTime) const {
+    E.MediaPos = Time(E.MediaPos, previousTime);
+    E.BoundRF = Held(E.BoundRF);
+    E.msP = Held(E.msP);
+    E.meP = Held(E.meP);
+    E.Angle = Angle(E.Angle);
+  }
+  void Repair(TEventDetailSub& S) const {
+    S.BoundRF = Held(S.BoundRF);
+    S.Angle = Angle(S.Angle);
+    S.Size = Size(S.Size);
+  }
+  void Repair(TFreePenPoints& p, float& previousTime, std::unordered_map<uint16_t, TMyPoint>& last,
+              std::unordered_map<uint16_t, TMyPoint>& lastMoved) const {
+    p.MediaPos = Time(p.MediaPos, previousTime);
+    p.Press = Width(p.Press);
+    p.oP = StrokePoint(last, p.EventID, p.oP);
+    p.mP = StrokePoint(lastMoved, p.EventID, p.mP);
+  }
+  void Repair(TErasePoints& p, float& previousTime, std::unordered_map<uint16_t, TMyPoint>& last) const {
+    p.MediaPos = Time(p.MediaPos, previousTime);
+    p.oP = StrokePoint(last, p.EventID, p.oP);
+  }
+
+ private:
+  int FNoteWidth, FNoteHeight;
+  int32_t FReach;
+};
+
 template <typename Store, typename Each>
 void ForEachRecord(const fs::path& file, Each each) {
   Store store;
@@ -58,7 +155,45 @@ void ForEachRecord(const fs::path& file, Each each) {
   }
 }
 
+// Bounds the recorder left empty: the box of the stroke from its down to its
+// up point (from its first point when its down was lost). The points are
+// the detail's own, through the track's index: a scan of every point per
+// detail would cost details x points.
+void RepairEmptyBounds(TEventDetail& D, const std::vector<TPenPoint43*>& points) {
+  bool started = false;
+  int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (const TPenPoint43* p : points) {
+    const TMyPoint o = p->oP;
+    if (p->MouseAction == TMouseBtn::mobDown || !started) {
+      if (p->MouseAction == TMouseBtn::mobDown) D.osP = D.msP = o;
+      minX = maxX = o.X;
+      minY = maxY = o.Y;
+      started = true;
+      if (p->MouseAction != TMouseBtn::mobUp) continue;
+    }
+    minX = std::min(minX, o.X);
+    minY = std::min(minY, o.Y);
+    maxX = std::max(maxX, o.X);
+    maxY = std::max(maxY, o.Y);
+    if (p->MouseAction == TMouseBtn::mobUp) {
+      D.oeP = D.meP = o;
+      // The record holds 16-bit sizes; a wider stroke keeps the largest.
+      const auto size = [](int32_t lo, int32_t hi) {
+        return static_cast<uint16_t>(std::min<int64_t>(int64_t{hi} - lo, 0xFFFF));
+      };
+      D.OriginRF = TMyRect{minX, minY, size(minX, maxX), size(minY, maxY)};
+      D.BoundRF = D.OriginRF;
+      break;
+    }
+  }
+}
+
 }  // namespace
+
+int32_t CoordinateReach43(int noteWidth, int noteHeight) {
+  const int side = std::clamp(std::max({noteWidth, noteHeight, kMinReachSide43}), 0, kMaxNoteSide43);
+  return kReachSides43 * side;
+}
 
 bool IsPlainName43(std::u16string_view name) {
   if (name.empty()) return false;
@@ -116,87 +251,80 @@ bool TContents43::LoadContents(std::u16string* error) {
 void TContents43::LoadEventFiles() {
   ++FListsEpoch;
   const int cp = CodePage ? CodePage : platform::ActiveCodePage();
+  const TFileValues values(NoteWidth, NoteHeight);
   std::error_code ec;
   for (int t = 0; t < kTrackCount; ++t) {
     // An index that is no track of the player belongs to the track of its file.
     const auto track = [t](uint8_t index) { return static_cast<uint8_t>(index < kTrackCount ? index : t); };
 
-    if (fs::path f = TrackFile(WorkFolder, "EM", t); fs::is_regular_file(f, ec))
+    if (fs::path f = TrackFile(WorkFolder, "EM", t); fs::is_regular_file(f, ec)) {
+      float time = 0;
       ForEachRecord<TEMStorage>(f, [&](TEMStorage& s, int) {
         auto M = std::make_unique<TEventMaster>(FromInfo(s.EMInfo(), cp));
         M->TouchIndex = track(M->TouchIndex);
+        values.Repair(*M, time);
         MasterLists[t].push_back(std::move(M));
       });
+    }
 
     if (fs::path f = TrackFile(WorkFolder, "FreePts", t); fs::is_regular_file(f, ec)) {
       // Every stroke must end with an up point before the next one starts,
       // also where the recorder lost the up: the replay keeps a stroke open
       // until its up point.
       TMouseBtn previous = TMouseBtn::mobUp;
+      float time = 0;
+      std::unordered_map<uint16_t, TMyPoint> last, lastMoved;
       ForEachRecord<TFreePenStorage>(f, [&](TFreePenStorage& s, int i) {
-        const TFreePenInfo cur = s.FreePenInfo();
-        if (cur.MouseAction == TMouseBtn::mobDown && previous != TMouseBtn::mobUp && i > 0) {
-          s.GoPrev();
-          auto up = std::make_unique<TPenPoint43>();
-          static_cast<TFreePenPoints&>(*up) = FromInfo(s.FreePenInfo());
+        auto p = std::make_unique<TPenPoint43>();
+        static_cast<TFreePenPoints&>(*p) = FromInfo(s.FreePenInfo());
+        values.Repair(*p, time, last, lastMoved);
+        if (p->MouseAction == TMouseBtn::mobDown && previous != TMouseBtn::mobUp && i > 0) {
+          // The up is a copy of the point before the new down, as repaired.
+          auto up = std::make_unique<TPenPoint43>(*FreePenLists[t].back());
           up->MouseAction = TMouseBtn::mobUp;
           FreePenLists[t].push_back(std::move(up));
-          s.GoNext();
         }
-        auto p = std::make_unique<TPenPoint43>();
-        static_cast<TFreePenPoints&>(*p) = FromInfo(cur);
+        previous = p->MouseAction;
         FreePenLists[t].push_back(std::move(p));
-        previous = cur.MouseAction;
       });
     }
 
     if (fs::path f = TrackFile(WorkFolder, "ED", t); fs::is_regular_file(f, ec))
       ForEachRecord<TEDStorage>(f, [&](TEDStorage& s, int) {
         auto D = std::make_unique<TEventDetail>(FromInfo(s.EDInfo()));
-        if (D->OriginRF.Width == 0 && D->OriginRF.Height == 0 && D->BoundRF.Width == 0 && D->BoundRF.Height == 0) {
-          // Bounds the recorder left empty: the box of the stroke from its down to its up point.
-          int minX = 0, minY = 0, maxX = 0, maxY = 0;
-          for (const auto& p : FreePenLists[t]) {
-            if (p->EventID != D->EventID) continue;
-            const TMyPoint o = p->oP;
-            if (p->MouseAction == TMouseBtn::mobDown) {
-              D->osP = D->msP = o;
-              minX = maxX = o.X;
-              minY = maxY = o.Y;
-              continue;
-            }
-            minX = std::min(minX, o.X);
-            minY = std::min(minY, o.Y);
-            maxX = std::max(maxX, o.X);
-            maxY = std::max(maxY, o.Y);
-            if (p->MouseAction == TMouseBtn::mobUp) {
-              D->oeP = D->meP = o;
-              D->OriginRF = TMyRect{minX, minY, static_cast<uint16_t>(maxX - minX), static_cast<uint16_t>(maxY - minY)};
-              D->BoundRF = D->OriginRF;
-              break;
-            }
-          }
-        }
+        values.Repair(*D);
+        if (D->OriginRF.Width == 0 && D->OriginRF.Height == 0 && D->BoundRF.Width == 0 &&
+            D->BoundRF.Height == 0)
+          RepairEmptyBounds(*D, PenPointsOf(t, D->EventID));
         DetailLists[t].push_back(std::move(D));
       });
 
-    if (fs::path f = TrackFile(WorkFolder, "ModifyEvent", t); fs::is_regular_file(f, ec))
+    if (fs::path f = TrackFile(WorkFolder, "ModifyEvent", t); fs::is_regular_file(f, ec)) {
+      float time = 0;
       ForEachRecord<TModifyEventStorage>(f, [&](TModifyEventStorage& s, int) {
         auto E = std::make_unique<TModifyEvent>(FromInfo(s.ModifyEventInfo()));
         E->TouchIndex = track(E->TouchIndex);
+        values.Repair(*E, time);
         ModifyEventLists[t].push_back(std::move(E));
       });
+    }
 
-    if (fs::path f = TrackFile(WorkFolder, "ErasePts", t); fs::is_regular_file(f, ec))
+    if (fs::path f = TrackFile(WorkFolder, "ErasePts", t); fs::is_regular_file(f, ec)) {
+      float time = 0;
+      std::unordered_map<uint16_t, TMyPoint> last;
       ForEachRecord<TErasePointsStorage>(f, [&](TErasePointsStorage& s, int) {
         auto p = std::make_unique<TErasePoint43>();
         static_cast<TErasePoints&>(*p) = FromInfo(s.ErasePointsInfo());
+        values.Repair(*p, time, last);
         ErasePointsLists[t].push_back(std::move(p));
       });
+    }
 
     if (fs::path f = TrackFile(WorkFolder, "EDSub", t); fs::is_regular_file(f, ec))
       ForEachRecord<TEDSubStorage>(f, [&](TEDSubStorage& s, int) {
-        DetailSubLists[t].push_back(std::make_unique<TEventDetailSub>(FromInfo(s.EDSubInfo())));
+        auto S = std::make_unique<TEventDetailSub>(FromInfo(s.EDSubInfo()));
+        values.Repair(*S);
+        DetailSubLists[t].push_back(std::move(S));
       });
   }
 }
@@ -245,6 +373,12 @@ void TContents43::LoadPlayRange() {
     TPlayRange r;
     r.StartPos = ini.ReadInteger(section, u"StartPos", 0) / 10.0;
     r.EndPos = ini.ReadInteger(section, u"EndPos", 0) / 10.0;
+    // A range that ends before it starts, or starts before the media does,
+    // would make the bar's time run backwards: it is left out.
+    if (!(r.StartPos >= 0 && r.EndPos > r.StartPos)) {
+      WriteTrace(u"LoadPlayRange43: a range that cannot be played is left out");
+      continue;
+    }
     PlayRanges.push_back(r);
     PlayRangeTotal += r.EndPos - r.StartPos;
   }
@@ -333,55 +467,121 @@ void TContents43::ShowNote(const std::u16string& noteName) {
   CurrNoteFile = file;
 }
 
-TEventDetail* TContents43::DetailOf(int track, uint16_t id) const {
-  TIdIndex& index = FIndex[static_cast<std::size_t>(track)];
-  const auto& list = DetailLists[static_cast<std::size_t>(track)];
+namespace {
+
+template <typename T>
+const std::vector<T>& Entry(const std::unordered_map<uint16_t, std::vector<T>>& map, uint16_t id) {
+  static const std::vector<T> kNone;
+  const auto it = map.find(id);
+  return it == map.end() ? kNone : it->second;
+}
+
+std::size_t TrackIndex(int track) {
+  return static_cast<std::size_t>(TContents43::TrackOf(static_cast<uint8_t>(track)));
+}
+
+}  // namespace
+
+const std::vector<int>& TContents43::DetailPositionsOf(int track, uint16_t id) const {
+  TIdIndex& index = FIndex[TrackIndex(track)];
+  const auto& list = DetailLists[TrackIndex(track)];
   if (!(index.DetailsKey == KeyOf(list))) {
-    index.Details.clear();
-    for (const auto& D : list) index.Details.try_emplace(D->EventID, D.get());
+    index.DetailAt.clear();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) index.DetailAt[list[i]->EventID].push_back(i);
     index.DetailsKey = KeyOf(list);
   }
-  const auto it = index.Details.find(id);
-  return it == index.Details.end() ? nullptr : it->second;
+  return Entry(index.DetailAt, id);
+}
+
+TEventDetail* TContents43::DetailOf(int track, uint16_t id) const {
+  const std::vector<int>& at = DetailPositionsOf(track, id);
+  return at.empty() ? nullptr : DetailLists[TrackIndex(track)][static_cast<std::size_t>(at.front())].get();
+}
+
+TContents43::TIdIndex& TContents43::PenIndex(int track) const {
+  TIdIndex& index = FIndex[TrackIndex(track)];
+  const auto& list = FreePenLists[TrackIndex(track)];
+  if (!(index.PensKey == KeyOf(list))) {
+    index.Pens.clear();
+    index.PenAt.clear();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+      index.Pens[list[i]->EventID].push_back(list[i].get());
+      index.PenAt[list[i]->EventID].push_back(i);
+    }
+    index.PensKey = KeyOf(list);
+  }
+  return index;
+}
+
+TContents43::TIdIndex& TContents43::EraseIndex(int track) const {
+  TIdIndex& index = FIndex[TrackIndex(track)];
+  const auto& list = ErasePointsLists[TrackIndex(track)];
+  if (!(index.ErasesKey == KeyOf(list))) {
+    index.Erases.clear();
+    index.EraseAt.clear();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+      index.Erases[list[i]->EventID].push_back(list[i].get());
+      index.EraseAt[list[i]->EventID].push_back(i);
+    }
+    index.ErasesKey = KeyOf(list);
+  }
+  return index;
 }
 
 const std::vector<TPenPoint43*>& TContents43::PenPointsOf(int track, uint16_t id) const {
-  static const std::vector<TPenPoint43*> kNone;
-  TIdIndex& index = FIndex[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
-  const auto& list = FreePenLists[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
-  if (!(index.PensKey == KeyOf(list))) {
-    index.Pens.clear();
-    for (const auto& p : list) index.Pens[p->EventID].push_back(p.get());
-    index.PensKey = KeyOf(list);
-  }
-  const auto it = index.Pens.find(id);
-  return it == index.Pens.end() ? kNone : it->second;
+  return Entry(PenIndex(track).Pens, id);
+}
+
+const std::vector<int>& TContents43::PenPositionsOf(int track, uint16_t id) const {
+  return Entry(PenIndex(track).PenAt, id);
 }
 
 const std::vector<TErasePoint43*>& TContents43::ErasePointsOf(int track, uint16_t id) const {
-  static const std::vector<TErasePoint43*> kNone;
-  TIdIndex& index = FIndex[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
-  const auto& list = ErasePointsLists[static_cast<std::size_t>(TrackOf(static_cast<uint8_t>(track)))];
-  if (!(index.ErasesKey == KeyOf(list))) {
-    index.Erases.clear();
-    for (const auto& p : list) index.Erases[p->EventID].push_back(p.get());
-    index.ErasesKey = KeyOf(list);
+  return Entry(EraseIndex(track).Erases, id);
+}
+
+const std::vector<int>& TContents43::ErasePositionsOf(int track, uint16_t id) const {
+  return Entry(EraseIndex(track).EraseAt, id);
+}
+
+const std::vector<TEventDetailSub*>& TContents43::DetailSubsOf(int track, uint16_t id) const {
+  TIdIndex& index = FIndex[TrackIndex(track)];
+  const auto& list = DetailSubLists[TrackIndex(track)];
+  if (!(index.SubsKey == KeyOf(list))) {
+    index.Subs.clear();
+    for (const auto& S : list) index.Subs[S->EventID].push_back(S.get());
+    index.SubsKey = KeyOf(list);
   }
-  const auto it = index.Erases.find(id);
-  return it == index.Erases.end() ? kNone : it->second;
+  return Entry(index.Subs, id);
+}
+
+const std::vector<TModifyEvent*>& TContents43::ModifyEventsAt(float mediaPos) const {
+  static const std::vector<TModifyEvent*> kNone;
+  // Equal positions have equal bits once the two zeros are one; a position
+  // that is no number equals none.
+  const auto key = [](float v) { return std::bit_cast<uint32_t>(v == 0.0f ? 0.0f : v); };
+  const auto& list = ModifyEventLists[0];
+  if (!(FModifyKey == KeyOf(list))) {
+    FModifyAt.clear();
+    for (const auto& E : list)
+      if (!std::isnan(E->MediaPos)) FModifyAt[key(E->MediaPos)].push_back(E.get());
+    FModifyKey = KeyOf(list);
+  }
+  if (std::isnan(mediaPos)) return kNone;
+  const auto it = FModifyAt.find(key(mediaPos));
+  return it == FModifyAt.end() ? kNone : it->second;
 }
 
 TEventDetail* TContents43::FindDetail(const TEventMaster& M) const { return DetailOf(TrackOf(M.TouchIndex), M.EventID); }
 
 TEventDetail* TContents43::FindDetailFromCursor(const TEventMaster& M) {
   const int t = TrackOf(M.TouchIndex);
-  const auto& list = DetailLists[t];
-  for (int i = std::max(DetailCursor[t], 0); i < static_cast<int>(list.size()); ++i)
-    if (list[i]->EventID == M.EventID) {
-      DetailCursor[t] = i;
-      return list[i].get();
-    }
-  return nullptr;
+  // The first detail of the master's id at or after the cursor.
+  const std::vector<int>& at = DetailPositionsOf(t, M.EventID);
+  const auto it = std::lower_bound(at.begin(), at.end(), std::max(DetailCursor[t], 0));
+  if (it == at.end()) return nullptr;
+  DetailCursor[t] = *it;
+  return DetailLists[t][static_cast<std::size_t>(*it)].get();
 }
 
 TEventDetail* TContents43::FindModifiedDetail(const TModifyEvent& E) const {

@@ -49,6 +49,25 @@ using TTrackLists = std::array<std::vector<std::unique_ptr<T>>, kTrackCount>;
 // the play folder.
 [[nodiscard]] bool IsPlainName43(std::u16string_view name);
 
+// What the player accepts of the numbers in the record files. The loader
+// repairs anything beyond as it reads it, so the replay and the drawing only
+// ever compute with values of a real recording's size:
+// - a coordinate lies within kReachSides43 note sides around the note (the
+//   note's larger side, at least kMinReachSide43); a pen or eraser point
+//   farther off is a glitch and stays where its stroke was, any other
+//   coordinate is held at that reach;
+// - pen widths, brush pressures and eraser sizes lie in 0..kMaxPenWidth43;
+// - the note size a detail's coordinates refer to is 0 (unscaled) or within
+//   kMinNoteSide43..kMaxNoteSide43, else it is taken as the contents' note;
+// - a time or angle that is no finite number takes the time of the record
+//   before it (0 for the first) or no turn; angles are kept within a turn.
+constexpr int32_t kReachSides43 = 8;
+constexpr int32_t kMinReachSide43 = 2048;
+constexpr int kMaxPenWidth43 = 512;
+constexpr int kMinNoteSide43 = 16;
+constexpr int kMaxNoteSide43 = 16384;
+[[nodiscard]] int32_t CoordinateReach43(int noteWidth, int noteHeight);
+
 class TContents43 {
  public:
   // ---- set by the caller before LoadContents
@@ -125,6 +144,13 @@ class TContents43 {
   // The pen and eraser points of one object of a track, in list order.
   [[nodiscard]] const std::vector<TPenPoint43*>& PenPointsOf(int track, uint16_t id) const;
   [[nodiscard]] const std::vector<TErasePoint43*>& ErasePointsOf(int track, uint16_t id) const;
+  // The same as positions in FreePenLists / ErasePointsLists of the track, ascending.
+  [[nodiscard]] const std::vector<int>& PenPositionsOf(int track, uint16_t id) const;
+  [[nodiscard]] const std::vector<int>& ErasePositionsOf(int track, uint16_t id) const;
+  // The parts free erasers cut from the object of a track, in list order.
+  [[nodiscard]] const std::vector<TEventDetailSub*>& DetailSubsOf(int track, uint16_t id) const;
+  // The snapshot entries of track 0 taken at the media position, in list order.
+  [[nodiscard]] const std::vector<TModifyEvent*>& ModifyEventsAt(float mediaPos) const;
 
   // The track of an object from a file: its own index when it is a track, else the file's.
   [[nodiscard]] static int TrackOf(uint8_t touchIndex) { return touchIndex < kTrackCount ? touchIndex : 0; }
@@ -148,13 +174,20 @@ class TContents43 {
             list.empty() ? nullptr : list.back().get(), FListsEpoch};
   }
   struct TIdIndex {
-    TListKey DetailsKey, PensKey, ErasesKey;
-    std::unordered_map<uint16_t, TEventDetail*> Details;
+    TListKey DetailsKey, PensKey, ErasesKey, SubsKey;
+    std::unordered_map<uint16_t, std::vector<int>> DetailAt, PenAt, EraseAt;
     std::unordered_map<uint16_t, std::vector<TPenPoint43*>> Pens;
     std::unordered_map<uint16_t, std::vector<TErasePoint43*>> Erases;
+    std::unordered_map<uint16_t, std::vector<TEventDetailSub*>> Subs;
   };
   [[nodiscard]] TEventDetail* DetailOf(int track, uint16_t id) const;
+  [[nodiscard]] const std::vector<int>& DetailPositionsOf(int track, uint16_t id) const;
+  TIdIndex& PenIndex(int track) const;
+  TIdIndex& EraseIndex(int track) const;
   mutable std::array<TIdIndex, kTrackCount> FIndex;
+  // Snapshot entries of track 0 by the bits of their media position.
+  mutable TListKey FModifyKey;
+  mutable std::unordered_map<uint32_t, std::vector<TModifyEvent*>> FModifyAt;
   uint64_t FListsEpoch = 0;
 };
 

@@ -15,7 +15,11 @@ using namespace veltra::platform;
 namespace veltra::player43 {
 
 int Round43(double v) {
-  return static_cast<int>(std::nearbyint(v));
+  // Held to the 32-bit range (no number: 0), so that a value from a damaged
+  // file can never make the conversion undefined.
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(
+      std::nearbyint(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX))));
 }
 
 TColor32 DetailColor43(const TEventDetail& D) {
@@ -54,22 +58,83 @@ void DrawDot43(TBitmap32& Bmp, int X, int Y, const TEventDetail& D) {
   G.DrawEllipse(pen, X - w / 2.0f, Y - w / 2.0f, static_cast<float>(w), static_cast<float>(w));
 }
 
-void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap32* Dest, TPoint& Slot,
-                   TGPGraphicsPath* Path) {
-  int x = Slot.X, y = Slot.Y;
-  const int dx = std::abs(X - x), dy = std::abs(Y - y);
-  const int sx = x < X ? 1 : -1, sy = y < Y ? 1 : -1;
-  int err = dx - dy;
-  for (;;) {
-    const int left = x - W / 2, top = y - H / 2;
-    if (Path) {
-      Path->AddRectangle(TGPRectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(W),
-                                  static_cast<float>(H)});
-    } else if (Source && Dest) {
-      Source->DrawTo(*Dest, left, top, left, top, W, H);
+namespace {
+
+// The part [t0, t1] of the segment from a to b (0 at a, 1 at b) inside the
+// rectangle; false when none of it is.
+bool ClipSegment(double ax, double ay, double bx, double by, double left, double top, double right,
+                 double bottom, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
     }
-    if (x == X && y == Y) break;
-    const int e2 = 2 * err;
+    return true;
+  };
+  return edge(-dx, ax - left) && edge(dx, right - ax) && edge(-dy, ay - top) && edge(dy, bottom - ay) &&
+         t0 <= t1;
+}
+
+}  // namespace
+
+void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap32* Dest, TPoint& Slot,
+                   TGPGraphicsPath* Path, const TRect* Area) {
+  const TPoint from = Slot;
+  Slot = TPoint{X, Y};
+  W = std::max(W, 0);
+  H = std::max(H, 0);
+  TRect area;
+  if (Area)
+    area = *Area;
+  else if (Dest)
+    area = TRect{0, 0, Dest->Width(), Dest->Height()};
+  else
+    return;  // nothing to erase in, nowhere to collect the squares
+  if (!Path && !(Source && Dest)) return;
+  // Only the part of the line whose squares can reach the area is walked: a
+  // point far off the note would otherwise cost a step per pixel of the way.
+  constexpr int64_t kMargin = 64;
+  const double left = static_cast<double>(area.Left) - W - kMargin,
+               top = static_cast<double>(area.Top) - H - kMargin;
+  const double right = static_cast<double>(area.Right) + W + kMargin;
+  const double bottom = static_cast<double>(area.Bottom) + H + kMargin;
+  int64_t x = from.X, y = from.Y, ex = X, ey = Y;
+  const auto inside = [&](int64_t px, int64_t py) {
+    return px >= left && px <= right && py >= top && py <= bottom;
+  };
+  if (!inside(x, y) || !inside(ex, ey)) {
+    double t0 = 0, t1 = 1;
+    if (!ClipSegment(static_cast<double>(x), static_cast<double>(y), ex, ey, left, top, right, bottom, t0,
+                     t1))
+      return;
+    const double dx = static_cast<double>(ex - x), dy = static_cast<double>(ey - y);
+    const int64_t sx0 = std::llround(x + t0 * dx), sy0 = std::llround(y + t0 * dy);
+    ex = std::llround(x + t1 * dx);
+    ey = std::llround(y + t1 * dy);
+    x = sx0;
+    y = sy0;
+  }
+  const int64_t dx = std::abs(ex - x), dy = std::abs(ey - y);
+  const int64_t sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
+  int64_t err = dx - dy;
+  for (;;) {
+    const int left1 = static_cast<int>(x - W / 2), top1 = static_cast<int>(y - H / 2);
+    if (Path) {
+      Path->AddRectangle(TGPRectF{static_cast<float>(left1), static_cast<float>(top1), static_cast<float>(W),
+                                  static_cast<float>(H)});
+    } else {
+      Source->DrawTo(*Dest, left1, top1, left1, top1, W, H);
+    }
+    if (x == ex && y == ey) break;
+    const int64_t e2 = 2 * err;
     if (e2 > -dy) {
       err -= dy;
       x += sx;
@@ -79,7 +144,6 @@ void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap3
       y += sy;
     }
   }
-  Slot = TPoint{X, Y};
 }
 
 std::vector<const TPenPoint43*> StrokePoints43(const TContents43& Doc, int Track, uint16_t EventID) {
@@ -318,8 +382,7 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
     case TEventKind::ekFreeEraser: {
       if (!BackBmp) break;
       TPoint slot;
-      for (const auto& p : Doc.ErasePointsLists[t]) {
-        if (p->EventID != D->EventID) continue;
+      for (const TErasePoint43* p : Doc.ErasePointsOf(t, D->EventID)) {
         const TPoint q = ScaleMyPoint(W, H, p->oP, D->NoteWidth, D->NoteHeight);
         if (p->MouseAction == TMouseBtn::mobDown)
           slot = q;
@@ -357,9 +420,20 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
     br = std::max(br, r.X);
     bb = std::max(bb, r.Y);
   }
+  // Only the part of the box on the bitmap is worked on: what lies beyond
+  // would be dropped when the work area is laid back, and a box from a
+  // damaged file could be larger than any memory.
+  bl = std::max(bl, 0);
+  bt = std::max(bt, 0);
+  br = std::min(br, W);
+  bb = std::min(bb, H);
   if (br <= bl || bb <= bt) return;
   TBitmap32 T(br - bl, bb - bt);
   Bmp.DrawTo(T, 0, 0, bl, bt, br - bl, bb - bt);
+  // Work-area coordinates of a bitmap point, held to 32 bits.
+  const auto offset = [](int v, int by) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{v} - by, INT32_MIN, INT32_MAX));
+  };
 
   // From the first-drawn rectangle to the modified one; an axis without
   // extent (a horizontal or vertical line) moves by offset only.
@@ -373,13 +447,13 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
   };
   const auto toT = [&](TPoint notePoint) {
     const TPoint q = ScalePoint(W, H, notePoint, D.NoteWidth, D.NoteHeight);
-    return TPoint{q.X - bl, q.Y - bt};
+    return TPoint{offset(q.X, bl), offset(q.Y, bt)};
   };
 
   auto graphics = std::make_unique<TGPGraphics>(T);
   TGPGraphics& G = *graphics;
   G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
-  const float cx = c.X - bl, cy = c.Y - bt;
+  const float cx = static_cast<float>(int64_t{c.X} - bl), cy = static_cast<float>(int64_t{c.Y} - bt);
   G.TranslateTransform(-cx, -cy);
   G.RotateTransform(E.Angle, TMatrixOrder::MatrixOrderAppend);
   G.TranslateTransform(cx, cy, TMatrixOrder::MatrixOrderAppend);
@@ -389,8 +463,24 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
   // (unturned, relative to its rectangle then) and laid onto the new
   // rectangle; the clip is set under the new turn, so it turns with the object.
   TGPGraphicsPath clip(TFillMode::FillModeWinding);
-  for (const auto& G2 : Doc.DetailSubLists[t]) {
-    if (G2->EventID != D.EventID) continue;
+  // The eraser squares are laid out unturned: those that can reach the work
+  // area once turned lie in the box of the area turned back.
+  TRect unturned;
+  {
+    const int tw = T.Width(), th = T.Height();
+    const TPoint centre{Round43(cx), Round43(cy)};
+    int l = INT32_MAX, tp = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+    for (TPoint corner : {TPoint{0, 0}, TPoint{tw, 0}, TPoint{tw, th}, TPoint{0, th}}) {
+      const TPoint q = RotatePoint(corner, centre, -E.Angle);
+      l = std::min(l, q.X);
+      tp = std::min(tp, q.Y);
+      r = std::max(r, q.X);
+      b = std::max(b, q.Y);
+    }
+    unturned = TRect{std::max(l, INT32_MIN + 1) - 1, std::max(tp, INT32_MIN + 1) - 1,
+                     std::min(r, INT32_MAX - 1) + 1, std::min(b, INT32_MAX - 1) + 1};
+  }
+  for (const TEventDetailSub* G2 : Doc.DetailSubsOf(t, D.EventID)) {
     const TMyRect gb = G2->BoundRF;
     const TPoint gc{gb.X + gb.Width / 2, gb.Y + gb.Height / 2};
     const double sx = gb.Width ? double(E.BoundRF.Width) / gb.Width : 1.0;
@@ -399,16 +489,16 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
     const int h = std::max(1, Round43(G2->Size * sy * H / std::max<int>(D.NoteHeight, 1)));
     TPoint slot;
     bool first = true;
-    for (const auto& P : Doc.ErasePointsLists[t]) {
-      if (P->EventID != G2->EraseID) continue;
+    for (const TErasePoint43* P : Doc.ErasePointsOf(t, G2->EraseID)) {
       const TPoint u = RotatePoint(TPoint{P->oP.X, P->oP.Y}, gc, -G2->Angle);
-      const TPoint n{Round43((u.X - gb.X) * sx + E.BoundRF.X), Round43((u.Y - gb.Y) * sy + E.BoundRF.Y)};
+      const TPoint n{Round43((static_cast<double>(u.X) - gb.X) * sx + E.BoundRF.X),
+                     Round43((static_cast<double>(u.Y) - gb.Y) * sy + E.BoundRF.Y)};
       const TPoint q = toT(n);
       if (first) {
         slot = q;
         first = false;
       } else {
-        EraseLineTo43(q.X, q.Y, w, h, nullptr, nullptr, slot, &clip);
+        EraseLineTo43(q.X, q.Y, w, h, nullptr, nullptr, slot, &clip, &unturned);
       }
     }
   }

@@ -38,9 +38,11 @@ void DrawDot43(platform::TBitmap32& Bmp, int X, int Y, const TEventDetail& D);
 
 // One eraser segment from the point in Slot to (X, Y): every pixel of the
 // line gets the W x H square around it copied from Source to Dest, or, with
-// a path, added to the path as a rectangle. Slot ends at (X, Y).
+// a path, added to the path as a rectangle. Only squares that can reach Area
+// (Dest's rectangle when none is given) are visited; with a path and no area
+// nothing is. Slot ends at (X, Y).
 void EraseLineTo43(int X, int Y, int W, int H, const platform::TBitmap32* Source, platform::TBitmap32* Dest,
-                   TPoint& Slot, platform::TGPGraphicsPath* Path = nullptr);
+                   TPoint& Slot, platform::TGPGraphicsPath* Path = nullptr, const TRect* Area = nullptr);
 
 // The master's object whole into Bmp. BackBmp is the eraser's source that
 // goes with Bmp: erasers copy from it and an image refreshes it; null when Bmp

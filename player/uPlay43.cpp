@@ -150,8 +150,11 @@ bool TPlayer43::HasView() const {
 TPoint TPlayer43::NoteToView(TPoint n) const {
   const TRect& r = FDoc.DrawRect;
   const int W = std::max(FDoc.NoteBmp.Width(), 1), H = std::max(FDoc.NoteBmp.Height(), 1);
-  return {static_cast<int>(static_cast<int64_t>(r.Width()) * n.X / W + r.Left),
-          static_cast<int>(static_cast<int64_t>(r.Height()) * n.Y / H + r.Top)};
+  // A point far off the note stays far off the view, without wrapping round.
+  const auto axis = [](int64_t size, int64_t v, int64_t note, int64_t offset) {
+    return static_cast<int>(std::clamp<int64_t>(size * v / note + offset, INT32_MIN, INT32_MAX));
+  };
+  return {axis(r.Width(), n.X, W, r.Left), axis(r.Height(), n.Y, H, r.Top)};
 }
 
 float TPlayer43::ViewWidthOf(float noteWidth) const {
@@ -164,8 +167,15 @@ void TPlayer43::AddDirty(float left, float top, float right, float bottom, float
   const float g = std::max(kDirtyGrow, grow);
   // Whole paint-box pixels that hold the box: outwards at both ends.
   const double sc = FDoc.ViewScale > 0 ? FDoc.ViewScale : 1.0;
-  const auto down = [sc](double v) { return static_cast<int>(std::floor(std::floor(v / sc) * sc)); };
-  const auto up = [sc](double v) { return static_cast<int>(std::ceil(std::ceil(v / sc) * sc)); };
+  // Held to the view first: a box of a stroke far off the note (or of no
+  // number) becomes an empty or a whole-view box, never an integer overflow.
+  const double limit =
+      static_cast<double>(std::max(FDoc.ViewBmp.Width(), FDoc.ViewBmp.Height())) + 2 * sc + 2;
+  const auto held = [limit](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -limit, 2 * limit); };
+  const auto down = [sc, held](double v) {
+    return static_cast<int>(std::floor(std::floor(held(v) / sc) * sc));
+  };
+  const auto up = [sc, held](double v) { return static_cast<int>(std::ceil(std::ceil(held(v) / sc) * sc)); };
   TRect r{down(left - g), down(top - g), up(right + g), up(bottom + g)};
   r.Left = std::max(r.Left, 0);
   r.Top = std::max(r.Top, 0);
@@ -210,18 +220,18 @@ std::vector<TLightPenOverlay43> TPlayer43::LightPenOverlay() const {
 void TPlayer43::ScrollToDrawing(int y) {
   // Only a portrait note scrolls; a landscape one is fitted into the view.
   if (!FScrolls || FScrollHeight <= 0 || FDoc.NoteBmp.Width() >= FDoc.NoteBmp.Height()) return;
-  const int p = FScrollPos, h = FScrollHeight;
-  int to;
+  const int64_t p = FScrollPos, h = FScrollHeight;
+  int64_t to;
   if (y > p + h)
     to = p + h - h / 2;
   else if (y < p)
     to = y - h / 2;
   else
     return;
-  to = std::clamp(to, 0, std::max(FDoc.ViewBmp.Height() - h, 0));
+  to = std::clamp<int64_t>(to, 0, std::max(FDoc.ViewBmp.Height() - FScrollHeight, 0));
   if (to == FScrollPos) return;
-  FScrollPos = to;
-  FChanges.ScrollTo = to;
+  FScrollPos = static_cast<int>(to);
+  FChanges.ScrollTo = FScrollPos;
 }
 
 void TPlayer43::SetScroll(int pos, int visibleHeight) {
@@ -429,8 +439,7 @@ void TPlayer43::ApplyModifyEvent(const TEventMaster& M, int t) {
       if (!FDoc.NoteBmp.LoadFromFile(*pic)) WriteTrace(u"PlayStep43: the note picture cannot be read");
     }
   }
-  for (const auto& E : FDoc.ModifyEventLists[0]) {
-    if (E->MediaPos != M.MediaPos) continue;
+  for (const TModifyEvent* E : FDoc.ModifyEventsAt(M.MediaPos)) {
     const int k = static_cast<int>(E->Kind);
     if (k < 2 || k > 11) continue;
     if (const TEventDetail* D = FDoc.FindModifiedDetail(*E))
@@ -478,7 +487,8 @@ void TPlayer43::DrawShapeLive(const TEventMaster& M, const TEventDetail& D) {
   }
   const float kx = static_cast<float>(r.Width()) / W, ky = static_cast<float>(r.Height()) / H;
   const float vl = r.Left + l * kx, vt = r.Top + tp * ky, vr = r.Left + rt * kx, vb = r.Top + b * ky;
-  ScrollToDrawing(static_cast<int>(std::floor(vt)));
+  ScrollToDrawing(
+      std::isfinite(vt) ? static_cast<int>(std::clamp(std::floor(static_cast<double>(vt)), -1e9, 1e9)) : 0);
   // Arrow heads reach out beside the line's end points.
   const float reach = ViewWidthOf(D.PenWidth) + (line ? std::max(kArrowLength, kArrowWidth) * kx : 0.0f);
   AddDirty(vl, vt, vr, vb, reach);
@@ -489,14 +499,15 @@ bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int
   const double P = FClock.Position();
   int found = -1;
   bool pending = false;
-  for (int i = std::max(FDoc.FreePenCursor[t], 0); i < static_cast<int>(pts.size()); ++i) {
-    const TPenPoint43& p = *pts[i];
-    if (p.EventID != D.EventID || p.Drawed) continue;
+  // The stroke's first point not drawn yet at or after the cursor, through
+  // the track's index: other objects' points are never walked over.
+  const std::vector<int>& mine = FDoc.PenPositionsOf(t, D.EventID);
+  for (auto it = std::lower_bound(mine.begin(), mine.end(), std::max(FDoc.FreePenCursor[t], 0));
+       it != mine.end(); ++it) {
+    const TPenPoint43& p = *pts[static_cast<std::size_t>(*it)];
+    if (p.Drawed) continue;
     pending = true;
-    if (Due(p.MediaPos, P)) {
-      found = i;
-      break;
-    }
+    if (Due(p.MediaPos, P)) found = *it;
     break;
   }
   if (!pending) {
@@ -630,11 +641,13 @@ bool TPlayer43::DrawEraserStep(const TEventMaster& M, const TEventDetail& D, int
   const double P = FClock.Position();
   int found = -1;
   bool pending = false;
-  for (int i = std::max(FDoc.EraseCursor[t], 0); i < static_cast<int>(pts.size()); ++i) {
-    const TErasePoint43& p = *pts[i];
-    if (p.EventID != D.EventID || p.Drawed) continue;
+  const std::vector<int>& mine = FDoc.ErasePositionsOf(t, D.EventID);
+  for (auto it = std::lower_bound(mine.begin(), mine.end(), std::max(FDoc.EraseCursor[t], 0));
+       it != mine.end(); ++it) {
+    const TErasePoint43& p = *pts[static_cast<std::size_t>(*it)];
+    if (p.Drawed) continue;
     pending = true;
-    if (Due(p.MediaPos, P)) found = i;
+    if (Due(p.MediaPos, P)) found = *it;
     break;
   }
   if (!pending) {
@@ -736,9 +749,9 @@ void TPlayer43::JumpContents() {
       } else if (k >= 20 && k <= 24) {
         if (M.TouchIndex == 0 && pic && !work.LoadFromFile(*pic))
           WriteTrace(u"JumpContents43: the note picture cannot be read");
-        for (const auto& E : FDoc.ModifyEventLists[0]) {
+        for (const TModifyEvent* E : FDoc.ModifyEventsAt(M.MediaPos)) {
           const int ek = static_cast<int>(E->Kind);
-          if (E->MediaPos != M.MediaPos || ek < 2 || ek > 11) continue;
+          if (ek < 2 || ek > 11) continue;
           if (const TEventDetail* D = FDoc.FindModifiedDetail(*E))
             DrawModifiedObject43(FDoc, work, E->Kind, *D, *E, M, &FDoc.BackBmp);
         }

@@ -254,6 +254,10 @@ void TSmoothPen::SkipDabs(const TWalk& walk, std::int64_t first, std::int64_t la
 // zero-length lines at the same point, so one line stands for all of them.
 void TSmoothPen::PaintStep(float x, float y, double halfWidth, bool skip) {
   if (skip) return;
+  // A finite half-width beyond any ink's reach is garbage: held there, so
+  // that its dabs are counted, not endless (1e30 + 1 is 1e30). One that is
+  // no finite number paints nothing below.
+  if (std::isfinite(halfWidth)) halfWidth = std::min(halfWidth, kMaxInkReach);
   const double first = halfWidth - std::trunc(halfWidth);
   if (!(first <= halfWidth)) return;  // no radius at all (or a width that is not a number)
   if (!isTablet) {
