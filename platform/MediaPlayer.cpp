@@ -125,6 +125,7 @@ struct TWindowsMediaPlayer::Impl {
   bool eofReached = false;
   bool endDelivered = false;
   bool buffering = false;  // waiting for data of a network stream
+  bool failed = false;     // the engine gave up on the URL's media
 
   // The sound output. The silent one stands in when no sound device opens
   // or the one in use goes away; each such loss is told once.
@@ -269,6 +270,8 @@ struct TWindowsMediaPlayer::Impl {
         // Our own close or replacement ends files too; those are no news.
         if (end->reason == MPV_END_FILE_REASON_STOP || end->reason == MPV_END_FILE_REASON_QUIT) break;
         if (end->reason == MPV_END_FILE_REASON_EOF && playState == TPlayState::psPlaying) EndReached();
+        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_REDIRECT)
+          failed = true;
         // A playlist in place of media would go on to open whatever it
         // names: refuse it as a failed open.
         if (end->reason == MPV_END_FILE_REASON_REDIRECT) Command({"stop"});
@@ -494,6 +497,7 @@ struct TWindowsMediaPlayer::Impl {
     }
     mpv_free_node_contents(&result);
     Forget();
+    failed = false;
     entryId = id;
     SetOpenState(TOpenState::osMediaOpening);
     SetPlayState(TPlayState::psTransitioning);
@@ -503,6 +507,7 @@ struct TWindowsMediaPlayer::Impl {
   void Close() {
     if (!mpv) return;
     url.clear();
+    failed = false;
     if (openState == TOpenState::osUndefined && entryId < 0) return;
     Command({"stop"});
     // The engine reports the end of a file it began only after closing it.
@@ -514,6 +519,7 @@ struct TWindowsMediaPlayer::Impl {
       if (event->event_id != MPV_EVENT_NONE) Handle(*event);
     }
     MediaLost();
+    failed = false;
   }
 
   void Play() {
@@ -606,6 +612,9 @@ bool TWindowsMediaPlayer::SetURL(const QString& url) {
 
 QString TWindowsMediaPlayer::URL() const {
   return d_->url;
+}
+bool TWindowsMediaPlayer::OpenFailed() const {
+  return d_->failed;
 }
 void TWindowsMediaPlayer::close() {
   d_->Close();

@@ -85,6 +85,9 @@ class TWindowsMediaPlayer : public QWidget {
   [[nodiscard]] bool SetURL(const QString& url);
   // The URL as last accepted; empty after close.
   QString URL() const;
+  // The media of the URL could not be read or played: its open failed, or
+  // it broke off while playing. Cleared by the next SetURL and by close.
+  [[nodiscard]] bool OpenFailed() const;
   // Releases the media: when it returns, the file is closed (its folder may
   // be deleted).
   void close();

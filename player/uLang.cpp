@@ -17,38 +17,118 @@ namespace veltra::player {
 namespace {
 
 constexpr TPlayerText kTexts[] = {
-    {u"Common", 1},       {u"Common", 2},       {u"Common", 4},
-    {u"Messages", 100},   {u"Messages", 102},   {u"Messages", 103},   {u"Messages", 104},
-    {u"Messages", 106},   {u"Messages", 107},
-    {u"Print", 600},      {u"Print", 601},      {u"Print", 602},      {u"Print", 603},
-    {u"Print", 604},      {u"Print", 605},
-    {u"Progress", 1100},  {u"Progress", 1101},  {u"Progress", 1104},
-    {u"Menu", 200},       {u"Menu", 201},       {u"Menu", 202},       {u"Menu", 203},
-    {u"Menu", 204},       {u"Menu", 205},       {u"Menu", 206},       {u"Menu", 207},
-    {u"Menu", 208},       {u"Menu", 209},       {u"Menu", 210},       {u"Menu", 211},
-    {u"Menu", 212},       {u"Menu", 213},       {u"Menu", 214},       {u"Menu", 215},
-    {u"Menu", 216},       {u"Menu", 217},       {u"Menu", 218},       {u"Menu", 219},
-    {u"Menu", 220},       {u"Menu", 221},       {u"Menu", 222},       {u"Menu", 223},
-    {u"Hint", 300},       {u"Hint", 301},       {u"Hint", 302},       {u"Hint", 303},
-    {u"Hint", 304},       {u"Hint", 305},       {u"Hint", 306},       {u"Hint", 307},
-    {u"Hint", 308},       {u"Hint", 309},       {u"Hint", 310},       {u"Hint", 311},
-    {u"Hint", 312},       {u"Hint", 313},
-    {u"Bookmark", 402},   {u"Bookmark", 403},   {u"Bookmark", 404},   {u"Bookmark", 405},
-    {u"Bookmark", 406},   {u"Bookmark", 407},   {u"Bookmark", 409},   {u"Bookmark", 410},
+    {u"Common", 1},
+    {u"Common", 2},
+    {u"Common", 4},
+    {u"Messages", 100},
+    {u"Messages", 102},
+    {u"Messages", 103},
+    {u"Messages", 104},
+    {u"Messages", 106},
+    {u"Messages", 107},
+    {u"Messages", 108},
+    {u"Messages", 109},
+    {u"Messages", 110},
+    {u"Messages", 111},
+    {u"Print", 600},
+    {u"Print", 601},
+    {u"Print", 602},
+    {u"Print", 603},
+    {u"Print", 604},
+    {u"Print", 605},
+    {u"Progress", 1100},
+    {u"Progress", 1101},
+    {u"Progress", 1104},
+    {u"Menu", 200},
+    {u"Menu", 201},
+    {u"Menu", 202},
+    {u"Menu", 203},
+    {u"Menu", 204},
+    {u"Menu", 205},
+    {u"Menu", 206},
+    {u"Menu", 207},
+    {u"Menu", 208},
+    {u"Menu", 209},
+    {u"Menu", 210},
+    {u"Menu", 211},
+    {u"Menu", 212},
+    {u"Menu", 213},
+    {u"Menu", 214},
+    {u"Menu", 215},
+    {u"Menu", 216},
+    {u"Menu", 217},
+    {u"Menu", 218},
+    {u"Menu", 219},
+    {u"Menu", 220},
+    {u"Menu", 221},
+    {u"Menu", 222},
+    {u"Menu", 223},
+    {u"Hint", 300},
+    {u"Hint", 301},
+    {u"Hint", 302},
+    {u"Hint", 303},
+    {u"Hint", 304},
+    {u"Hint", 305},
+    {u"Hint", 306},
+    {u"Hint", 307},
+    {u"Hint", 308},
+    {u"Hint", 309},
+    {u"Hint", 310},
+    {u"Hint", 311},
+    {u"Hint", 312},
+    {u"Hint", 313},
+    {u"Bookmark", 402},
+    {u"Bookmark", 403},
+    {u"Bookmark", 404},
+    {u"Bookmark", 405},
+    {u"Bookmark", 406},
+    {u"Bookmark", 407},
+    {u"Bookmark", 409},
+    {u"Bookmark", 410},
     {u"Bookmark", 411},
-    {u"RecentFiles", 500}, {u"RecentFiles", 501}, {u"RecentFiles", 502}, {u"RecentFiles", 503},
+    {u"RecentFiles", 500},
+    {u"RecentFiles", 501},
+    {u"RecentFiles", 502},
+    {u"RecentFiles", 503},
     {u"RecentFiles", 504},
-    {u"TabControl", 800}, {u"TabControl", 801}, {u"TabControl", 802},
-    {u"Config", 900},     {u"Config", 901},     {u"Config", 902},     {u"Config", 903},
-    {u"Config", 904},     {u"Config", 905},     {u"Config", 906},     {u"Config", 907},
-    {u"Config", 908},     {u"Config", 909},     {u"Config", 910},     {u"Config", 911},
-    {u"Config", 912},     {u"Config", 913},     {u"Config", 914},     {u"Config", 915},
-    {u"Config", 916},     {u"Config", 917},     {u"Config", 918},     {u"Config", 919},
-    {u"Config", 920},     {u"Config", 921},     {u"Config", 922},
-    {u"Note", 1100},      {u"Note", 1101},      {u"Note", 1102},      {u"Note", 1103},
-    {u"Note", 1104},      {u"Note", 1105},
-    {u"BookmarkManager", 1200}, {u"BookmarkManager", 1201}, {u"BookmarkManager", 1202},
-    {u"BookmarkManager", 1203}, {u"BookmarkManager", 1204}, {u"BookmarkManager", 1205},
+    {u"TabControl", 800},
+    {u"TabControl", 801},
+    {u"TabControl", 802},
+    {u"Config", 900},
+    {u"Config", 901},
+    {u"Config", 902},
+    {u"Config", 903},
+    {u"Config", 904},
+    {u"Config", 905},
+    {u"Config", 906},
+    {u"Config", 907},
+    {u"Config", 908},
+    {u"Config", 909},
+    {u"Config", 910},
+    {u"Config", 911},
+    {u"Config", 912},
+    {u"Config", 913},
+    {u"Config", 914},
+    {u"Config", 915},
+    {u"Config", 916},
+    {u"Config", 917},
+    {u"Config", 918},
+    {u"Config", 919},
+    {u"Config", 920},
+    {u"Config", 921},
+    {u"Config", 922},
+    {u"Note", 1100},
+    {u"Note", 1101},
+    {u"Note", 1102},
+    {u"Note", 1103},
+    {u"Note", 1104},
+    {u"Note", 1105},
+    {u"BookmarkManager", 1200},
+    {u"BookmarkManager", 1201},
+    {u"BookmarkManager", 1202},
+    {u"BookmarkManager", 1203},
+    {u"BookmarkManager", 1204},
+    {u"BookmarkManager", 1205},
     {u"BookmarkManager", 1206},
 };
 constexpr std::size_t kTextCount = std::size(kTexts);
@@ -56,8 +136,31 @@ constexpr std::size_t kTextCount = std::size(kTexts);
 constexpr std::u16string_view kNotRecordedNote =
     u"The corresponding notes are not recorded notes. After the lecture shuts down completely, you can move.";
 
+constexpr std::u16string_view kMediaMissing =
+    u"The sound or video of this lesson is missing. The lesson is shown without it.";
+constexpr std::u16string_view kMediaDamaged =
+    u"The sound or video of this lesson is damaged and cannot be played. The lesson is shown without it.";
+
+constexpr std::u16string_view kOverUnpackBudget =
+    u"This file cannot be opened: its contents would take more disk space than a file of its size may.";
+constexpr std::u16string_view kNoSoundOutput = u"No sound output is available: the lesson plays without sound.";
+
 std::u16string_view DefaultOf(const TPlayerText& t) {
-  return t.Section == u"Messages" && t.Key == 107 ? kNotRecordedNote : std::u16string_view();
+  if (t.Section != u"Messages") return {};
+  switch (t.Key) {
+    case 107:
+      return kNotRecordedNote;
+    case 108:
+      return kMediaMissing;
+    case 109:
+      return kMediaDamaged;
+    case 110:
+      return kOverUnpackBudget;
+    case 111:
+      return kNoSoundOutput;
+    default:
+      return {};
+  }
 }
 
 std::vector<std::u16string>& Loaded() {

@@ -8,27 +8,27 @@
 // concern under player/playermain/.
 #pragma once
 
-#include "platform/Archive.h"
-#include "platform/Messages.h"
-#include "platform/Timers.h"
-#include "player/uContents43.h"
-#include "player/uMediaControl.h"
-#include "player/uPlay43.h"
-#include "player/uPub.h"
-#include "player/VorskTracker.h"
-#include "shared/PngImageButton.h"
-
 #include <QRect>
-#include <Qt>
 #include <QWidget>
-
+#include <Qt>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Archive.h"
+#include "platform/Messages.h"
+#include "platform/Timers.h"
+#include "player/VorskTracker.h"
+#include "player/uContents43.h"
+#include "player/uLessonMedia.h"
+#include "player/uMediaControl.h"
+#include "player/uPlay43.h"
+#include "player/uPub.h"
+#include "shared/PngImageButton.h"
 
 class QCheckBox;
 class QPainter;
@@ -296,6 +296,26 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // The position shown on the bar and the time label.
   void ShowPlayPosition();
 
+  // ---- a lesson whose media cannot be played (playermain/MediaCheck.cpp)
+  // Opens the media file of the open lesson in the media-player control; a
+  // file that is missing or cannot be played is told to the user and the
+  // lesson plays on a clock of its own (PlayWithoutMedia).
+  void OpenLessonMedia();
+  // The media-player control's open state changed: an open that failed, or
+  // media that broke off, is told and replaced by the lesson's own clock.
+  void MediaOpenStateChanged(int NewState);
+  // Shows the message (a key of section "Messages") once the window is idle
+  // and then plays the lesson on its own clock; nothing while a caller's
+  // control stands in for the media player or the clock already runs.
+  void PlayWithoutMedia(int MessageKey);
+  // The lesson's own clock is given up (a new open, a failed one, closing).
+  void DropLessonClock();
+  [[nodiscard]] TLessonClock* LessonClock() const { return FLessonClock.get(); }
+
+ private:
+  std::unique_ptr<TLessonClock> FLessonClock;
+
+ public:
   // ---- components
   TPanel* pnlBar;
   QLabel* imgBarBack;

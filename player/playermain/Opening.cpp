@@ -36,21 +36,6 @@ std::u16string UpperExtension(const std::u16string& path) {
 
 std::u16string FileNameOnly(const std::u16string& path) { return std::filesystem::path(path).filename().u16string(); }
 
-// The file of that name in the folder, its letter case ignored (an exact
-// match first); empty when there is none.
-std::filesystem::path FindInFolder(const std::filesystem::path& folder, std::u16string_view name) {
-  std::error_code ec;
-  const auto exact = folder / std::filesystem::path(std::u16string(name));
-  if (std::filesystem::is_regular_file(exact, ec)) return exact;
-  const QString wanted = QString::fromStdU16String(std::u16string(name));
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file(ec) &&
-        QString::fromStdU16String(entry.path().filename().u16string()).compare(wanted, Qt::CaseInsensitive) == 0)
-      return entry.path();
-  }
-  return {};
-}
-
 // Sets the cursor to the hourglass while it lives.
 class THourglass {
  public:
@@ -210,7 +195,10 @@ void TfrmPlayerMain::ExtractContents(const std::u16string& FileName) {
   FZipDone = 0;
   const platform::TZipResult extracted =
       reader.ExtractAll(std::filesystem::path(WorkFolder), [this](const platform::TZipProgress& p) { ZipProgress(p); });
-  if (!extracted.Ok()) throw std::runtime_error(extracted.Error);
+  if (!extracted.Ok())
+    throw std::runtime_error(extracted.Fault == platform::TZipFault::OverBudget
+                                 ? platform::Utf16ToUtf8(Lang(u"Messages", 110))
+                                 : extracted.Error);
   // 4.-5.
   ContentsInfo = probe.Info;
   ContentsVersion = static_cast<std::uint8_t>(probe.Kind);
@@ -248,6 +236,7 @@ void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
 }
 
 void TfrmPlayerMain::PrepareNewContents() {
+  DropLessonClock();
   // A thumbnail thread reads the lists and folders about to be replaced.
   StopNoteListThread();
   ClearContents();
@@ -276,6 +265,7 @@ void TfrmPlayerMain::DropContents() {
   // What a failed open leaves: nothing open, nothing to save at the next
   // close.
   StopTimers();
+  DropLessonClock();
   if (MediaPlayer) MediaPlayer->close();
   ClearContents();
   ContentsVersion = 0;
@@ -306,19 +296,7 @@ void TfrmPlayerMain::LoadMediaFile() {
   pnlBuffering->hide();
   // 2.
   if (OpenMode == 1 && MediaPlayer) {
-    std::array<std::u16string_view, 2> names{};
-    if (ContentsInfo.MediaKind == 1)
-      names = {u"$Audio.wma", u"$Audio.mp3"};
-    else if (ContentsInfo.MediaKind == 2)
-      names = {u"$Video.wmv", u"$Video.mp4"};
-    for (const auto name : names) {
-      if (name.empty()) continue;
-      const auto file = FindInFolder(std::filesystem::path(WorkFolder), name);
-      if (file.empty()) continue;
-      if (!MediaPlayer->SetURL(QString::fromStdU16String(file.u16string())))
-        WriteTrace(u"LoadMediaFile: the media file cannot be opened: " + file.u16string());
-      break;
-    }
+    OpenLessonMedia();
   } else if (OpenMode == 2 && MediaPlayer) {
     if (!MediaPlayer->SetURL(QString::fromStdU16String(WebMediaURL)))
       WriteTrace(u"LoadMediaFile: the media address is refused: " + WebMediaURL);

@@ -32,13 +32,18 @@ TEST(PlayerLanguage, ChoosesTheFileOfTheLanguageId) {
   EXPECT_EQ(LanguageFileName(4100), u"Language/Player/CHS.lng");
 }
 
-TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOneWithADefault) {
+TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOnesWithADefault) {
   const auto program = FreshDir("program-without-language");
   LoadLanguage(1033, program);
   EXPECT_EQ(Lang(u"Messages", 107),
             u"The corresponding notes are not recorded notes. After the lecture shuts down completely, you can move.");
+  // What is wrong with a lesson's media is told in any case.
+  EXPECT_FALSE(Lang(u"Messages", 108).empty());
+  EXPECT_FALSE(Lang(u"Messages", 109).empty());
+  // So is a file refused by the unpack budget.
+  EXPECT_FALSE(Lang(u"Messages", 110).empty());
   for (const auto& t : PlayerTexts()) {
-    if (!(t.Section == u"Messages" && t.Key == 107)) {
+    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 110)) {
       EXPECT_TRUE(Lang(t.Section, t.Key).empty()) << t.Key;
     }
   }
