@@ -17,6 +17,9 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <cstdlib>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace veltra::test {
@@ -203,6 +206,57 @@ TEST_F(ViewsTest, EscapeLeavesTheNoteFullScreen) {
   QTest::keyClick(w.FullScreen(), Qt::Key_Escape);
   ASSERT_TRUE(WaitUntil([&] { return w.ViewMode() == player::TViewMode::vmNormal && !w.FullScreen(); }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return StrokeShows(w.pbBig->grab().toImage(), kStrokes[0]); }, 5000));
+}
+
+// Environment variables set for one test and put back after it.
+class TScopedEnv {
+ public:
+  void Set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  void Unset(const char* name) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    unsetenv(name);
+  }
+  ~TScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(ViewsTest, WithoutAnySoundTheLessonPlaysOnAndTheUserIsToldOnce) {
+  // A machine with no sound server and no sound card: the player chooses
+  // its sound output itself.
+  const auto nothing = FreshDir("no-sound");
+  std::filesystem::create_directories(nothing / "runtime");
+  std::filesystem::permissions(nothing / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  WriteFile(nothing / "alsa.conf", "");
+  TScopedEnv env;
+  env.Unset("VELTRA_MEDIA_AO");
+  env.Set("PULSE_SERVER", "unix:" + (nothing / "no-pulse" / "native").string());
+  env.Set("XDG_RUNTIME_DIR", (nothing / "runtime").string());
+  env.Set("PIPEWIRE_REMOTE", (nothing / "no-pipewire").string());
+  env.Set("ALSA_CONFIG_PATH", (nothing / "alsa.conf").string());
+  env.Set("JACK_NO_START_SERVER", "1");
+  env.Set("SDL_AUDIODRIVER", "veltra-no-sdl");
+
+  auto& w = OpenPlaying(Lesson(1));
+  Watch(w, w.pbBig, 2.0, "silent output");
+  const auto shown = platform::TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Caption, u"VeltraPlayer");
+  EXPECT_FALSE(shown[0].Text.empty());
 }
 
 TEST(Logo, SitsAtItsPlaceOnTheNote) {
