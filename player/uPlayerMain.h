@@ -8,27 +8,28 @@
 // concern under player/playermain/.
 #pragma once
 
-#include <QRect>
-#include <QWidget>
-#include <Qt>
-#include <array>
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "platform/Archive.h"
 #include "platform/Messages.h"
 #include "platform/Timers.h"
-#include "player/VorskTracker.h"
 #include "player/uContents43.h"
 #include "player/uLessonMedia.h"
 #include "player/uMediaControl.h"
 #include "player/uPlay43.h"
 #include "player/uPub.h"
+#include "player/VorskTracker.h"
 #include "shared/PngImageButton.h"
+
+#include <QRect>
+#include <Qt>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QPainter;
