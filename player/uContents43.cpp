@@ -430,7 +430,7 @@ void TContents43::ResetPlay() {
 
 std::optional<fs::path> TContents43::NotePicture(const std::u16string& noteFile) const {
   if (!IsPlainName43(noteFile)) return std::nullopt;
-  if (std::find(NoteFileList.begin(), NoteFileList.end(), noteFile) == NoteFileList.end()) return std::nullopt;
+  if (NoteIndexOf(noteFile) < 0) return std::nullopt;
   return WorkFolder / fs::path(noteFile);
 }
 
@@ -441,8 +441,8 @@ void TContents43::ShowNote(const std::u16string& noteName) {
     WriteTrace(u"ShowNote43: a note name that is no plain file name is skipped");
     return;
   }
-  const auto it = std::find(NoteFileList.begin(), NoteFileList.end(), file);
-  if (it != NoteFileList.end()) {
+  const int index = NoteIndexOf(file);
+  if (index >= 0) {
     std::error_code ec;
     const fs::path cached = CacheFolder2.empty() ? fs::path() : CacheFolder2 / fs::path(noteName + u".bmp");
     bool loaded = !cached.empty() && fs::is_regular_file(cached, ec) && NoteBmp.LoadFromFile(cached);
@@ -460,7 +460,7 @@ void TContents43::ShowNote(const std::u16string& noteName) {
     else
       BackBmp.Assign(NoteBmp);
     ViewRefreshSkip = 0;
-    CurrNoteIndex = static_cast<int>(it - NoteFileList.begin());
+    CurrNoteIndex = index;
   } else {
     CurrNoteIndex = -1;
   }
@@ -570,6 +570,42 @@ const std::vector<TModifyEvent*>& TContents43::ModifyEventsAt(float mediaPos) co
   if (std::isnan(mediaPos)) return kNone;
   const auto it = FModifyAt.find(key(mediaPos));
   return it == FModifyAt.end() ? kNone : it->second;
+}
+
+const TContents43::TNoteMarks43& TContents43::NoteMarksOf(const std::u16string& noteFile) const {
+  static const TNoteMarks43 kNone;
+  const auto& list = MasterLists[0];
+  if (!(FMarksKey == KeyOf(list))) {
+    FMarks.clear();
+    for (const auto& M : list) {
+      if (M->Kind != TEventKind::ekNoteChange && M->Kind != TEventKind::ekStartRec) continue;
+      TNoteMarks43& marks = FMarks[M->NoteName + u".jpg"];
+      if (M->MediaPos > 0 && !marks.Shown) marks.Shown = M.get();
+      if (M->MediaPos == -1.0f)
+        marks.Before = true;
+      else if (!marks.Timed)
+        marks.Timed = M.get();
+    }
+    FMarksKey = KeyOf(list);
+  }
+  const auto it = FMarks.find(noteFile);
+  return it == FMarks.end() ? kNone : it->second;
+}
+
+TContents43::TNotesKey TContents43::NotesKey() const {
+  return {NoteFileList.data(), NoteFileList.size(), FListsEpoch,
+          NoteFileList.empty() ? std::u16string() : NoteFileList.front(),
+          NoteFileList.empty() ? std::u16string() : NoteFileList.back()};
+}
+
+int TContents43::NoteIndexOf(const std::u16string& noteFile) const {
+  if (!(FNotesKey == NotesKey())) {
+    FNoteAt.clear();
+    for (int i = 0; i < static_cast<int>(NoteFileList.size()); ++i) FNoteAt.try_emplace(NoteFileList[i], i);
+    FNotesKey = NotesKey();
+  }
+  const auto it = FNoteAt.find(noteFile);
+  return it == FNoteAt.end() ? -1 : it->second;
 }
 
 TEventDetail* TContents43::FindDetail(const TEventMaster& M) const { return DetailOf(TrackOf(M.TouchIndex), M.EventID); }

@@ -152,6 +152,19 @@ class TContents43 {
   // The snapshot entries of track 0 taken at the media position, in list order.
   [[nodiscard]] const std::vector<TModifyEvent*>& ModifyEventsAt(float mediaPos) const;
 
+  // The marks of a note file (start of recording and note changes of track 0,
+  // in list order): the first made after the recording began (MediaPos > 0),
+  // the first not made before it (MediaPos != -1), and whether one was made
+  // before it.
+  struct TNoteMarks43 {
+    const TEventMaster* Shown = nullptr;
+    const TEventMaster* Timed = nullptr;
+    bool Before = false;
+  };
+  [[nodiscard]] const TNoteMarks43& NoteMarksOf(const std::u16string& noteFile) const;
+  // The first position of the note file in NoteFileList; -1 when it is not listed.
+  [[nodiscard]] int NoteIndexOf(const std::u16string& noteFile) const;
+
   // The track of an object from a file: its own index when it is a track, else the file's.
   [[nodiscard]] static int TrackOf(uint8_t touchIndex) { return touchIndex < kTrackCount ? touchIndex : 0; }
 
@@ -185,6 +198,20 @@ class TContents43 {
   TIdIndex& PenIndex(int track) const;
   TIdIndex& EraseIndex(int track) const;
   mutable std::array<TIdIndex, kTrackCount> FIndex;
+  // Note marks by note file, and note files by name: the note list asks for
+  // every note, and a scan per note would cost notes x masters.
+  mutable TListKey FMarksKey;
+  mutable std::unordered_map<std::u16string, TNoteMarks43> FMarks;
+  struct TNotesKey {
+    const void* Data = nullptr;
+    std::size_t Size = 0;
+    uint64_t Epoch = ~uint64_t{0};
+    std::u16string Front, Back;
+    friend bool operator==(const TNotesKey&, const TNotesKey&) = default;
+  };
+  [[nodiscard]] TNotesKey NotesKey() const;
+  mutable TNotesKey FNotesKey;
+  mutable std::unordered_map<std::u16string, int> FNoteAt;
   // Snapshot entries of track 0 by the bits of their media position.
   mutable TListKey FModifyKey;
   mutable std::unordered_map<uint32_t, std::vector<TModifyEvent*>> FModifyAt;

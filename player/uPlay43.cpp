@@ -41,31 +41,19 @@ namespace {
 bool Due(float mediaPos, double pos) {
   return !(mediaPos > pos);
 }
-bool IsNoteMark(TEventKind k) {
-  return k == TEventKind::ekNoteChange || k == TEventKind::ekStartRec;
-}
 }  // namespace
 
 double GetNoteMediaPos43(const TContents43& doc, int noteIdx) {
   if (noteIdx < 0 || noteIdx >= static_cast<int>(doc.NoteFileList.size())) return -1.0;
-  for (const auto& M : doc.MasterLists[0])
-    if (IsNoteMark(M->Kind) && M->NoteName + u".jpg" == doc.NoteFileList[noteIdx] && M->MediaPos > 0)
-      return M->MediaPos;
-  return -1.0;
+  const TContents43::TNoteMarks43& marks = doc.NoteMarksOf(doc.NoteFileList[noteIdx]);
+  return marks.Shown ? marks.Shown->MediaPos : -1.0;
 }
 
 std::u16string GetNoteTime43(const TContents43& doc, int noteNo) {
-  std::u16string text;
-  if (noteNo < 1 || noteNo > static_cast<int>(doc.NoteFileList.size())) return text;
-  for (const auto& M : doc.MasterLists[0]) {
-    if (!IsNoteMark(M->Kind) || M->NoteName + u".jpg" != doc.NoteFileList[noteNo - 1]) continue;
-    if (M->MediaPos == -1.0f) {
-      text = u"--:--";
-      continue;
-    }
-    return MediaTimeToStr(M->MediaPos);
-  }
-  return text;
+  if (noteNo < 1 || noteNo > static_cast<int>(doc.NoteFileList.size())) return {};
+  const TContents43::TNoteMarks43& marks = doc.NoteMarksOf(doc.NoteFileList[noteNo - 1]);
+  if (marks.Timed) return MediaTimeToStr(marks.Timed->MediaPos);
+  return marks.Before ? u"--:--" : std::u16string();
 }
 
 // A stroke in progress on a track.
@@ -699,8 +687,7 @@ std::optional<std::filesystem::path> TPlayer43::ShowCleanNoteAt(double P, TBitma
   if (last && IsPlainName43(last->NoteName)) {
     const std::u16string file = last->NoteName + u".jpg";
     FDoc.CurrNoteFile = file;
-    const auto it = std::find(FDoc.NoteFileList.begin(), FDoc.NoteFileList.end(), file);
-    FDoc.CurrNoteIndex = it == FDoc.NoteFileList.end() ? -1 : static_cast<int>(it - FDoc.NoteFileList.begin());
+    FDoc.CurrNoteIndex = FDoc.NoteIndexOf(file);
   }
   auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
   if (!pic || !work.LoadFromFile(*pic)) {
@@ -737,24 +724,41 @@ void TPlayer43::JumpContents() {
     FDoc.DetailCursor[t] = FDoc.FreePenCursor[t] = FDoc.EraseCursor[t] = 0;
   }
   std::stable_sort(due.begin(), due.end(), [](const TDue& a, const TDue& b) { return a.M->MediaPos < b.M->MediaPos; });
+  // A snapshot laid onto the freshly read note picture, met again before
+  // anything else was drawn, would leave the same picture: it is laid once.
+  // Beyond that, a jump redraws at most kMaxSnapshotRedraws snapshot
+  // entries, so that a file of many snapshots of many objects cannot hold
+  // the window for hours.
+  constexpr std::size_t kMaxSnapshotRedraws = std::size_t{1} << 20;
+  std::size_t snapshotRedraws = 0;
+  std::optional<float> laidSnapshot;
   for (const TDue& d : due) {
     const TEventMaster& M = *d.M;
     const int k = static_cast<int>(M.Kind);
     try {
       if ((k >= 2 && k <= 11) || k == 31) {
+        laidSnapshot.reset();
         DrawEvent43(FDoc, work, M, true, &FDoc.BackBmp);
         // The points of a drawn object are not drawn again by the steps.
         for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, M.EventID)) p->Drawed = true;
         for (TErasePoint43* p : FDoc.ErasePointsOf(d.Track, M.EventID)) p->Drawed = true;
       } else if (k >= 20 && k <= 24) {
-        if (M.TouchIndex == 0 && pic && !work.LoadFromFile(*pic))
-          WriteTrace(u"JumpContents43: the note picture cannot be read");
+        const bool fresh = M.TouchIndex == 0 && pic;
+        if (fresh && laidSnapshot == M.MediaPos) continue;
+        laidSnapshot.reset();
+        if (fresh && !work.LoadFromFile(*pic)) WriteTrace(u"JumpContents43: the note picture cannot be read");
         for (const TModifyEvent* E : FDoc.ModifyEventsAt(M.MediaPos)) {
           const int ek = static_cast<int>(E->Kind);
           if (ek < 2 || ek > 11) continue;
+          if (++snapshotRedraws > kMaxSnapshotRedraws) break;
           if (const TEventDetail* D = FDoc.FindModifiedDetail(*E))
             DrawModifiedObject43(FDoc, work, E->Kind, *D, *E, M, &FDoc.BackBmp);
         }
+        if (snapshotRedraws > kMaxSnapshotRedraws) {
+          WriteTrace(u"JumpContents43: too many snapshot entries; the rest are left out");
+          break;
+        }
+        if (fresh) laidSnapshot = M.MediaPos;
       }
     } catch (const std::exception& e) {
       WriteTrace(u"JumpContents43: " + platform::Utf8ToUtf16(e.what()));

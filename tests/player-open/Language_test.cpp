@@ -43,7 +43,7 @@ TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOnesWithADefault) {
   // So is a file refused by the unpack budget.
   EXPECT_FALSE(Lang(u"Messages", 110).empty());
   for (const auto& t : PlayerTexts()) {
-    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 110)) {
+    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 111)) {
       EXPECT_TRUE(Lang(t.Section, t.Key).empty()) << t.Key;
     }
   }
