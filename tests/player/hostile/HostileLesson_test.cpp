@@ -269,6 +269,24 @@ TEST(HostileLesson, EraserSweepsFromFarAwayEndAtOnce) {
   RecordProperty("far_sweeps_seconds", std::to_string(seconds));
 }
 
+TEST(HostileLesson, ASnapshotRepeatedThousandsOfTimesIsLaidOnce) {
+  // Every snapshot master at 2 s names all the snapshot's entries: laid
+  // again and again it would redraw objects x masters times.
+  constexpr int kObjects = 2000;
+  Lesson l("snapshots");
+  l.folder.Master(0, 0, 29, 0);
+  for (int i = 1; i <= kObjects; ++i) {
+    l.folder.Master(0, 1, 6, i).Detail(0, i, {10 + i % 300, 10 + i % 200, 20, 20});
+    l.folder.Modify(0, 2, i, 6, {20 + i % 300, 20 + i % 200, 20, 20});
+  }
+  for (int i = 0; i < kObjects; ++i) l.folder.Master(0, 2, 20, kObjects + 1 + i);
+  l.Load();
+  l.JumpTo(5);
+  // The objects stand at their places in the snapshot, not where they were drawn.
+  EXPECT_TRUE(NearARGB(l.doc.NoteBmp.PixelS(38, 38), 0xFFFF0000, 60));
+  EXPECT_TRUE(NearARGB(l.doc.NoteBmp.PixelS(14, 14), kWhite, 8));
+}
+
 // ---------------------------------------------------------------- many strokes
 
 TEST(HostileLesson, AHundredThousandStrokesWithEmptyBoundsLoad) {
