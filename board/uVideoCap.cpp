@@ -1,16 +1,14 @@
 #include "board/uVideoCap.h"
 
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
 #include "platform/MediaProbe.h"
 #include "platform/MediaProfile.h"
 #include "platform/MediaRecorder.h"
 #include "platform/VideoPreview.h"
-
-#include <QString>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <filesystem>
 
 namespace veltra {
 
@@ -19,18 +17,12 @@ namespace {
 using platform::TCaptureDevice;
 using platform::TCaptureDeviceKind;
 
-std::filesystem::path PathOf(const std::u16string& text) { return std::filesystem::path(text); }
+std::filesystem::path PathOf(const std::u16string& text) {
+  return std::filesystem::path(text);
+}
 
-std::u16string U16(const QString& text) { return text.toStdU16String(); }
-
-// Sound arrives in blocks of a few tens of milliseconds; the clock is carried
-// forward between them by at most this much (100-nanosecond units).
-constexpr std::int64_t kMaxCarryForward = 600'000;
-
-std::int64_t SteadyUnits() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-             .count() /
-         100;
+std::u16string U16(const QString& text) {
+  return text.toStdU16String();
 }
 
 void SetError(std::string* error, std::string text) {
@@ -40,14 +32,17 @@ void SetError(std::string* error, std::string text) {
 }  // namespace
 
 int GetDeviceList(TDeviceCategory Category, std::vector<std::u16string>& List) {
-  const auto kind = Category == TDeviceCategory::AudioInput ? TCaptureDeviceKind::Audio : TCaptureDeviceKind::Video;
+  const auto kind =
+      Category == TDeviceCategory::AudioInput ? TCaptureDeviceKind::Audio : TCaptureDeviceKind::Video;
   for (std::u16string& name : platform::ListCaptureDeviceNames(kind)) List.push_back(std::move(name));
   return static_cast<int>(List.size());
 }
 
 TVideoCap::TVideoCap(platform::HWND Owner) : FOwner(Owner) {}
 
-TVideoCap::~TVideoCap() { UnInitInstance(); }
+TVideoCap::~TVideoCap() {
+  UnInitInstance();
+}
 
 std::vector<TCaptureDevice> TVideoCap::Devices(TCaptureDeviceKind Kind) const {
   return FDeviceSource ? FDeviceSource(Kind) : platform::ListCaptureDevices(Kind);
@@ -68,14 +63,16 @@ void TVideoCap::UnInitInstance() {
 void TVideoCap::SetAudioDeviceIndex(int Value) {
   FAudioDevice.reset();
   const std::vector<TCaptureDevice> devices = Devices(TCaptureDeviceKind::Audio);
-  if (Value >= 0 && static_cast<std::size_t>(Value) < devices.size()) FAudioDevice = devices[static_cast<std::size_t>(Value)];
+  if (Value >= 0 && static_cast<std::size_t>(Value) < devices.size())
+    FAudioDevice = devices[static_cast<std::size_t>(Value)];
   FAudioDeviceIndex = Value;
 }
 
 void TVideoCap::SetVideoDeviceIndex(int Value) {
   FVideoDevice.reset();
   const std::vector<TCaptureDevice> devices = Devices(TCaptureDeviceKind::Video);
-  if (Value >= 0 && static_cast<std::size_t>(Value) < devices.size()) FVideoDevice = devices[static_cast<std::size_t>(Value)];
+  if (Value >= 0 && static_cast<std::size_t>(Value) < devices.size())
+    FVideoDevice = devices[static_cast<std::size_t>(Value)];
   FVideoDeviceIndex = Value;
   // What the settings read after binding: with no device bound, no inputs
   // and no formats.
@@ -146,7 +143,8 @@ bool TVideoCap::StartRecorder(int Kind, std::string* Error) {
   } else if (!Profile.empty() || settings.Kind == platform::TRecordKind::CameraWmv) {
     const platform::TProfileReadResult read = platform::ReadMediaProfile(PathOf(Profile));
     if (settings.Kind == platform::TRecordKind::CameraWmv && (!read.Ok() || !read.Profile.Video)) {
-      SetError(Error, "the profile cannot be read: " + (read.Ok() ? std::string("no video stream") : read.Error));
+      SetError(Error,
+               "the profile cannot be read: " + (read.Ok() ? std::string("no video stream") : read.Error));
       return false;
     }
     if (read.Ok()) settings.Profile = read.Profile;
@@ -166,9 +164,6 @@ bool TVideoCap::StartRecorder(int Kind, std::string* Error) {
     return false;
   }
   FRecorder = std::move(recorder);
-  FRawPosition = 0;
-  FRawSeenAt = SteadyUnits();
-  FLastPosition = 0;
   return true;
 }
 
@@ -199,9 +194,6 @@ void TVideoCap::ResumeCapture() {
   if (VideoCapState != TVideoCapState::vcCapturePause || !FRecorder) return;
   if (!FRecorder->Resume()) return;
   VideoCapState = TVideoCapState::vcCapturing;
-  // The pause is no part of the timeline.
-  FRawPosition = FRecorder->Position();
-  FRawSeenAt = SteadyUnits();
 }
 
 bool TVideoCap::StopCapture(std::string* Error) {
@@ -216,18 +208,7 @@ bool TVideoCap::StopCapture(std::string* Error) {
 }
 
 std::int64_t TVideoCap::GetPosition() {
-  if (!FRecorder) return 0;
-  const std::int64_t now = SteadyUnits();
-  const std::int64_t raw = FRecorder->Position();
-  if (raw != FRawPosition) {
-    FRawPosition = raw;
-    FRawSeenAt = now;
-  }
-  std::int64_t position = raw;
-  if (VideoCapState == TVideoCapState::vcCapturing)
-    position += std::clamp<std::int64_t>(now - FRawSeenAt, 0, kMaxCarryForward);
-  FLastPosition = std::max(FLastPosition, position);
-  return FLastPosition;
+  return FRecorder ? FRecorder->Position() : 0;
 }
 
 std::u16string TVideoCap::GetCurrTimeStr(bool Flag) {

@@ -9,22 +9,21 @@
 //
 // Every operation runs on the window thread that owns the instance. The
 // capture itself runs on the recorder's threads; the clock read here is the
-// count of recorded samples, so it is the timeline of the written file and
-// stands still while paused.
+// recorder's: the place in the written file of what is taken at the moment
+// of reading, standing still while paused.
 #pragma once
-
-#include "platform/CaptureDevices.h"
-#include "platform/Messages.h"
 
 #include <QPointer>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/CaptureDevices.h"
+#include "platform/Messages.h"
 
 namespace veltra::platform {
 class TMediaRecorder;
@@ -119,11 +118,15 @@ class TVideoCap {
   bool StopCapture(std::string* Error = nullptr);
 
   // The recording's position in 100-nanosecond units (0 when none runs):
-  // the count of recorded samples, carried forward between two deliveries of
-  // sound by the time since the last one (never by more than a delivery),
-  // so that a drawing event is stamped with the file time of its moment.
-  // It never goes back during a recording and stands still while paused.
+  // the file time of the present moment, so that a drawing event is stamped
+  // with the place of its moment in the recorded sound, whatever the size of
+  // the blocks the sound input delivers. It runs from the moment the capture
+  // started, never goes back during a recording and stands still while
+  // paused.
   [[nodiscard]] std::int64_t GetPosition();
+  // The running recorder (null when none runs); its clock may be read from
+  // any thread.
+  [[nodiscard]] const platform::TMediaRecorder* Recorder() const { return FRecorder.get(); }
   // The position as "h:mm:ss" (Flag false) or "h:m:s" (Flag true), wrapped
   // at 24 hours; empty when nothing runs.
   [[nodiscard]] std::u16string GetCurrTimeStr(bool Flag);
@@ -162,10 +165,6 @@ class TVideoCap {
   QPointer<QWidget> FVideoWindowHandle;
   QPointer<QWidget> FPreview;  // a TVideoPreview, child of the host
   std::unique_ptr<platform::TMediaRecorder> FRecorder;
-  // The clock between two deliveries of sound (see GetPosition).
-  std::int64_t FRawPosition = 0;
-  std::int64_t FRawSeenAt = 0;  // steady clock, 100-nanosecond units
-  std::int64_t FLastPosition = 0;
 };
 
 }  // namespace veltra

@@ -26,6 +26,10 @@ struct TCaptureDevice {
   // "v4l2", "lavfi") and the device name in that input's terms.
   std::string InputFormat;
   std::string Url;
+  // Sound server inputs: the length of the blocks to ask the server for, in
+  // milliseconds (0: the recorder's choice, about 20 ms). The server may
+  // send longer ones; the recording keeps its time either way.
+  int BlockMs = 0;
   // Formats the camera offers, as "<subtype> <width> X <height>".
   std::vector<std::u16string> Formats;
   // Selectable video inputs (composite, S-Video, tuner, ...), when the

@@ -1,20 +1,26 @@
 // One thread per capture device reads, decodes, converts and encodes its
 // stream; the two streams meet in the muxer under one lock.
 //
-// Timing: devices stamp their data with the wall clock (PulseAudio, ALSA,
-// V4L2 asked for absolute stamps); a source that counts from zero instead
-// (the synthetic ones) is tied to the wall clock at its first data. The
-// timeline (start, pauses, stop) turns a wall time into file time and leaves
-// out what was captured outside the recording.
+// Timing: every device's stamps are brought onto the steady clock: the sound
+// server's blocks carry the time their first sample was taken (TPulseCapture),
+// FFmpeg's devices stamp with the wall clock or the steady clock, and a source
+// that counts from zero (the synthetic ones) is tied to the steady clock at
+// its first data. The recording's clock and timeline (TRecordingClock: start,
+// pauses, stop) turn a capture time into file time and leave out what was
+// captured outside the recording; the file starts at the moment Start was
+// called, so sound a server hands over from before that moment is dropped.
 //
-// Sound is a sample clock: the device's stamps only anchor it (they jitter,
-// and a sound server's come in blocks), and the count of written samples is
-// the file's clock. Where the anchor must move because the device lost data
-// or its clock parted from the wall clock, silence is added or samples are
-// dropped so that the file's time keeps to the wall clock; with a camera the
-// sound follows the wall clock closely, so that picture and sound stay
-// together. Video frames are placed on the frame grid of the profile's frame
-// period by their file time.
+// Sound is a sample clock: the device's stamps anchor it, and it is moved to
+// them when they part from it for a while (lost data, a device clock that
+// runs apart); silence is then added or samples dropped so that the file's
+// time keeps to the capture times. After each block the clock is told where
+// the sound stands in the file, so that it keeps to the sound. Video frames
+// are placed on the frame grid of the profile's frame period by their file
+// time.
+//
+// Stop takes the clock's reading as the end of the file: it waits (a little
+// longer than the longest block a device delivered) for the sound taken
+// before that moment, and pads with silence what did not come.
 #include "platform/MediaRecorder.h"
 
 extern "C" {
@@ -36,11 +42,14 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/CaptureTimeline.h"
+#include "platform/PulseCapture.h"
 #include "platform/VideoPreview.h"
 
 namespace veltra::platform {
@@ -51,21 +60,35 @@ constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 // Opening a device and its first data must not take longer.
 constexpr std::int64_t kOpenTimeLimitUs = 5 * kMicrosPerSecond;
 constexpr std::int64_t kFirstDataTimeLimitUs = 5 * kMicrosPerSecond;
+// Start waits this long for each device's first data, so that a device that
+// ends or breaks at once is reported by Start; a device that delivers in
+// large blocks is not waited for.
+constexpr std::int64_t kStartGraceUs = 150'000;
 // The sound's sample clock is moved to the device's stamps when they part by
-// more than this (with a camera / without) ...
-constexpr std::int64_t kAnchorToleranceWithVideoUs = 200'000;
-constexpr std::int64_t kAnchorToleranceUs = 1 * kMicrosPerSecond;
-// ... and sound that is then off the file's clock by more than this gets
+// more than this for at least kReanchorPersistUs of sound (a single stamp
+// that jitters moves nothing) ...
+constexpr std::int64_t kReanchorUs = 40'000;
+constexpr std::int64_t kReanchorPersistUs = 100'000;
+// ... and sound whose place is off the file's end by more than this gets
 // silence added or samples dropped ...
-constexpr std::int64_t kDriftToleranceUs = 60'000;
+constexpr std::int64_t kAlignUs = 2'000;
 // ... unless it is off by more than this: then the clock jumped, and filling
 // the jump with silence would do more harm than good.
 constexpr std::int64_t kMaxDriftCorrectionUs = 5 * kMicrosPerSecond;
-// Sound server streams deliver in fragments of this length.
-constexpr std::int64_t kPulseFragmentUs = 20'000;
-// A stamp within this distance of the wall clock is a wall-clock stamp.
-constexpr std::int64_t kWallClockWindowUs = 10 * kMicrosPerSecond;
+// Sound server streams are asked for blocks of this length.
+constexpr std::int64_t kPulseBlockUs = 20'000;
+// A reading of the sound server waits this long before it looks whether the
+// recording stops.
+constexpr std::int64_t kPulseWaitUs = 50'000;
+// Stop waits for what was taken before its moment for one and a half times
+// the longest delay a device has shown (about a block), but no less than
+// the first and no more than the second of these.
+constexpr std::int64_t kMinStopWaitUs = 500'000;
+constexpr std::int64_t kMaxStopWaitUs = 3 * kMicrosPerSecond;
+// A stamp within this distance of a clock's reading is a stamp of that clock.
+constexpr std::int64_t kClockWindowUs = 10 * kMicrosPerSecond;
 constexpr std::int64_t kLevelWindowUs = 50'000;
+constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
 constexpr int kMaxAudioSampleRate = 48000;  // the WMA encoder's limit
 constexpr std::int64_t kMinWmaBitRate = 24000;
@@ -139,21 +162,42 @@ struct Interrupt {
   }
 };
 
+// The steady clock in microseconds (the clock of the recording's timeline).
+std::int64_t SteadyNow() {
+  return av_gettime_relative();
+}
+
 // One opened capture device with its decoder.
 struct Input {
   std::string what;  // for messages: the sound input "name"
   Interrupt interrupt;
-  std::unique_ptr<AVFormatContext, InputCloser> format;
+  std::unique_ptr<AVFormatContext, InputCloser> format;  // an FFmpeg device
+  std::unique_ptr<TPulseCapture> pulse;                  // or a sound server's source
+  std::vector<std::int16_t> pulseSamples;
+  std::string failure;  // why the sound server ended the stream
   std::unique_ptr<AVCodecContext, CodecFree> decoder;
   int stream = -1;
   AVRational timeBase{1, 1000000};
-  PacketPtr pending;  // the first packet, read while starting
-  bool offsetKnown = false;
-  std::int64_t offsetUs = 0;  // wall clock = stamp + offset
+
+  // Which clock the device's stamps are on, found at its first data.
+  enum class Stamps { Unknown, Wall, Steady, FromZero };
+  Stamps stamps = Stamps::Unknown;
+  std::int64_t zeroOffsetUs = 0;  // steady = stamp + offset, for FromZero
+
+  // Set by the capture thread: 0 before the first data, 1 once data came,
+  // 2 when the device failed first.
+  std::atomic<int> firstData{0};
+  std::atomic<bool> finished{false};
+  // The steady time up to which this device's data has been handled.
+  std::atomic<std::int64_t> handledUpTo{kNoTime};
+  // The longest a delivery took to arrive after its first sample or picture
+  // was taken (a device that delivers in blocks: about a block).
+  std::atomic<std::int64_t> longestDelayUs{0};
 
   // The device's next packet of our stream; waits while a non-blocking
   // device has nothing. Negative: an FFmpeg error.
   int Read(AVPacket* packet) {
+    if (pulse) return ReadPulse(packet);
     for (;;) {
       const int r = av_read_frame(format.get(), packet);
       if (r == AVERROR(EAGAIN)) {
@@ -169,18 +213,60 @@ struct Input {
     }
   }
 
-  // The wall time of a decoded frame.
-  std::int64_t WallTime(const AVFrame* frame) {
+  // One delivery of the sound server as a packet of 16-bit samples stamped
+  // with the steady time of its first sample.
+  int ReadPulse(AVPacket* packet) {
+    for (;;) {
+      if (Interrupt::Callback(&interrupt)) return AVERROR_EXIT;
+      std::int64_t captured = 0;
+      switch (pulse->Read(pulseSamples, captured, kPulseWaitUs, failure)) {
+        case TPulseCapture::TRead::Timeout:
+          continue;
+        case TPulseCapture::TRead::Failed:
+          return AVERROR_EXTERNAL;
+        case TPulseCapture::TRead::Data:
+          break;
+      }
+      const int bytes = static_cast<int>(pulseSamples.size() * sizeof(std::int16_t));
+      if (av_new_packet(packet, bytes) < 0) return AVERROR(ENOMEM);
+      std::memcpy(packet->data, pulseSamples.data(), static_cast<std::size_t>(bytes));
+      packet->pts = packet->dts = captured;
+      packet->stream_index = stream;
+      return 0;
+    }
+  }
+
+  // The steady time of a decoded frame's stamp.
+  std::int64_t CaptureTime(const AVFrame* frame) {
     std::int64_t stamp = frame->best_effort_timestamp;
     if (stamp == AV_NOPTS_VALUE) stamp = frame->pts;
-    const std::int64_t now = av_gettime();
-    if (stamp == AV_NOPTS_VALUE) return now;
+    const std::int64_t steady = SteadyNow();
+    if (stamp == AV_NOPTS_VALUE) return steady;
     const std::int64_t us = av_rescale_q(stamp, timeBase, AVRational{1, 1000000});
-    if (!offsetKnown) {
-      offsetKnown = true;
-      offsetUs = std::llabs(us - now) < kWallClockWindowUs ? 0 : now - us;
+    const std::int64_t wall = av_gettime();
+    if (stamps == Stamps::Unknown) {
+      if (std::llabs(us - wall) < kClockWindowUs) {
+        stamps = Stamps::Wall;
+      } else if (std::llabs(us - steady) < kClockWindowUs) {
+        stamps = Stamps::Steady;
+      } else {
+        stamps = Stamps::FromZero;
+        zeroOffsetUs = steady - us;
+      }
     }
-    return us + offsetUs;
+    switch (stamps) {
+      case Stamps::Wall:
+        return us - (wall - steady);
+      case Stamps::FromZero:
+        return us + zeroOffsetUs;
+      default:
+        return us;
+    }
+  }
+
+  void Delivered(std::int64_t capturedUs) {
+    const std::int64_t delay = SteadyNow() - capturedUs;
+    if (delay > longestDelayUs.load()) longestDelayUs = delay;
   }
 };
 
@@ -206,11 +292,26 @@ struct AudioPath {
   int resamplerInChannels = 0;
   std::vector<std::vector<float>> planes;
   std::vector<std::vector<float>> scratch;
+  // Converted sound not yet placed in the file, the first taken at
+  // heldFirstUs.
+  std::vector<std::vector<float>> held;
+  std::int64_t heldFirstUs = 0;
+  std::int64_t HeldSamples() const { return held.empty() ? 0 : static_cast<std::int64_t>(held[0].size()); }
 
-  std::int64_t acceptedSamples = 0;  // the clock
+  std::int64_t acceptedSamples = 0;  // written to the file: the file's sound ends here
 
+  // The sample clock: the steady time at which the next input sample was
+  // taken is anchorUs plus the samples counted since the anchor.
   bool anchored = false;
-  std::int64_t nextWallUs = 0;  // the sample clock: wall time of the next input sample
+  std::int64_t anchorUs = 0;
+  std::int64_t samplesSinceAnchor = 0;
+  int anchorRate = 0;
+  std::int64_t apartUs = 0;  // sound for which the stamps have stood apart
+
+  std::int64_t ClockUs() const {
+    return anchorUs + av_rescale(samplesSinceAnchor, kMicrosPerSecond, anchorRate);
+  }
+  std::int64_t WrittenUs() const { return av_rescale(acceptedSamples, kMicrosPerSecond, rate); }
 
   double levelSum[2] = {0, 0};
   float levelPeak[2] = {0, 0};
@@ -275,16 +376,19 @@ struct TMediaRecorder::Impl {
   TRecordSettings settings;
 
   std::atomic<TRecorderState> state{TRecorderState::Idle};
-  std::atomic<std::int64_t> position{0};
   std::atomic<bool> stop{false};
+  // The steady time from which the capture threads end by themselves once
+  // they have handled what was taken before it (kNoTime: not stopping).
+  std::atomic<std::int64_t> stopAt{kNoTime};
 
   mutable std::mutex infoMutex;  // guards levels, error, notified
   TAudioLevels levels;
   std::string error;
   bool notified = false;
 
-  std::mutex timelineMutex;  // guards timeline
-  TCaptureTimeline timeline;
+  mutable std::mutex clockMutex;  // guards clock, finalUs
+  mutable TRecordingClock clock;  // reading it moves it forward
+  std::int64_t finalUs = 0;       // the length of the finished file
 
   std::mutex muxMutex;  // guards writes to output
   std::unique_ptr<AVFormatContext, OutputCloser> output;
@@ -301,9 +405,12 @@ struct TMediaRecorder::Impl {
 
   bool Start(const TRecordSettings& wanted, std::string& message) {
     InitFFmpeg();
+    // The recording starts now: the file begins with what is taken from
+    // this moment, however long the devices take to open and to deliver.
+    const std::int64_t startUs = SteadyNow();
     settings = wanted;
-    position = 0;
     stop = false;
+    stopAt = kNoTime;
     {
       const std::lock_guard lock(infoMutex);
       levels = {};
@@ -311,21 +418,40 @@ struct TMediaRecorder::Impl {
       notified = false;
     }
     {
-      const std::lock_guard lock(timelineMutex);
-      timeline = TCaptureTimeline();
+      const std::lock_guard lock(clockMutex);
+      clock.Start(startUs);
+      finalUs = 0;
     }
     if (!Build(message)) {
       Release(true);
       return false;
     }
-    {
-      const std::lock_guard lock(timelineMutex);
-      timeline.Start(av_gettime());
-    }
     state = TRecorderState::Recording;
     if (audioIn) audioThread = std::thread([this] { AudioLoop(); });
     if (videoIn) videoThread = std::thread([this] { VideoLoop(); });
+    // A device that ends or breaks at once is the start's failure.
+    const std::int64_t graceEnd = SteadyNow() + kStartGraceUs;
+    auto settled = [](const std::unique_ptr<Input>& in) { return !in || in->firstData != 0; };
+    while (SteadyNow() < graceEnd && !(settled(audioIn) && settled(videoIn)))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto broke = [](const std::unique_ptr<Input>& in) { return in && in->firstData == 2; };
+    if (broke(audioIn) || broke(videoIn)) {
+      {
+        const std::lock_guard lock(infoMutex);
+        message = error;
+      }
+      stop = true;
+      JoinThreads();
+      Release(true);
+      state = TRecorderState::Idle;
+      return false;
+    }
     return true;
+  }
+
+  void JoinThreads() {
+    if (audioThread.joinable()) audioThread.join();
+    if (videoThread.joinable()) videoThread.join();
   }
 
   bool Build(std::string& message) {
@@ -339,10 +465,6 @@ struct TMediaRecorder::Impl {
     if (audio && !OpenAudioInput(message)) return false;
     if (video && !OpenVideoInput(message)) return false;
     if (WritesFile(kind) && !OpenOutput(message)) return false;
-    // A device that opens but delivers nothing would make a recording that
-    // writes nothing: its first data is part of the start.
-    if (audioIn && !ReadFirstPacket(*audioIn, message)) return false;
-    if (videoIn && !ReadFirstPacket(*videoIn, message)) return false;
     return true;
   }
 
@@ -457,25 +579,45 @@ struct TMediaRecorder::Impl {
 
   bool OpenAudioInput(std::string& message) {
     const TCaptureDevice& device = *settings.AudioDevice;
+    if (device.InputFormat == "pulse") return OpenPulseInput(device, message);
     AVDictionary* options = nullptr;
     std::string url = device.Url;
     if (device.InputFormat == "lavfi" && device.Url == "sine") {
       // A live-paced tone, as a microphone delivers it.
       url = "sine=frequency=440:sample_rate=" + std::to_string(audio->rate) +
             ":samples_per_frame=1024,arealtime";
-    } else if (device.InputFormat == "pulse" || device.InputFormat == "alsa") {
+    } else if (device.InputFormat == "alsa") {
       av_dict_set_int(&options, "sample_rate", audio->rate, 0);
       av_dict_set_int(&options, "channels", audio->channels, 0);
-      if (device.InputFormat == "pulse") {
-        av_dict_set(&options, "name", "Veltra", 0);
-        // The server's default fragment is two seconds: the clock would move
-        // in steps that long.
-        av_dict_set_int(&options, "fragment_size",
-                        av_rescale(audio->rate, kPulseFragmentUs, kMicrosPerSecond) * audio->channels * 2, 0);
-      }
     }
     audioIn = OpenInput(device, AVMEDIA_TYPE_AUDIO, url, options, false, message);
     return audioIn != nullptr;
+  }
+
+  // A sound server's source, read through libpulse so that every block
+  // carries the time it was taken; the server converts to the file's rate
+  // and channels.
+  bool OpenPulseInput(const TCaptureDevice& device, std::string& message) {
+    auto input = std::make_unique<Input>();
+    input->what = "the sound input \"" + Utf8(device.FriendlyName) + "\"";
+    input->interrupt.stop = &stop;
+    input->pulse = std::make_unique<TPulseCapture>();
+    const std::int64_t blockUs = device.BlockMs > 0 ? device.BlockMs * std::int64_t{1000} : kPulseBlockUs;
+    std::string reason;
+    if (!input->pulse->Open(device.Url, audio->rate, audio->channels, blockUs, kOpenTimeLimitUs, reason))
+      return Refuse(message, "cannot open " + input->what + ": " + reason);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE);
+    input->decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!input->decoder) return Refuse(message, "out of memory");
+    input->decoder->sample_rate = audio->rate;
+    av_channel_layout_default(&input->decoder->ch_layout, audio->channels);
+    input->decoder->pkt_timebase = input->timeBase;
+    if (avcodec_open2(input->decoder.get(), codec, nullptr) < 0)
+      return Refuse(message, "cannot read " + input->what);
+    input->stream = 0;
+    input->stamps = Input::Stamps::Steady;
+    audioIn = std::move(input);
+    return true;
   }
 
   bool OpenVideoInput(std::string& message) {
@@ -610,22 +752,14 @@ struct TMediaRecorder::Impl {
     return true;
   }
 
-  bool ReadFirstPacket(Input& input, std::string& message) {
-    input.pending.reset(av_packet_alloc());
-    if (!input.pending) return Refuse(message, "out of memory");
-    input.interrupt.deadline = av_gettime_relative() + kFirstDataTimeLimitUs;
-    const int r = input.Read(input.pending.get());
-    input.interrupt.deadline = 0;
-    if (r < 0) {
-      input.pending.reset();
-      return Refuse(message, input.what + " delivers no data: " + AvError(r));
-    }
-    return true;
-  }
-
   // ------------------------------------------------------------ capture threads
 
   void Fail(const std::string& text) {
+    {
+      // The clock stands where the recording broke; the file ends there.
+      const std::lock_guard lock(clockMutex);
+      clock.Freeze(SteadyNow());
+    }
     bool post = false;
     {
       const std::lock_guard lock(infoMutex);
@@ -638,34 +772,55 @@ struct TMediaRecorder::Impl {
     if (post) PostMessage(settings.NotifyWindow, settings.NotifyMessage, 0, 0);
   }
 
+  // Reads, decodes and hands over the device's data until the recording
+  // stops, or, once Stop has named its moment, until what was taken before
+  // it has been handled.
   template <typename Handle>
   void CaptureLoop(Input& input, const char* name, Handle handle) {
+    struct Finish {
+      Input& in;
+      ~Finish() { in.finished = true; }
+    } finish{input};
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
-    if (!packet || !frame) return Fail("out of memory");
+    if (!packet || !frame) {
+      input.firstData = 2;
+      return Fail("out of memory");
+    }
+    // A device that opens but delivers nothing would make a recording that
+    // writes nothing.
+    input.interrupt.deadline = av_gettime_relative() + kFirstDataTimeLimitUs;
     while (!stop) {
-      int r = 0;
-      if (input.pending) {
-        av_packet_move_ref(packet.get(), input.pending.get());
-        input.pending.reset();
-      } else {
-        r = input.Read(packet.get());
-      }
+      const int r = input.Read(packet.get());
       if (r < 0) {
-        if (!stop) Fail(std::string("the ") + name + " stopped: " + AvError(r));
+        if (stop) return;
+        const std::string reason = input.failure.empty() ? AvError(r) : input.failure;
+        if (input.firstData == 0) {
+          Fail(input.what + " delivers no data: " + reason);
+          input.firstData = 2;
+        } else {
+          Fail(std::string("the ") + name + " stopped: " + reason);
+        }
         return;
       }
-      r = avcodec_send_packet(input.decoder.get(), packet.get());
+      if (input.firstData == 0) {
+        input.interrupt.deadline = 0;
+        input.firstData = 1;
+      }
+      int sent = avcodec_send_packet(input.decoder.get(), packet.get());
       av_packet_unref(packet.get());
-      if (r < 0 && r != AVERROR(EAGAIN))
-        return Fail(input.what + " delivered unreadable data: " + AvError(r));
-      while ((r = avcodec_receive_frame(input.decoder.get(), frame.get())) >= 0) {
+      if (sent < 0 && sent != AVERROR(EAGAIN))
+        return Fail(input.what + " delivered unreadable data: " + AvError(sent));
+      int got = 0;
+      while ((got = avcodec_receive_frame(input.decoder.get(), frame.get())) >= 0) {
         const bool ok = handle(frame.get());
         av_frame_unref(frame.get());
         if (!ok) return;
       }
-      if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-        return Fail(input.what + " delivered unreadable data: " + AvError(r));
+      if (got != AVERROR(EAGAIN) && got != AVERROR_EOF)
+        return Fail(input.what + " delivered unreadable data: " + AvError(got));
+      const std::int64_t until = stopAt;
+      if (until != kNoTime && input.handledUpTo >= until) return;
     }
   }
 
@@ -677,8 +832,8 @@ struct TMediaRecorder::Impl {
   }
 
   TCaptureTimeline TimelineCopy() {
-    const std::lock_guard lock(timelineMutex);
-    return timeline;
+    const std::lock_guard lock(clockMutex);
+    return clock.Timeline();
   }
 
   bool PrepareResampler(const AVFrame* frame) {
@@ -720,14 +875,26 @@ struct TMediaRecorder::Impl {
   bool HandleAudio(AVFrame* frame) {
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0) return true;
     AudioPath& a = *audio;
-    const std::int64_t stamped = audioIn->WallTime(frame);
-    const std::int64_t tolerance = video ? kAnchorToleranceWithVideoUs : kAnchorToleranceUs;
-    if (!a.anchored || std::llabs(stamped - a.nextWallUs) > tolerance) {
-      a.anchored = true;
-      a.nextWallUs = stamped;
+    const std::int64_t stamped = audioIn->CaptureTime(frame);
+    const std::int64_t span = av_rescale(frame->nb_samples, kMicrosPerSecond, frame->sample_rate);
+    audioIn->Delivered(stamped);
+    if (a.anchored && a.anchorRate == frame->sample_rate) {
+      // Stamps jitter by a little; a difference that lasts is the device
+      // losing data or its clock running apart from the steady clock.
+      if (std::llabs(stamped - a.ClockUs()) > kReanchorUs) {
+        a.apartUs += span;
+      } else {
+        a.apartUs = 0;
+      }
     }
-    const std::int64_t wall = a.nextWallUs;
-    a.nextWallUs += av_rescale(frame->nb_samples, kMicrosPerSecond, frame->sample_rate);
+    if (!a.anchored || a.anchorRate != frame->sample_rate || a.apartUs >= kReanchorPersistUs) {
+      a.anchored = true;
+      a.anchorUs = stamped;
+      a.samplesSinceAnchor = 0;
+      a.anchorRate = frame->sample_rate;
+      a.apartUs = 0;
+    }
+    a.samplesSinceAnchor += frame->nb_samples;
     if (!PrepareResampler(frame)) return false;
 
     const int room = swr_get_out_samples(a.resampler.get(), frame->nb_samples);
@@ -750,24 +917,65 @@ struct TMediaRecorder::Impl {
 
     // The converted samples end where the input frame ends, less what the
     // resampler still holds.
-    const std::int64_t frameEnd = wall + av_rescale(frame->nb_samples, kMicrosPerSecond, frame->sample_rate);
+    const std::int64_t frameEnd = a.ClockUs();
     const std::int64_t first = frameEnd - swr_get_delay(a.resampler.get(), kMicrosPerSecond) -
                                av_rescale(n, kMicrosPerSecond, a.rate);
-    if (!a.encoder) return true;
+    if (a.encoder) {
+      Hold(n, first);
+      if (!Release(SteadyNow())) return false;
+    }
+    {
+      // The clock keeps to where this sound lies in the file: the file ends
+      // with the last sound placed, taken before what is still held.
+      const std::lock_guard lock(clockMutex);
+      clock.Anchor(a.WrittenUs(), stamped + span - av_rescale(a.HeldSamples(), kMicrosPerSecond, a.rate));
+    }
+    audioIn->handledUpTo = frameEnd;
+    return true;
+  }
 
+  // Converted samples [0, n) of the planes, the first taken at firstUs, join
+  // the held sound.
+  void Hold(int n, std::int64_t firstUs) {
+    AudioPath& a = *audio;
+    if (a.HeldSamples() == 0) a.heldFirstUs = firstUs;
+    a.held.resize(static_cast<std::size_t>(a.channels));
+    for (int c = 0; c < a.channels; ++c)
+      a.held[c].insert(a.held[c].end(), a.planes[c].begin(), a.planes[c].begin() + n);
+  }
+
+  // Places the held sound taken up to `untilUs` in the file. A device may
+  // hand over sound stamped ahead of the present (a monitor of an output that
+  // plays from a buffer): it waits until its time has come, so that a pause
+  // or the stop that comes first leaves it out.
+  bool Release(std::int64_t untilUs) {
+    AudioPath& a = *audio;
+    const std::int64_t held = a.HeldSamples();
+    if (held == 0) return true;
+    std::int64_t count = 0;
+    if (untilUs >= a.heldFirstUs)
+      count = std::min(held, av_rescale(untilUs - a.heldFirstUs, a.rate, kMicrosPerSecond) + 1);
+    // Stamps that far ahead are wrong: the sound is placed as it comes.
+    if (av_rescale(held, kMicrosPerSecond, a.rate) > kMaxDriftCorrectionUs) count = held;
+    if (count == 0) return true;
     const TCaptureTimeline line = TimelineCopy();
-    auto at = [&](int i) { return line.MediaTime(first + av_rescale(i, kMicrosPerSecond, a.rate)); };
-    for (int i = 0; i < n;) {
+    const std::int64_t firstUs = a.heldFirstUs;
+    auto at = [&](std::int64_t i) {
+      return line.MediaTime(firstUs + av_rescale(i, kMicrosPerSecond, a.rate));
+    };
+    for (std::int64_t i = 0; i < count;) {
       const auto media = at(i);
       if (!media) {
         ++i;
         continue;
       }
-      int j = i + 1;
-      while (j < n && at(j)) ++j;
-      if (!AppendAudio(i, j - i, *media)) return false;
+      std::int64_t j = i + 1;
+      while (j < count && at(j)) ++j;
+      if (!AppendAudio(static_cast<int>(i), static_cast<int>(j - i), *media)) return false;
       i = j;
     }
+    for (auto& plane : a.held) plane.erase(plane.begin(), plane.begin() + count);
+    a.heldFirstUs = firstUs + av_rescale(count, kMicrosPerSecond, a.rate);
     return true;
   }
 
@@ -803,29 +1011,29 @@ struct TMediaRecorder::Impl {
                   static_cast<std::int64_t>(now.PeakL) | (static_cast<std::int64_t>(now.PeakR) << 16));
   }
 
-  // Samples [offset, offset + count) of the converted planes, the first of
-  // which belongs at file time mediaUs.
+  // Held samples [offset, offset + count), the first of which belongs at
+  // file time mediaUs.
   bool AppendAudio(int offset, int count, std::int64_t mediaUs) {
     AudioPath& a = *audio;
-    const std::int64_t writtenUs = av_rescale(a.acceptedSamples, kMicrosPerSecond, a.rate);
-    const std::int64_t drift = mediaUs - writtenUs;
-    if (drift > kDriftToleranceUs && drift <= kMaxDriftCorrectionUs) {
-      if (!WriteSilence(av_rescale(drift, a.rate, kMicrosPerSecond))) return false;
-    } else if (-drift > kDriftToleranceUs && -drift <= kMaxDriftCorrectionUs) {
+    const std::int64_t gap = mediaUs - a.WrittenUs();
+    if (gap > kAlignUs && gap <= kMaxDriftCorrectionUs) {
+      // Sound that was not taken (the time before a device's first data,
+      // data it lost) is silence in the file.
+      if (!WriteSilence(av_rescale(gap, a.rate, kMicrosPerSecond))) return false;
+    } else if (-gap > kAlignUs && -gap <= kMaxDriftCorrectionUs) {
       const int drop =
-          static_cast<int>(std::min<std::int64_t>(count, av_rescale(-drift, a.rate, kMicrosPerSecond)));
+          static_cast<int>(std::min<std::int64_t>(count, av_rescale(-gap, a.rate, kMicrosPerSecond)));
       offset += drop;
       count -= drop;
     }
     if (count <= 0) return true;
     void* data[2] = {};
-    for (int c = 0; c < a.channels; ++c) data[c] = a.planes[c].data() + offset;
+    for (int c = 0; c < a.channels; ++c) data[c] = a.held[c].data() + offset;
     if (av_audio_fifo_write(a.fifo.get(), data, count) < count) {
       Fail("out of memory");
       return false;
     }
     a.acceptedSamples += count;
-    position = av_rescale(a.acceptedSamples, kMediaUnitsPerSecond, a.rate);
     return EncodeAudio(false);
   }
 
@@ -843,7 +1051,6 @@ struct TMediaRecorder::Impl {
       samples -= chunk;
       if (!EncodeAudio(false)) return false;
     }
-    position = av_rescale(a.acceptedSamples, kMediaUnitsPerSecond, a.rate);
     return true;
   }
 
@@ -852,6 +1059,14 @@ struct TMediaRecorder::Impl {
   bool EncodeAudio(bool flush) {
     AudioPath& a = *audio;
     AVCodecContext* enc = a.encoder.get();
+    if (flush && enc->initial_padding > 0) {
+      // The decoder gives out each frame's sound only with the next packet:
+      // one more frame of silence makes the last sound playable.
+      std::vector<float> zeros(static_cast<std::size_t>(enc->initial_padding), 0.0f);
+      void* data[2] = {zeros.data(), zeros.data()};
+      if (av_audio_fifo_write(a.fifo.get(), data, enc->initial_padding) < enc->initial_padding)
+        return FailOut("out of memory");
+    }
     for (;;) {
       const int available = av_audio_fifo_size(a.fifo.get());
       if (available <= 0 || (available < a.frameSize && !flush)) break;
@@ -898,6 +1113,14 @@ struct TMediaRecorder::Impl {
     while ((r = avcodec_receive_packet(enc, packet.get())) >= 0) {
       // Without a duration the container ends the video one frame early.
       if (videoPackets && packet->duration <= 0) packet->duration = 1;
+      // An encoder that needs a frame to warm up (WMA) stamps that frame
+      // before the file's start. The container would shift every stream by
+      // it, putting all sound and pictures that much after their time; the
+      // frame holds nothing to hear, so it is left out.
+      if (packet->pts != AV_NOPTS_VALUE && packet->pts + std::max<std::int64_t>(packet->duration, 0) <= 0) {
+        av_packet_unref(packet.get());
+        continue;
+      }
       av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
       packet->stream_index = stream->index;
       int written = 0;
@@ -915,20 +1138,24 @@ struct TMediaRecorder::Impl {
   bool HandleVideo(AVFrame* frame) {
     if (frame->width <= 0 || frame->height <= 0) return true;
     VideoPath& v = *video;
-    const std::int64_t wall = videoIn->WallTime(frame);
+    const std::int64_t captured = videoIn->CaptureTime(frame);
+    videoIn->Delivered(captured);
     if (settings.Preview) ShowPreview(frame);
 
     const std::optional<std::int64_t> media = [&] {
-      const std::lock_guard lock(timelineMutex);
-      return timeline.MediaTime(wall);
+      const std::lock_guard lock(clockMutex);
+      return clock.Timeline().MediaTime(captured);
     }();
+    videoIn->handledUpTo = captured;
     if (!media) return true;
-    const std::int64_t index =
-        std::llround(static_cast<double>(*media) * 10.0 / static_cast<double>(v.period));
+    // A picture fills the frame of the profile's grid in which it was taken,
+    // so that the pictures end with the recording.
+    const std::int64_t index = *media * 10 / v.period;
     if (index <= v.lastIndex) return true;  // faster than the profile's frame rate
-    v.lastIndex = index;
-    if (!audio) position = (index + 1) * v.period;
-    if (!v.encoder) return true;
+    if (!v.encoder) {
+      v.lastIndex = index;
+      return true;
+    }
 
     v.scaler.reset(sws_getCachedContext(v.scaler.release(), frame->width, frame->height,
                                         static_cast<AVPixelFormat>(frame->format), v.width, v.height,
@@ -937,6 +1164,16 @@ struct TMediaRecorder::Impl {
     AVFrame* out = v.frame.get();
     if (av_frame_make_writable(out) < 0) return FailOut("out of memory");
     sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    if (v.lastIndex < 0 && index > 0) {
+      // The file's pictures begin with the file: the first picture also
+      // stands for the time before the camera's first frame (a stream that
+      // begins later would make the container state a longer file).
+      out->pts = 0;
+      if (!Encode(v.encoder.get(), out, v.stream, true)) return false;
+      if (av_frame_make_writable(out) < 0) return FailOut("out of memory");
+      sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    }
+    v.lastIndex = index;
     out->pts = index;
     return Encode(v.encoder.get(), out, v.stream, true);
   }
@@ -961,8 +1198,8 @@ struct TMediaRecorder::Impl {
     TRecorderState expected = TRecorderState::Recording;
     if (state != expected) return false;
     {
-      const std::lock_guard lock(timelineMutex);
-      if (!timeline.Pause(av_gettime())) return false;
+      const std::lock_guard lock(clockMutex);
+      if (!clock.Pause(SteadyNow())) return false;
     }
     return state.compare_exchange_strong(expected, TRecorderState::Paused);
   }
@@ -971,25 +1208,57 @@ struct TMediaRecorder::Impl {
     TRecorderState expected = TRecorderState::Paused;
     if (state != expected) return false;
     {
-      const std::lock_guard lock(timelineMutex);
-      if (!timeline.Resume(av_gettime())) return false;
+      const std::lock_guard lock(clockMutex);
+      if (!clock.Resume(SteadyNow())) return false;
     }
     return state.compare_exchange_strong(expected, TRecorderState::Recording);
   }
 
+  std::int64_t PositionUs() const {
+    const std::lock_guard lock(clockMutex);
+    if (state == TRecorderState::Idle) return finalUs;
+    return clock.Read(SteadyNow());
+  }
+
   bool Stop(std::string* message) {
     if (state == TRecorderState::Idle) return true;
+    // The recording ends now, at the clock's reading; what is taken from now
+    // on does not belong to it.
+    const std::int64_t now = SteadyNow();
+    std::int64_t endUs = 0;
     {
-      // Data captured until now still arrives; what was captured later does
-      // not belong to the recording.
-      const std::lock_guard lock(timelineMutex);
-      timeline.Pause(av_gettime());
+      const std::lock_guard lock(clockMutex);
+      clock.Freeze(now);
+      endUs = clock.Read(now);
+      clock.Pause(now);
+    }
+    if (state != TRecorderState::Failed) {
+      // What was taken before now may still be on its way, by up to a block.
+      stopAt = now;
+      // A device that has not delivered yet may deliver in blocks of any
+      // length: it gets the longest wait.
+      std::int64_t wait = kMinStopWaitUs;
+      for (const auto* in : {audioIn.get(), videoIn.get()})
+        if (in) wait = std::max(wait, in->firstData == 0 ? kMaxStopWaitUs : in->longestDelayUs * 3 / 2);
+      const std::int64_t deadline = SteadyNow() + std::min(wait, kMaxStopWaitUs);
+      auto done = [now](const Input* in) { return !in || in->finished || in->handledUpTo >= now; };
+      while (SteadyNow() < deadline && !(done(audioIn.get()) && done(videoIn.get())))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     stop = true;
-    if (audioThread.joinable()) audioThread.join();
-    if (videoThread.joinable()) videoThread.join();
+    JoinThreads();
     if (output && headerWritten) {
-      if (audio && audio->encoder) EncodeAudio(true);
+      if (audio && audio->encoder) {
+        // What was taken before the end goes in; the rest is no part of the
+        // recording.
+        Release(now);
+        // The file ends where the clock ended, also when the last sound
+        // did not come in time.
+        const std::int64_t missing =
+            av_rescale(endUs, audio->rate, kMicrosPerSecond) - audio->acceptedSamples;
+        if (missing > 0) WriteSilence(missing);
+        EncodeAudio(true);
+      }
       if (video && video->encoder) Encode(video->encoder.get(), nullptr, video->stream, true);
       const std::lock_guard lock(muxMutex);
       const int r = av_write_trailer(output.get());
@@ -999,6 +1268,10 @@ struct TMediaRecorder::Impl {
       }
     }
     Release(false);
+    {
+      const std::lock_guard lock(clockMutex);
+      finalUs = endUs;
+    }
     state = TRecorderState::Idle;
     const std::lock_guard lock(infoMutex);
     if (message) *message = error;
@@ -1046,7 +1319,12 @@ TRecorderState TMediaRecorder::State() const {
   return impl_->state;
 }
 std::int64_t TMediaRecorder::Position() const {
-  return impl_->position;
+  return impl_->PositionUs() * (kMediaUnitsPerSecond / kMicrosPerSecond);
+}
+
+std::int64_t TMediaRecorder::StartTime() const {
+  const std::lock_guard lock(impl_->clockMutex);
+  return impl_->clock.Timeline().StartTime();
 }
 
 TAudioLevels TMediaRecorder::Levels() const {

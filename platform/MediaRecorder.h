@@ -8,11 +8,16 @@
 //   MicrophoneWave  a sound input into a 16-bit PCM WAV file (microphone test)
 //   CameraPreview   only the live picture; nothing is written
 //
-// Start opens every stage (devices, encoders, file) and reads the first data
-// of each device before it reports success, so a recording that runs is one
-// that writes. Position is the file's own clock: the count of recorded sound
-// samples (video frames without sound), in 100-nanosecond units; it stands
-// still during a pause, and the pause is left out of the file.
+// Start opens every stage (devices, encoders, file); a device that ends or
+// breaks at once makes Start fail, one that delivers nothing for seconds
+// stops the recording by itself. The recording starts when Start is called:
+// the file begins with what was taken at that moment, and sound a device
+// hands over from before it is left out. Position is the recording's clock:
+// the place in the file of what is taken now, in 100-nanosecond units. It
+// runs on the steady clock from the start whatever the size of the blocks a
+// device delivers, keeps to the sound in the file, never goes back, stands
+// still during a pause (which is left out of the file), and the file ends
+// where it stood at Stop.
 //
 // Control calls (Start, Pause, Resume, Stop) come from one thread, the window
 // thread; Position, State and Levels may be read from any thread. Sound levels
@@ -105,9 +110,13 @@ class TMediaRecorder {
   bool Stop(std::string* error = nullptr);
 
   [[nodiscard]] TRecorderState State() const;
-  // The recorded length so far in 100-nanosecond units; after Stop, the
-  // final length; 0 after a new Start.
+  // The recording's clock in 100-nanosecond units; after Stop, the final
+  // length; 0 after a new Start. It stands where the recording broke when it
+  // failed.
   [[nodiscard]] std::int64_t Position() const;
+  // The moment the recording's clock read 0, in microseconds of the steady
+  // clock (std::chrono::steady_clock).
+  [[nodiscard]] std::int64_t StartTime() const;
   [[nodiscard]] TAudioLevels Levels() const;
   // Why the recording failed (empty when it did not).
   [[nodiscard]] std::string LastError() const;

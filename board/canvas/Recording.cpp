@@ -595,7 +595,11 @@ void TfrmCanvas::WMRecordTick(platform::TMessage&) {
       const std::int64_t P = FVideoCap->GetPosition();
       CurrMediaPos = static_cast<double>(P) * 0.0000001;
       RecTimeText = FVideoCap->GetCurrTimeStr(false);
-      if (!tmrRec.Enabled()) tmrRec.SetEnabled(true);
+      if (!tmrRec.Enabled()) {
+        // The time shows from the start of the recording, not a second later.
+        tmrRec.SetEnabled(true);
+        tmrRecTimer();
+      }
       break;
     }
     case TRecState::rcScreenRecording:

@@ -6,13 +6,13 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "RecordingFixture.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uPreviewVideo.h"
@@ -30,85 +30,6 @@ namespace fs = std::filesystem;
 using platform::IDCANCEL;
 using platform::IDNO;
 using platform::IDYES;
-
-// Runs the event loop for the time given.
-void Pump(int ms) {
-  WaitUntil([] { return false; }, ms);
-}
-
-int IndexOf(const std::vector<std::u16string>& list, std::u16string_view name) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i] == name) return static_cast<int>(i);
-  return -1;
-}
-
-bool WasShown(std::u16string_view text) {
-  for (const platform::TShownDialog& d : platform::TDialogScript::Shown())
-    if (d.Text.find(text) != std::u16string::npos) return true;
-  return false;
-}
-
-class RecordingTest : public BoardTest {
- protected:
-  void SetUp() override {
-    // The synthetic devices must be there before the board lists devices.
-    setenv("VELTRA_TEST_DEVICES", "1", 1);
-    BoardTest::SetUp();
-    for (const char* folder : {"Audio Profiles", "Video Profiles"})
-      fs::copy(BinDir() / folder, program / folder, fs::copy_options::recursive);
-    lessons = FreshDir("lessons") / "not yet" / "made";
-  }
-
-  // The board set to record the kind (0 camera, 1 audio) from the synthetic
-  // devices without questions, into a folder that does not exist yet.
-  TfrmCanvas& StartRecordingBoard(int kind) {
-    TfrmCanvas& b = Start();
-    AppInfo.ContentsType = kind;
-    AppInfo.ConfirmRec = false;
-    AppInfo.AskRecName = false;
-    AppInfo.RecFolder = lessons.u16string();
-    AppInfo.AudioProfile = u"Profile 32K Stereo.prx";
-    AppInfo.VideoProfile = u"Profile 320x240 300K.prx";
-    AppInfo.AudioDevice = IndexOf(AudioDeviceList, platform::kTestMicrophoneName);
-    AppInfo.VideoDevice = IndexOf(VideoDeviceList, platform::kTestCameraName);
-    EXPECT_GE(AppInfo.AudioDevice, 0);
-    EXPECT_GE(AppInfo.VideoDevice, 0);
-    return b;
-  }
-
-  void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* pb = board->pb;
-    QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(pb, &event);
-  }
-  // A short pen stroke on the page; its master is the newest of slot 0.
-  const TEventMaster& Stroke(QPoint from) {
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= 3; ++i) Mouse(QEvent::MouseMove, from + QPoint(20 * i, 5 * i), Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, from + QPoint(60, 15), Qt::LeftButton, Qt::NoButton);
-    return *MasterLists[0].back();
-  }
-
-  static const TEventMaster* FindKind(TEventKind kind) {
-    for (const auto& m : MasterLists[0])
-      if (m->Kind == kind) return m.get();
-    return nullptr;
-  }
-
-  // The media file of the saved contents file, unpacked.
-  static fs::path Unpack(const std::string& member) {
-    const fs::path folder = FreshDir("unpacked");
-    const platform::TZipResult r = platform::ExtractMember(fs::path(ContentsFileName), member, folder);
-    EXPECT_TRUE(r.Ok()) << r.Error;
-    return folder / member;
-  }
-
-  bool ClockRunning() const { return board->FTimerID != 0; }
-  // The recording's own clock in seconds, read now.
-  static double RecordingClock(TfrmCanvas& b) { return static_cast<double>(b.Capture()->GetPosition()) * 1e-7; }
-
-  fs::path lessons;
-};
 
 // ---------------------------------------------------------------- audio
 
@@ -201,8 +122,8 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   const platform::TZipData header = platform::ReadMember(fs::path(ContentsFileName), "VLT.dat");
   ASSERT_TRUE(header.Ok()) << header.Error;
   ASSERT_EQ(header.Bytes.size(), TContentsHeader::kSize);
-  const TContentsHeader h = DecodeContentsHeader(std::span<const std::uint8_t, TContentsHeader::kSize>(
-      header.Bytes.data(), TContentsHeader::kSize));
+  const TContentsHeader h = DecodeContentsHeader(
+      std::span<const std::uint8_t, TContentsHeader::kSize>(header.Bytes.data(), TContentsHeader::kSize));
   EXPECT_EQ(h.MediaKind, 1);
   EXPECT_NEAR(h.MediaDuration, lastClock, 0.1);
   EXPECT_EQ(h.StartEventIndex, static_cast<int>(start->EventID) - 1);
@@ -243,8 +164,8 @@ TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSoun
 
   const platform::TZipData header = platform::ReadMember(fs::path(ContentsFileName), "VLT.dat");
   ASSERT_TRUE(header.Ok()) << header.Error;
-  const TContentsHeader h = DecodeContentsHeader(std::span<const std::uint8_t, TContentsHeader::kSize>(
-      header.Bytes.data(), TContentsHeader::kSize));
+  const TContentsHeader h = DecodeContentsHeader(
+      std::span<const std::uint8_t, TContentsHeader::kSize>(header.Bytes.data(), TContentsHeader::kSize));
   EXPECT_EQ(h.MediaKind, 2);
   EXPECT_EQ(h.VideoWidth, 320);
   EXPECT_EQ(h.VideoHeight, 240);
@@ -254,9 +175,9 @@ TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSoun
 
 struct TBrokenDevice {
   const char* Name;
-  int Kind;                        // ContentsType: 0 camera, 1 audio
+  int Kind;  // ContentsType: 0 camera, 1 audio
   platform::TCaptureDeviceKind Broken;
-  int MessageKey;                  // Lang(Messages, key) shown
+  int MessageKey;  // Lang(Messages, key) shown
 };
 
 class RecordingFailure : public RecordingTest, public ::testing::WithParamInterface<TBrokenDevice> {};
@@ -414,8 +335,8 @@ TEST_P(PlayerWatch, TheBoardStepsAsideForThePlayerAndComesBackWhenItCloses) {
   if (c.Player == TPlayer::CannotStart)
     WriteFile(player, "#!/no/such/interpreter\n");
   else
-    WriteFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".part' && mv '" + opened.string() +
-                          ".part' '" + opened.string() + "'\n");
+    WriteFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".part' && mv '" +
+                          opened.string() + ".part' '" + opened.string() + "'\n");
   fs::permissions(player, fs::perms::owner_all);
 
   TfrmCanvas& b = StartRecordingBoard(1);

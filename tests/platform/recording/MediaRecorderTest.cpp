@@ -1,11 +1,9 @@
-// Recording with the synthetic microphone and camera (and, where a sound
-// server can be started, through PulseAudio): real Windows Media files whose
-// length is the recorder's clock, pauses left out, failures that leave
-// nothing running.
+// Recording with the synthetic microphone and camera (and through a private
+// PulseAudio server the test starts): real Windows Media files whose length
+// is the recorder's clock, a clock that runs with time when the sound comes
+// in large blocks, pauses left out, failures that leave nothing running.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "platform/MediaRecorder.h"
 #include "platform/Messages.h"
 #include "platform/VideoPreview.h"
+#include "support/PulseSound.h"
 #include "support/TestSupport.h"
 
 namespace veltra::platform {
@@ -392,63 +391,57 @@ INSTANTIATE_TEST_SUITE_P(
                      "Profile 320x240 300K.prx", true, "cannot write"}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- PulseAudio
+// ---------------------------------------------------------------- blocks
 
-bool RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(30000)) return false;
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+std::int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+
+TEST_F(Recording, TheClockRunsWithTimeWhenTheSoundComesInWholeSeconds) {
+  // A tone handed over a second at a time.
+  TRecordSettings s = AudioSettings();
+  s.AudioDevice->FriendlyName = u"Tone in blocks";
+  s.AudioDevice->Url = "sine=frequency=440:sample_rate=32000:samples_per_frame=32000,arealtime";
+  TMediaRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(s, error)) << error;
+  const std::int64_t start = recorder.StartTime();
+  // Each reading of the clock is bracketed by readings of the steady clock:
+  // it must lie within them, whatever the machine's load.
+  int readings = 0;
+  while (SteadyUs() - start < 2'500'000) {
+    const std::int64_t before = SteadyUs();
+    const double clock = static_cast<double>(recorder.Position()) / kUnits;
+    const std::int64_t after = SteadyUs();
+    EXPECT_GE(clock, static_cast<double>(before - start) * 1e-6 - 0.05);
+    EXPECT_LE(clock, static_cast<double>(after - start) * 1e-6 + 0.05);
+    ++readings;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GT(readings, 20);
+  const std::int64_t stopAt = SteadyUs();
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+  const double end = recorder.Position() / kUnits;
+  EXPECT_GE(end, static_cast<double>(stopAt - start) * 1e-6 - 0.05);
+  // The second the tone handed over ahead of time is not in the file.
+  const auto duration = ProbeMediaDuration(dir_ / "$Audio.wma");
+  ASSERT_TRUE(duration);
+  EXPECT_NEAR(*duration, end, 0.1);
+}
+
+// ---------------------------------------------------------------- PulseAudio
 
 // A private sound server whose default input is a sine source, beside the
 // monitor of a null output.
 class PulseRecording : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
-        QStandardPaths::findExecutable("pactl").isEmpty())
-      GTEST_SKIP() << "PulseAudio is not installed";
-    const fs::path runtime = test::FreshDir("pulse-runtime");
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    socket_ = "unix:" + (runtime / "native").string();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-    server_.setProcessEnvironment(env);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                                 "--use-pid-file=no", "--log-target=stderr", "-L",
-                                 QString("module-native-protocol-unix auth-anonymous=1 socket=%1")
-                                     .arg(QString::fromStdString((runtime / "native").string())),
-                                 "-L", "module-null-sink sink_name=test_sink rate=48000", "-L",
-                                 "module-sine-source source_name=test_sine frequency=440 rate=48000"});
-    if (!server_.waitForStarted()) GTEST_SKIP() << "PulseAudio cannot be started here";
-    variable_.emplace("PULSE_SERVER", socket_);
-    if (!test::WaitUntil([&] { return Pactl({"info"}); }, 10000))
-      GTEST_SKIP() << "PulseAudio did not start here";
-    ASSERT_TRUE(Pactl({"set-default-source", "test_sine"}));
+    std::string why;
+    if (!server_.Start(why)) GTEST_SKIP() << why;
   }
-  void TearDown() override {
-    variable_.reset();
-    if (server_.state() != QProcess::NotRunning) {
-      server_.terminate();
-      if (!server_.waitForFinished(5000)) {
-        server_.kill();
-        server_.waitForFinished();
-      }
-    }
-  }
-  bool Pactl(QStringList args) {
-    args.prepend(QString::fromStdString(socket_));
-    args.prepend("--server");
-    return RunTool("pactl", args);
-  }
-
-  std::string socket_;
-  QProcess server_;
-  std::optional<ScopedVariable> variable_;
+  test::TPulseServer server_;
 };
 
 TEST_F(PulseRecording, RecordsTheDefaultInputThroughTheSoundServer) {
