@@ -14,6 +14,10 @@ std::u16string Str(const std::filesystem::path& p) { return p.u16string(); }
 
 int InRange(int value, int low, int high, int fallback) { return value >= low && value <= high ? value : fallback; }
 
+// The pen widths the settings dialog offers.
+constexpr int kMinPenWidth = 1;
+constexpr int kMaxPenWidth = 10;
+
 void MakeFolder(const std::filesystem::path& p) {
   std::error_code ec;
   std::filesystem::create_directory(p, ec);  // failures are silent: reading then gives the defaults
@@ -78,12 +82,16 @@ void LoadConfig(const std::filesystem::path& folder, int primaryScreenWidth, TIn
   info.BGTrans = InRange(ini.ReadInteger(u"Note", u"BGTrans", 255), 0, 255, 255);
 
   info.PenColor = InRange(ini.ReadInteger(u"Pen", u"Color", kDefaultPenColor), 0, kColorCount - 1, kDefaultPenColor);
-  info.PenWidth = ini.ReadInteger(u"Pen", u"Width", 1);
-  info.FPenWidth1 = ini.ReadInteger(u"Pen", u"FPenWidth1", 1);
-  info.FPenWidth2 = ini.ReadInteger(u"Pen", u"FPenWidth2", 3);
-  info.FPenWidth3 = ini.ReadInteger(u"Pen", u"FPenWidth3", 7);
-  info.FPenWidth4 = ini.ReadInteger(u"Pen", u"FPenWidth4", 10);
-  info.EraserSize = ini.ReadInteger(u"Pen", u"EraserSize", 30);
+  // Widths and the eraser size reach the drawing arithmetic and the 16-bit
+  // record fields: only what the settings dialog and the eraser buttons
+  // offer is taken.
+  info.PenWidth = InRange(ini.ReadInteger(u"Pen", u"Width", 1), kMinPenWidth, kMaxPenWidth, 1);
+  info.FPenWidth1 = InRange(ini.ReadInteger(u"Pen", u"FPenWidth1", 1), kMinPenWidth, kMaxPenWidth, 1);
+  info.FPenWidth2 = InRange(ini.ReadInteger(u"Pen", u"FPenWidth2", 3), kMinPenWidth, kMaxPenWidth, 3);
+  info.FPenWidth3 = InRange(ini.ReadInteger(u"Pen", u"FPenWidth3", 7), kMinPenWidth, kMaxPenWidth, 7);
+  info.FPenWidth4 = InRange(ini.ReadInteger(u"Pen", u"FPenWidth4", 10), kMinPenWidth, kMaxPenWidth, 10);
+  const int eraser = ini.ReadInteger(u"Pen", u"EraserSize", 30);
+  info.EraserSize = eraser == 10 || eraser == 20 || eraser == 30 ? eraser : 30;
   info.MultiInputMode = ini.ReadBool(u"Pen", u"MultiInputMode", true);
 
   info.ConfirmAllEraser = ini.ReadBool(u"Option", u"Eraser", true);

@@ -1,10 +1,11 @@
 // Opens arbitrary bytes as a project the way the board does, without the
 // window: the version from "VLP.dat" in memory, every member unpacked into a
 // folder of its own, the records, lists and pages read and checked, the
-// pages converted for a small board and the objects scaled to it. Whatever
-// the bytes, nothing may appear beside that folder, only plain regular files
-// inside it, and a step that reports success must have delivered what the
-// next one relies on.
+// pages converted for a small board, the objects scaled to it and every page
+// drawn into a page cache of its own. Whatever the bytes, nothing may appear
+// beside those folders, only plain regular files inside them, and a step
+// that reports success must have delivered what the next one relies on.
+// (fuzz_board_open takes the same bytes through the board window itself.)
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -12,12 +13,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -68,8 +71,8 @@ void EnsureApplication() {
   QImageReader::setAllocationLimit(64);
 }
 
-void CheckOnlyPlainFiles(const fs::path& sandbox, const fs::path& play) {
-  for (const auto& entry : fs::directory_iterator(sandbox)) Check(entry.path() == play);
+void CheckOnlyPlainFiles(const fs::path& sandbox, const fs::path& play, const fs::path& cache) {
+  for (const auto& entry : fs::directory_iterator(sandbox)) Check(entry.path() == play || entry.path() == cache);
   for (const auto& entry : fs::directory_iterator(play)) {
     Check(IsRegularFile(entry.path()));
     Check(platform::IsPlainMemberName(entry.path().filename().string()));
@@ -82,9 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnsureApplication();
   static const Sandbox sandbox;
   const fs::path play = sandbox.Path() / "play";
+  const fs::path cache = sandbox.Path() / "cache";
   std::error_code ec;
   fs::remove_all(play, ec);
-  if (!fs::create_directory(play)) std::abort();
+  fs::remove_all(cache, ec);
+  if (!fs::create_directory(play) || !fs::create_directory(cache)) std::abort();
 
   platform::TZipReadOptions options = ProjectReadOptions();
   options.MaxMembers = 256;
@@ -105,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const TOpenProblem unpacked = UnpackProject(archive, play);
-  CheckOnlyPlainFiles(sandbox.Path(), play);
+  CheckOnlyPlainFiles(sandbox.Path(), play, cache);
   if (!unpacked.Ok()) return 0;
 
   // The board reads a project of unknown version not at all; the reader must
@@ -116,23 +121,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TLoadedProject project;
   if (!LoadProjectFolder(play, shortNames, 1252, project).Ok()) return 0;
   Check(!project.Notes.empty());
+  std::set<std::u16string> distinct;
   for (const std::u16string& page : project.Notes) {
     Check(IsPlainFileName(page));
     Check(IsRegularFile(play / fs::path(page)));
+    Check(distinct.insert(page).second);  // a page is listed once
   }
   for (const std::u16string& s : project.StrData) Check(s.empty() || IsPlainFileName(s));
 
   const TOpenProblem converted = ConvertPageImages(play, kBoardWidth, kBoardHeight, project);
-  CheckOnlyPlainFiles(sandbox.Path(), play);
+  CheckOnlyPlainFiles(sandbox.Path(), play, cache);
   if (!converted.Ok()) return 0;
   Check(project.StoredPageSizes.size() == project.Notes.size());
   for (std::size_t i = 0; i < project.Notes.size(); ++i) {
     Check(project.StoredPageSizes[i].Width > 0 && project.StoredPageSizes[i].Height > 0);
     Check(fs::path(project.Notes[i]).extension() == ".bmp");
     const QImage page(QString::fromStdString((play / fs::path(project.Notes[i])).string()));
+    // As wide as the board, and within the page budget of the board.
     Check(!page.isNull() && page.width() == kBoardWidth);
+    Check(std::int64_t{page.width()} * page.height() <= platform::PagePixelBudget(kBoardWidth, kBoardHeight));
   }
 
-  ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
+  TDocumentView doc = project.Lists.View();
+  ScaleLoadedObjects(doc, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
+
+  // Every page drawn with its objects, once, under its own name.
+  const TPaintSource source{doc.Masters,    doc.Details,   doc.FreePens,    doc.ErasePoints,
+                            doc.DetailSubs, project.Notes, project.StrData, play};
+  Check(DrawPageCache(source, cache, kBoardWidth, kBoardHeight, 0xFFFFFFFF, TInfo{}));
+  CheckOnlyPlainFiles(sandbox.Path(), play, cache);
+  const std::set<std::u16string> pages(project.Notes.begin(), project.Notes.end());
+  std::size_t cached = 0;
+  for (const auto& entry : fs::directory_iterator(cache)) {
+    Check(IsRegularFile(entry.path()) && pages.count(entry.path().filename().u16string()) == 1);
+    ++cached;
+  }
+  Check(cached == pages.size());
   return 0;
 }

@@ -38,9 +38,16 @@ void LoadPlayerConfig(const std::filesystem::path& settingsFolder) {
   std::filesystem::create_directories(settingsFolder, ec);
   const platform::TIniFile ini(settingsFolder / "Config.ini");
   UsePlayPos = ini.ReadBool(u"Config", u"UsePlayPos", true);
-  JumpTime = ini.ReadInteger(u"Config", u"JumpTime", 10);
-  CtrlJumpTime = ini.ReadInteger(u"Config", u"CtrlJumpTime", 60);
-  ShiftJumpTime = ini.ReadInteger(u"Config", u"ShiftJumpTime", 300);
+  // A jump time the dialog would not accept (none, backwards, past a day)
+  // falls back to its default, as a hand-edited file must not make the
+  // arrow keys dead or run the clock backwards.
+  const auto jump = [&](std::u16string_view key, int fallback) {
+    const int seconds = ini.ReadInteger(u"Config", key, fallback);
+    return seconds >= kMinJumpTime && seconds <= kMaxJumpTime ? seconds : fallback;
+  };
+  JumpTime = jump(u"JumpTime", 10);
+  CtrlJumpTime = jump(u"CtrlJumpTime", 60);
+  ShiftJumpTime = jump(u"ShiftJumpTime", 300);
   UseShortKey = ini.ReadBool(u"Config", u"UseShortKey", true);
   UseAutoUpdate = ini.ReadBool(u"Config", u"UseAutoUpdate", true);
   UseDefaultServer = ini.ReadBool(u"UpdateServer", u"UseDefaultServer", true);

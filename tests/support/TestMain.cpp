@@ -9,6 +9,22 @@
 #include <string>
 #include <unistd.h>
 
+// What LeakSanitizer must not report in a sanitizer build, because it is not
+// ours to free: libdbus keeps the connection Qt's xcb platform opens to the
+// session bus for the life of the process. Anything else it finds in a test
+// process is a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+// The OpenGL player test runs itself again as a child on an X server of its
+// own with Mesa's software OpenGL. Besides libdbus's connection, that stack
+// leaves two 56-byte blocks holding each other, allocated from generated
+// code whose stack names no library, so no suppression can single them out;
+// leaks are not checked in that child (the same player code is checked in
+// the parent and in every other test).
+extern "C" const char* __lsan_default_options() {
+  return std::getenv("VELTRA_OPENGL_CHILD") ? "detect_leaks=0" : "";
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 

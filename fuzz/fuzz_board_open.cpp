@@ -1,0 +1,140 @@
+// Opens arbitrary bytes as a project through the board window itself, as
+// the Open command does (TfrmCanvas::OpenDoc: version, unpacking within the
+// budget, records, lists, pages, scaling, the page cache), then shows its
+// first pages as a page move does (LoadCurrNote) and redraws each from its
+// page image and objects (DrawBS). Message boxes are answered by the dialog
+// script. Whatever the bytes: the open ends with no progress window and no
+// file operation running and leaves no staging folder; a refused open
+// leaves the open document as it was; an accepted one has one cache image
+// per page, each page listed once, and every shown page is as wide as the
+// board.
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "board/canvas/PageNames.h"
+#include "board/uCanvas.h"
+#include "platform/Dialogs.h"
+#include "shared/uProgress.h"
+#include "shared/uTypes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace veltra;
+
+constexpr int kPagesShown = 3;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// One folder for the whole run, removed at exit: the settings, the program
+// folder and the file opened.
+class Sandbox {
+ public:
+  Sandbox() {
+    std::string pattern = (fs::temp_directory_path() / "fuzz-board-open-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+    fs::create_directories(path_ / "settings");
+    fs::create_directories(path_ / "program");
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The board, made and shown once: making a window per input would measure
+// nothing but Qt.
+TfrmCanvas& Board(const Sandbox& sandbox) {
+  static TfrmCanvas* board = [&] {
+    static int argc = 1;
+    static char name[] = "fuzz_board_open";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The temporary folder is the sandbox's, so that the board's work
+    // folders go with it.
+    qputenv("TMPDIR", QByteArray::fromStdString(sandbox.Path().string()));
+    // Neither the application nor the board is destroyed at exit: Qt's
+    // thread storage is gone by then.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    ResetGlobals();
+    platform::TDialogScript::Begin();
+    auto* b = new TfrmCanvas({}, TCanvasEnvironment{sandbox.Path() / "settings", sandbox.Path() / "program"});
+    b->show();
+    QCoreApplication::processEvents();
+    return b;
+  }();
+  return *board;
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+}  // namespace
+
+// fontconfig keeps the configuration Qt loads for the board's fonts for the
+// life of the process; it is not ours to free, and would be taken for a leak
+// of the first input.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const Sandbox sandbox;
+  TfrmCanvas& board = Board(sandbox);
+  // Every input is answered anew; what earlier inputs showed is forgotten.
+  platform::TDialogScript::Begin();
+  platform::TDialogScript::AnswerMessageBox(platform::IDNO);  // no upgrade of old projects
+
+  const fs::path file = sandbox.Path() / "input.vlp";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const std::vector<std::u16string> notesBefore = NoteFileList;
+  const std::u16string nameBefore = ProjectState.FileName;
+  ProjectState.FileName.clear();
+
+  board.OpenDoc(file.u16string());
+
+  Check(!frmProgress);
+  Check(!board.FileOperationRunning());
+  Check(!Exists(fs::path(TempPath) / "$tmp_Veltra4_open"));
+  Check(!Exists(fs::path(TempPath) / "$tmp_Veltra4_opencache"));
+  if (ProjectState.FileName != file.u16string()) {
+    Check(NoteFileList == notesBefore);
+    ProjectState.FileName = nameBefore;
+    return 0;
+  }
+
+  Check(!NoteFileList.empty());
+  Check(CacheNoteList == NoteFileList);
+  std::set<std::u16string> pages;
+  for (const std::u16string& page : NoteFileList) {
+    Check(IsPlainFileName(page) && pages.insert(page).second);
+    Check(Exists(fs::path(WorkArea) / fs::path(page)));
+    Check(Exists(fs::path(CacheArea) / fs::path(page)));
+  }
+  const int shown = std::min<int>(kPagesShown, static_cast<int>(NoteFileList.size()));
+  for (int page = 1; page <= shown; ++page) {
+    board.SetCurrNote(page);
+    board.LoadCurrNote(false);
+    board.DrawBS();
+    Check(board.MemBMP && board.MemBMP->Width() == board.width());
+  }
+  return 0;
+}
