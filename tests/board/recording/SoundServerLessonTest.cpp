@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RecordingFixture.h"
@@ -108,6 +110,57 @@ class SoundServerLesson : public RecordingTest {
     EXPECT_LE(s.Stamp, static_cast<float>(s.ClockAfter)) << what;
     EXPECT_GE(s.Stamp, SinceStart(s.SteadyBefore) - kStampTolerance) << what << ": stamped early";
     EXPECT_LE(s.Stamp, SinceStart(s.SteadyAfter) + kStampTolerance) << what << ": stamped late";
+  }
+
+  // The board set to record the kind from the monitor of the null output,
+  // taken in blocks of blockMs (0: the recorder's choice).
+  TfrmCanvas& StartMonitorBoard(int kind, int blockMs) {
+    TfrmCanvas& b = StartRecordingBoard(kind);
+    b.Capture()->SetDeviceSource([blockMs](platform::TCaptureDeviceKind k) {
+      if (k == platform::TCaptureDeviceKind::Video) return platform::ListCaptureDevices(k);
+      platform::TCaptureDevice monitor;
+      monitor.Kind = k;
+      monitor.FriendlyName = u"Monitor of the null output";
+      monitor.InputFormat = "pulse";
+      monitor.Url = TPulseServer::kMonitor;
+      monitor.BlockMs = blockMs;
+      return std::vector<platform::TCaptureDevice>{monitor};
+    });
+    AppInfo.AudioDevice = 0;
+    return b;
+  }
+
+  // A click and the stroke drawn when it is heard.
+  struct TClickMark {
+    TStampedStroke Stroke;
+    double ClickClock = 0;     // the recording's clock when the click was heard
+    std::int64_t HeardAt = 0;  // steady clock
+  };
+  std::optional<TClickMark> ClickAndStroke(TClickPlayer& clicks, QPoint at) {
+    const std::optional<std::int64_t> heard = clicks.Click();
+    if (!heard) return std::nullopt;
+    WaitUntil([&] { return SteadyUs() >= *heard; }, 60'000);
+    const std::int64_t readAt = SteadyUs();
+    const double readClock = Clock();
+    TClickMark m;
+    m.Stroke = StrokeNow(at);
+    m.ClickClock = readClock + static_cast<double>(*heard - readAt) * 1e-6;
+    m.HeardAt = *heard;
+    return m;
+  }
+
+  // The click lies in the file where the recording's clock stood when it
+  // was heard, and so where the stroke drawn with it is stamped (the machine
+  // may have taken longer to draw the stroke than the clock's tolerance).
+  static void ExpectInPlace(double found, const TClickMark& m, const std::string& what) {
+    std::printf("%s: in the file at %.3f, stroke stamped %.3f (%+.1f ms), clock when heard %.3f (%+.1f ms)\n",
+                what.c_str(), found, m.Stroke.Stamp, (found - m.Stroke.Stamp) * 1000, m.ClickClock,
+                (found - m.ClickClock) * 1000);
+    EXPECT_GE(m.Stroke.Stamp, static_cast<float>(m.Stroke.ClockBefore)) << what;
+    EXPECT_LE(m.Stroke.Stamp, static_cast<float>(m.Stroke.ClockAfter)) << what;
+    EXPECT_NEAR(found, m.ClickClock, kStampTolerance) << what;
+    EXPECT_NEAR(found, m.Stroke.Stamp, kStampTolerance + (m.Stroke.ClockAfter - m.Stroke.ClockBefore))
+        << what;
   }
 
   // The recording's length as the stop stamped it.
@@ -207,49 +260,23 @@ TEST_P(ClickLesson, EachClickLiesInTheFileWhereTheStrokeDrawnWithItIsStamped) {
   TClickPlayer clicks(c.PlayerBufferMs);
   std::string why;
   ASSERT_TRUE(clicks.Start(why)) << why;
-
-  TfrmCanvas& b = StartRecordingBoard(c.ContentsType);
-  // The microphone is what the null output plays.
-  b.Capture()->SetDeviceSource([blockMs = c.BlockMs](platform::TCaptureDeviceKind kind) {
-    if (kind == platform::TCaptureDeviceKind::Video) return platform::ListCaptureDevices(kind);
-    platform::TCaptureDevice monitor;
-    monitor.Kind = kind;
-    monitor.FriendlyName = u"Monitor of the null output";
-    monitor.InputFormat = "pulse";
-    monitor.Url = TPulseServer::kMonitor;
-    monitor.BlockMs = blockMs;
-    return std::vector<platform::TCaptureDevice>{monitor};
-  });
-  AppInfo.AudioDevice = 0;
+  TfrmCanvas& b = StartMonitorBoard(c.ContentsType, c.BlockMs);
   if (!Record(b)) return;
 
-  struct TMark {
-    TStampedStroke Stroke;
-    double ClickClock = 0;  // the recording's clock when the click was heard
-  };
-  std::vector<TMark> marks;
   // The server settles its latencies in the first seconds of a new stream.
   // A click is asked for its buffer's length before it should be heard, and
   // the stroke is drawn when it is heard.
-  const double buffer = c.PlayerBufferMs * 1e-3;
-  const double moments[] = {3.5, 4.2, 5.0, 6.1};
-  double lastHeard = 0;
+  std::vector<TClickMark> marks;
   int i = 0;
-  for (const double at : moments) {
-    PumpUntilSinceStart(at - buffer);
-    const std::optional<std::int64_t> heard = clicks.Click();
-    ASSERT_TRUE(heard) << "the server took no click";
-    WaitUntil([&] { return SteadyUs() >= *heard; }, 60'000);
-    const std::int64_t readAt = SteadyUs();
-    const double readClock = Clock();
-    TMark m;
-    m.Stroke = StrokeNow(QPoint(80 + 120 * i, 100 + 60 * i));
-    m.ClickClock = readClock + static_cast<double>(*heard - readAt) * 1e-6;
-    marks.push_back(m);
-    lastHeard = SinceStart(*heard);
+  for (const double at : {3.5, 4.2, 5.0, 6.1}) {
+    PumpUntilSinceStart(at - c.PlayerBufferMs * 1e-3);
+    const auto mark = ClickAndStroke(clicks, QPoint(80 + 120 * i, 100 + 60 * i));
+    ASSERT_TRUE(mark) << "the server took no click";
+    ExpectStampedWithItsMoment(mark->Stroke, "stroke " + std::to_string(i));
+    marks.push_back(*mark);
     ++i;
   }
-  PumpUntilSinceStart(lastHeard + 0.9);
+  PumpUntilSinceStart(SinceStart(marks.back().HeardAt) + 0.9);
   b.btnStopClick();
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   const double stop = StopStamp();
@@ -260,20 +287,8 @@ TEST_P(ClickLesson, EachClickLiesInTheFileWhereTheStrokeDrawnWithItIsStamped) {
   EXPECT_NEAR(*info->Duration, stop, kLengthTolerance) << "the file ends where the stop was stamped";
   const std::vector<double> found = FindClicks(DecodeSound(media));
   ASSERT_EQ(found.size(), marks.size()) << "one click in the file for each click played";
-  for (std::size_t k = 0; k < marks.size(); ++k) {
-    const TMark& m = marks[k];
-    const std::string what = "click " + std::to_string(k);
-    std::printf("%s: in the file at %.3f, stroke stamped %.3f (%+.1f ms), clock when heard %.3f (%+.1f ms)\n",
-                what.c_str(), found[k], m.Stroke.Stamp, (found[k] - m.Stroke.Stamp) * 1000, m.ClickClock,
-                (found[k] - m.ClickClock) * 1000);
-    ExpectStampedWithItsMoment(m.Stroke, what);
-    // The sound lies where the recording's clock stood when it was heard ...
-    EXPECT_NEAR(found[k], m.ClickClock, kStampTolerance) << what;
-    // ... and so where the stroke drawn with it is stamped (the machine may
-    // have taken longer to draw the stroke than the clock's tolerance).
-    EXPECT_NEAR(found[k], m.Stroke.Stamp, kStampTolerance + (m.Stroke.ClockAfter - m.Stroke.ClockBefore))
-        << what;
-  }
+  for (std::size_t k = 0; k < marks.size(); ++k)
+    ExpectInPlace(found[k], marks[k], "click " + std::to_string(k));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ClickLesson,
@@ -281,6 +296,55 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ClickLesson,
                                            TClickCase{"AudioLargeBlocks", 1, 1000, 20, "$Audio.wma"},
                                            TClickCase{"CameraLargeBlocks", 0, 1000, 20, "$Video.wmv"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SoundServerLesson, APauseLeavesItsSoundOutAndTheClockGoesOnWhereItStood) {
+  TClickPlayer clicks;
+  std::string why;
+  ASSERT_TRUE(clicks.Start(why)) << why;
+  // Large blocks: the sound of the moments before the pause is still on its
+  // way when the pause begins, and the pause's own sound after it ends.
+  TfrmCanvas& b = StartMonitorBoard(1, 1000);
+  if (!Record(b)) return;
+
+  PumpUntilSinceStart(3.5);
+  const auto before = ClickAndStroke(clicks, QPoint(80, 100));
+  ASSERT_TRUE(before) << "the server took no click";
+  PumpUntilSinceStart(4.2);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcPauseRecording);
+  // The pause question waits for the event loop: no events are run until
+  // its answer is queued.
+  const double paused = Clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(clicks.Click()) << "the server took no click";
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_EQ(Clock(), paused) << "the clock stands during the pause";
+  platform::TDialogScript::AnswerMessageBox(platform::IDYES);  // go on with the lecture
+  const std::int64_t resumeBefore = SteadyUs();
+  ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcRecording; }, 10'000));
+  const std::int64_t resumeAfter = SteadyUs();
+
+  // The clock goes on from where it stood: a stroke's stamp is the time
+  // before the pause plus the time since the resume.
+  PumpUntilSinceStart(SinceStart(resumeAfter) + 0.8);
+  const auto after = ClickAndStroke(clicks, QPoint(200, 160));
+  ASSERT_TRUE(after) << "the server took no click";
+  const TStampedStroke& s = after->Stroke;
+  EXPECT_GE(s.Stamp, paused + static_cast<double>(s.SteadyBefore - resumeAfter) * 1e-6 - kStampTolerance);
+  EXPECT_LE(s.Stamp, paused + static_cast<double>(s.SteadyAfter - resumeBefore) * 1e-6 + kStampTolerance);
+  PumpUntilSinceStart(SinceStart(after->HeardAt) + 0.9);
+  b.btnStopClick();
+  const double stop = StopStamp();
+
+  const fs::path media = Unpack("$Audio.wma");
+  const auto info = platform::ProbeMediaInfo(media);
+  ASSERT_TRUE(info && info->Duration);
+  EXPECT_NEAR(*info->Duration, stop, kLengthTolerance) << "the file ends where the stop was stamped";
+  const std::vector<double> found = FindClicks(DecodeSound(media));
+  ASSERT_EQ(found.size(), 2u) << "the click of the pause is not in the file";
+  ExpectInPlace(found[0], *before, "click before the pause");
+  ExpectInPlace(found[1], *after, "click after the pause");
+}
 
 }  // namespace
 }  // namespace veltra::test

@@ -1,8 +1,11 @@
 // The recording timeline: data before the start and inside pauses stays out
-// of the file, and the file's time runs on after a pause where it stopped.
+// of the file, the file's time runs on after a pause where it stopped, and a
+// clock on it holds still in a pause.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/CaptureTimeline.h"
 
@@ -61,6 +64,17 @@ TEST(CaptureTimeline, AClockSetBackNeverMakesTimeRunBackwards) {
   line.Start(10);  // a new start forgets the old pauses
   EXPECT_FALSE(line.Paused());
   EXPECT_EQ(line.MediaTime(3000), 2990);
+}
+
+TEST(CaptureTimeline, HoldsTheTimeOfAPauseAndCountsNothingBeforeTheStart) {
+  TCaptureTimeline line;
+  EXPECT_EQ(line.HeldTime(123), 0) << "not started";
+  line.Start(1000);
+  ASSERT_TRUE(line.Pause(3000));
+  ASSERT_TRUE(line.Resume(4000));
+  const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
+      {0, 0}, {999, 0}, {1000, 0}, {2500, 1500}, {3000, 2000}, {3500, 2000}, {4000, 2000}, {4500, 2500}};
+  for (const auto& [at, held] : cases) EXPECT_EQ(line.HeldTime(at), held) << "at " << at;
 }
 
 }  // namespace

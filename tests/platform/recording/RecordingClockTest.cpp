@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/CaptureTimeline.h"
 
@@ -95,17 +94,6 @@ TEST(RecordingClock, AFrozenClockKeepsItsLastTime) {
   clock.Start(kStart + 20 * kSecond);
   EXPECT_FALSE(clock.Frozen());
   EXPECT_EQ(clock.Read(kStart + 21 * kSecond), kSecond);
-}
-
-TEST(CaptureTimeline, HoldsTheTimeOfAPauseAndCountsNothingBeforeTheStart) {
-  TCaptureTimeline line;
-  EXPECT_EQ(line.HeldTime(123), 0) << "not started";
-  line.Start(1000);
-  ASSERT_TRUE(line.Pause(3000));
-  ASSERT_TRUE(line.Resume(4000));
-  const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
-      {0, 0}, {999, 0}, {1000, 0}, {2500, 1500}, {3000, 2000}, {3500, 2000}, {4000, 2000}, {4500, 2500}};
-  for (const auto& [at, held] : cases) EXPECT_EQ(line.HeldTime(at), held) << "at " << at;
 }
 
 }  // namespace
