@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fcntl.h>
+#include <sys/syscall.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +23,26 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // leaves two 56-byte blocks holding each other, allocated from generated
 // code whose stack names no library, so no suppression can single them out;
 // leaks are not checked in that child (the same player code is checked in
-// the parent and in every other test).
-extern "C" const char* __lsan_default_options() {
-  return std::getenv("VELTRA_OPENGL_CHILD") ? "detect_leaks=0" : "";
+// the parent and in every other test). The sanitizer asks for its options
+// before the C library has set up the environment, so the child is known by
+// what /proc says of it.
+extern "C" __attribute__((no_sanitize_address)) const char* __asan_default_options() {
+  // Called while the sanitizer starts, before its shadow memory exists: no
+  // checked memory access, only system calls, no function it intercepts.
+  static char environment[1 << 16];
+  const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  const long n = syscall(SYS_read, fd, environment, sizeof environment - 1);
+  syscall(SYS_close, fd);
+  static constexpr char kChild[] = "VELTRA_OPENGL_CHILD=";
+  for (long at = 0; at < n;) {
+    long i = 0;
+    while (kChild[i] != '\0' && at + i < n && environment[at + i] == kChild[i]) ++i;
+    if (kChild[i] == '\0') return "detect_leaks=0";
+    while (at < n && environment[at] != '\0') ++at;
+    ++at;
+  }
+  return "";
 }
 
 int main(int argc, char** argv) {
