@@ -70,11 +70,14 @@ constexpr std::int64_t kStartGraceUs = 150'000;
 constexpr std::int64_t kReanchorUs = 40'000;
 constexpr std::int64_t kReanchorPersistUs = 100'000;
 // ... and sound whose place is off the file's end by more than this gets
-// silence added or samples dropped ...
+// silence added (a device that stalled or lost data, up to a minute) or
+// samples dropped (up to a few seconds); a larger difference is a broken
+// stamp, and the sound is written as it comes.
 constexpr std::int64_t kAlignUs = 2'000;
-// ... unless it is off by more than this: then the clock jumped, and filling
-// the jump with silence would do more harm than good.
-constexpr std::int64_t kMaxDriftCorrectionUs = 5 * kMicrosPerSecond;
+constexpr std::int64_t kMaxFillUs = 60 * kMicrosPerSecond;
+constexpr std::int64_t kMaxDropUs = 5 * kMicrosPerSecond;
+// Sound stamped further ahead of the present than this is placed at once.
+constexpr std::int64_t kMaxAheadUs = 5 * kMicrosPerSecond;
 // Sound server streams are asked for blocks of this length.
 constexpr std::int64_t kPulseBlockUs = 20'000;
 // A reading of the sound server waits this long before it looks whether the
@@ -956,7 +959,7 @@ struct TMediaRecorder::Impl {
     if (untilUs >= a.heldFirstUs)
       count = std::min(held, av_rescale(untilUs - a.heldFirstUs, a.rate, kMicrosPerSecond) + 1);
     // Stamps that far ahead are wrong: the sound is placed as it comes.
-    if (av_rescale(held, kMicrosPerSecond, a.rate) > kMaxDriftCorrectionUs) count = held;
+    if (av_rescale(held, kMicrosPerSecond, a.rate) > kMaxAheadUs) count = held;
     if (count == 0) return true;
     const TCaptureTimeline line = TimelineCopy();
     const std::int64_t firstUs = a.heldFirstUs;
@@ -1016,11 +1019,11 @@ struct TMediaRecorder::Impl {
   bool AppendAudio(int offset, int count, std::int64_t mediaUs) {
     AudioPath& a = *audio;
     const std::int64_t gap = mediaUs - a.WrittenUs();
-    if (gap > kAlignUs && gap <= kMaxDriftCorrectionUs) {
+    if (gap > kAlignUs && gap <= kMaxFillUs) {
       // Sound that was not taken (the time before a device's first data,
       // data it lost) is silence in the file.
       if (!WriteSilence(av_rescale(gap, a.rate, kMicrosPerSecond))) return false;
-    } else if (-gap > kAlignUs && -gap <= kMaxDriftCorrectionUs) {
+    } else if (-gap > kAlignUs && -gap <= kMaxDropUs) {
       const int drop =
           static_cast<int>(std::min<std::int64_t>(count, av_rescale(-gap, a.rate, kMicrosPerSecond)));
       offset += drop;
@@ -1232,7 +1235,7 @@ struct TMediaRecorder::Impl {
       endUs = clock.Read(now);
       clock.Pause(now);
     }
-    if (state != TRecorderState::Failed) {
+    if (state != TRecorderState::Failed && output) {
       // What was taken before now may still be on its way, by up to a block.
       stopAt = now;
       // A device that has not delivered yet may deliver in blocks of any

@@ -104,7 +104,10 @@ class TMediaRecorder {
   bool Pause();
   bool Resume();
 
-  // Stops capturing and finishes the file. False, with the reason, when the
+  // Stops capturing and finishes the file, which ends where the clock stands
+  // now: sound taken before this moment that is still on its way is waited
+  // for (about as long as the device's blocks take, at most 3 s), and what
+  // does not come in time is silence. False, with the reason, when the
   // recording had failed or the file could not be finished. Nothing to stop
   // is no failure.
   bool Stop(std::string* error = nullptr);
