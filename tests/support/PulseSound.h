@@ -26,8 +26,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +73,8 @@ class TPulseServer {
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
     env.remove("PULSE_SERVER");
     server_.setProcessEnvironment(env);
+    // The server goes with the test, also when the test dies.
+    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     server_.setStandardOutputFile(QProcess::nullDevice());
     server_.setStandardErrorFile(QString::fromStdString((runtime / "server.log").string()));
     server_.start(
