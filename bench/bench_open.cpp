@@ -62,7 +62,7 @@ void Open(benchmark::State& state, const fs::path& archive) {
     }
     TDocumentView v = project.Lists.View();
     ScaleLoadedObjects(v, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
-    const TPaintSource source{v.Masters,     v.Details,     v.FreePens, v.ErasePoints,
+    const TPaintSource source{v.Masters,    v.Details,     v.FreePens,      v.ErasePoints,
                               v.DetailSubs, project.Notes, project.StrData, staging};
     if (!DrawPageCache(source, cache, kBoardWidth, kBoardHeight, 0xFFFFFFFF, TInfo{})) {
       state.SkipWithError("the page cache was not drawn");

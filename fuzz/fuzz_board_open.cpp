@@ -91,7 +91,9 @@ bool Exists(const fs::path& p) {
 // fontconfig keeps the configuration Qt loads for the board's fonts for the
 // life of the process; it is not ours to free, and would be taken for a leak
 // of the first input.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Sandbox sandbox;

@@ -56,21 +56,24 @@ void Write(const fs::path& file, const uint8_t* data, size_t size) {
 // The board's settings that are numbers or switches: what must survive a
 // write and a read unchanged.
 auto BoardNumbers(const TInfo& i) {
-  return std::tuple(i.FloatingX, i.FloatingY, i.UseDual, i.AskRecName, i.ContentsType, i.VideoDevice, i.InputType,
-                    i.AudioDevice, i.VideoPos, i.UseDVAudio, i.NoteColor, i.LogoPos, i.LogoTrans, i.BGTrans,
-                    i.PenColor, i.PenWidth, i.FPenWidth1, i.FPenWidth2, i.FPenWidth3, i.FPenWidth4, i.EraserSize,
-                    i.MultiInputMode, i.ConfirmAllEraser, i.ConfirmRec, i.UsePenOnlyDrawing, i.ShowCursor,
-                    i.ToolPos, i.RememberToolPos, i.ShowImportMsg, i.MultiPen, i.Language, i.ServerPort, i.SaveID,
-                    i.UseDefaultUpdateServer, i.UpdateServerIndex, i.GestureMode);
+  return std::tuple(i.FloatingX, i.FloatingY, i.UseDual, i.AskRecName, i.ContentsType, i.VideoDevice,
+                    i.InputType, i.AudioDevice, i.VideoPos, i.UseDVAudio, i.NoteColor, i.LogoPos, i.LogoTrans,
+                    i.BGTrans, i.PenColor, i.PenWidth, i.FPenWidth1, i.FPenWidth2, i.FPenWidth3, i.FPenWidth4,
+                    i.EraserSize, i.MultiInputMode, i.ConfirmAllEraser, i.ConfirmRec, i.UsePenOnlyDrawing,
+                    i.ShowCursor, i.ToolPos, i.RememberToolPos, i.ShowImportMsg, i.MultiPen, i.Language,
+                    i.ServerPort, i.SaveID, i.UseDefaultUpdateServer, i.UpdateServerIndex, i.GestureMode);
 }
 
-bool In(int value, int low, int high) { return value >= low && value <= high; }
+bool In(int value, int low, int high) {
+  return value >= low && value <= high;
+}
 
 void CheckBoardRanges(const TInfo& i) {
   Check(In(i.ContentsType, 0, 3) && In(i.VideoPos, 0, 3));
   Check(In(i.NoteColor, 0, kColorCount - 1) && In(i.PenColor, 0, kColorCount - 1));
   Check(In(i.LogoPos, 1, 9) && In(i.LogoTrans, 0, 255) && In(i.BGTrans, 0, 255));
-  for (int width : {i.PenWidth, i.FPenWidth1, i.FPenWidth2, i.FPenWidth3, i.FPenWidth4}) Check(In(width, 1, 10));
+  for (int width : {i.PenWidth, i.FPenWidth1, i.FPenWidth2, i.FPenWidth3, i.FPenWidth4})
+    Check(In(width, 1, 10));
   Check(i.EraserSize == 10 || i.EraserSize == 20 || i.EraserSize == 30);
   const int tool = i.RememberToolPos ? (i.ToolPos & 0xFF) : i.ToolPos;
   Check(In(tool, 0, static_cast<int>(TToolPosition::fpMulti)));
@@ -79,8 +82,8 @@ void CheckBoardRanges(const TInfo& i) {
 
 auto PlayerNumbers() {
   using namespace veltra::player;
-  return std::tuple(UsePlayPos, JumpTime, CtrlJumpTime, ShiftJumpTime, UseShortKey, UseAutoUpdate, UseDefaultServer,
-                    ServerIndex, Language);
+  return std::tuple(UsePlayPos, JumpTime, CtrlJumpTime, ShiftJumpTime, UseShortKey, UseAutoUpdate,
+                    UseDefaultServer, ServerIndex, Language);
 }
 
 }  // namespace
@@ -95,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::u16string> gallery;
   LoadConfig(board, kScreenWidth, info, gallery);
   CheckBoardRanges(info);
-  for (const std::u16string& entry : gallery) Check(!entry.empty() && entry.find(u';') == std::u16string::npos);
+  for (const std::u16string& entry : gallery)
+    Check(!entry.empty() && entry.find(u';') == std::u16string::npos);
   // Written back as the board writes at its close, from where it stands.
   TLiveSettings live;
   live.FloatingX = info.FloatingX;

@@ -74,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(SameStreams(read.Profile, parsed.Profile));
 
   const auto picture = ReadProfileVideoSize(file);
-  const bool hasSize = parsed.Profile.Video && parsed.Profile.Video->Width > 0 && parsed.Profile.Video->Height > 0;
+  const bool hasSize =
+      parsed.Profile.Video && parsed.Profile.Video->Width > 0 && parsed.Profile.Video->Height > 0;
   Check(picture.has_value() == hasSize);
-  if (picture) Check(picture->Width == parsed.Profile.Video->Width && picture->Height == parsed.Profile.Video->Height);
+  if (picture)
+    Check(picture->Width == parsed.Profile.Video->Width && picture->Height == parsed.Profile.Video->Height);
 
   Check(SameStreams(ParseMediaProfile(bytes).Profile, parsed.Profile));
   return 0;

@@ -72,7 +72,8 @@ void EnsureApplication() {
 }
 
 void CheckOnlyPlainFiles(const fs::path& sandbox, const fs::path& play, const fs::path& cache) {
-  for (const auto& entry : fs::directory_iterator(sandbox)) Check(entry.path() == play || entry.path() == cache);
+  for (const auto& entry : fs::directory_iterator(sandbox))
+    Check(entry.path() == play || entry.path() == cache);
   for (const auto& entry : fs::directory_iterator(play)) {
     Check(IsRegularFile(entry.path()));
     Check(platform::IsPlainMemberName(entry.path().filename().string()));

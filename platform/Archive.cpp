@@ -596,8 +596,8 @@ void TZipReader::Inspect() {
   const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0 || static_cast<std::uint64_t>(count) > options_.MaxMembers) {
     error_ = count < 0 ? "Archive " + label_ + " is damaged: " + zip_strerror(za)
-                       : "Archive " + label_ + " holds too many members (" + std::to_string(count) + ", at most " +
-                             std::to_string(options_.MaxMembers) + ")";
+                       : "Archive " + label_ + " holds too many members (" + std::to_string(count) +
+                             ", at most " + std::to_string(options_.MaxMembers) + ")";
     openFault_ = count < 0 ? TZipFault::Failed : TZipFault::TooManyMembers;
     archive_.reset();
     return;
@@ -785,8 +785,8 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
     return Failure("Member " + Quoted(member->Name) + " of " + label_ +
                    " cannot be extracted: " + member->Problem);
   if (member->Size > maxTotalBytes_)
-    return Failure("Member " + Quoted(member->Name) + " of " + label_ + " is too large to extract (more than " +
-                       std::to_string(maxTotalBytes_) + " bytes)",
+    return Failure("Member " + Quoted(member->Name) + " of " + label_ +
+                       " is too large to extract (more than " + std::to_string(maxTotalBytes_) + " bytes)",
                    TZipFault::OverBudget);
   const std::string folderLabel = Quoted(folder.string());
   UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -803,9 +803,9 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
       return Failure("Archive " + label_ + " is refused: member " + Quoted(m.Name) +
                      " cannot be extracted: " + m.Problem);
     if (m.Size > maxTotalBytes_ - total)
-      return Failure("Archive " + label_ + " would unpack to more than " + std::to_string(maxTotalBytes_) +
-                         " bytes",
-                     TZipFault::OverBudget);
+      return Failure(
+          "Archive " + label_ + " would unpack to more than " + std::to_string(maxTotalBytes_) + " bytes",
+          TZipFault::OverBudget);
     total += m.Size;
   }
   const std::string folderLabel = Quoted(folder.string());

@@ -224,8 +224,9 @@ using TOpenStep = std::function<bool(std::int64_t done, std::int64_t total)>;
 // (platform::PagePixelBudget) is refused before it is decoded; a stored
 // image larger than that is decoded at the page's size. Two entries that
 // would become one page file are refused. `step` hears the pages.
-[[nodiscard]] TOpenProblem ConvertPageImages(const std::filesystem::path& folder, int boardWidth, int boardHeight,
-                                             TLoadedProject& project, const TOpenStep& step = {});
+[[nodiscard]] TOpenProblem ConvertPageImages(const std::filesystem::path& folder, int boardWidth,
+                                             int boardHeight, TLoadedProject& project,
+                                             const TOpenStep& step = {});
 
 // Scales every drawable object that is not deleted (and, for pen and brush
 // strokes, its points) from the page size it was drawn on to the board:

@@ -65,7 +65,8 @@ TOpenProblem LoadFamily(const fs::path& file, TObjectList<Object>& list, Convert
   std::error_code ec;
   const std::uintmax_t size = IsFile(file) ? fs::file_size(file, ec) : 0;
   if (!IsFile(file) || ec) return Problem(TOpenFault::BadRecordFile, name + " cannot be read");
-  if (size % Info::kSize != 0) return Problem(TOpenFault::BadRecordFile, name + " is not a whole number of records");
+  if (size % Info::kSize != 0)
+    return Problem(TOpenFault::BadRecordFile, name + " is not a whole number of records");
   if (size > static_cast<std::uintmax_t>(rec::kMaxStreamSize))
     return Problem(TOpenFault::BadRecordFile, name + " is too large");
   std::ifstream in(file, std::ios::binary);
@@ -97,7 +98,8 @@ TOpenProblem LoadSlot(const fs::path& folder, int slot, bool shortNames, int cod
                             [&](const TEMInfo& r) { return FromInfo(r, codePage); });
   }
   if (!p.Ok()) return p;
-  p = LoadFamily<TEDInfo>(file(TSlotFamily::ED), doc.Details[slot], [](const TEDInfo& r) { return FromInfo(r); });
+  p = LoadFamily<TEDInfo>(file(TSlotFamily::ED), doc.Details[slot],
+                          [](const TEDInfo& r) { return FromInfo(r); });
   if (!p.Ok()) return p;
   p = LoadFamily<TFreePenInfo>(file(TSlotFamily::FreePts), doc.FreePens[slot],
                                [](const TFreePenInfo& r) { return FromInfo(r); });
@@ -201,7 +203,8 @@ TOpenProblem UnpackProject(platform::TZipReader& archive, const fs::path& folder
     }
   };
   if (!archive.IsOpen()) return Problem(fault(archive.OpenFault()), archive.Error());
-  if (platform::TZipResult r = archive.ExtractAll(folder, progress); !r.Ok()) return Problem(fault(r.Fault), r.Error);
+  if (platform::TZipResult r = archive.ExtractAll(folder, progress); !r.Ok())
+    return Problem(fault(r.Fault), r.Error);
   return {};
 }
 
@@ -245,8 +248,8 @@ TOpenProblem LoadProjectFolder(const fs::path& folder, bool shortNames, int code
   return {};
 }
 
-TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int boardHeight, TLoadedProject& project,
-                               const TOpenStep& step) {
+TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int boardHeight,
+                               TLoadedProject& project, const TOpenStep& step) {
   if (boardWidth <= 0 || boardHeight <= 0) return Problem(TOpenFault::BadPage, "the board has no size");
   const std::int64_t budget = platform::PagePixelBudget(boardWidth, boardHeight);
   struct TDone {
@@ -287,8 +290,9 @@ TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int board
             : std::min<std::int64_t>(Round(static_cast<double>(boardWidth) * stored.Height / stored.Width),
                                      std::int64_t{kMaxPageSide} + 1);
     if (height <= 0 || height > kMaxPageSide || std::int64_t{boardWidth} * height > budget)
-      return Problem(TOpenFault::PageTooLarge, "the page " + Utf8(entry) + " of " + std::to_string(stored.Width) +
-                                                   " x " + std::to_string(stored.Height) +
+      return Problem(TOpenFault::PageTooLarge, "the page " + Utf8(entry) + " of " +
+                                                   std::to_string(stored.Width) + " x " +
+                                                   std::to_string(stored.Height) +
                                                    " pixels would be larger than the board's page budget");
     const QSize pageSize(boardWidth, static_cast<int>(height));
     // A stored picture larger than its page is decoded at the page's size.

@@ -93,7 +93,8 @@ std::u16string OpenFailedText(const std::u16string& name, const TOpenProblem& pr
       return name + u" - " + WithFigure(Lang(u"Messages", 172), SizeText(budget));
     case TOpenFault::TooManyMembers:
       return name + u" - " +
-             WithFigure(Lang(u"Messages", 173), QString::number(platform::kMaxUnpackMembers).toStdU16String());
+             WithFigure(Lang(u"Messages", 173),
+                        QString::number(platform::kMaxUnpackMembers).toStdU16String());
     case TOpenFault::PageTooLarge:
       return name + u" - " + Lang(u"Messages", 174);
     default:
@@ -561,15 +562,18 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     budget = archive.MaxTotalBytes();
     problem = UnpackProject(archive, staging, [this](const platform::TZipProgress& p) { ZipProgress(p); });
     if (problem.Ok()) problem = LoadProjectFolder(staging, shortNames, platform::ActiveCodePage(), project);
-    if (problem.Ok() && progress.Poll()) problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
+    if (problem.Ok() && progress.Poll())
+      problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
     if (problem.Ok()) problem = ConvertPageImages(staging, width(), height(), project, progress.Step());
     if (problem.Ok()) {
-      ::veltra::ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, width(), height());
+      ::veltra::ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, width(),
+                                   height());
       TDocumentLists& lists = project.Lists;
-      const TPaintSource source{lists.Masters,  lists.Details,   lists.FreePens, lists.ErasePoints,
+      const TPaintSource source{lists.Masters,    lists.Details, lists.FreePens,  lists.ErasePoints,
                                 lists.DetailSubs, project.Notes, project.StrData, staging};
       if (!DrawPageCache(source, stagingCache, width(), height(),
-                         platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo, progress.Step()))
+                         platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo,
+                         progress.Step()))
         problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
     }
   } catch (const std::exception& e) {

@@ -194,8 +194,8 @@ void TPageImageCache::Clear() {
 // ---------------------------------------------------------------- objects
 
 TPaintSource BoardPaintSource() {
-  return {MasterLists,  DetailLists, FreePenLists, ErasePointsLists, DetailSubLists,
-          NoteFileList, StrDataList, std::filesystem::path(WorkArea)};
+  return {MasterLists,    DetailLists,  FreePenLists, ErasePointsLists,
+          DetailSubLists, NoteFileList, StrDataList,  std::filesystem::path(WorkArea)};
 }
 
 std::u16string PageEntryOf(const TEventMaster& EM) {
@@ -235,7 +235,8 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(s
       if (e == s.Details.end() || e->second->Deleted) continue;
       const auto runs = s.EraseRuns.find(S->EraseID);
       if (runs == s.EraseRuns.end()) continue;
-      FCuts[S->EventID].push_back(TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second});
+      FCuts[S->EventID].push_back(
+          TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second});
     }
   }
 
@@ -259,7 +260,8 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(s
       if (on == pagesByName.end()) continue;
       std::span<const TFreePenPoints* const> points;
       if (const auto p = own.Points.find(EM->EventID); p != own.Points.end()) points = p->second;
-      for (int page : on->second) FPages[static_cast<std::size_t>(page)].push_back(TObject{EM.get(), d->second, points});
+      for (int page : on->second)
+        FPages[static_cast<std::size_t>(page)].push_back(TObject{EM.get(), d->second, points});
     }
   }
 }

@@ -213,14 +213,15 @@ class TObjectPainter {
   void DrawObjects(const TPageObjects& objects, platform::TBitmap32& Bmp, int NoteIndex);
 
  private:
-  void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D, platform::TBitmap32& Bmp,
-            std::span<const TFreePenPoints* const> points);
+  void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D,
+            platform::TBitmap32& Bmp, std::span<const TFreePenPoints* const> points);
   void ReplayFreePen(platform::TGPGraphics& G, platform::TGPGraphicsPath& P, const TEventDetail& D, int BW, int BH,
                      std::span<const TFreePenPoints* const> points);
   void ReplayBrush(platform::TGPGraphics& G, platform::TGPPen& pen, const TEventDetail& D, int BW, int BH,
                    std::span<const TFreePenPoints* const> points);
 
-  void ClipErasures(const TPageObjects& objects, platform::TGPGraphics& G, const TEventDetail& D, int BW, int BH);
+  void ClipErasures(const TPageObjects& objects, platform::TGPGraphics& G, const TEventDetail& D, int BW,
+                    int BH);
 
   TSmoothPen FPen;
   // Boxes cut in the current redraw, against kMaxCutBoxesPerDraw.
@@ -242,7 +243,8 @@ class TObjectPainter {
 // which returns false; true when every page was drawn. A page that cannot
 // be written is traced and skipped.
 [[nodiscard]] bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cacheFolder,
-                                 int boardWidth, int boardHeight, platform::TColor32 noteColor, const TInfo& info,
+                                 int boardWidth, int boardHeight, platform::TColor32 noteColor,
+                                 const TInfo& info,
                                  const std::function<bool(std::int64_t, std::int64_t)>& step = {});
 
 }  // namespace veltra

@@ -16,7 +16,9 @@
 // ours to free: libdbus keeps the connection Qt's xcb platform opens to the
 // session bus for the life of the process. Anything else it finds in a test
 // process is a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
 
 // The OpenGL player test runs itself again as a child on an X server of its
 // own with Mesa's software OpenGL. Besides libdbus's connection, that stack

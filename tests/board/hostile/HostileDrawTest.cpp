@@ -27,7 +27,8 @@ TSampleObject Block(int x, int y, int w, int h) {
 TEST_F(HostileDraw, EraserPointsAtTheEndsOfTheRangeCutNothingAndCostNothing) {
   TEventDetail& object = AddObject(Block(40, 40, 120, 120));
   // Steps across the whole 32-bit range: no eraser made them.
-  const uint16_t wild = AddEraser(0, {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, 0}, {0, INT_MAX}}, 30);
+  const uint16_t wild =
+      AddEraser(0, {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, 0}, {0, INT_MAX}}, 30);
   AddErased(0, object, wild, 30);
   TObjectPainter().DrawObjects(page, 0);
   EXPECT_TRUE(Near(page.PixelS(100, 100), kRed32));

@@ -161,7 +161,8 @@ inline void WriteZipBomb(const fs::path& archive, std::uint32_t zeros, const TMe
   };
   const std::string block = run(zeroBlock, Z_FULL_FLUSH);
   const std::uint32_t blocks = zeros / kBlock, rest = zeros % kBlock;
-  const std::string tail = (rest ? run(std::string(rest, '\0'), Z_FULL_FLUSH) : std::string()) + run({}, Z_FINISH);
+  const std::string tail =
+      (rest ? run(std::string(rest, '\0'), Z_FULL_FLUSH) : std::string()) + run({}, Z_FINISH);
   deflateEnd(&z);
 
   const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeroBlock.data()), kBlock);
@@ -180,7 +181,9 @@ inline void WriteZipBomb(const fs::path& archive, std::uint32_t zeros, const TMe
   std::ofstream file(archive, std::ios::binary | std::ios::trunc);
   std::uint64_t offset = 0;
   std::string out;
-  auto u16 = [&](std::uint32_t v) { out += static_cast<char>(v & 0xFF), out += static_cast<char>((v >> 8) & 0xFF); };
+  auto u16 = [&](std::uint32_t v) {
+    out += static_cast<char>(v & 0xFF), out += static_cast<char>((v >> 8) & 0xFF);
+  };
   auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
   auto common = [&](const TEntry& e) {
     u16(20), u16(0), u16(e.Deflated ? 8 : 0), u16(0), u16(0x21);  // needs 2.0, no flags, 1980-01-01
@@ -200,17 +203,23 @@ inline void WriteZipBomb(const fs::path& archive, std::uint32_t zeros, const TMe
   };
   for (const auto& [name, bytes] : members) {
     const auto size = static_cast<std::uint32_t>(bytes.size());
-    const TEntry e{name, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), size)),
-                   size, size, static_cast<std::uint32_t>(offset), false};
+    const TEntry e{name,
+                   static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), size)),
+                   size,
+                   size,
+                   static_cast<std::uint32_t>(offset),
+                   false};
     local(e);
     out += bytes;
     flush();
     entries.push_back(e);
   }
-  const TEntry bomb{"bomb.dat", static_cast<std::uint32_t>(bombCrc), static_cast<std::uint32_t>(bombCompressed), zeros,
-                    static_cast<std::uint32_t>(offset), true};
+  const TEntry bomb{
+      "bomb.dat", static_cast<std::uint32_t>(bombCrc), static_cast<std::uint32_t>(bombCompressed),
+      zeros,      static_cast<std::uint32_t>(offset),  true};
   local(bomb);
-  for (std::uint32_t i = 0; i < blocks; ++i) file.write(block.data(), static_cast<std::streamsize>(block.size()));
+  for (std::uint32_t i = 0; i < blocks; ++i)
+    file.write(block.data(), static_cast<std::streamsize>(block.size()));
   file.write(tail.data(), static_cast<std::streamsize>(tail.size()));
   offset += bombCompressed;
   entries.push_back(bomb);

@@ -20,9 +20,10 @@ struct TSettingCase {
 };
 
 TEST(HostileSettings, PenWidthsOutsideOneToTenAndOddEraserSizesFallBack) {
-  const TSettingCase widths[] = {{"1", 1},  {"10", 10}, {"0", -1},          {"11", -1},
+  const TSettingCase widths[] = {{"1", 1},   {"10", 10}, {"0", -1},          {"11", -1},
                                  {"-3", -1}, {"7", 7},   {"2147483647", -1}, {"-2147483648", -1}};
-  const TSettingCase erasers[] = {{"10", 10}, {"20", 20}, {"30", 30}, {"25", 30}, {"0", 30}, {"-2147483648", 30}};
+  const TSettingCase erasers[] = {{"10", 10}, {"20", 20}, {"30", 30},
+                                  {"25", 30}, {"0", 30},  {"-2147483648", 30}};
   int n = 0;
   for (const TSettingCase& w : widths) {
     const auto folder = FreshDir("pens" + std::to_string(n++));
@@ -46,12 +47,13 @@ TEST(HostileSettings, PenWidthsOutsideOneToTenAndOddEraserSizesFallBack) {
 }
 
 TEST(HostileSettings, JumpTimesTheDialogWouldRefuseFallBackToTheirDefaults) {
-  const TSettingCase cases[] = {{"1", 1}, {"86400", 86400}, {"0", -1}, {"-60", -1}, {"86401", -1}, {"45", 45}};
+  const TSettingCase cases[] = {{"1", 1},    {"86400", 86400}, {"0", -1},
+                                {"-60", -1}, {"86401", -1},    {"45", 45}};
   int n = 0;
   for (const TSettingCase& c : cases) {
     const auto folder = FreshDir("jumps" + std::to_string(n++));
-    WriteFile(folder / "Config.ini", std::string("[Config]\r\nJumpTime=") + c.Value + "\r\nCtrlJumpTime=" + c.Value +
-                                         "\r\nShiftJumpTime=" + c.Value + "\r\n");
+    WriteFile(folder / "Config.ini", std::string("[Config]\r\nJumpTime=") + c.Value + "\r\nCtrlJumpTime=" +
+                                         c.Value + "\r\nShiftJumpTime=" + c.Value + "\r\n");
     player::LoadPlayerConfig(folder);
     EXPECT_EQ(player::JumpTime, c.Expected < 0 ? 10 : c.Expected) << c.Value;
     EXPECT_EQ(player::CtrlJumpTime, c.Expected < 0 ? 60 : c.Expected) << c.Value;

@@ -36,10 +36,17 @@ TEST(SaveTempNames, OnlyOurTemporaryArchiveNamesQualify) {
     bool Ours;
   };
   const TCase cases[] = {
-      {".lesson.vlp.a1B2c3", true}, {".x.Zz9zZ9", true},        {"lesson.vlp.a1B2c3", false},
-      {".lesson.vlp", false},       {".lesson.vlp.a1B2c", false}, {".lesson.vlp.a1B2c3d", false},
-      {".lesson.vlp.a1-2c3", false}, {"..a1B2c3", false},        {".a1B2c3", false},
-      {"lesson.vlp", false},        {"", false},
+      {".lesson.vlp.a1B2c3", true},
+      {".x.Zz9zZ9", true},
+      {"lesson.vlp.a1B2c3", false},
+      {".lesson.vlp", false},
+      {".lesson.vlp.a1B2c", false},
+      {".lesson.vlp.a1B2c3d", false},
+      {".lesson.vlp.a1-2c3", false},
+      {"..a1B2c3", false},
+      {".a1B2c3", false},
+      {"lesson.vlp", false},
+      {"", false},
   };
   for (const TCase& c : cases) EXPECT_EQ(platform::IsSaveTempName(c.Name), c.Ours) << c.Name;
 }
@@ -73,7 +80,7 @@ TEST(SaveJournal, AnEntryLastsAsLongAsTheSaveAndTheSweepRemovesOnlyListedTempora
   };
   list(temp);
   list(docs / ".b.vlp.Ab12Cd");  // a link: never followed or removed
-  list(docs / "a.vlp");           // not a temporary name
+  list(docs / "a.vlp");          // not a temporary name
   list(fs::path("relative/.c.vlp.Ab12Cd"));
   const auto removed = platform::SweepSaveJournal(journal);
   EXPECT_EQ(std::set<fs::path>(removed.begin(), removed.end()), (std::set<fs::path>{temp, zipTemp}));
@@ -145,9 +152,10 @@ TEST_F(KilledSave, TheNextStartRemovesWhatTheKilledSaveLeftAndNothingElse) {
   // The next start of the board.
   settings = work / "settings";
   Start();
-  EXPECT_EQ(Files(docs), (std::map<std::string, std::string>{{"lesson.vlp", "the previous save"},
-                                                             {".lesson.vlp.Zz99Yy", "looks like ours, is not listed"},
-                                                             {"notes.txt", "the teacher's"}}));
+  EXPECT_EQ(Files(docs),
+            (std::map<std::string, std::string>{{"lesson.vlp", "the previous save"},
+                                                {".lesson.vlp.Zz99Yy", "looks like ours, is not listed"},
+                                                {"notes.txt", "the teacher's"}}));
   EXPECT_FALSE(fs::exists(work / "settings" / platform::kSaveJournalName));
 }
 
