@@ -14,10 +14,12 @@
 
 // What LeakSanitizer must not report in a sanitizer build, because it is not
 // ours to free: libdbus keeps the connection Qt's xcb platform opens to the
-// session bus for the life of the process. Anything else it finds in a test
-// process is a leak of ours.
+// session bus, and libSDL2 (an audio output the media engine tries when no
+// sound server answers) its driver lists, for the life of the process.
+// Anything else it finds in a test process is a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\n"
+         "leak:libSDL2-2.0.so\n";
 }
 
 // The OpenGL player test runs itself again as a child on an X server of its
