@@ -52,7 +52,9 @@ inline void MakeConfigProgramFolder(const std::filesystem::path& program) {
 // hang in a modal loop.
 template <class T>
 void WhenModal(std::function<void(T&)> act, int timeoutMs = 10000) {
-  auto* timer = new QTimer;
+  // Owned by the application: a test may end before the deleteLater below
+  // runs, and the timer must not outlive it as a leak.
+  auto* timer = new QTimer(qApp);
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
   auto done = std::make_shared<bool>(false);
