@@ -25,7 +25,7 @@ struct TPulseCapture::Impl {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
-  pa_sample_spec spec{};
+  pa_sample_spec sampleFormat{};
   std::int64_t wantedBlockUs = 0;  // the block length asked for
   std::int64_t blockUs = 0;        // the server's fragment
 
@@ -77,7 +77,7 @@ struct TPulseCapture::Impl {
     if (pa_stream_get_latency(stream, &latency, &negative) == 0)
       return negative ? now + static_cast<std::int64_t>(latency) : now - static_cast<std::int64_t>(latency);
     // No timing yet: at least what waits in the stream is that old.
-    return now - static_cast<std::int64_t>(pa_bytes_to_usec(pa_stream_readable_size(stream), &spec));
+    return now - static_cast<std::int64_t>(pa_bytes_to_usec(pa_stream_readable_size(stream), &sampleFormat));
   }
 };
 
@@ -92,10 +92,10 @@ bool TPulseCapture::Open(const std::string& source, int sampleRate, int channels
                          std::int64_t timeoutUs, std::string& error) {
   Impl& p = *impl_;
   p.wantedBlockUs = blockUs;
-  p.spec.format = PA_SAMPLE_S16LE;
-  p.spec.rate = static_cast<std::uint32_t>(sampleRate);
-  p.spec.channels = static_cast<std::uint8_t>(channels);
-  if (!pa_sample_spec_valid(&p.spec)) {
+  p.sampleFormat.format = PA_SAMPLE_S16LE;
+  p.sampleFormat.rate = static_cast<std::uint32_t>(sampleRate);
+  p.sampleFormat.channels = static_cast<std::uint8_t>(channels);
+  if (!pa_sample_spec_valid(&p.sampleFormat)) {
     error = "the sound format is not valid for the sound server";
     return false;
   }
@@ -131,14 +131,14 @@ bool TPulseCapture::Open(const std::string& source, int sampleRate, int channels
   }
 
   pa_channel_map map;
-  pa_channel_map_init_extend(&map, p.spec.channels, PA_CHANNEL_MAP_WAVEEX);
-  p.stream = pa_stream_new(p.context, "Lesson recording", &p.spec, &map);
+  pa_channel_map_init_extend(&map, p.sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
+  p.stream = pa_stream_new(p.context, "Lesson recording", &p.sampleFormat, &map);
   if (!p.stream) return fail("cannot record: " + p.ContextError());
   pa_stream_set_state_callback(p.stream, &Impl::StreamChanged, &p);
   pa_stream_set_read_callback(p.stream, &Impl::Readable, &p);
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);  // the server's choice for the rest
-  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(blockUs), &p.spec));
+  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(blockUs), &p.sampleFormat));
   const char* device = source.empty() || source == "default" ? nullptr : source.c_str();
   if (pa_stream_connect_record(
           p.stream, device, &attr,
@@ -152,7 +152,7 @@ bool TPulseCapture::Open(const std::string& source, int sampleRate, int channels
     if (!p.WaitUntil(deadline)) return fail("the sound server does not start the recording");
   }
   if (const pa_buffer_attr* agreed = pa_stream_get_buffer_attr(p.stream))
-    p.blockUs = static_cast<std::int64_t>(pa_bytes_to_usec(agreed->fragsize, &p.spec));
+    p.blockUs = static_cast<std::int64_t>(pa_bytes_to_usec(agreed->fragsize, &p.sampleFormat));
   pa_threaded_mainloop_unlock(p.loop);
   return true;
 }
@@ -163,9 +163,9 @@ TPulseCapture::TRead TPulseCapture::Read(std::vector<std::int16_t>& samples, std
   samples.clear();
   pa_threaded_mainloop_lock(p.loop);
   const std::int64_t deadline = static_cast<std::int64_t>(pa_rtclock_now()) + waitUs;
-  const std::size_t frameBytes = pa_frame_size(&p.spec);
-  const std::size_t blockBytes = pa_usec_to_bytes(static_cast<pa_usec_t>(p.wantedBlockUs), &p.spec);
-  const std::size_t maxBytes = std::max(pa_usec_to_bytes(kMaxReadUs, &p.spec), blockBytes);
+  const std::size_t frameBytes = pa_frame_size(&p.sampleFormat);
+  const std::size_t blockBytes = pa_usec_to_bytes(static_cast<pa_usec_t>(p.wantedBlockUs), &p.sampleFormat);
+  const std::size_t maxBytes = std::max(pa_usec_to_bytes(kMaxReadUs, &p.sampleFormat), blockBytes);
   TRead result = TRead::Timeout;
   for (;;) {
     if (!p.Healthy()) {

@@ -186,8 +186,8 @@ class TClickPlayer {
       }
       pa_threaded_mainloop_wait(loop_);
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
-    stream_ = pa_stream_new(context_, "clicks", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, kRate, 1};
+    stream_ = pa_stream_new(context_, "clicks", &sampleFormat, nullptr);
     pa_stream_set_state_callback(
         stream_, [](pa_stream*, void* self) { static_cast<TClickPlayer*>(self)->Wake(); }, this);
     pa_stream_set_write_callback(
@@ -196,8 +196,8 @@ class TClickPlayer {
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
     attr.tlength =
-        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(bufferMs_) * 1000, &spec));
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5'000, &spec));
+        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(bufferMs_) * 1000, &sampleFormat));
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5'000, &sampleFormat));
     pa_stream_connect_playback(
         stream_, TPulseServer::kSink, &attr,
         static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
