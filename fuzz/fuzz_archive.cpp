@@ -16,9 +16,12 @@
 #include <system_error>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "platform/Archive.h"
 
 namespace {
+
+using veltra::fuzz::TFuzzFolder;
 
 namespace fs = std::filesystem;
 using veltra::platform::IsPlainMemberName;
@@ -26,25 +29,6 @@ using veltra::platform::TZipReader;
 using veltra::platform::TZipReadOptions;
 
 constexpr std::uint64_t kMaxMemberBytes = 1 << 20;
-
-// One sandbox for the whole run, removed at exit; each input extracts into
-// sandbox/play, made anew.
-class Sandbox {
- public:
-  Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-archive-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,7 +38,9 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Sandbox sandbox;
+  // One sandbox for the whole run, removed at exit; each input extracts into
+  // sandbox/play, made anew.
+  static const TFuzzFolder sandbox("archive");
   const fs::path play = sandbox.Path() / "play";
   std::error_code ec;
   fs::remove_all(play, ec);

@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "FuzzSupport.h"
 #include "board/canvas/PageNames.h"
 #include "board/uCanvas.h"
 #include "platform/Dialogs.h"
@@ -26,39 +27,17 @@
 
 namespace {
 
+using veltra::fuzz::Check;
+using veltra::fuzz::TFuzzFolder;
+
 namespace fs = std::filesystem;
 using namespace veltra;
 
 constexpr int kPagesShown = 3;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// One folder for the whole run, removed at exit: the settings, the program
-// folder and the file opened.
-class Sandbox {
- public:
-  Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-board-open-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-    fs::create_directories(path_ / "settings");
-    fs::create_directories(path_ / "program");
-  }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // The board, made and shown once: making a window per input would measure
 // nothing but Qt.
-TfrmCanvas& Board(const Sandbox& sandbox) {
+TfrmCanvas& Board(const TFuzzFolder& sandbox) {
   static TfrmCanvas* board = [&] {
     static int argc = 1;
     static char name[] = "fuzz_board_open";
@@ -96,7 +75,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Sandbox sandbox;
+  // One folder for the whole run, removed at exit: the settings, the program
+  // folder and the file opened.
+  static const TFuzzFolder sandbox("board-open", {"settings", "program"});
   TfrmCanvas& board = Board(sandbox);
   // Every input is answered anew; what earlier inputs showed is forgotten.
   platform::TDialogScript::Begin();

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "board/uSettings.h"
 #include "player/uConfig.h"
 #include "player/uPub.h"
@@ -21,37 +22,14 @@
 
 namespace {
 
+using veltra::fuzz::Check;
+using veltra::fuzz::TFuzzFolder;
+using veltra::fuzz::WriteBytes;
+
 namespace fs = std::filesystem;
 using namespace veltra;
 
 constexpr int kScreenWidth = 1920;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-config-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void Write(const fs::path& file, const uint8_t* data, size_t size) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 // The board's settings that are numbers or switches: what must survive a
 // write and a read unchanged.
@@ -89,10 +67,10 @@ auto PlayerNumbers() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Folder folder;
+  static const TFuzzFolder folder("config");
   const fs::path board = folder.Path() / "board", player = folder.Path() / "player";
-  Write(board / "Config.ini", data, size);
-  Write(player / "Config.ini", data, size);
+  WriteBytes(board / "Config.ini", data, size);
+  WriteBytes(player / "Config.ini", data, size);
 
   TInfo info;
   std::vector<std::u16string> gallery;

@@ -10,29 +10,14 @@
 #include <string>
 #include <system_error>
 
+#include "FuzzSupport.h"
 #include "platform/IniFile.h"
 
 namespace {
 
+using veltra::fuzz::TFuzzFolder;
+
 using veltra::platform::TIniFile;
-
-// One folder for the whole run, removed at exit.
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-inifile-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A section name the file can hold, so that a write to it must succeed.
 bool IsWritableSection(const std::u16string& name) {
@@ -42,7 +27,8 @@ bool IsWritableSection(const std::u16string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const WorkFolder folder;
+  // One folder for the whole run, removed at exit.
+  static const TFuzzFolder folder("inifile");
   const std::filesystem::path path = folder.Path() / "input.ini";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

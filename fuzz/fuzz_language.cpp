@@ -16,43 +16,20 @@
 #include <system_error>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "player/uLang.h"
 #include "shared/uLang.h"
 
 namespace {
 
+using veltra::fuzz::Check;
+using veltra::fuzz::TFuzzFolder;
+using veltra::fuzz::WriteBytes;
+
 namespace fs = std::filesystem;
 
 constexpr int kLanguages[] = {1033, 1042, 1041, 2052, 1028, 1049, 1025, 1036};
 constexpr std::size_t kMaxBoardText = 2047;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// One program folder for the whole run, removed at exit.
-class ProgramFolder {
- public:
-  ProgramFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-language-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~ProgramFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void Write(const fs::path& file, const uint8_t* data, size_t size) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 std::vector<std::u16string> BoardTexts() {
   std::vector<std::u16string> texts;
@@ -69,12 +46,13 @@ std::vector<std::u16string> PlayerTexts() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ProgramFolder program;
+  // One program folder for the whole run, removed at exit.
+  static const TFuzzFolder program("language");
   const int language = kLanguages[size > 0 ? data[0] % std::size(kLanguages) : 0];
   std::error_code ec;
   fs::remove_all(program.Path() / "Language", ec);
-  Write(program.Path() / fs::path(veltra::LanguageFileName(language)), data, size);
-  Write(program.Path() / fs::path(veltra::player::LanguageFileName(language)), data, size);
+  WriteBytes(program.Path() / fs::path(veltra::LanguageFileName(language)), data, size);
+  WriteBytes(program.Path() / fs::path(veltra::player::LanguageFileName(language)), data, size);
 
   veltra::LoadLanguage(language, program.Path());
   const std::vector<std::u16string> board = BoardTexts();

@@ -15,33 +15,16 @@
 #include <system_error>
 #include <tuple>
 
+#include "FuzzSupport.h"
 #include "platform/MediaProfile.h"
 
 namespace {
 
+using veltra::fuzz::Check;
+using veltra::fuzz::TFuzzFolder;
+
 namespace fs = std::filesystem;
 using namespace veltra::platform;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-mediaprofile-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool SameStreams(const TMediaProfile& a, const TMediaProfile& b) {
   const auto audio = [](const TProfileAudioStream& s) {
@@ -60,7 +43,7 @@ bool SameStreams(const TMediaProfile& a, const TMediaProfile& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Folder folder;
+  static const TFuzzFolder folder("mediaprofile");
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const TProfileReadResult parsed = ParseMediaProfile(bytes);
 

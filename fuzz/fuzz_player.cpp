@@ -32,6 +32,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "platform/Archive.h"
 #include "platform/Bitmap32.h"
 #include "platform/CodePage.h"
@@ -40,6 +41,8 @@
 #include "player/uPlay43.h"
 
 namespace {
+
+using veltra::fuzz::TFuzzFolder;
 
 namespace fs = std::filesystem;
 using namespace veltra;
@@ -63,23 +66,6 @@ void CheckAt(bool ok, int line) {
   std::abort();
 }
 #define Check(ok) CheckAt((ok), __LINE__)
-
-class Sandbox {
- public:
-  Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-player-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void EnsureApplication() {
   static int argc = 1;
@@ -257,7 +243,7 @@ double LessonEnd(const TContents43& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnsureApplication();
-  static const Sandbox sandbox;
+  static const TFuzzFolder sandbox("player");
   const fs::path play = sandbox.Path() / "play";
   const fs::path cache = sandbox.Path() / "cache2";
   std::error_code ec;

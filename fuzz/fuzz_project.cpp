@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
@@ -25,39 +25,19 @@
 
 namespace {
 
+using veltra::fuzz::Check;
+using veltra::fuzz::TFuzzFolder;
+
 namespace fs = std::filesystem;
 using namespace veltra;
 
 constexpr int kBoardWidth = 64;
 constexpr int kBoardHeight = 48;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
 bool IsRegularFile(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(p, ec));
 }
-
-// One sandbox for the whole run, removed at exit; each input unpacks into
-// sandbox/play, made anew.
-class Sandbox {
- public:
-  Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz-project-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void EnsureApplication() {
   static int argc = 1;
@@ -84,7 +64,9 @@ void CheckOnlyPlainFiles(const fs::path& sandbox, const fs::path& play, const fs
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnsureApplication();
-  static const Sandbox sandbox;
+  // One sandbox for the whole run, removed at exit; each input unpacks into
+  // sandbox/play, made anew.
+  static const TFuzzFolder sandbox("project");
   const fs::path play = sandbox.Path() / "play";
   const fs::path cache = sandbox.Path() / "cache";
   std::error_code ec;
