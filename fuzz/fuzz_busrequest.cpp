@@ -1,9 +1,10 @@
 // The frames other processes send to the process bus.
+#include "platform/ProcessBus.h"
+
 #include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/ProcessBus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
