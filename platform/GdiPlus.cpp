@@ -19,6 +19,28 @@
 
 namespace veltra::platform {
 
+// Liang-Barsky: each edge narrows the part of the segment that lies inside.
+bool ClipSegment(double ax, double ay, double bx, double by, double left, double top, double right, double bottom,
+                 double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  return edge(-dx, ax - left) && edge(dx, right - ax) && edge(-dy, ay - top) && edge(dy, bottom - ay) &&
+         t0 <= t1;
+}
+
 namespace {
 
 // Anti-aliased, Qt's pixel (i, j) spans [i, i + 1]; ours is centred on (i, j).
@@ -563,25 +585,9 @@ TPolyline CutPolygon(const TPolyline& in, int side, double v) {
   return out;
 }
 
-// The parts [t0, t1] of the segment inside the box (Liang-Barsky).
+// The parts [t0, t1] of the segment inside the box.
 bool SegmentInBox(QPointF a, QPointF b, const QRectF& box, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  const auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-    return true;
-  };
-  return edge(-dx, a.x() - box.left()) && edge(dx, box.right() - a.x()) && edge(-dy, a.y() - box.top()) &&
-         edge(dy, box.bottom() - a.y()) && t0 <= t1;
+  return ClipSegment(a.x(), a.y(), b.x(), b.y(), box.left(), box.top(), box.right(), box.bottom(), t0, t1);
 }
 
 // The pieces of a polyline inside the box, each an open polyline whose ends

@@ -184,6 +184,11 @@ class TGPStringFormat {
   TStringAlignment FAlignment = TStringAlignment::StringAlignmentNear;
 };
 
+// The part [t0, t1] of the segment from a to b (0 at a, 1 at b) inside the
+// rectangle [left, right] x [top, bottom]; false when none of it is.
+[[nodiscard]] bool ClipSegment(double ax, double ay, double bx, double by, double left, double top, double right,
+                               double bottom, double& t0, double& t1);
+
 class TGPGraphics {
  public:
   // Draws into the bitmap, which it borrows.

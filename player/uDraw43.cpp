@@ -58,33 +58,6 @@ void DrawDot43(TBitmap32& Bmp, int X, int Y, const TEventDetail& D) {
   G.DrawEllipse(pen, X - w / 2.0f, Y - w / 2.0f, static_cast<float>(w), static_cast<float>(w));
 }
 
-namespace {
-
-// The part [t0, t1] of the segment from a to b (0 at a, 1 at b) inside the
-// rectangle; false when none of it is.
-bool ClipSegment(double ax, double ay, double bx, double by, double left, double top, double right,
-                 double bottom, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const double dx = bx - ax, dy = by - ay;
-  const auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-    return true;
-  };
-  return edge(-dx, ax - left) && edge(dx, right - ax) && edge(-dy, ay - top) && edge(dy, bottom - ay) &&
-         t0 <= t1;
-}
-
-}  // namespace
-
 void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap32* Dest, TPoint& Slot,
                    TGPGraphicsPath* Path, const TRect* Area) {
   const TPoint from = Slot;
@@ -112,7 +85,7 @@ void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap3
   };
   if (!inside(x, y) || !inside(ex, ey)) {
     double t0 = 0, t1 = 1;
-    if (!ClipSegment(static_cast<double>(x), static_cast<double>(y), ex, ey, left, top, right, bottom, t0,
+    if (!platform::ClipSegment(static_cast<double>(x), static_cast<double>(y), ex, ey, left, top, right, bottom, t0,
                      t1))
       return;
     const double dx = static_cast<double>(ex - x), dy = static_cast<double>(ey - y);
