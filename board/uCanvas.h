@@ -169,6 +169,55 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TClassState ClassState() const { return FClassState; }
   void SetFormFloat();
   void UnSetFormFloat();
+  // ---- Window states and tool-bar placement (board/canvas/Layout.cpp,
+  // board/canvas/WindowState.cpp) ----
+  // Kind 1 window mode, 2 intelligent mode: dresses the swap buttons, then
+  // switches as btnSwapModeClick does.
+  void SetWindowMode(int Kind);
+  void btnSwapModeClick();
+  // The position items of the board's menu and of the floating menu.
+  void mnuBottomClick();
+  void mnuTopClick();
+  void mnuLeftClick();
+  void mnuRightClick();
+  void mnuFloatingClick();
+  // Hides the floating main window and its seven rings.
+  void HideFloatMenus();
+  // Fits the board and its document to the present screen size.
+  void AdaptToScreenSize();
+  void WMDisplayChange(platform::TMessage& message);
+  void CloseSpotAndWarp();
+  void mnuVkClick();
+  // The camera preview was visible when the desktop mode began.
+  bool ViewPreviewVideo = false;
+  // A region captured in desktop mode waits to be selected on return.
+  bool SelCaptured = false;
+  // The pointer driver's window (0: none).
+  std::uintptr_t DriverHandle = 0;
+  // ---- end of window states ----
+
+  // ---- Multi-user writers (board/canvas/MultiUser.cpp) ----
+  // User 1..4's pen colour: stores it and, for the sixteen fixed colours,
+  // dresses the user's colour button and remembers the index in AppInfo.
+  void SetUserPenColor(int User, TColor Value);
+  [[nodiscard]] TColor UserPenColor(int User) const;
+  void SetUser1PenColor(TColor Value) { SetUserPenColor(1, Value); }
+  void SetUser2PenColor(TColor Value) { SetUserPenColor(2, Value); }
+  void SetUser3PenColor(TColor Value) { SetUserPenColor(3, Value); }
+  void SetUser4PenColor(TColor Value) { SetUserPenColor(4, Value); }
+  // Width button picture "p1".."p10" for a width 1..10.
+  void ChangeUserPenWidthRes(TPngImageButton* Btn, int iPenWidth);
+  // Kind 1..8 (free pen .. end arrow) on the button; SelectorKind 16..19
+  // makes it the tool of user 1..4.
+  void ChangeMultiPenKind(TPngImageButton* Btn, int Kind, int SelectorKind);
+  // Kind 1..4: erase-all and the three eraser sizes on the button.
+  void ChangeMultiUserEraser(TPngImageButton* Btn, int Kind, int SelectorKind);
+  std::array<TColor, 4> FUserPenColors{};
+  // The users' panel buttons (multi-user layout); hidden outside it.
+  std::array<TPngImageButton*, 4> btnColorUser{};
+  std::array<TPngImageButton*, 4> btnPenWidthUser{};
+  std::array<TPngImageButton*, 4> btnFigureUser{};
+  // ---- end of multi-user writers ----
   void SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
                      std::u16string_view disabled, std::u16string_view pressed);
   void ChangePenWidthRes();

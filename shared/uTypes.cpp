@@ -11,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/Version.h"
 #include "platform/Volume.h"
+#include "shared/uEvent_43.h"
 #include "shared/uLang.h"
 #include "shared/uMath.h"
 #include "shared/uRunOsk.h"
@@ -90,6 +91,7 @@ std::int16_t MultiUserCount = 0;
 std::array<TRect, 4> UserAreas{};
 std::array<std::array<TRect, 16>, 4> UserButtonRects{};
 std::array<int, 4> UserPenWidths{};
+std::array<TEventKind, 4> UserEventKinds{TEventKind::ekFree, TEventKind::ekFree, TEventKind::ekFree, TEventKind::ekFree};
 
 TColor NoteColorAt(int index) {
   return index >= 0 && index < kColorCount ? NoteColors[index] : NoteColors[kDefaultNoteColor];
@@ -356,6 +358,7 @@ void ResetGlobals() {
   UserAreas = {};
   UserButtonRects = {};
   UserPenWidths = {};
+  UserEventKinds.fill(TEventKind::ekFree);
 }
 
 // ---------------------------------------------------------------- sizes, stamps, versions

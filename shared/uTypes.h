@@ -205,6 +205,9 @@ extern std::int16_t MultiUserCount;
 extern std::array<TRect, 4> UserAreas;
 extern std::array<std::array<TRect, 16>, 4> UserButtonRects;
 extern std::array<int, 4> UserPenWidths;
+// Each user's tool in the multi-user mode (user 1 at index 0).
+enum class TEventKind : std::uint8_t;  // shared/uEvent_43.h
+extern std::array<TEventKind, 4> UserEventKinds;
 
 // ---------------------------------------------------------------- tables
 

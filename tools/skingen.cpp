@@ -77,66 +77,78 @@ int main(int argc, char** argv) {
   }
   const QDir src(QString::fromLocal8Bit(argv[1]));
   const QDir out(QString::fromLocal8Bit(argv[2]));
-  QFile manifest(src.filePath("skins.txt"));
-  if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    std::fprintf(stderr, "skingen: cannot read %s\n", qPrintable(manifest.fileName()));
-    return 1;
-  }
   out.mkpath("Skin");
   out.mkpath("Cursors");
   out.mkpath("Paper");
   std::map<QString, std::unique_ptr<QSvgRenderer>> glyphs;
-  QTextStream in(&manifest);
-  int lineNo = 0, failures = 0;
-  QString skinFolder = "Skin/";
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    ++lineNo;
-    if (line.isEmpty() || line.startsWith('#')) continue;
-    const QStringList f = line.split(QRegularExpression("\\s+"));
-    if (f[0] == "@set") {
-      const QString set = f.value(1).toLower();
-      if (f.size() > 2 || set.contains('/') || set.contains('\\') || set == "." || set == "..") {
-        std::fprintf(stderr, "skins.txt:%d: bad skin set\n", lineNo);
+  int failures = 0;
+  // skins.txt and every further manifest beside it, each a list of its own
+  // (the floating tool windows keep theirs apart), in name order.
+  const QStringList manifests = src.entryList({"*.txt"}, QDir::Files, QDir::Name);
+  if (!manifests.contains("skins.txt")) {
+    std::fprintf(stderr, "skingen: cannot read %s\n", qPrintable(src.filePath("skins.txt")));
+    return 1;
+  }
+  for (const QString& manifestName : manifests) {
+    QFile manifest(src.filePath(manifestName));
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      std::fprintf(stderr, "skingen: cannot read %s\n", qPrintable(manifest.fileName()));
+      return 1;
+    }
+    const QByteArray where = manifestName.toLocal8Bit();
+    QTextStream in(&manifest);
+    int lineNo = 0;
+    QString skinFolder = "Skin/";
+    while (!in.atEnd()) {
+      const QString line = in.readLine().trimmed();
+      ++lineNo;
+      if (line.isEmpty() || line.startsWith('#')) continue;
+      const QStringList f = line.split(QRegularExpression("\\s+"));
+      if (f[0] == "@set") {
+        const QString set = f.value(1).toLower();
+        if (f.size() > 2 || set.contains('/') || set.contains('\\') || set == "." || set == "..") {
+          std::fprintf(stderr, "%s:%d: bad skin set\n", where.constData(), lineNo);
+          ++failures;
+          continue;
+        }
+        skinFolder = set.isEmpty() ? QString("Skin/") : "Skin/" + set + "/";
+        out.mkpath(skinFolder);
+        continue;
+      }
+      if (f.size() < 4) {
+        std::fprintf(stderr, "%s:%d: too few fields\n", where.constData(), lineNo);
         ++failures;
         continue;
       }
-      skinFolder = set.isEmpty() ? QString("Skin/") : "Skin/" + set + "/";
-      out.mkpath(skinFolder);
-      continue;
-    }
-    if (f.size() < 4) {
-      std::fprintf(stderr, "skins.txt:%d: too few fields\n", lineNo);
-      ++failures;
-      continue;
-    }
-    const QString glyphName = f[1], style = f[2];
-    const bool paper = style == "paper";
-    const QString name = paper ? f[0] : f[0].toLower();
-    const QStringList wh = f[3].split('x');
-    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    const QString glyphFile = src.filePath((paper ? "paper/" : "glyphs/") + glyphName + ".svg");
-    auto& renderer = glyphs[glyphFile];
-    if (!renderer) renderer = std::make_unique<QSvgRenderer>(glyphFile);
-    if (!renderer->isValid() || size.isEmpty()) {
-      std::fprintf(stderr, "skins.txt:%d: bad glyph '%s' or size\n", lineNo, qPrintable(glyphName));
-      ++failures;
-      continue;
-    }
-    QImage img = Render(*renderer, style, size);
-    QString path;
-    if (style == "cursor") {
-      img.setText("HotX", f.value(4, "0"));
-      img.setText("HotY", f.value(5, "0"));
-      path = out.filePath("Cursors/" + name + ".png");
-    } else if (paper) {
-      path = out.filePath("Paper/" + name + ".png");
-    } else {
-      path = out.filePath(skinFolder + name + ".png");
-    }
-    if (!img.save(path, "PNG")) {
-      std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
-      ++failures;
+      const QString glyphName = f[1], style = f[2];
+      const bool paper = style == "paper";
+      const QString name = paper ? f[0] : f[0].toLower();
+      const QStringList wh = f[3].split('x');
+      const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+      const QString glyphFile = src.filePath((paper ? "paper/" : "glyphs/") + glyphName + ".svg");
+      auto& renderer = glyphs[glyphFile];
+      if (!renderer) renderer = std::make_unique<QSvgRenderer>(glyphFile);
+      if (!renderer->isValid() || size.isEmpty()) {
+        std::fprintf(stderr, "%s:%d: bad glyph '%s' or size\n", where.constData(), lineNo,
+                     qPrintable(glyphName));
+        ++failures;
+        continue;
+      }
+      QImage img = Render(*renderer, style, size);
+      QString path;
+      if (style == "cursor") {
+        img.setText("HotX", f.value(4, "0"));
+        img.setText("HotY", f.value(5, "0"));
+        path = out.filePath("Cursors/" + name + ".png");
+      } else if (paper) {
+        path = out.filePath("Paper/" + name + ".png");
+      } else {
+        path = out.filePath(skinFolder + name + ".png");
+      }
+      if (!img.save(path, "PNG")) {
+        std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+        ++failures;
+      }
     }
   }
   return failures == 0 ? 0 : 1;
