@@ -456,6 +456,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void btnEraserClick(TPngImageButton* Sender);
   void btnColorClick() {}
   void img1Click();
+  // A new page of the paper the page button shows.
+  void btnPaperClick();
   // The recording state as the recording code sets it.
   void StoreRecState(TRecState state) { FRecState = state; }
 

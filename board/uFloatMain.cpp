@@ -44,9 +44,24 @@ TfrmFloatMain::TfrmFloatMain(QWidget* owner) : TToolForm(u"TfrmFloatMain", owner
   QPainterPath outline;
   outline.addRoundedRect(QRectF(imgMain->geometry()), 10, 10);
   setMask(QRegion(outline.toFillPolygon().toPolygon()));
-  btnFigure = new TEzRgnBtn(this);
-  btnFigure->setObjectName("btnFigure");
+  auto rim = [this](const char* name) {
+    auto* b = new TEzRgnBtn(this);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+  };
+  btnPenMode = rim("btnPenMode");
+  btnFigure = rim("btnFigure");
+  btnNote = rim("btnNote");
+  btnNext = rim("btnNext");
+  btnZoom = rim("btnZoom");
+  btnRec = rim("btnRec");
+  btnEraser = rim("btnEraser");
+  btnPrev = rim("btnPrev");
+  btnColor = rim("btnColor");
+  btnPenMode->Tag = 1;
   btnFigure->Tag = 1;
+  btnEraser->Tag = 2;
+  btnZoom->Tag = 7;
 }
 
 void TfrmFloatMain::LoadHint() {

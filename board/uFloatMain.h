@@ -44,8 +44,19 @@ class TfrmFloatMain : public TToolForm {
 
   // The current tool's picture in the middle of the round window.
   QLabel* imgMain;
-  // Offers the pen kind 1..10 in its Tag.
+  // The nine rim buttons. btnPenMode's Tag is the selection kind last
+  // chosen (1 select, 2 move page), btnFigure's the pen kind 1..10,
+  // btnEraser's the eraser kind 2..6 and btnZoom's 3 while the rectangle
+  // zoom is the chosen zoom action.
+  TEzRgnBtn* btnColor;
+  TEzRgnBtn* btnPenMode;
   TEzRgnBtn* btnFigure;
+  TEzRgnBtn* btnNote;
+  TEzRgnBtn* btnNext;
+  TEzRgnBtn* btnZoom;
+  TEzRgnBtn* btnRec;
+  TEzRgnBtn* btnEraser;
+  TEzRgnBtn* btnPrev;
 
   // The hints of the round buttons from the language texts and the tool state.
   void LoadHint();

@@ -200,7 +200,7 @@ void TfrmMenu::BtnClick(TPngImageButton* button) {
         board->SetSelect(k);
         break;
       case 7:
-        if (hooks.SetWindowMode) hooks.SetWindowMode(k);
+        board->SetWindowMode(k);
         break;
       case 24:
         CurrPenWidth = k;

@@ -124,10 +124,7 @@ struct TBoardHooks {
   std::function<bool(int X, int Y)> PassPointerClick;
   // Tool-bar targets of other features.
   std::function<void(int)> SetZoom;
-  std::function<void(int)> SetWindowMode;
-  std::function<void()> btnPaperClick;
   std::function<void()> btnZoomClick;
-  std::function<void()> btnSwapModeClick;
   std::function<void()> DocumentPrint;
   std::function<void()> OpenClipart;
 };

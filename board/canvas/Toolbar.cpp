@@ -217,6 +217,13 @@ void TfrmCanvas::WireToolBar() {
   for (QLabel* logo : {img1, img2}) logo->installEventFilter(this);
 }
 
+void TfrmCanvas::btnPaperClick() {
+  // The page button adds a page of the paper it shows (plain at start).
+  if (isDrawing()) return;
+  const int kind = btnPaper->Tag >= 1 && btnPaper->Tag <= 6 ? btnPaper->Tag : 1;
+  LoadNote(kind);
+}
+
 void TfrmCanvas::img1Click() {
   if (isDrawing()) return;
   mnuMain->popup(QCursor::pos());
@@ -238,7 +245,7 @@ void TfrmCanvas::ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Butt
   QString name = ClickedBtn->objectName();
   if (name.endsWith("LR")) name.chop(2);
   if (name == "btnPaper") {
-    if (Hooks.btnPaperClick) Hooks.btnPaperClick();
+    btnPaperClick();
   } else if (name == "btnColor") {
     btnColorClick();
   } else if (name == "btnFigure") {
@@ -250,7 +257,7 @@ void TfrmCanvas::ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Butt
   } else if (name == "btnSelect") {
     btnSelectClick(ClickedBtn);
   } else if (name == "btnSwapMode") {
-    if (Hooks.btnSwapModeClick) Hooks.btnSwapModeClick();
+    btnSwapModeClick();
   }
   (void)Sender;
 }
