@@ -98,6 +98,15 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType);
 
   void mnuKORClick(QAction* item);
+  // The main menu's commands (board/canvas/MainMenu.cpp). Items of features
+  // the board does not offer stay disabled whatever enables the others.
+  void WireMainMenu();
+  void AddUnavailableCommand(QAction* item);
+  [[nodiscard]] bool CommandAvailable(const QAction* item) const;
+  void SetCommandEnabled(QAction* item, bool Enabled);
+  std::vector<QAction*> FUnavailableCommands;
+  // The document changed: the project is to be saved again.
+  void SetModified();
   void LoadMenuCaptions();
   void LoadButtonHints();
 

@@ -425,6 +425,12 @@ bool TfrmCanvas::SaveDocAs(const std::u16string& Title) {
   return saved;
 }
 
+void TfrmCanvas::SetModified() {
+  ProjectState.Modified = true;
+  if (mnuSave) mnuSave->setEnabled(true);
+  if (FloatMain) FloatMain->mnuSave->setEnabled(true);
+}
+
 bool TfrmCanvas::mnuSaveClick() {
   if (FFileOperation) return false;
   if (!ProjectState.FileName.empty()) return SaveDoc(ProjectState.FileName, 0);

@@ -102,11 +102,6 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
   }
   if (Button == Qt::LeftButton) {
     Strokes[0].Start = TPoint{X, Y};
-    if (FRecState != TRecState::rcRecording) {
-      ProjectState.Modified = true;
-      mnuSave->setEnabled(true);
-      if (FloatMain) FloatMain->mnuSave->setEnabled(true);
-    }
     DrawingFlags[0] = true;
     bMouseDrawing = true;
     pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};

@@ -2,6 +2,8 @@
 // captions and hints taken from the language texts.
 #include "board/uCanvas.h"
 
+#include <QLabel>
+
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "shared/uLang.h"
@@ -95,7 +97,12 @@ void TfrmCanvas::LoadMenuCaptions() {
       {mnuBF, u"Popup", 1312},        {mnuSB, u"Popup", 1313},        {mnuReset, u"Popup", 1309},
       {mnuGroup, u"Popup", 1314},     {mnuUngroup, u"Popup", 1315},
   };
-  for (const Caption& c : captions) c.item->setText(Q(Lang(c.section, c.key)));
+  for (const Caption& c : captions) {
+    const QString text = Q(Lang(c.section, c.key));
+    c.item->setText(text);
+    // A row without a caption is a blank line nobody can read: not shown.
+    c.item->setVisible(!text.isEmpty());
+  }
   N8->setVisible(true);
   mnuSendFile->setVisible(true);
 }
@@ -110,6 +117,17 @@ void TfrmCanvas::LoadButtonHints() {
   Twin(btnStop, btnStopLR, Lang(u"Hint", 940));
   Twin(btnUndo, btnUndoLR, Lang(u"Hint", 975));
   Twin(btnRedo, btnRedoLR, Lang(u"Hint", 976));
+  // The small arrows open the strip of the tool beside them; the logo, which
+  // opens the board's menu, is named by the program's name.
+  Twin(btnNoteUp, btnNoteUpLR, Lang(u"Hint", 966));
+  Twin(btnSwapModeUp, btnSwapModeUpLR, Lang(u"Hint", 971));
+  Twin(btnColorUp, btnColorUpLR, Lang(u"Hint", 970));
+  Twin(btnPenWidthUp, btnPenWidthUpLR, Lang(u"Hint", 921));
+  Twin(btnFigureUp, btnFigureUpLR, Lang(u"Hint", 965));
+  Twin(btnEraserUp, btnEraserUpLR, Lang(u"Hint", 969));
+  Twin(btnSelUp, btnSelUpLR, Lang(u"Hint", 936));
+  Twin(btnZoomUp, btnZoomUpLR, Lang(u"Hint", 967));
+  for (QLabel* logo : {img1, img2}) logo->setToolTip(QStringLiteral("Veltra"));
 
   // A multi-purpose button's hint follows what it offers now (its Tag); a
   // Tag without a text keeps the hint it has.

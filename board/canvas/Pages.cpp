@@ -226,10 +226,10 @@ void TfrmCanvas::ZoomBackTo100() {
   AppendPageRecord(TEventKind::ekZoom);
   // The tool bar may move again and multi-user mode may start.
   mnuPosition->setEnabled(true);
-  mnuMultiUser->setEnabled(true);
+  SetCommandEnabled(mnuMultiUser, true);
   if (FloatMain) {
     FloatMain->mnuPosition->setEnabled(true);
-    FloatMain->mnuMultiUser->setEnabled(true);
+    SetCommandEnabled(FloatMain->mnuMultiUser, true);
   }
 }
 
@@ -267,6 +267,7 @@ void TfrmCanvas::LoadNote(int Kind) {
 
   SetCurrNote(FCurrNote + 1);
   AppendPageRecord(TEventKind::ekNoteChange);
+  SetModified();
   FEventKind = TEventKind::ekFree;
   // The new page has its cache image at once, so that both page lists
   // always have an entry for every page.

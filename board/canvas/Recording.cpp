@@ -98,12 +98,12 @@ void TfrmCanvas::BindScreenEncoder() { ::veltra::BindScreenEncoder(FProgramFolde
 void TfrmCanvas::SetFileMenusEnabled(bool Enabled) {
   for (QAction* a : {mnuNew, mnuOpen, mnuSave, mnuSaveas, mnuSaveNote, mnuPrintNote, mnuTools, mnuPosition, mnuConfig,
                      mnuSendFile})
-    if (a) a->setEnabled(Enabled);
+    SetCommandEnabled(a, Enabled);
   if (FloatMain)
     for (QAction* a : {FloatMain->mnuNew, FloatMain->mnuOpen, FloatMain->mnuSave, FloatMain->mnuSaveas,
                        FloatMain->mnuSaveNote, FloatMain->mnuPrintNote, FloatMain->mnuTools, FloatMain->mnuPosition,
                        FloatMain->mnuConfig, FloatMain->mnuSendFile})
-      if (a) a->setEnabled(Enabled);
+      SetCommandEnabled(a, Enabled);
 }
 
 void TfrmCanvas::SetRecState(TRecState Value) {

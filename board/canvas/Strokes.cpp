@@ -63,6 +63,9 @@ bool TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
   EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = static_cast<uint8_t>(Slot);
   MasterLists[Slot].push_back(std::move(EM));
+  // Also while recording: the lesson's strokes belong to the project too,
+  // and the contents file does not save it.
+  SetModified();
   return true;
 }
 

@@ -82,6 +82,7 @@ void TfrmCanvas::CreateWidgets() {
 
   CreateToolButtons();
   CreateMenus();
+  WireMainMenu();
   WireToolBar();
   WireInput();
 }

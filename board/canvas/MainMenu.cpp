@@ -1,0 +1,48 @@
+// The board's main menu (under the logo) and its context menu: which
+// command each item runs, and which items stay disabled because the board
+// does not offer their feature.
+#include "board/uCanvas.h"
+
+#include "board/uFloatMain.h"
+#include "shared/uRunOsk.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace veltra {
+
+void TfrmCanvas::WireMainMenu() {
+  connect(mnuNew, &QAction::triggered, this, [this] { mnuNewClick(); });
+  connect(mnuOpen, &QAction::triggered, this, [this] { mnuOpenClick(); });
+  connect(mnuSave, &QAction::triggered, this, [this] { mnuSaveClick(); });
+  connect(mnuSaveas, &QAction::triggered, this, [this] { mnuSaveasClick(); });
+  connect(mnuVk, &QAction::triggered, this, [this] { mnuVkClick(); });
+  // Commands of features the board does not have: shown, but never
+  // clickable into nothing.
+  for (QAction* item : {mnuSaveNote, mnuPrintNote, mnuSpotlight, mnuWarpScreen, mnuConfig, mnuSendFile,
+                        mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
+    AddUnavailableCommand(item);
+  for (QAction* item : mnuPopup->actions())
+    if (!item->isSeparator()) AddUnavailableCommand(item);
+}
+
+void TfrmCanvas::AddUnavailableCommand(QAction* item) {
+  if (!item) return;
+  if (std::find(FUnavailableCommands.begin(), FUnavailableCommands.end(), item) == FUnavailableCommands.end())
+    FUnavailableCommands.push_back(item);
+  item->setEnabled(false);
+}
+
+bool TfrmCanvas::CommandAvailable(const QAction* item) const {
+  return std::find(FUnavailableCommands.begin(), FUnavailableCommands.end(), item) == FUnavailableCommands.end();
+}
+
+void TfrmCanvas::SetCommandEnabled(QAction* item, bool Enabled) {
+  if (item) item->setEnabled(Enabled && CommandAvailable(item));
+}
+
+void TfrmCanvas::mnuVkClick() { RunOsk(); }
+
+}  // namespace veltra
