@@ -26,6 +26,8 @@ void TfrmCanvas::WireMainMenu() {
     AddUnavailableCommand(item);
   for (QAction* item : mnuPopup->actions())
     if (!item->isSeparator()) AddUnavailableCommand(item);
+  // The zoom buttons work once the zoom is there to run them.
+  for (TPngImageButton* b : {btnZoom, btnZoomLR, btnZoomUp, btnZoomUpLR}) b->setEnabled(bool(Hooks.btnZoomClick));
 }
 
 void TfrmCanvas::AddUnavailableCommand(QAction* item) {

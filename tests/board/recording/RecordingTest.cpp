@@ -129,6 +129,28 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   EXPECT_EQ(h.StartEventIndex, static_cast<int>(start->EventID) - 1);
 }
 
+// The lesson's strokes and pages are in the contents file, but the project
+// still lacks them: quitting after the recording must offer to save it.
+TEST_F(RecordingTest, StrokesAndPagesOfALessonLeaveTheProjectToBeSaved) {
+  TfrmCanvas& b = StartRecordingBoard(1);
+  ASSERT_FALSE(ProjectState.Modified);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  Stroke({200, 200});
+  b.LoadNote(1);
+  Stroke({220, 260});
+  Pump(500);
+  b.btnStopClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcStop);
+  ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
+  EXPECT_TRUE(ProjectState.Modified);
+  EXPECT_TRUE(b.mnuSave->isEnabled());
+
+  platform::TDialogScript::AnswerMessageBox(IDCANCEL);
+  EXPECT_FALSE(Close()) << "the save question's Cancel keeps the board open";
+  EXPECT_TRUE(WasShown(Lang(u"Messages", 103)));
+}
+
 // ---------------------------------------------------------------- camera
 
 TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSound) {

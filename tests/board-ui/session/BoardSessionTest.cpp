@@ -1,0 +1,277 @@
+// A teacher's first lesson on a fresh install, on a real X server: pick red
+// and the widest pen, draw, add a page, draw on it, save the project under a
+// new name, quit, start again and open it, all with pointer clicks on the
+// board's own windows: the floating tool menu and its rings, or the docked
+// tool bar with its strips, and the board's menus. Only the file dialogs are
+// answered through the dialogs seam.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+#include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
+#include "board/uFloatColor.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatNote.h"
+#include "board/uMenu.h"
+#include "board/uMenu_User1.h"
+#include "board/uMenu_User2.h"
+#include "board/uMenu_User3.h"
+#include "board/uSpot.h"
+#include "board/uWarp.h"
+#include "platform/Dialogs.h"
+#include "shared/uEvent_43.h"
+#include "shared/uTypes.h"
+#include "support/TestSupport.h"
+#include "support/XServer.h"
+
+#include <gtest/gtest.h>
+
+namespace veltra::test {
+namespace {
+
+constexpr int kRedIndex = 9;
+constexpr int kWidest = 10;
+
+// The board and the windows the program's main block makes beside it.
+struct TBoardProgram {
+  explicit TBoardProgram(const std::filesystem::path& settings, const std::filesystem::path& program) {
+    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    menu = std::make_unique<TfrmMenu>();
+    frmMenu = menu.get();
+    spot = std::make_unique<TfrmSpot>();
+    frmSpot = spot.get();
+    warp = std::make_unique<TfrmWarp>();
+    frmWarp = warp.get();
+    user1 = std::make_unique<TfrmMenu_User1>();
+    frmMenu_User1 = user1.get();
+    user2 = std::make_unique<TfrmMenu_User2>();
+    frmMenu_User2 = user2.get();
+    user3 = std::make_unique<TfrmMenu_User3>();
+    frmMenu_User3 = user3.get();
+    board->show();
+  }
+  ~TBoardProgram() {
+    board.reset();
+    frmMenu = nullptr;
+    frmSpot = nullptr;
+    frmWarp = nullptr;
+    frmMenu_User1 = nullptr;
+    frmMenu_User2 = nullptr;
+    frmMenu_User3 = nullptr;
+  }
+  std::unique_ptr<TfrmCanvas> board;
+  std::unique_ptr<TfrmMenu> menu;
+  std::unique_ptr<TfrmSpot> spot;
+  std::unique_ptr<TfrmWarp> warp;
+  std::unique_ptr<TfrmMenu_User1> user1;
+  std::unique_ptr<TfrmMenu_User2> user2;
+  std::unique_ptr<TfrmMenu_User3> user3;
+};
+
+bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
+
+void Click(QWidget* w, QPoint at = {}) {
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); })) << w->objectName().toStdString();
+  if (at.isNull()) at = w->rect().center();
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+}
+
+// Clicks an item of a menu that is showing; an item of a sub-menu is
+// reached through the sub-menu's own item first.
+void ClickMenuItem(QMenu* menu, QAction* item) {
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(menu); })) << "the menu did not open";
+  ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+  const QRect r = menu->actionGeometry(item);
+  ASSERT_FALSE(r.isEmpty()) << item->text().toStdString() << " is not in the menu";
+  QTest::mouseMove(menu, r.center());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
+  QApplication::processEvents();
+}
+
+void ClickSubMenuItem(QMenu* menu, QAction* subMenu, QAction* item) {
+  ASSERT_NE(subMenu->menu(), nullptr);
+  ClickMenuItem(menu, subMenu);
+  ClickMenuItem(subMenu->menu(), item);
+}
+
+// The strip's button with that number (Tag).
+TPngImageButton* StripButton(int number) {
+  for (TPngImageButton* b : frmMenu->Btns)
+    if (b && b->Tag == number) return b;
+  return nullptr;
+}
+
+void DrawStroke(TfrmCanvas& board, QPoint from, QPoint to) {
+  QWidget* pb = board.pb;
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(pb->window()); }));
+  QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(pb, from + (to - from) * i / 10);
+  QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, to);
+  QApplication::processEvents();
+}
+
+// The free-pen strokes stored for each page, as (page name, colour, width).
+struct TStroke {
+  std::u16string Page;
+  TColor Color;
+  int Width;
+  bool operator==(const TStroke&) const = default;
+};
+
+std::vector<TStroke> StoredStrokes() {
+  std::vector<TStroke> strokes;
+  for (const auto& m : MasterLists[0]) {
+    if (m->Kind != TEventKind::ekFree) continue;
+    const TEventDetail* d = FindEventDetail(m.get());
+    if (!d) continue;
+    strokes.push_back({m->NoteName, d->PenColor, d->PenWidth});
+  }
+  return strokes;
+}
+
+enum class TBar { Floating, Bottom, Left };
+
+class BoardSession : public ::testing::TestWithParam<TBar> {
+ protected:
+  void SetUp() override {
+    if (!OnPrivateXServer()) return;
+    ResetGlobals();
+    platform::TDialogScript::Begin();
+    settings = FreshDir("settings");
+    program = FreshDir("program");
+    project = (FreshDir("projects") / "lesson.vlp").u16string();
+  }
+  void TearDown() override {
+    if (!OnPrivateXServer()) return;
+    app.reset();
+    platform::TDialogScript::End();
+  }
+
+  TfrmCanvas& StartBoard() {
+    app.reset();
+    app = std::make_unique<TBoardProgram>(settings, program);
+    TfrmCanvas& b = *app->board;
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
+    return b;
+  }
+
+  // The menu with the file commands: the floating menu's (long press or
+  // right click on its disc) or the board's own (a click on the logo).
+  QMenu* OpenFileMenu(TfrmCanvas& b) {
+    if (b.ToolPosition() == TToolPosition::fpFloating) {
+      QTest::mouseClick(b.FloatMain->imgMain, Qt::RightButton, Qt::NoModifier,
+                        b.FloatMain->imgMain->rect().center());
+      return b.FloatMain->mnuMenu;
+    }
+    QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft ? b.img2 : b.img1;
+    QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier, logo->rect().center());
+    return b.mnuMain;
+  }
+  QAction* Item(TfrmCanvas& b, QAction* TfrmCanvas::*board, QAction* TfrmFloatMain::*floating) {
+    return b.ToolPosition() == TToolPosition::fpFloating ? (*b.FloatMain).*floating : b.*board;
+  }
+
+  void PickRedAndTheWidestPen(TfrmCanvas& b) {
+    if (b.ToolPosition() == TToolPosition::fpFloating) {
+      Click(b.FloatMain->btnColor);
+      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatColor.get()); }));
+      Click(b.FloatColor->ColorBtns[kRedIndex]);
+      Click(b.FloatColor->WidthBtns[3]);
+      return;
+    }
+    const bool left = b.ToolPosition() == TToolPosition::fpLeft;
+    Click(left ? b.btnColorUpLR : b.btnColorUp);
+    ASSERT_NE(StripButton(kRedIndex + 1), nullptr);
+    Click(StripButton(kRedIndex + 1));
+    Click(left ? b.btnPenWidthUpLR : b.btnPenWidthUp);
+    ASSERT_NE(StripButton(kWidest), nullptr);
+    Click(StripButton(kWidest));
+  }
+
+  void AddPage(TfrmCanvas& b) {
+    if (b.ToolPosition() == TToolPosition::fpFloating) {
+      Click(b.FloatMain->btnNote);
+      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatNote.get()); }));
+      Click(b.FloatNote->btnNote);
+      return;
+    }
+    TPngImageButton* paper = b.ToolPosition() == TToolPosition::fpLeft ? b.btnPaperLR : b.btnPaper;
+    Click(paper);
+  }
+
+  std::unique_ptr<TBoardProgram> app;
+  std::filesystem::path settings, program;
+  std::u16string project;
+};
+
+TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer(QStringLiteral("Bars/BoardSession.DrawsTwoPagesSavesQuitsAndOpensThemAgain/%1")
+                            .arg(static_cast<int>(GetParam())),
+                        {QSize(1280, 800), {}});
+    return;
+  }
+  {
+    TfrmCanvas& b = StartBoard();
+    ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating) << "a fresh install starts with the floating menu";
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatMain.get()); }));
+    if (GetParam() != TBar::Floating) {
+      QMenu* menu = OpenFileMenu(b);
+      ClickSubMenuItem(menu, b.FloatMain->mnuPosition,
+                       GetParam() == TBar::Bottom ? b.FloatMain->mnuBottom : b.FloatMain->mnuLeft);
+      ASSERT_EQ(b.ToolPosition(), GetParam() == TBar::Bottom ? TToolPosition::fpBottom : TToolPosition::fpLeft);
+      EXPECT_FALSE(b.FloatMain->isVisible());
+    }
+
+    PickRedAndTheWidestPen(b);
+    EXPECT_EQ(b.PenColor(), PenColors[kRedIndex]);
+    EXPECT_EQ(CurrPenWidth, kWidest);
+    EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
+    DrawStroke(b, {300, 200}, {600, 260});
+    AddPage(b);
+    ASSERT_EQ(b.CurrNote(), 2);
+    DrawStroke(b, {320, 400}, {700, 300});
+    const std::vector<TStroke> drawn = StoredStrokes();
+    ASSERT_EQ(drawn.size(), 2u);
+
+    platform::TDialogScript::AnswerFileDialog(project);
+    ClickMenuItem(OpenFileMenu(b), Item(b, &TfrmCanvas::mnuSaveas, &TfrmFloatMain::mnuSaveas));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(project); }, 20000));
+    EXPECT_FALSE(ProjectState.Modified);
+
+    ClickMenuItem(OpenFileMenu(b), Item(b, &TfrmCanvas::mnuClose, &TfrmFloatMain::mnuClose));
+    ASSERT_TRUE(WaitUntil([&] { return !b.isVisible(); })) << "the board did not quit";
+    EXPECT_TRUE(platform::TDialogScript::Shown().size() >= 1);
+    app.reset();
+  }
+  ResetGlobals();
+  {
+    TfrmCanvas& b = StartBoard();
+    EXPECT_EQ(b.ToolPosition(), GetParam() == TBar::Floating ? TToolPosition::fpFloating
+                                : GetParam() == TBar::Bottom  ? TToolPosition::fpBottom
+                                                              : TToolPosition::fpLeft)
+        << "the board starts where its tool bar stood";
+    EXPECT_TRUE(StoredStrokes().empty());
+    platform::TDialogScript::AnswerFileDialog(project);
+    ClickMenuItem(OpenFileMenu(b), Item(b, &TfrmCanvas::mnuOpen, &TfrmFloatMain::mnuOpen));
+    ASSERT_TRUE(WaitUntil([&] { return NoteFileList.size() == 2; }, 20000));
+    const std::vector<TStroke> opened = StoredStrokes();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].Page, opened[1].Page) << "one stroke on each page";
+    for (const TStroke& s : opened) {
+      EXPECT_EQ(s.Color, PenColors[kRedIndex]);
+      EXPECT_EQ(s.Width, kWidest);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, BoardSession, ::testing::Values(TBar::Floating, TBar::Bottom, TBar::Left));
+
+}  // namespace
+}  // namespace veltra::test
