@@ -50,6 +50,9 @@ void TfrmCanvas::CreateWidgets() {
   ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   pb = new TPaintBox;
   pb->setObjectName("pb");
+  // The page hears the pointer passing over it too: that closes the open
+  // rings of the floating menu and moves the trackers' cursors.
+  pb->setMouseTracking(true);
   ScrollBox1->setWidgetResizable(false);
   ScrollBox1->setWidget(pb);
   layout->addWidget(ScrollBox1, 1);
