@@ -1,41 +1,33 @@
-// TfrmFloatEraser: the floating tool sub-window of the eraser kinds and
-// sizes, opened from the round floating tool window. The board holds down
-// the button of the current eraser.
+// TfrmFloatEraser: the ring of the erasers around the floating tool window:
+// erase all, the object eraser and the area eraser (the three sizes of the
+// free eraser are kept hidden). The board holds down the button of the
+// current eraser.
 #pragma once
-
-#include "shared/PngImageButton.h"
-#include "shared/uToolForm.h"
 
 #include <array>
 
+#include "board/uFloatRing.h"
+
 namespace veltra {
 
-class TfrmFloatEraser : public TToolForm {
+class TfrmFloatEraser : public TFloatRing {
  public:
-  explicit TfrmFloatEraser(QWidget* owner = nullptr) : TToolForm(u"TfrmFloatEraser", owner) {
-    auto make = [this](const char* name) {
-      auto* b = new TPngImageButton(this);
-      b->setObjectName(QString::fromLatin1(name));
-      return b;
-    };
-    btnEraserAll = make("btnEraserAll");
-    btnEraserSel = make("btnEraserSel");
-    btnEraser10 = make("btnEraser10");
-    btnEraser20 = make("btnEraser20");
-    btnEraser30 = make("btnEraser30");
-    btnEraserArea = make("btnEraserArea");
-  }
+  explicit TfrmFloatEraser(QWidget* owner = nullptr);
 
-  TPngImageButton* btnEraserAll;
-  TPngImageButton* btnEraserSel;
-  TPngImageButton* btnEraser10;
-  TPngImageButton* btnEraser20;
-  TPngImageButton* btnEraser30;
-  TPngImageButton* btnEraserArea;
+  TPngImageButton* btnEraserAll;   // Tag 1
+  TPngImageButton* btnEraserSel;   // Tag 2
+  TPngImageButton* btnEraser10;    // Tag 4, hidden
+  TPngImageButton* btnEraser20;    // Tag 5, hidden
+  TPngImageButton* btnEraser30;    // Tag 6, hidden
+  TPngImageButton* btnEraserArea;  // Tag 3
 
   [[nodiscard]] std::array<TPngImageButton*, 6> Buttons() const {
     return {btnEraserAll, btnEraserSel, btnEraser10, btnEraser20, btnEraser30, btnEraserArea};
   }
+
+  // The eraser kind of the button's Tag; every kind but erase-all is what
+  // the floating window's eraser button offers from then on.
+  void btnEraserAllClick(TPngImageButton* Sender);
 };
 
 inline TfrmFloatEraser* frmFloatEraser = nullptr;

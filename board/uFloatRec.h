@@ -1,21 +1,23 @@
-// TfrmFloatRec: the floating tool sub-window of the recording buttons, opened from the round
-// floating tool window. Its buttons do what the board's record, stop and
-// preview buttons do.
+// TfrmFloatRec: the ring of the recording buttons around the floating tool
+// window. Its buttons do what the board's record, stop and preview buttons
+// do; the board enables, shows and re-dresses them with the recording state.
 #pragma once
 
-#include "shared/uToolForm.h"
+#include "board/uFloatRing.h"
 
 namespace veltra {
 
-class TPngImageButton;
-
-class TfrmFloatRec : public TToolForm {
+class TfrmFloatRec : public TFloatRing {
  public:
   explicit TfrmFloatRec(QWidget* owner = nullptr);
 
-  TPngImageButton* btnRec;
-  TPngImageButton* btnStop;
-  TPngImageButton* btnViewVideo;
+  TPngImageButton* btnRec;        // start, pause or resume
+  TPngImageButton* btnStop;       // stop and save
+  TPngImageButton* btnViewVideo;  // the camera preview; shown while a camera records
+
+  void btnRecClick();
+  void btnStopClick();
+  void btnViewVideoClick();
 };
 
 inline TfrmFloatRec* frmFloatRec = nullptr;

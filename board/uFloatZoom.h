@@ -1,21 +1,40 @@
-// TfrmFloatZoom: the floating tool sub-window of the zoom buttons, opened
-// from the round floating tool window. The board holds down its zoom
-// rectangle button while that tool is chosen.
+// TfrmFloatZoom: the ring of the zoom steps around the floating tool
+// window: in, out, a rectangle drawn next, and 400, 300, 200 and 100 %.
+// The board holds down the rectangle button while that tool is chosen.
 #pragma once
 
-#include "shared/PngImageButton.h"
-#include "shared/uToolForm.h"
+#include <array>
+
+#include "board/uFloatRing.h"
 
 namespace veltra {
 
-class TfrmFloatZoom : public TToolForm {
+class TfrmFloatZoom : public TFloatRing {
  public:
-  explicit TfrmFloatZoom(QWidget* owner = nullptr)
-      : TToolForm(u"TfrmFloatZoom", owner), btnZoomRect(new TPngImageButton(this)) {
-    btnZoomRect->setObjectName("btnZoomRect");
+  explicit TfrmFloatZoom(QWidget* owner = nullptr);
+
+  TPngImageButton* btnZoomIn;    // Tag 1
+  TPngImageButton* btnZoomOut;   // Tag 2
+  TPngImageButton* btnZoomRect;  // Tag 3
+  TPngImageButton* btnZoom400;   // Tag 7
+  TPngImageButton* btnZoom300;   // Tag 6
+  TPngImageButton* btnZoom200;   // Tag 5
+  TPngImageButton* btnZoom100;   // Tag 4
+
+  [[nodiscard]] std::array<TPngImageButton*, 7> Buttons() const {
+    return {btnZoomIn, btnZoomOut, btnZoomRect, btnZoom400, btnZoom300, btnZoom200, btnZoom100};
   }
 
-  TPngImageButton* btnZoomRect;
+  // The zoom action of the button's Tag; the rectangle zoom is what the
+  // floating window's zoom button arms again, every other action returns
+  // to the last drawing tool.
+  void btnZoom100Click(TPngImageButton* Sender);
+
+  // The buttons are offered only when the board can zoom.
+  void EnableZoomButtons();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 inline TfrmFloatZoom* frmFloatZoom = nullptr;
