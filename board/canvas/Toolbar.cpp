@@ -116,6 +116,9 @@ void TfrmCanvas::LoadSkin(TPngImageButton* Button, std::u16string_view Normal, s
 
 void TfrmCanvas::ChangePenWidthRes() {
   const int widths[4] = {AppInfo.FPenWidth1, AppInfo.FPenWidth2, AppInfo.FPenWidth3, AppInfo.FPenWidth4};
+  // A width none of the four settings has leaves no width button held.
+  if (FloatColor && std::find(std::begin(widths), std::end(widths), CurrPenWidth) == std::end(widths))
+    FloatColor->SetPenWidthRes(0);
   for (int i = 0; i < 4; ++i)
     if (CurrPenWidth == widths[i] && FloatColor) FloatColor->SetPenWidthRes(i + 1);
   if (CurrPenWidth < 1 || CurrPenWidth > 10) return;

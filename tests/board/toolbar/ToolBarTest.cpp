@@ -205,6 +205,8 @@ TEST_F(ToolBar, TheWidthButtonsShowWidthsOneToTenAndKeepTheirPictureForOthers) {
   CurrPenWidth = 12;
   b.ChangePenWidthRes();
   EXPECT_TRUE(Dressed(b.btnWidth, u"p3", u"p3_down", u"p3_over"));
+  // A width no setting has holds none of the floating window's width buttons.
+  for (TPngImageButton* w : b.FloatColor->WidthBtns) EXPECT_FALSE(w->Down());
 }
 
 TEST_F(ToolBar, TheArrowButtonsPointAwayFromTheBar) {
