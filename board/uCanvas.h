@@ -9,6 +9,7 @@
 #include "platform/Bitmap32.h"
 #include "platform/GdiPlus.h"
 #include "platform/Messages.h"
+#include "platform/Screens.h"
 #include "platform/Timers.h"
 #include "shared/PngImageButton.h"
 #include "shared/uEvent_43.h"
@@ -203,6 +204,32 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool SelCaptured = false;
   // The pointer driver's window (0: none).
   std::uintptr_t DriverHandle = 0;
+  // The screens the board lays itself out on; empty: the real ones. Tests
+  // give sizes of their own.
+  std::function<platform::TScreenMetrics()> ScreenSource;
+  [[nodiscard]] platform::TScreenMetrics Screen() const;
+  // The board's bounds on the present screens: the primary screen, or its
+  // height and the whole desktop's width with UseDual on several monitors.
+  [[nodiscard]] QRect BoardBoundsOnScreen() const;
+  // Where the docked bar of the position stands (empty for the others).
+  [[nodiscard]] QRect ToolBarRect(TToolPosition position) const;
+  // Puts the bar of the current position, or the floating window, in its
+  // place on the present screens.
+  void PlaceToolBar();
+  void EnablePositionItems();
+  // The position items: the floating window's place is kept, the bar moves,
+  // and the bar now in use shows the page buttons and the tool.
+  void DockToolBar(TToolPosition position);
+  // Connects the position items, disables what starts the desktop mode, and
+  // keeps the board's other windows above it and the board told of changes
+  // of the screens.
+  void WireLayout();
+  void EnterDesktopMode();
+  void ReturnToNoteDraw();
+  // Message 2024 to the pointer driver, when there is one.
+  void SendDriverNotice(std::int64_t LParam);
+  std::unique_ptr<QObject> FWindowOrder;
+  std::unique_ptr<QObject> FDisplayWatch;
   // ---- end of window states ----
 
   // ---- Multi-user writers (board/canvas/MultiUser.cpp) ----

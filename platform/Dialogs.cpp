@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -50,8 +51,12 @@ int DefaultAnswer(std::uint32_t style) {
   }
 }
 
+// A box or dialog without an owner belongs to the window in front, so that
+// it never opens behind it.
+QWidget* OwnerOrActive(QWidget* owner) { return owner ? owner->window() : QApplication::activeWindow(); }
+
 int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
-  QMessageBox box(owner);
+  QMessageBox box(OwnerOrActive(owner));
   box.setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
   box.setText(QString::fromStdU16String(std::u16string(text)));
   switch (style & 0xF0) {
@@ -144,7 +149,7 @@ std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOpt
       return files;
     }
   }
-  QFileDialog dialog(owner, QString::fromStdU16String(o.Title), QString::fromStdU16String(o.InitialDir));
+  QFileDialog dialog(OwnerOrActive(owner), QString::fromStdU16String(o.Title), QString::fromStdU16String(o.InitialDir));
   dialog.setAcceptMode(o.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(o.Save ? QFileDialog::AnyFile : o.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   const QStringList filters = QtFilters(o.Filter);

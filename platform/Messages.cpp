@@ -1,7 +1,9 @@
 #include "platform/Messages.h"
 
 #include "platform/ProcessBus.h"
+#include "platform/WindowOrder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -181,8 +183,11 @@ bool SetForegroundWindow(HWND window) {
   if (!widget) return false;
   QMetaObject::invokeMethod(widget, [widget] {
     widget->show();
-    widget->raise();
-    widget->activateWindow();
+    // The window's own tool windows and dialogs stay above it; a modal
+    // dialog keeps the input, or the window would come up unable to take any.
+    RaiseWindowGroup(widget);
+    QWidget* modal = QApplication::activeModalWidget();
+    (modal && modal->isVisible() ? modal : widget)->activateWindow();
   });
   return true;
 }

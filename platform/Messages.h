@@ -28,6 +28,9 @@ constexpr std::uint32_t WM_ACTIVATE = 0x0006;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 constexpr std::uint32_t WM_COPYDATA = 0x004A;
+// The screens changed: WParam bits per pixel, LParam the primary screen's
+// width (low 16 bits) and height (high 16 bits).
+constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
 constexpr std::uint32_t WM_TIMER = 0x0113;
 constexpr std::uint32_t WM_USER = 0x0400;
 

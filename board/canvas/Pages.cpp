@@ -161,7 +161,7 @@ void TfrmCanvas::SetCurrNote(int Value) {
     // Only plain and blackboard pages can be moved as a whole, except in Korean.
     const std::u16string name =
         static_cast<std::size_t>(Value) <= NoteFileList.size() ? NoteFileList[Value - 1] : std::u16string();
-    const bool expandable = LanguageID == kKorean || (!name.empty() && (name[0] == u'd' || name[0] == u'w'));
+    const bool expandable = !name.empty() && (LanguageID == kKorean || name[0] == u'd' || name[0] == u'w');
     if (!expandable) {
       for (TPngImageButton* b : {btnSelect, btnSelectLR}) {
         SetButtonSkin(b, u"Select", u"Select_Over", u"", u"Select_Down");

@@ -433,7 +433,8 @@ void TfrmCanvas::SetSelect(int Kind) {
   const std::u16string page = FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size()
                                   ? NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]
                                   : std::u16string();
-  const bool expandable = LanguageID == kKorean || (!page.empty() && (page[0] == u'd' || page[0] == u'w'));
+  // No page, or a page without a name, has nothing to move.
+  const bool expandable = !page.empty() && (LanguageID == kKorean || page[0] == u'd' || page[0] == u'w');
   if (expandable) {
     if (Kind == 1) {
       for (TPngImageButton* b : {btnSelect, btnSelectLR}) LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");

@@ -88,6 +88,7 @@ void TfrmCanvas::CreateWidgets() {
   WireMainMenu();
   WireToolBar();
   WireInput();
+  WireLayout();
 }
 
 void TfrmCanvas::CreateToolButtons() {

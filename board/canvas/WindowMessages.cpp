@@ -2,7 +2,6 @@
 // message box.
 #include "board/uCanvas.h"
 
-#include "board/canvas/WindowFlags.h"
 
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -42,19 +41,16 @@ std::u16string CopyDataText(const platform::COPYDATASTRUCT& cds) {
 }  // namespace
 
 int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType) {
-  const bool floating = FToolPosition == TToolPosition::fpFloating && FloatMain;
-  if (floating) SetStaysOnTop(FloatMain.get(), false);
-  int result = platform::IDCANCEL;
-  try {
-    result = platform::MessageBox(this, Msg, u"Veltra",
-                                  static_cast<std::uint32_t>(DlgType) | static_cast<std::uint32_t>(ButtonType) |
-                                      platform::MB_TOPMOST);
-  } catch (...) {
-    if (floating) SetStaysOnTop(FloatMain.get(), true);
-    throw;
-  }
-  if (floating) SetStaysOnTop(FloatMain.get(), true);
-  return result;
+  // The floating window steps out of the top band while the box is open,
+  // and comes back however the box ends.
+  struct TFloatAside {
+    TfrmCanvas& Board;
+    explicit TFloatAside(TfrmCanvas& board) : Board(board) { Board.SetFormFloat(); }
+    ~TFloatAside() { Board.UnSetFormFloat(); }
+  } aside(*this);
+  return platform::MessageBox(this, Msg, u"Veltra",
+                              static_cast<std::uint32_t>(DlgType) | static_cast<std::uint32_t>(ButtonType) |
+                                  platform::MB_TOPMOST);
 }
 
 void TfrmCanvas::WMActivate(platform::TMessage& message) {
@@ -70,7 +66,12 @@ void TfrmCanvas::WMActivate(platform::TMessage& message) {
 void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
   const bool floating = FToolPosition == TToolPosition::fpFloating && FloatMain;
   if (message.WParam != 0) {
-    if (FClassState == TClassState::csNoteDraw && floating) FloatMain->show();
+    // Shown again and put back above the board, which its activation may
+    // have raised.
+    if (FClassState == TClassState::csNoteDraw && floating) {
+      FloatMain->show();
+      FloatMain->raise();
+    }
     return;
   }
   if (floating) {

@@ -1,0 +1,121 @@
+#include "platform/WindowOrder.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+namespace veltra::platform {
+
+namespace {
+
+// Windows in the order they were last shown, oldest first; the window
+// thread's only.
+std::vector<QPointer<QWidget>>& ShowOrder() {
+  static std::vector<QPointer<QWidget>> order;
+  return order;
+}
+
+void NoteShown(QWidget* w) {
+  auto& order = ShowOrder();
+  std::erase_if(order, [w](const QPointer<QWidget>& p) { return p.isNull() || p == w; });
+  order.emplace_back(w);
+}
+
+// Windows the X server or the window manager keeps on top by themselves,
+// and windows that are no top-level windows at all.
+bool TakesPart(const QWidget* w) {
+  if (!w || !w->isWindow()) return false;
+  switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+      return false;
+    default:
+      return !w->windowFlags().testFlag(Qt::WindowStaysOnBottomHint);
+  }
+}
+
+// The window stands above `main`: transient for it, directly or through
+// another window.
+bool BelongsAbove(const QWidget* w, const QWidget* main) {
+  const QWindow* top = main->windowHandle();
+  if (!top || w == main) return false;
+  const QWindow* window = w->windowHandle();
+  for (int depth = 0; window && depth < 16; ++depth) {
+    window = window->transientParent();
+    if (window == top) return true;
+  }
+  return false;
+}
+
+class TWindowKeeper : public QObject {
+ public:
+  explicit TWindowKeeper(QWidget* main) : main_(main) { qApp->installEventFilter(this); }
+  ~TWindowKeeper() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType() || !main_) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow()) return false;
+    if (w == main_) {
+      // The main window maps where it last stood in the stack; what belongs
+      // above it goes back up once it is there.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (main_) RaiseOwnedWindows(main_);
+          },
+          Qt::QueuedConnection);
+      return false;
+    }
+    if (!TakesPart(w)) return false;
+    // The show event comes before the window maps: the window manager
+    // reads the transient parent when it takes the window on.
+    QWindow* window = w->windowHandle();
+    QWindow* top = main_->windowHandle();
+    if (window && top && window != top && !window->transientParent()) window->setTransientParent(top);
+    NoteShown(w);
+    w->raise();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> main_;
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> KeepWindowsAbove(QWidget* main) {
+  return std::make_unique<TWindowKeeper>(main);
+}
+
+void RaiseOwnedWindows(QWidget* main) {
+  if (!main) return;
+  std::vector<QWidget*> tools, dialogs;
+  auto take = [&](QWidget* w) {
+    if (!w || !w->isVisible() || !TakesPart(w) || !BelongsAbove(w, main)) return;
+    auto& list = w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet ? dialogs : tools;
+    if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
+  };
+  for (const QPointer<QWidget>& w : ShowOrder()) take(w.data());
+  // Windows shown before anyone watched follow those whose order is known.
+  for (QWidget* w : QApplication::topLevelWidgets()) take(w);
+  QWidget* modal = QApplication::activeModalWidget();
+  for (QWidget* w : tools)
+    if (w != modal) w->raise();
+  for (QWidget* w : dialogs)
+    if (w != modal) w->raise();
+  if (modal && modal != main && modal->isVisible()) modal->raise();
+}
+
+void RaiseWindowGroup(QWidget* main) {
+  if (!main) return;
+  main->raise();
+  RaiseOwnedWindows(main);
+}
+
+}  // namespace veltra::platform

@@ -1,0 +1,35 @@
+// The order of a program's windows on the screen: one main window (the
+// board, which covers the screen) and every other window of the program
+// above it: tool windows, button strips, dialogs and message boxes.
+//
+// A window manager keeps a window above the window it is transient for, and
+// puts a focused window that covers the whole screen above every ordinary
+// one; so each of these windows is made transient for the main window
+// before it first maps. Without a window manager the X server stacks
+// windows only in the order they are raised: a window is raised as it is
+// shown, and a raise of the main window is followed by a raise of the
+// windows that belong above it.
+#pragma once
+
+#include <memory>
+
+class QObject;
+class QWidget;
+
+namespace veltra::platform {
+
+// While the returned object lives, every other top-level window of the
+// program that is shown becomes transient for `main` (unless it already
+// belongs to another window) and is raised as it appears. Menus and tool
+// tips, which the X server keeps on top by themselves, are left alone.
+[[nodiscard]] std::unique_ptr<QObject> KeepWindowsAbove(QWidget* main);
+
+// Raises the shown windows that belong above `main`, in the order they
+// were last shown, dialogs after the others and the active modal dialog
+// last.
+void RaiseOwnedWindows(QWidget* main);
+
+// Raises `main`, then the windows that belong above it.
+void RaiseWindowGroup(QWidget* main);
+
+}  // namespace veltra::platform
