@@ -253,6 +253,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::array<TPngImageButton*, 4> btnColorUser{};
   std::array<TPngImageButton*, 4> btnPenWidthUser{};
   std::array<TPngImageButton*, 4> btnFigureUser{};
+  // Makes the colour, width and figure buttons of the four users, hidden.
+  void CreateUserPanelButtons();
   // ---- end of multi-user writers ----
   void SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
                      std::u16string_view disabled, std::u16string_view pressed);

@@ -5,6 +5,7 @@
 
 #include "board/uCanvas.h"
 #include "platform/Resources.h"
+#include "shared/uEvent_43.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
 
@@ -14,68 +15,87 @@ namespace {
 
 constexpr int kKorean = 1042;
 
-// The pictures of one kind's buttons: normal, pressed, hover and (where the
-// strip sets one) disabled name by button index.
-struct TStripPictures {
-  int Count = 0;
-  std::u16string_view (*Normal)(int) = nullptr;
-  std::u16string_view (*Pressed)(int) = nullptr;
-  std::u16string_view (*Hover)(int) = nullptr;
-  std::u16string_view (*Disabled)(int) = nullptr;
-};
+// Window mode and intelligent mode belong to the desktop mode; until the
+// board can switch into it their buttons stay disabled.
+bool WindowModesAvailable() { return false; }
 
-// Rows of the five-row tables: normal, pressed, disabled, normal, hover.
-template <const auto& Table>
-TStripPictures FiveRow(int count, bool withDisabled) {
-  TStripPictures p;
-  p.Count = count;
-  p.Normal = [](int i) { return Table[0][i]; };
-  p.Pressed = [](int i) { return Table[1][i]; };
-  p.Hover = [](int i) { return Table[4][i]; };
-  if (withDisabled) p.Disabled = [](int i) { return Table[2][i]; };
-  return p;
-}
+bool IsColourKind(int kind) { return kind == 2 || (kind >= 8 && kind <= 11); }
+bool IsWidthKind(int kind) { return kind == 24 || (kind >= 12 && kind <= 15); }
+// The kinds of the single-user tool bar; the users' kinds keep working
+// while another user draws.
+bool IsSingleUserKind(int kind) { return (kind >= 1 && kind <= 7) || kind == 24; }
+// User 1..4 of the users' kinds 8..23.
+int UserOfKind(int kind) { return (kind - 8) % 4 + 1; }
 
-TStripPictures PicturesOf(int kind) {
+int CountOf(int kind) {
+  if (IsColourKind(kind)) return 16;
+  if (IsWidthKind(kind)) return 10;
+  if (kind >= 16 && kind <= 19) return 8;
+  if (kind >= 20 && kind <= 23) return 4;
   switch (kind) {
     case 1:
-      return FiveRow<NoteKindImages>(9, false);
-    case 2: {
-      // The colour strip of the tool bar shows no hover change.
-      TStripPictures p = FiveRow<PenColorImages>(16, false);
-      p.Hover = [](int i) { return PenColorImages[0][i]; };
-      return p;
-    }
     case 3:
-      return FiveRow<FigureImages>(9, false);
+      return 9;
     case 4:
-      return FiveRow<EraserImages>(3, false);
+      return 3;
     case 5:
-      return FiveRow<ZoomImages>(7, false);
+      return 7;
     case 6:
-      return FiveRow<SelectImages>(2, true);
     case 7:
-      return FiveRow<WinModeImages>(2, false);
-    case 24: {
-      TStripPictures p;
-      p.Count = 10;
-      p.Normal = [](int i) { return PenWidthImages[0][i]; };
-      p.Pressed = [](int i) { return PenWidthImages[1][i]; };
-      p.Hover = [](int i) { return PenWidthImages[2][i]; };
-      return p;
-    }
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// The picture names of button index i of a kind; an empty disabled name
+// leaves the button's disabled picture unset.
+struct TButtonPictures {
+  std::u16string_view Normal, Pressed, Hover, Disabled;
+};
+
+TButtonPictures PicturesOf(int kind, int i, bool userStrip) {
+  // Five-row tables: normal, pressed, disabled, normal again, hover.
+  auto five = [i](const auto& table) { return TButtonPictures{table[0][i], table[1][i], table[4][i], table[2][i]}; };
+  // Four-row tables: normal, pressed, hover, normal again.
+  auto four = [i](const auto& table) { return TButtonPictures{table[0][i], table[1][i], table[2][i], {}}; };
+  if (IsColourKind(kind)) {
+    TButtonPictures p = five(PenColorImages);
+    // The tool bar's colour strip shows no hover change; the users' do.
+    if (!userStrip) p.Hover = p.Normal;
+    return p;
+  }
+  if (IsWidthKind(kind)) return four(PenWidthImages);
+  if (kind >= 16 && kind <= 19) return five(ShapeImages);
+  if (kind >= 20 && kind <= 23) return four(EraserSizeImages);
+  switch (kind) {
+    case 1:
+      return five(NoteKindImages);
+    case 3:
+      return five(FigureImages);
+    case 4:
+      return five(EraserImages);
+    case 5:
+      return five(ZoomImages);
+    case 6:
+      return five(SelectImages);
+    case 7:
+      return five(WinModeImages);
     default:
       return {};
   }
 }
 
-// The hint keys (section Hint) of a kind's buttons.
+// The hint keys (section Hint) of a kind's buttons in the tool bar's strip.
 std::vector<int> HintKeysOf(int kind) {
+  if (IsColourKind(kind))
+    return {905, 906, 907, 908, 909, 910, 911, 912, 913, 914, 915, 916, 917, 918, 919, 920, 953};
+  // User 1's pens and erasers say what their pictures show.
+  if (kind >= 16 && kind <= 19) return {923, 924, 925, 926, 927, 928, 929, 930};
+  if (kind >= 20 && kind <= 23) return {931, 962, 962, 962};
   switch (kind) {
     case 1:
       return {901, 946, 947, 948, 949, 950, 904, 903, 957};
-    case 2:
-      return {905, 906, 907, 908, 909, 910, 911, 912, 913, 914, 915, 916, 917, 918, 919, 920, 953};
     case 3:
       return {923, 959, 924, 925, 926, 927, 928, 929, 930, 977};
     case 4:
@@ -91,9 +111,35 @@ std::vector<int> HintKeysOf(int kind) {
   }
 }
 
+// Buttons of features the board does not offer yet are shown disabled.
+bool ButtonAvailable(int kind, int number, const TBoardHooks& hooks) {
+  switch (kind) {
+    case 1:
+      if (number == 7) return static_cast<bool>(hooks.DocumentPrint);
+      if (number == 8) return static_cast<bool>(hooks.OpenClipart);
+      return true;
+    case 5:
+      return static_cast<bool>(hooks.SetZoom);
+    case 7:
+      return WindowModesAvailable();
+    default:
+      return true;
+  }
+}
+
+// The image file name of the current page; empty without a page.
+std::u16string CurrentPageName() {
+  if (!frmCanvas) return {};
+  const int note = frmCanvas->CurrNote();
+  return note >= 1 && static_cast<std::size_t>(note) <= NoteFileList.size()
+             ? NoteFileList[static_cast<std::size_t>(note) - 1]
+             : std::u16string();
+}
+
 }  // namespace
 
-TfrmMenu::TfrmMenu(QWidget* owner, std::u16string className) : TToolForm(std::move(className), owner) {
+TfrmMenu::TfrmMenu(QWidget* owner, std::u16string className, bool userStrip)
+    : TToolForm(std::move(className), owner), FUserStrip(userStrip) {
   setFixedWidth(kButtonWidth);
   resize(kButtonWidth, 8);
   SetFormFont(this);
@@ -101,6 +147,15 @@ TfrmMenu::TfrmMenu(QWidget* owner, std::u16string className) : TToolForm(std::mo
   img1->setScaledContents(true);
   img1->setGeometry(rect());
   LoadPngResourceToImage(img1, u"topbottom_bg");
+}
+
+void TfrmMenu::FillHints(int kind) {
+  if (IsWidthKind(kind)) {
+    for (int i = 0; i < 10; ++i) Hints[static_cast<std::size_t>(i)] = QString::number(i + 1).toStdU16String();
+    return;
+  }
+  const std::vector<int> keys = HintKeysOf(kind);
+  for (std::size_t i = 0; i < keys.size() && i < Hints.size(); ++i) Hints[i] = Lang(u"Hint", keys[i]);
 }
 
 void TfrmMenu::SetMenuKind(std::int32_t kind) {
@@ -115,14 +170,14 @@ void TfrmMenu::SetMenuKind(std::int32_t kind) {
   }
   Btns.clear();
 
-  const TStripPictures pictures = PicturesOf(kind);
-  BtnCount = pictures.Count;
+  BtnCount = (kind == 24 && FUserStrip) ? 0 : CountOf(kind);
+  // During a screen recording the board cannot hand the screen over to the
+  // intelligent mode.
   if (kind == 7 && frmCanvas && frmCanvas->RecState() == TRecState::rcScreenRecording) BtnCount = 1;
-  if (kind == 24) {
-    for (int i = 0; i < 10; ++i) Hints[i] = QString::number(i + 1).toStdU16String();
-  } else if (const std::vector<int> keys = HintKeysOf(kind); !keys.empty()) {
-    for (std::size_t i = 0; i < keys.size() && i < Hints.size(); ++i) Hints[i] = Lang(u"Hint", keys[i]);
-  }
+  if (FUserStrip)
+    setFixedHeight(BtnCount * kRowHeight);
+  else
+    FillHints(kind);
 
   const TToolPosition position = frmCanvas ? frmCanvas->ToolPosition() : TToolPosition::fpNone;
   switch (position) {
@@ -136,7 +191,8 @@ void TfrmMenu::SetMenuKind(std::int32_t kind) {
     case TToolPosition::fpRight:
       for (int r = 0; r < BtnCount; ++r) CreateButton(r + 1, r);
       break;
-    default:
+    case TToolPosition::fpNone:
+    case TToolPosition::fpFloating:
       break;
   }
   img1->setGeometry(rect());
@@ -145,43 +201,56 @@ void TfrmMenu::SetMenuKind(std::int32_t kind) {
 
 void TfrmMenu::CreateButton(int number, int row) {
   setFixedHeight(BtnCount * kRowHeight + 8);
-  const TStripPictures pictures = PicturesOf(FMenuKind);
   auto* b = new TPngImageButton(this);
   b->setObjectName(QStringLiteral("Btn%1").arg(number));
   if (static_cast<int>(Btns.size()) <= row) Btns.resize(static_cast<std::size_t>(row) + 1, nullptr);
   Btns[static_cast<std::size_t>(row)] = b;
+  b->setGeometry(0, row * kRowHeight + 4, kButtonWidth, kRowHeight);
   b->Tag = number;
   b->OnClick = [this](TPngImageButton* s) { BtnClick(s); };
   const int i = number - 1;
-  b->SetPngNormal(platform::LoadPngResource(pictures.Normal(i)));
-  b->SetPngPress(platform::LoadPngResource(pictures.Pressed(i)));
-  b->SetPngEnter(platform::LoadPngResource(pictures.Hover(i)));
-  if (pictures.Disabled) b->SetPngDisable(platform::LoadPngResource(pictures.Disabled(i)));
-  b->setGeometry(0, row * kRowHeight + 4, kButtonWidth, kRowHeight);
-  b->SetHint(QString::fromStdU16String(Hints[static_cast<std::size_t>(i)]));
+  const TButtonPictures pictures = PicturesOf(FMenuKind, i, FUserStrip);
+  b->SetPngNormal(platform::LoadPngResource(pictures.Normal));
+  b->SetPngPress(platform::LoadPngResource(pictures.Pressed));
+  b->SetPngEnter(platform::LoadPngResource(pictures.Hover));
+  if (!pictures.Disabled.empty()) b->SetPngDisable(platform::LoadPngResource(pictures.Disabled));
+  b->SetHint(FUserStrip ? QString() : QString::fromStdU16String(Hints[static_cast<std::size_t>(i)]));
+  if (frmCanvas) b->setEnabled(ButtonAvailable(FMenuKind, number, frmCanvas->Hooks));
+  if (FMenuKind == 6 && number == 2) DressMoveAll(b);
   b->show();
-  // The move-all button works only on pages that can move as a whole.
-  const bool bottomUp = frmCanvas && (frmCanvas->ToolPosition() == TToolPosition::fpBottom ||
-                                      frmCanvas->ToolPosition() == TToolPosition::fpMulti);
-  if (FMenuKind == 6 && row == (bottomUp ? 0 : 1) && LanguageID != kKorean && frmCanvas) {
-    const int note = frmCanvas->CurrNote();
-    const std::u16string page =
-        note >= 1 && static_cast<std::size_t>(note) <= NoteFileList.size() ? NoteFileList[note - 1] : u"";
-    b->setEnabled(!page.empty() && (page[0] == u'd' || page[0] == u'w'));
+}
+
+void TfrmMenu::DressMoveAll(TPngImageButton* button) {
+  // Only blackboard pages ("d_...") and plain pages ("w_...") move as a
+  // whole; the board names its new pages so.
+  const std::u16string page = CurrentPageName();
+  const QChar first = page.empty() ? QChar() : QChar(page[0]);
+  if (!FUserStrip) {
+    if (LanguageID != kKorean) button->setEnabled(first == u'd' || first == u'w');
+    return;
   }
+  // The users' strips keep the button usable and say why the page stays.
+  if (first == u'd') return;
+  const QImage unable = platform::LoadPngResource(u"MoveAll_dis");
+  button->SetPngNormal(unable);
+  button->SetPngPress(unable);
+  button->SetPngEnter(unable);
+  button->SetPngDisable(unable);
+  button->SetHint(QString::fromStdU16String(Lang(u"Hint", 964)));
 }
 
 void TfrmMenu::BtnClick(TPngImageButton* button) {
+  if (IsSingleUserKind(FMenuKind) && isDrawing()) return;
   const int k = button->Tag;
   FSubMenuKind = k;
-  TfrmCanvas* board = frmCanvas;
-  if (board) {
-    TBoardHooks& hooks = board->Hooks;
-    switch (FMenuKind) {
+  if (TfrmCanvas* board = frmCanvas) {
+    const int kind = FMenuKind;
+    const std::size_t user = kind >= 8 && kind <= 23 ? static_cast<std::size_t>(UserOfKind(kind)) - 1 : 0;
+    switch (kind) {
       case 1:
         if (k >= 1 && k <= 6) board->LoadNote(k);
-        if (k == 7 && hooks.DocumentPrint) hooks.DocumentPrint();
-        if (k == 8 && hooks.OpenClipart) hooks.OpenClipart();
+        if (k == 7 && board->Hooks.DocumentPrint) board->Hooks.DocumentPrint();
+        if (k == 8 && board->Hooks.OpenClipart) board->Hooks.OpenClipart();
         if (k == 9) board->LoadImage();
         break;
       case 2:
@@ -194,7 +263,7 @@ void TfrmMenu::BtnClick(TPngImageButton* button) {
         board->ChangeEraser(k);
         break;
       case 5:
-        if (hooks.SetZoom) hooks.SetZoom(k);
+        if (board->Hooks.SetZoom) board->Hooks.SetZoom(k);
         break;
       case 6:
         board->SetSelect(k);
@@ -202,9 +271,37 @@ void TfrmMenu::BtnClick(TPngImageButton* button) {
       case 7:
         board->SetWindowMode(k);
         break;
+      case 8:
+      case 9:
+      case 10:
+      case 11:
+        if (k >= 1 && k <= 16)
+          board->SetUserPenColor(static_cast<int>(user) + 1, PenColors[static_cast<std::size_t>(k) - 1]);
+        break;
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+        UserPenWidths[user] = k;
+        board->ChangeUserPenWidthRes(board->btnPenWidthUser[user], k);
+        break;
+      case 16:
+      case 17:
+      case 18:
+      case 19:
+        board->ChangeMultiPenKind(board->btnFigureUser[user], k, kind);
+        break;
+      case 20:
+      case 21:
+      case 22:
+      case 23:
+        board->ChangeMultiUserEraser(board->btnEraserUser[user], k, kind);
+        break;
       case 24:
-        CurrPenWidth = k;
-        board->ChangePenWidthRes();
+        if (!FUserStrip) {
+          CurrPenWidth = k;
+          board->ChangePenWidthRes();
+        }
         break;
       default:
         break;
@@ -215,9 +312,9 @@ void TfrmMenu::BtnClick(TPngImageButton* button) {
 
 bool TfrmMenu::event(QEvent* event) {
   // Losing the focus closes the strip, except in the multi-user mode where
-  // each user's strip stays until it is used.
-  if (event->type() == QEvent::WindowDeactivate && isVisible() && frmCanvas &&
-      frmCanvas->ToolPosition() != TToolPosition::fpMulti)
+  // each user's strip stays until it is used, whatever the others touch.
+  if (event->type() == QEvent::WindowDeactivate && isVisible() &&
+      !(frmCanvas && frmCanvas->ToolPosition() == TToolPosition::fpMulti))
     Close();
   return TToolForm::event(event);
 }

@@ -1,10 +1,12 @@
 // TfrmMenu: the button strip that the tool bar opens beside a tool button
 // (page kinds, colours, pens and figures, erasers, zoom, selection, window
-// modes, pen widths). Writing MenuKind fills it with the buttons of one kind,
+// modes, pen widths), and in the multi-user mode user 1's strip of colours,
+// widths and pens. Writing MenuKind fills it with the buttons of one kind,
 // stacked away from the bar in use; the board then places and shows it, and
 // a click on a button runs one board operation and hides the strip. The
-// users' strips of the multi-user mode share its design under their own
-// class names.
+// strips of users 2 to 4 (uMenu_User1..3) share its design as user strips:
+// no hints, their own window height, hover pictures on the colours and their
+// own dress of the move-all button.
 #pragma once
 
 #include "shared/PngImageButton.h"
@@ -20,21 +22,24 @@ namespace veltra {
 
 class TfrmMenu : public TToolForm {
  public:
-  explicit TfrmMenu(QWidget* owner = nullptr, std::u16string className = u"TfrmMenu");
+  explicit TfrmMenu(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu", false) {}
 
   static constexpr int kButtonWidth = 40;
   static constexpr int kRowHeight = 36;
   static constexpr int kMaxButtons = 16;
 
   // Rebuilds the strip for the kind: 1 page kinds, 2 colours, 3 pens and
-  // figures, 4 erasers, 5 zoom, 6 select and move page, 7 window modes,
-  // 24 pen widths. A kind the strip does not know leaves it empty. The
-  // strip is not shown.
+  // figures, 4 erasers, 5 zoom, 6 select and move page, 7 window modes; the
+  // users' kinds 8..11 colours, 12..15 widths, 16..19 pens and figures,
+  // 20..23 erasers of user 1..4; 24 the pen width (not in the user strips).
+  // A kind the strip does not know leaves it empty; with the tool bar
+  // floating no buttons are made. The strip is not shown.
   void SetMenuKind(std::int32_t kind);
   [[nodiscard]] std::int32_t MenuKind() const { return FMenuKind; }
+  [[nodiscard]] bool IsUserStrip() const { return FUserStrip; }
 
   // The click of button k (its Tag): the kind's board operation, then the
-  // strip hides.
+  // strip hides. The single-user kinds do nothing while a stroke runs.
   void BtnClick(TPngImageButton* button);
 
   std::int32_t FMenuKind = 0;     // the kind of strip shown
@@ -45,10 +50,14 @@ class TfrmMenu : public TToolForm {
   QLabel* img1;                        // the strip's background
 
  protected:
+  TfrmMenu(QWidget* owner, std::u16string className, bool userStrip);
   bool event(QEvent* event) override;
 
  private:
+  void FillHints(int kind);
   void CreateButton(int number, int row);
+  void DressMoveAll(TPngImageButton* button);
+  const bool FUserStrip;
 };
 
 inline TfrmMenu* frmMenu = nullptr;

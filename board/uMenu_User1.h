@@ -7,7 +7,7 @@ namespace veltra {
 
 class TfrmMenu_User1 : public TfrmMenu {
  public:
-  explicit TfrmMenu_User1(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu_User1") {}
+  explicit TfrmMenu_User1(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu_User1", true) {}
 };
 
 inline TfrmMenu_User1* frmMenu_User1 = nullptr;

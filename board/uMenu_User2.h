@@ -7,7 +7,7 @@ namespace veltra {
 
 class TfrmMenu_User2 : public TfrmMenu {
  public:
-  explicit TfrmMenu_User2(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu_User2") {}
+  explicit TfrmMenu_User2(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu_User2", true) {}
 };
 
 inline TfrmMenu_User2* frmMenu_User2 = nullptr;

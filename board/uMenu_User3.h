@@ -7,7 +7,7 @@ namespace veltra {
 
 class TfrmMenu_User3 : public TfrmMenu {
  public:
-  explicit TfrmMenu_User3(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu_User3") {}
+  explicit TfrmMenu_User3(QWidget* owner = nullptr) : TfrmMenu(owner, u"TfrmMenu_User3", true) {}
 };
 
 inline TfrmMenu_User3* frmMenu_User3 = nullptr;

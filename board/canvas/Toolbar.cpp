@@ -279,9 +279,9 @@ void TfrmCanvas::tmrBtnTimer() {
   } else if (IsVerticalBar(FToolPosition)) {
     // The vertical bar opens its strips through its arrow buttons.
     if (TPngImageButton* arrow = UpArrowOf(ClickedBtn)) UpArrowClick(arrow);
-  } else if (frmMenu && !isDrawing()) {
-    frmMenu->SetMenuKind(kind);
-    frmMenu->show();
+  } else {
+    // Elsewhere the strip shows where it last stood.
+    OpenMenuStrip(kind, nullptr);
   }
 }
 
@@ -341,6 +341,8 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
   }
   frmMenu->show();
   frmMenu->raise();
+  // The strip takes the focus, so that a press anywhere else closes it.
+  frmMenu->activateWindow();
 }
 
 }  // namespace veltra

@@ -133,6 +133,7 @@ void TfrmCanvas::CreateToolButtons() {
       (*list)[i]->hide();
     }
   }
+  CreateUserPanelButtons();
   CreateToolBarButtons();
 }
 
