@@ -396,6 +396,12 @@ TEST_F(Rings, EachRingIsCutToItsRingAndHoldsItsButtonsOnIt) {
     }
     EXPECT_EQ(visible, shown[r]);
   }
+  // The board dresses the record button with its own, larger pictures while
+  // it records; the button stays on the ring, clear of its neighbour.
+  QImage pause(40, 40, QImage::Format_ARGB32);
+  pause.fill(Qt::red);
+  b.FloatRec->btnRec->SetPngNormal(pause);
+  EXPECT_EQ(b.FloatRec->btnRec->geometry(), QRect(95, 230, 27, 27));
 }
 
 }  // namespace
