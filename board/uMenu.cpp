@@ -17,15 +17,25 @@ constexpr int kKorean = 1042;
 
 // Window mode and intelligent mode belong to the desktop mode; until the
 // board can switch into it their buttons stay disabled.
-bool WindowModesAvailable() { return false; }
+bool WindowModesAvailable() {
+  return false;
+}
 
-bool IsColourKind(int kind) { return kind == 2 || (kind >= 8 && kind <= 11); }
-bool IsWidthKind(int kind) { return kind == 24 || (kind >= 12 && kind <= 15); }
+bool IsColourKind(int kind) {
+  return kind == 2 || (kind >= 8 && kind <= 11);
+}
+bool IsWidthKind(int kind) {
+  return kind == 24 || (kind >= 12 && kind <= 15);
+}
 // The kinds of the single-user tool bar; the users' kinds keep working
 // while another user draws.
-bool IsSingleUserKind(int kind) { return (kind >= 1 && kind <= 7) || kind == 24; }
+bool IsSingleUserKind(int kind) {
+  return (kind >= 1 && kind <= 7) || kind == 24;
+}
 // User 1..4 of the users' kinds 8..23.
-int UserOfKind(int kind) { return (kind - 8) % 4 + 1; }
+int UserOfKind(int kind) {
+  return (kind - 8) % 4 + 1;
+}
 
 int CountOf(int kind) {
   if (IsColourKind(kind)) return 16;
@@ -56,7 +66,9 @@ struct TButtonPictures {
 
 TButtonPictures PicturesOf(int kind, int i, bool userStrip) {
   // Five-row tables: normal, pressed, disabled, normal again, hover.
-  auto five = [i](const auto& table) { return TButtonPictures{table[0][i], table[1][i], table[4][i], table[2][i]}; };
+  auto five = [i](const auto& table) {
+    return TButtonPictures{table[0][i], table[1][i], table[4][i], table[2][i]};
+  };
   // Four-row tables: normal, pressed, hover, normal again.
   auto four = [i](const auto& table) { return TButtonPictures{table[0][i], table[1][i], table[2][i], {}}; };
   if (IsColourKind(kind)) {

@@ -9,12 +9,12 @@
 // own dress of the move-all button.
 #pragma once
 
-#include "shared/PngImageButton.h"
-#include "shared/uToolForm.h"
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include "shared/PngImageButton.h"
+#include "shared/uToolForm.h"
 
 class QLabel;
 

@@ -3,32 +3,37 @@
 // the panel buttons those writers dress. The user strips and the pointer
 // driver call the writers; the mode's layout places the buttons.
 #include "board/uCanvas.h"
-
 #include "board/uFloatMain.h"
 
 namespace veltra {
 
 namespace {
 
-std::u16string Cat(std::u16string_view a, std::u16string_view b) { return std::u16string(a) + std::u16string(b); }
+std::u16string Cat(std::u16string_view a, std::u16string_view b) {
+  return std::u16string(a) + std::u16string(b);
+}
 
 // The settings field that remembers each user's colour index.
-constexpr int TInfo::*kUserColorFields[4] = {&TInfo::User1PenColor, &TInfo::User2PenColor, &TInfo::User3PenColor,
-                                             &TInfo::User4PenColor};
+constexpr int TInfo::*kUserColorFields[4] = {&TInfo::User1PenColor, &TInfo::User2PenColor,
+                                             &TInfo::User3PenColor, &TInfo::User4PenColor};
 
 // The tools of the users' pen kinds 1..8; the brush is not offered in this mode.
-constexpr TEventKind kUserPenKinds[8] = {TEventKind::ekFree,    TEventKind::ekLine,        TEventKind::ekRect,
-                                         TEventKind::ekFillRect, TEventKind::ekEllipse,    TEventKind::ekFillEllipse,
-                                         TEventKind::ekBArrow,  TEventKind::ekEArrow};
+constexpr TEventKind kUserPenKinds[8] = {
+    TEventKind::ekFree,    TEventKind::ekLine,        TEventKind::ekRect,   TEventKind::ekFillRect,
+    TEventKind::ekEllipse, TEventKind::ekFillEllipse, TEventKind::ekBArrow, TEventKind::ekEArrow};
 
-bool ValidUser(int User) { return User >= 1 && User <= 4; }
+bool ValidUser(int User) {
+  return User >= 1 && User <= 4;
+}
 
 }  // namespace
 
 void TfrmCanvas::CreateUserPanelButtons() {
   // The users' buttons wait hidden until the multi-user layout shows them.
   const std::pair<std::array<TPngImageButton*, 4>*, const char*> groups[] = {
-      {&btnColorUser, "btnColorUser%1"}, {&btnPenWidthUser, "btnPenWidthUser%1"}, {&btnFigureUser, "btnFigureUser%1"}};
+      {&btnColorUser, "btnColorUser%1"},
+      {&btnPenWidthUser, "btnPenWidthUser%1"},
+      {&btnFigureUser, "btnFigureUser%1"}};
   for (const auto& [buttons, name] : groups) {
     for (int u = 0; u < 4; ++u) {
       TPngImageButton*& b = (*buttons)[static_cast<std::size_t>(u)];

@@ -4,7 +4,6 @@
 // rules (screen recording, move-all button, focus, strokes in progress).
 #include <QApplication>
 #include <QTest>
-
 #include <algorithm>
 #include <functional>
 
@@ -21,14 +20,18 @@ namespace {
 
 using Names = std::vector<std::u16string>;
 
-QImage Skin(std::u16string_view name) { return platform::LoadPngResource(name); }
+QImage Skin(std::u16string_view name) {
+  return platform::LoadPngResource(name);
+}
 
 // A button shows these pictures; the resource must exist.
-::testing::AssertionResult Dressed(const TPngImageButton* b, std::u16string_view normal, std::u16string_view pressed,
-                                   std::u16string_view over) {
+::testing::AssertionResult Dressed(const TPngImageButton* b, std::u16string_view normal,
+                                   std::u16string_view pressed, std::u16string_view over) {
   if (!b) return ::testing::AssertionFailure() << "no button";
   for (std::u16string_view n : {normal, pressed, over})
-    if (Skin(n).isNull()) return ::testing::AssertionFailure() << "no picture " << QString::fromStdU16String(std::u16string(n)).toStdString();
+    if (Skin(n).isNull())
+      return ::testing::AssertionFailure()
+             << "no picture " << QString::fromStdU16String(std::u16string(n)).toStdString();
   if (b->PngNormal() != Skin(normal)) return ::testing::AssertionFailure() << "normal picture differs";
   if (b->PngPress() != Skin(pressed)) return ::testing::AssertionFailure() << "pressed picture differs";
   if (b->PngEnter() != Skin(over)) return ::testing::AssertionFailure() << "mouse-over picture differs";
@@ -106,14 +109,15 @@ std::vector<int> Downward(int n) {
   return v;
 }
 
-const Names kColours = {u"BLACK", u"Maroon", u"Green", u"Olive",  u"Navy",    u"Purple", u"Teal",  u"Gray",
-                        u"Silver", u"Red",   u"Lime",  u"Yellow", u"Blue",    u"Fuchsia", u"Aqua", u"White"};
-const Names kColourHints = {u"Black",  u"Maroon", u"Green", u"Olive", u"Navy",   u"Purple",  u"Teal", u"Gray",
-                            u"Silver", u"Red",    u"Green", u"Yellow", u"Blue",  u"Fuchsia", u"Aqua", u"White"};
+const Names kColours = {u"BLACK",  u"Maroon", u"Green", u"Olive",  u"Navy", u"Purple",  u"Teal", u"Gray",
+                        u"Silver", u"Red",    u"Lime",  u"Yellow", u"Blue", u"Fuchsia", u"Aqua", u"White"};
+const Names kColourHints = {u"Black", u"Maroon",  u"Green",  u"Olive", u"Navy",  u"Purple",
+                            u"Teal",  u"Gray",    u"Silver", u"Red",   u"Green", u"Yellow",
+                            u"Blue",  u"Fuchsia", u"Aqua",   u"White"};
 const Names kWidths = {u"p1", u"p2", u"p3", u"p4", u"p5", u"p6", u"p7", u"p8", u"p9", u"p10"};
 const Names kWidthHints = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10"};
-const Names kShapes = {u"FREEPEN", u"LINE", u"RECTANGLE", u"FillRectangle", u"ELLIPSE", u"FillEllipse", u"BARROW",
-                       u"EARROW"};
+const Names kShapes = {u"FREEPEN", u"LINE",        u"RECTANGLE", u"FillRectangle",
+                       u"ELLIPSE", u"FillEllipse", u"BARROW",    u"EARROW"};
 const Names kEraserSizes = {u"ERASERALL", u"ERASER10", u"ERASER20", u"ERASER30"};
 
 struct TStripCase {
@@ -131,7 +135,9 @@ struct TStripCase {
   std::function<void(TfrmCanvas&)> After;
 };
 
-void PrintTo(const TStripCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TStripCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class StripKinds : public Strips, public ::testing::WithParamInterface<TStripCase> {};
 
@@ -165,43 +171,90 @@ TEST_P(StripKinds, HoldTheirButtonsInTheBarsOrderAndAClickActsAndCloses) {
 }
 
 const TStripCase kStripCases[] = {
-    {"PagesFromTheBottomBar", 0, 1, TToolPosition::fpBottom, Upward(9), 9 * 36 + 8,
-     {u"AddNote", u"BlackBoard", u"MusicNote", u"EnglishNote", u"ManuScript", u"GraphNote", u"Office", u"Clipart",
-      u"LoadImage"},
+    {"PagesFromTheBottomBar",
+     0,
+     1,
+     TToolPosition::fpBottom,
+     Upward(9),
+     9 * 36 + 8,
+     {u"AddNote", u"BlackBoard", u"MusicNote", u"EnglishNote", u"ManuScript", u"GraphNote", u"Office",
+      u"Clipart", u"LoadImage"},
      false,
      {u"New note", u"Blackboard", u"Music note", u"English note", u"Manuscript note", u"Graph note",
       u"Importing Document", u"Clipart", u"Importing image"},
-     true, 2,
+     true,
+     2,
      [](TfrmCanvas& b) {
        ASSERT_EQ(NoteFileList.size(), 2u);
        EXPECT_EQ(b.CurrNote(), 2);
        EXPECT_EQ(NoteFileList[1].substr(0, 2), u"d_");  // a blackboard page
      }},
-    {"ColoursFromTheTopBar", 0, 2, TToolPosition::fpTop, Downward(16), 16 * 36 + 8, kColours, true, kColourHints,
-     true, 10, [](TfrmCanvas& b) { EXPECT_EQ(b.PenColor(), PenColors[9]); }},
-    {"PensFromTheLeftBar", 0, 3, TToolPosition::fpLeft, Downward(9), 9 * 36 + 8,
+    {"ColoursFromTheTopBar", 0, 2, TToolPosition::fpTop, Downward(16), 16 * 36 + 8, kColours, true,
+     kColourHints, true, 10, [](TfrmCanvas& b) { EXPECT_EQ(b.PenColor(), PenColors[9]); }},
+    {"PensFromTheLeftBar",
+     0,
+     3,
+     TToolPosition::fpLeft,
+     Downward(9),
+     9 * 36 + 8,
      {u"FREEPEN", u"BRUSHPEN", u"LINE", u"RECTANGLE", u"FillRectangle", u"ELLIPSE", u"FillEllipse", u"BARROW",
       u"EARROW"},
      false,
      {u"Pen Thickness", u"Brush Pen", u"Line", u"Empty Rectangle", u"Filled Rectangle", u"Empty Circle",
       u"Filled Circle", u"Bi-Directional Arrow", u"Uni-Directional Arrow"},
-     true, 4,
+     true,
+     4,
      [](TfrmCanvas& b) {
        EXPECT_EQ(b.EventKind(), TEventKind::ekRect);
        EXPECT_EQ(b.btnFigureLR->Tag, 4);
      }},
-    {"ErasersFromTheRightBar", 0, 4, TToolPosition::fpRight, Downward(3), 3 * 36 + 8,
-     {u"ERASERALL", u"ERASER_SELECT", u"ERASERAREA"}, false, {u"Erase all", u"Erase Object", u"Erase Region"}, true,
-     3, [](TfrmCanvas& b) { EXPECT_EQ(b.EventKind(), TEventKind::ekAreaEraser); }},
-    {"ZoomIsDisabledUntilTheBoardZooms", 0, 5, TToolPosition::fpBottom, Upward(7), 7 * 36 + 8,
-     {u"ZoomIn", u"ZoomOut", u"ZoomRect", u"Zoom100", u"Zoom200", u"Zoom300", u"Zoom400"}, false,
-     {u"Magnifying", u"Reduction", u"Magnifying selected region", u"100%", u"200%", u"300%", u"400%"}, false, 4,
+    {"ErasersFromTheRightBar",
+     0,
+     4,
+     TToolPosition::fpRight,
+     Downward(3),
+     3 * 36 + 8,
+     {u"ERASERALL", u"ERASER_SELECT", u"ERASERAREA"},
+     false,
+     {u"Erase all", u"Erase Object", u"Erase Region"},
+     true,
+     3,
+     [](TfrmCanvas& b) { EXPECT_EQ(b.EventKind(), TEventKind::ekAreaEraser); }},
+    {"ZoomIsDisabledUntilTheBoardZooms",
+     0,
+     5,
+     TToolPosition::fpBottom,
+     Upward(7),
+     7 * 36 + 8,
+     {u"ZoomIn", u"ZoomOut", u"ZoomRect", u"Zoom100", u"Zoom200", u"Zoom300", u"Zoom400"},
+     false,
+     {u"Magnifying", u"Reduction", u"Magnifying selected region", u"100%", u"200%", u"300%", u"400%"},
+     false,
+     4,
      [](TfrmCanvas& b) { EXPECT_DOUBLE_EQ(b.BGScale(), 1.0); }},
-    {"SelectionFromTheTopBar", 0, 6, TToolPosition::fpTop, Downward(2), 2 * 36 + 8, {u"Select", u"MoveAll"}, false,
-     {u"Select Object", u"Note Expansion"}, true, 1,
+    {"SelectionFromTheTopBar",
+     0,
+     6,
+     TToolPosition::fpTop,
+     Downward(2),
+     2 * 36 + 8,
+     {u"Select", u"MoveAll"},
+     false,
+     {u"Select Object", u"Note Expansion"},
+     true,
+     1,
      [](TfrmCanvas& b) { EXPECT_EQ(b.EventKind(), TEventKind::ekSelect); }},
-    {"WindowModesAreDisabledUntilTheDesktopModeExists", 0, 7, TToolPosition::fpLeft, Downward(2), 2 * 36 + 8,
-     {u"WinMode", u"WINMODEInteligent"}, false, {u"Window mode", u"Intelligente Mode"}, false, 1,
+    {"WindowModesAreDisabledUntilTheDesktopModeExists",
+     0,
+     7,
+     TToolPosition::fpLeft,
+     Downward(2),
+     2 * 36 + 8,
+     {u"WinMode", u"WINMODEInteligent"},
+     false,
+     {u"Window mode", u"Intelligente Mode"},
+     false,
+     1,
      [](TfrmCanvas& b) { EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw); }},
     {"PenWidthsFromTheRightBar", 0, 24, TToolPosition::fpRight, Downward(10), 10 * 36 + 8, kWidths, false,
      kWidthHints, true, 7,
@@ -209,55 +262,126 @@ const TStripCase kStripCases[] = {
        EXPECT_EQ(CurrPenWidth, 7);
        EXPECT_TRUE(Dressed(b.btnWidthLR, u"p7", u"p7_down", u"p7_over"));
      }},
-    {"FirstUsersColours", 0, 8, TToolPosition::fpMulti, Upward(16), 16 * 36 + 8, kColours, true, kColourHints, true,
-     13,
+    {"FirstUsersColours", 0, 8, TToolPosition::fpMulti, Upward(16), 16 * 36 + 8, kColours, true, kColourHints,
+     true, 13,
      [](TfrmCanvas& b) {
        EXPECT_EQ(b.UserPenColor(1), PenColors[12]);
        EXPECT_EQ(AppInfo.User1PenColor, 12);
        EXPECT_EQ(b.btnColorUser[0]->Tag, 13);
      }},
-    {"FirstUsersWidths", 0, 12, TToolPosition::fpMulti, Upward(10), 10 * 36 + 8, kWidths, false, kWidthHints, true,
-     5,
+    {"FirstUsersWidths", 0, 12, TToolPosition::fpMulti, Upward(10), 10 * 36 + 8, kWidths, false, kWidthHints,
+     true, 5,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserPenWidths[0], 5);
        EXPECT_TRUE(Dressed(b.btnPenWidthUser[0], u"p5", u"p5_down", u"p5_over"));
      }},
-    {"FirstUsersPens", 0, 16, TToolPosition::fpMulti, Upward(8), 8 * 36 + 8, kShapes, false,
+    {"FirstUsersPens",
+     0,
+     16,
+     TToolPosition::fpMulti,
+     Upward(8),
+     8 * 36 + 8,
+     kShapes,
+     false,
      {u"Pen Thickness", u"Line", u"Empty Rectangle", u"Filled Rectangle", u"Empty Circle", u"Filled Circle",
       u"Bi-Directional Arrow", u"Uni-Directional Arrow"},
-     true, 3,
+     true,
+     3,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserEventKinds[0], TEventKind::ekRect);
        EXPECT_TRUE(Dressed(b.btnFigureUser[0], u"RECTANGLE_down", u"RECTANGLE_Down", u"RECTANGLE_Over"));
      }},
-    {"FirstUsersErasers", 0, 20, TToolPosition::fpMulti, Upward(4), 4 * 36 + 8, kEraserSizes, false,
-     {u"Erase all", u"Eraser", u"Eraser", u"Eraser"}, true, 2,
-     [](TfrmCanvas& b) { EXPECT_TRUE(Dressed(b.btnEraserUser[0], u"ERASER10", u"ERASER10_Down", u"ERASER10_Over")); }},
-    {"SecondUsersColoursShowTheirHoverAndNoHints", 1, 9, TToolPosition::fpMulti, Upward(16), 16 * 36 + 8, kColours,
-     false, {}, true, 11,
+    {"FirstUsersErasers",
+     0,
+     20,
+     TToolPosition::fpMulti,
+     Upward(4),
+     4 * 36 + 8,
+     kEraserSizes,
+     false,
+     {u"Erase all", u"Eraser", u"Eraser", u"Eraser"},
+     true,
+     2,
+     [](TfrmCanvas& b) {
+       EXPECT_TRUE(Dressed(b.btnEraserUser[0], u"ERASER10", u"ERASER10_Down", u"ERASER10_Over"));
+     }},
+    {"SecondUsersColoursShowTheirHoverAndNoHints",
+     1,
+     9,
+     TToolPosition::fpMulti,
+     Upward(16),
+     16 * 36 + 8,
+     kColours,
+     false,
+     {},
+     true,
+     11,
      [](TfrmCanvas& b) {
        EXPECT_EQ(b.UserPenColor(2), PenColors[10]);
        EXPECT_EQ(AppInfo.User2PenColor, 10);
        EXPECT_EQ(b.btnColorUser[1]->Tag, 11);
        EXPECT_EQ(b.UserPenColor(1), 0u);
      }},
-    {"ThirdUsersWidths", 2, 14, TToolPosition::fpMulti, Upward(10), 10 * 36 + 8, kWidths, false, {}, true, 10,
+    {"ThirdUsersWidths",
+     2,
+     14,
+     TToolPosition::fpMulti,
+     Upward(10),
+     10 * 36 + 8,
+     kWidths,
+     false,
+     {},
+     true,
+     10,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserPenWidths[2], 10);
        EXPECT_TRUE(Dressed(b.btnPenWidthUser[2], u"p10", u"p10_down", u"p10_over"));
      }},
-    {"FourthUsersPens", 3, 19, TToolPosition::fpMulti, Upward(8), 8 * 36 + 8, kShapes, false, {}, true, 8,
+    {"FourthUsersPens",
+     3,
+     19,
+     TToolPosition::fpMulti,
+     Upward(8),
+     8 * 36 + 8,
+     kShapes,
+     false,
+     {},
+     true,
+     8,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserEventKinds[3], TEventKind::ekEArrow);
        EXPECT_EQ(UserEventKinds[0], TEventKind::ekFree);
        EXPECT_TRUE(Dressed(b.btnFigureUser[3], u"EARROW_down", u"EARROW_Down", u"EARROW_Over"));
      }},
-    {"FourthUsersErasers", 3, 23, TToolPosition::fpMulti, Upward(4), 4 * 36 + 8, kEraserSizes, false, {}, true, 4,
-     [](TfrmCanvas& b) { EXPECT_TRUE(Dressed(b.btnEraserUser[3], u"ERASER30", u"ERASER30_Down", u"ERASER30_Over")); }},
+    {"FourthUsersErasers",
+     3,
+     23,
+     TToolPosition::fpMulti,
+     Upward(4),
+     4 * 36 + 8,
+     kEraserSizes,
+     false,
+     {},
+     true,
+     4,
+     [](TfrmCanvas& b) {
+       EXPECT_TRUE(Dressed(b.btnEraserUser[3], u"ERASER30", u"ERASER30_Down", u"ERASER30_Over"));
+     }},
     // With the tool bar floating the strip makes no buttons; a user strip
     // still takes its height from the count.
     {"NoneWhileFloating", 0, 24, TToolPosition::fpFloating, {}, 8, kWidths, false, {}, true, 0, {}},
-    {"NoneInAUserStripWhileFloating", 1, 9, TToolPosition::fpFloating, {}, 16 * 36, kColours, false, {}, true, 0, {}},
+    {"NoneInAUserStripWhileFloating",
+     1,
+     9,
+     TToolPosition::fpFloating,
+     {},
+     16 * 36,
+     kColours,
+     false,
+     {},
+     true,
+     0,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ByPosition, StripKinds, ::testing::ValuesIn(kStripCases),
@@ -452,9 +576,9 @@ TEST_F(Strips, LosingTheFocusClosesTheStripExceptInTheMultiUserMode) {
 
 // ---------------------------------------------------------------- multi-user writers
 
-const char16_t* const kBoardColourBases[16] = {u"BLACK", u"Maroon", u"GREEN", u"Olive", u"Navy",    u"PURPLE",
-                                               u"Teal",  u"Gray",   u"Silver", u"RED",  u"Lime",    u"YELLOW",
-                                               u"BLUE",  u"Fuchsia", u"AQUA", u"WHITE"};
+const char16_t* const kBoardColourBases[16] = {u"BLACK", u"Maroon",  u"GREEN",  u"Olive", u"Navy", u"PURPLE",
+                                               u"Teal",  u"Gray",    u"Silver", u"RED",   u"Lime", u"YELLOW",
+                                               u"BLUE",  u"Fuchsia", u"AQUA",   u"WHITE"};
 
 TEST_F(Strips, AUsersColourDressesThatUsersButtonAndRemembersItsIndex) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
@@ -504,14 +628,15 @@ TEST_F(Strips, TheWidthPenAndEraserWritersDressTheButtonTheyAreGiven) {
     EXPECT_TRUE(Dressed(b.btnPenWidthUser[1], u"p10", u"p10_down", u"p10_over")) << w;
   }
 
-  const std::pair<int, TEventKind> pens[] = {{1, TEventKind::ekFree},        {2, TEventKind::ekLine},
-                                             {3, TEventKind::ekRect},        {4, TEventKind::ekFillRect},
-                                             {5, TEventKind::ekEllipse},     {6, TEventKind::ekFillEllipse},
-                                             {7, TEventKind::ekBArrow},      {8, TEventKind::ekEArrow}};
+  const std::pair<int, TEventKind> pens[] = {{1, TEventKind::ekFree},    {2, TEventKind::ekLine},
+                                             {3, TEventKind::ekRect},    {4, TEventKind::ekFillRect},
+                                             {5, TEventKind::ekEllipse}, {6, TEventKind::ekFillEllipse},
+                                             {7, TEventKind::ekBArrow},  {8, TEventKind::ekEArrow}};
   for (const auto& [kind, tool] : pens) {
     for (int user = 1; user <= 4; ++user) {
       const auto u = static_cast<std::size_t>(user) - 1;
-      b.SetButtonSkin(b.btnRectEraserUser[u], u"ERASERAREA_down", u"ERASERAREA_Over", u"", u"ERASERAREA_Down");
+      b.SetButtonSkin(b.btnRectEraserUser[u], u"ERASERAREA_down", u"ERASERAREA_Over", u"",
+                      u"ERASERAREA_Down");
       b.ChangeMultiPenKind(b.btnFigureUser[u], kind, 15 + user);
       EXPECT_EQ(UserEventKinds[u], tool) << user;
       const std::u16string base = kShapes[static_cast<std::size_t>(kind) - 1];
