@@ -2,8 +2,6 @@
 // included), the dispatch of pointer actions for one user or for the
 // multi-user areas, the removal of a slot's newest event, and the selection
 // of a page's objects for moving the whole page.
-#include "board/uCanvas.h"
-
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
@@ -13,11 +11,11 @@
 #include <QScrollArea>
 #include <QTabletEvent>
 #include <QTouchEvent>
-
 #include <algorithm>
 
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "shared/uTrace.h"
 
@@ -25,15 +23,21 @@ namespace veltra {
 
 namespace {
 
-bool IsDrawingTool(TEventKind k) { return k >= TEventKind::ekFree && k <= TEventKind::ekEArrow; }
+bool IsDrawingTool(TEventKind k) {
+  return k >= TEventKind::ekFree && k <= TEventKind::ekEArrow;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- wiring
 
 void TfrmCanvas::WireInput() {
-  pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { pbMouseDown(b, m, x, y); };
-  pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) { pbMouseMove(b, m, x, y); };
+  pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    pbMouseDown(b, m, x, y);
+  };
+  pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
+    pbMouseMove(b, m, x, y);
+  };
   pb->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { pbMouseUp(b, m, x, y); };
   // Every finger reaches the page as a touch point of its own.
   pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
@@ -125,20 +129,20 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
       case TEventKind::ekAreaEraser:
       case TEventKind::ekZoomRect:
         Strokes[0].Last = Strokes[0].Start;
-        if (Hooks.ToolDown) Hooks.ToolDown(FEventKind, X, Y, Button, Shift);
+        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekMoveAll:
         ClearSelObjs();
         UpdateCanvas(false, true);
         SelectPageObjects();
-        if (Hooks.ToolDown) Hooks.ToolDown(FEventKind, X, Y, Button, Shift);
+        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekFreeEraser:
         FreeEraserDown(X, Y, 0, FEventKind);
         break;
       default:
         // Pictures, selection and the object eraser belong to their features.
-        if (Hooks.ToolDown) Hooks.ToolDown(FEventKind, X, Y, Button, Shift);
+        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
     }
   } else if (Button == Qt::RightButton && Shift == Qt::NoModifier) {
@@ -176,7 +180,7 @@ void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shi
         FreeEraserMove(X, Y, 0, FEventKind);
         break;
       default:
-        if (Hooks.ToolMove) Hooks.ToolMove(FEventKind, X, Y, Buttons, Shift);
+        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Move) tool->Move(X, Y, Buttons, Shift);
         break;
     }
   } else if (Hooks.PointerHover) {
@@ -234,7 +238,7 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
       FreeEraserUp(X, Y, 0, FEventKind);
       break;
     default:
-      if (Hooks.ToolUp) Hooks.ToolUp(FEventKind, X, Y, Button, Shift);
+      if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Up) tool->Up(X, Y, Button, Shift);
       break;
   }
   bMouseDrawing = false;
@@ -280,7 +284,8 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
       // A stroke of the pointer driver's first pen can be taken back. Pens and
       // brushes record their object at the down, figures at the up, so what
       // counts is whether the stroke as a whole left a new object.
-      if (Slot == 0 && MasterLists[0].size() > Strokes[0].MastersAtDown) PushUndo(MasterLists[0].back().get());
+      if (Slot == 0 && MasterLists[0].size() > Strokes[0].MastersAtDown)
+        PushUndo(MasterLists[0].back().get());
       DrawingFlags[Slot] = false;
       break;
     }

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,15 +41,15 @@ struct TMultiUserTool {
 // What one pointer slot keeps while its stroke runs.
 struct TSlotStroke {
   TPoint Start, Last;
-  TPoint LastMove;        // the newest move point (not the up point)
+  TPoint LastMove;                // the newest move point (not the up point)
   std::size_t MastersAtDown = 0;  // size of the slot's master list when the stroke began
   // A down began the stroke and no up has ended it: moves and ups without
   // their down (a flag left set while the pointer driver held the mouse)
   // must not draw on or complete the slot's previous object.
   bool Begun = false;
-  TPoint Max, Min;        // running bounding box of the stroke's points
-  TColor AutoColor = 0;   // the stroke's colour when the pen colour is automatic
-  bool Light = false;     // a half-transparent stroke drawn straight onto the screen
+  TPoint Max, Min;       // running bounding box of the stroke's points
+  TColor AutoColor = 0;  // the stroke's colour when the pen colour is automatic
+  bool Light = false;    // a half-transparent stroke drawn straight onto the screen
   std::unique_ptr<platform::TGPPen> LightPen;
   TGPPoint LightStart;
   int32_t MoveCount = 0;
@@ -60,7 +60,7 @@ struct TSlotStroke {
   float BrushMaxWidth = 0;
   long double BrushStep = 0;  // length of the last drawn brush segment
   TPoint BrushPrev;
-  float TabletPressure = 0;   // last non-zero pressure of the tablet brush
+  float TabletPressure = 0;  // last non-zero pressure of the tablet brush
   TMultiUserTool UserTool;
   bool PreviewShown = false;  // a figure's rubber band stands on the screen
   bool Tablet = false;        // the brush stroke takes the tablet's pressure
@@ -106,10 +106,17 @@ class TTabletPacketQueue {
 struct TBoardHooks {
   // The pointer on the page (slot 0) with a tool the input engine does not
   // draw itself: selection, object and area eraser, zoom rectangle, move
-  // page, image placement.
-  std::function<void(TEventKind, int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers)> ToolDown;
-  std::function<void(TEventKind, int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers)> ToolMove;
-  std::function<void(TEventKind, int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers)> ToolUp;
+  // page, image placement. Each feature registers the handlers of its tools.
+  struct TToolHandlers {
+    std::function<void(int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers)> Down;
+    std::function<void(int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers)> Move;
+    std::function<void(int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers)> Up;
+  };
+  std::map<TEventKind, TToolHandlers> Tools;
+  [[nodiscard]] const TToolHandlers* ToolOf(TEventKind kind) const {
+    const auto found = Tools.find(kind);
+    return found == Tools.end() ? nullptr : &found->second;
+  }
   // The pointer over the page with no stroke running (tracker cursors).
   std::function<void(int X, int Y)> PointerHover;
   // The swipe step of a pen up; true when the up was a swipe.
