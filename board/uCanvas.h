@@ -577,6 +577,14 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TTabletPacketQueue TabletPackets;
   bool TabletDraw = false;
 
+  // Each editing feature hands the board its tool handlers, hooks and button
+  // clicks here; called while the widgets are made, before the menus decide
+  // which commands are offered.
+  void WireZoom();       // board/canvas/Zoom.cpp
+  void WireSelection();  // board/canvas/Selection.cpp
+  void WireErasers();    // board/canvas/Erasers.cpp
+  void WireUndo();       // board/canvas/Undo.cpp
+
   // Whole-page edits the tool bar needs.
   void EraseAll();
   void ClearSelObjs();

@@ -237,4 +237,6 @@ void TfrmCanvas::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& 
   }
 }
 
+void TfrmCanvas::WireErasers() {}
+
 }  // namespace veltra

@@ -35,4 +35,6 @@ void TfrmCanvas::AddModifyEvents(TEventKind Kind) {
   }
 }
 
+void TfrmCanvas::WireSelection() {}
+
 }  // namespace veltra

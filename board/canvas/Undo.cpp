@@ -23,4 +23,6 @@ void TfrmCanvas::UndoRedoClear() {
   }
 }
 
+void TfrmCanvas::WireUndo() {}
+
 }  // namespace veltra

@@ -85,6 +85,10 @@ void TfrmCanvas::CreateWidgets() {
 
   CreateToolButtons();
   CreateMenus();
+  WireZoom();
+  WireSelection();
+  WireErasers();
+  WireUndo();
   WireMainMenu();
   WireToolBar();
   WireInput();
