@@ -58,7 +58,13 @@ class TWindowKeeper : public QObject {
   ~TWindowKeeper() override { qApp->removeEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show || !watched->isWidgetType() || !main_) return false;
+    if (!main_) return false;
+    if (event->type() == QEvent::Expose && watched == main_->windowHandle() &&
+        main_->windowHandle()->isExposed()) {
+      MapEarlyWindowsAgain();
+      return false;
+    }
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!w->isWindow()) return false;
     if (w == main_) {
@@ -78,13 +84,28 @@ class TWindowKeeper : public QObject {
     QWindow* window = w->windowHandle();
     QWindow* top = main_->windowHandle();
     if (window && top && window != top && !window->transientParent()) window->setTransientParent(top);
+    // A window manager knows a window as transient only for a window it
+    // already manages: one that maps before the main window (the floating
+    // disc, shown while the board itself is being shown) maps again after.
+    if (top && !top->isExposed() && BelongsAbove(w, main_)) early_.emplace_back(w);
     NoteShown(w);
     w->raise();
     return false;
   }
 
  private:
+  void MapEarlyWindowsAgain() {
+    const std::vector<QPointer<QWidget>> early = std::move(early_);
+    early_.clear();
+    for (const QPointer<QWidget>& w : early)
+      if (w && w->isVisible()) {
+        w->hide();
+        w->show();
+      }
+  }
+
   QPointer<QWidget> main_;
+  std::vector<QPointer<QWidget>> early_;
 };
 
 }  // namespace
