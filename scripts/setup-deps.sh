@@ -11,7 +11,7 @@ PACKAGES=(
   libswscale-dev libswresample-dev libavutil-dev
   libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev ghostscript
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
-  openbox xdotool x11-utils libx11-dev
+  openbox xdotool x11-utils x11-xserver-utils libx11-dev
 )
 
 missing=()
