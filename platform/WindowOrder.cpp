@@ -1,6 +1,7 @@
 #include "platform/WindowOrder.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,12 @@
 namespace veltra::platform {
 
 namespace {
+
+bool HasWindowStack() {
+  static const bool stack = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                            QGuiApplication::platformName() != QLatin1String("minimal");
+  return stack;
+}
 
 // Windows in the order they were last shown, oldest first; the window
 // thread's only.
@@ -89,7 +96,7 @@ class TWindowKeeper : public QObject {
     // disc, shown while the board itself is being shown) maps again after.
     if (top && !top->isExposed() && BelongsAbove(w, main_)) early_.emplace_back(w);
     NoteShown(w);
-    w->raise();
+    RaiseWindow(w);
     return false;
   }
 
@@ -127,15 +134,19 @@ void RaiseOwnedWindows(QWidget* main) {
   for (QWidget* w : QApplication::topLevelWidgets()) take(w);
   QWidget* modal = QApplication::activeModalWidget();
   for (QWidget* w : tools)
-    if (w != modal) w->raise();
+    if (w != modal) RaiseWindow(w);
   for (QWidget* w : dialogs)
-    if (w != modal) w->raise();
-  if (modal && modal != main && modal->isVisible()) modal->raise();
+    if (w != modal) RaiseWindow(w);
+  if (modal && modal != main && modal->isVisible()) RaiseWindow(modal);
+}
+
+void RaiseWindow(QWidget* window) {
+  if (window && HasWindowStack()) window->raise();
 }
 
 void RaiseWindowGroup(QWidget* main) {
   if (!main) return;
-  main->raise();
+  RaiseWindow(main);
   RaiseOwnedWindows(main);
 }
 

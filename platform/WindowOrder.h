@@ -24,6 +24,10 @@ namespace veltra::platform {
 // tips, which the X server keeps on top by themselves, are left alone.
 [[nodiscard]] std::unique_ptr<QObject> KeepWindowsAbove(QWidget* main);
 
+// Raises one window, where the platform stacks windows at all (not on the
+// offscreen platform of the tests, which has no stack to put it on).
+void RaiseWindow(QWidget* window);
+
 // Raises the shown windows that belong above `main`, in the order they
 // were last shown, dialogs after the others and the active modal dialog
 // last.

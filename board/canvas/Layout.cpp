@@ -148,7 +148,7 @@ void TfrmCanvas::PlaceToolBar() {
       FloatMain->move(left, top);
       if (isVisible() && FClassState == TClassState::csNoteDraw) {
         FloatMain->show();
-        FloatMain->raise();
+        platform::RaiseWindow(FloatMain.get());
       }
       break;
     }

@@ -12,6 +12,7 @@
 #include "board/uFloatRec.h"
 #include "board/uFloatZoom.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowOrder.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -70,7 +71,7 @@ void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
     // have raised.
     if (FClassState == TClassState::csNoteDraw && floating) {
       FloatMain->show();
-      FloatMain->raise();
+      platform::RaiseWindow(FloatMain.get());
     }
     return;
   }

@@ -264,7 +264,7 @@ void TfrmCanvas::ReturnToNoteDraw() {
       case TToolPosition::fpFloating:
         if (FloatMain) {
           FloatMain->show();
-          FloatMain->raise();
+          platform::RaiseWindow(FloatMain.get());
         }
         break;
       default:
