@@ -51,6 +51,7 @@ class TfrmFloatNote;
 class TfrmFloatRec;
 class TfrmFloatZoom;
 class TfrmFloatMain;
+class TfrmNavi;
 class TPaintBox;
 
 constexpr int kPointerSlots = 10;
@@ -169,8 +170,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Appends a page record of the kind (ekNoteChange, ekZoom, ...) naming
   // the current page to the master list of slot 0.
   void AppendPageRecord(TEventKind Kind);
-  // Back to 100 %: what every page operation does first while zoomed.
-  void ZoomBackTo100();
 
   // Tool bar and window state.
   void SetToolPosition(TToolPosition position);
@@ -445,6 +444,53 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int FCounter = -1;
   platform::TTimer tmrRec;
   // ---- end of recording control ----
+
+  // ---- Zoom, scroll and coordinates (board/canvas/Zoom.cpp) ----
+  // Kind 1 zooms in (x 1.2), 2 out (x 0.8, not below 100 %), 3 arms the zoom
+  // rectangle, 4 goes back to 100 %, 5..7 to 200, 300 and 400 %; any other
+  // kind only reloads the button hints.
+  void SetZoom(unsigned Kind);
+  // Back to 100 %: what every page operation does first while zoomed.
+  void ZoomBackTo100() { SetZoom(4); }
+  // The page bitmap at the factor stays within the zoom budget (each side
+  // and the pixel count): zooming never grows until memory runs out.
+  [[nodiscard]] bool IsCorrectZoom(double Scale) const;
+  // The page bitmap's size at the factor: the base page size times it, rounded.
+  [[nodiscard]] QSize ZoomedSize(double Scale) const;
+  // The zoom button by its Tag: 1 in, 2 out, 3 the zoom rectangle.
+  void btnZoomClick(TPngImageButton* Sender);
+  // Zooms so that the band from the press point to the moving corner of
+  // slot 0 fills the window, its top-left corner at the view's top-left.
+  void ZoomToRect();
+  // Gives MemBMP the size of the present factor and redraws the page; false
+  // when the bitmap could not be made (the page is then back at 100 %).
+  bool ApplyZoomSize();
+  // An ekZoom record of the page's factor and scroll positions.
+  void RecordZoomEvent();
+  // An ekScroll record of the scroll positions, while a lesson is recorded.
+  void RecordScrollEvent();
+  // Moves the view to the positions as one scroll step.
+  void ScrollViewTo(int HPos, int VPos);
+  void ShowNavigator();
+  void CloseNavigator();
+  // While zoomed the tool bar stays where it is and multi-user mode waits.
+  void DisableLayoutMenus();
+  void EnableLayoutMenus();
+  // The tool before a zoom command, given back when the command ends.
+  TEventKind PrevEventKind = TEventKind::ekFree;
+  struct TNaviDeleter {
+    void operator()(TfrmNavi* Navi) const;
+  };
+  // The navigator; exists while the page is zoomed.
+  std::unique_ptr<TfrmNavi, TNaviDeleter> frmNavi;
+  // A step of either scroll bar: its record, the navigator's frame and the
+  // page number in the new corner.
+  void ScrollBoxScrolled();
+  // Set while the zoom code moves or resizes the view itself: its own
+  // record carries the positions, the scroll steps record nothing.
+  int FZoomChanging = 0;
+  bool FZoomBandShown = false;  // the zoom rectangle's band stands on the screen
+  // ---- end of zoom ----
 
   // ---- Project and contents files (board/canvas/Files.cpp) ----
   // Saves the document as a project (iType 0) or a contents file (iType 1,

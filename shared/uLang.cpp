@@ -62,6 +62,7 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 140, u"Do you want to start video recording?"},
     {u"Messages", 141, u"Can not find audio device."},
     {u"Messages", 142, u"Can not find video device."},
+    {u"Messages", 143, u"Minimum scale, can not scale down anymore."},
     {u"Messages", 146, u"Do you want to change the order of notes?"},
     {u"Messages", 147, u"Sound Card configuration is not set properly or Microphone Jack is not connected."},
     {u"Messages", 148, u"Microphone configuration is not set properly or Microphone Jack is not connected."},
@@ -379,7 +380,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 327);
+static_assert(kTextCount == 328);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -210,29 +210,6 @@ void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
   MasterLists[0].push_back(std::move(EM));
 }
 
-void TfrmCanvas::ZoomBackTo100() {
-  if (!MemBMP) return;
-  const TEventKind saved = FEventKind;
-  FEventKind = TEventKind::ekZoomFix;
-  SelectionList.clear();
-  const int w = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
-  const int h = ZoomBaseRect.Height() > 0 ? ZoomBaseRect.Height() : height();
-  MemBMP->SetSize(w, h);
-  SetBGScale(1.0);
-  CreateSmoothObjects();
-  UpdateCanvas(true, false);
-  for (TPngImageButton* b : {btnZoom, btnZoomLR}) SetButtonSkin(b, u"Zoomin", u"Zoomin_Over", u"zoomin_disable", u"Zoomin_Down");
-  FEventKind = saved;
-  AppendPageRecord(TEventKind::ekZoom);
-  // The tool bar may move again and multi-user mode may start.
-  mnuPosition->setEnabled(true);
-  SetCommandEnabled(mnuMultiUser, true);
-  if (FloatMain) {
-    FloatMain->mnuPosition->setEnabled(true);
-    SetCommandEnabled(FloatMain->mnuMultiUser, true);
-  }
-}
-
 void TfrmCanvas::LoadNote(int Kind) {
   if (Kind < 1 || Kind > 6) return;
   TWaitCursor wait;

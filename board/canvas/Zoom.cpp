@@ -1,9 +1,393 @@
 // The page's zoom and scrolling: the zoom commands, the zoom rectangle, the
-// scroll box and the records a recording keeps of both.
+// scroll box and the records a recording keeps of both. The page bitmap is
+// the base page size times the factor; the scroll box shows a part of it and
+// the navigator the whole.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
+#include "board/uFloatMain.h"
+#include "board/uNavi.h"
+#include "platform/Colors.h"
+#include "shared/uLang.h"
+#include "shared/uMath.h"
 
 namespace veltra {
 
-void TfrmCanvas::WireZoom() {}
+namespace {
+
+// The zoom budget. A page bitmap lives three times (the page, the eraser's
+// background and the screen's copy), and the records keep its sides in 16
+// bits; memory cannot be asked on this system (it promises every request and
+// kills the program later), so the limit is fixed.
+constexpr std::int64_t kZoomMaxSide = 16384;
+constexpr std::int64_t kZoomMaxPixels = 64LL * 1024 * 1024;
+
+constexpr int kNaviMargin = 18;
+
+bool FitsZoomBudget(std::int64_t w, std::int64_t h) {
+  return w > 0 && h > 0 && w <= kZoomMaxSide && h <= kZoomMaxSide && w * h <= kZoomMaxPixels;
+}
+
+// The zoom code's own changes of the view are no scroll steps.
+struct TZoomChange {
+  explicit TZoomChange(int& counter) : Counter(counter) { ++Counter; }
+  ~TZoomChange() { --Counter; }
+  TZoomChange(const TZoomChange&) = delete;
+  TZoomChange& operator=(const TZoomChange&) = delete;
+  int& Counter;
+};
+
+}  // namespace
+
+void TfrmCanvas::TNaviDeleter::operator()(TfrmNavi* Navi) const {
+  delete Navi;
+}
+
+// ---------------------------------------------------------------- sizes
+
+QSize TfrmCanvas::ZoomedSize(double Scale) const {
+  const int W = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
+  const int H = ZoomBaseRect.Height() > 0 ? ZoomBaseRect.Height() : height();
+  return {Round32(W * Scale), Round32(H * Scale)};
+}
+
+bool TfrmCanvas::IsCorrectZoom(double Scale) const {
+  const platform::TScreenMetrics m = Screen();
+  // A board spread over several monitors zooms the whole desktop.
+  if (m.MonitorCount > 1 && AppInfo.UseDual)
+    return FitsZoomBudget(Round(Scale * m.DesktopWidth), Round(Scale * m.DesktopHeight));
+  const QSize size = ZoomedSize(Scale);
+  return FitsZoomBudget(size.width(), size.height());
+}
+
+bool TfrmCanvas::ApplyZoomSize() {
+  if (!MemBMP) return false;
+  const TZoomChange change(FZoomChanging);
+  const QSize size = ZoomedSize(FBGScale);
+  MemBMP->SetSize(size.width(), size.height());
+  const bool made = !MemBMP->Empty();
+  if (!made) {
+    // Within the budget and still no memory: the page goes back to 100 %.
+    SetBGScale(1.0);
+    const QSize base = ZoomedSize(1.0);
+    MemBMP->SetSize(base.width(), base.height());
+  }
+  // The redraw paints only the page image and the objects; a page without
+  // an image shows the note colour under them.
+  MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  SetBGScale(FBGScale);
+  CreateSmoothObjects();
+  EnsureBackBmp();
+  UpdateCanvas(true, false);
+  return made;
+}
+
+// ---------------------------------------------------------------- records
+
+void TfrmCanvas::RecordZoomEvent() {
+  AppendPageRecord(TEventKind::ekZoom);
+}
+
+void TfrmCanvas::RecordScrollEvent() {
+  if (FRecState == TRecState::rcRecording) AppendPageRecord(TEventKind::ekScroll);
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void TfrmCanvas::ScrollBoxScrolled() {
+  // Each step is recorded with the position it reached, so that a replay
+  // ends where the board did.
+  if (FZoomChanging > 0) return;
+  RecordScrollEvent();
+  if (frmNavi) frmNavi->DrawNaviAtScrollPos();
+  QScrollBar* h = ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = ScrollBox1->verticalScrollBar();
+  if (!h->isVisible() && !v->isVisible()) return;
+  // The page number keeps to the visible corner; while a bar is dragged it
+  // waits for the release.
+  RemoveCurrPaper();
+  if (!h->isSliderDown() && !v->isSliderDown()) WriteCurrPaper();
+}
+
+void TfrmCanvas::ScrollViewTo(int HPos, int VPos) {
+  QScrollBar* h = ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = ScrollBox1->verticalScrollBar();
+  const int oldH = h->value(), oldV = v->value();
+  {
+    const TZoomChange change(FZoomChanging);
+    h->setValue(HPos);
+    v->setValue(VPos);
+  }
+  if (h->value() != oldH || v->value() != oldV) ScrollBoxScrolled();
+}
+
+// ---------------------------------------------------------------- navigator and layout
+
+void TfrmCanvas::ShowNavigator() {
+  if (FBGScale <= 1.0 || !MemBMP) return;
+  if (!frmNavi) frmNavi.reset(new TfrmNavi(*this));
+  frmNavi->SetSourRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  frmNavi->Tag = 0;
+  // In the corner away from the tool bar, above the bottom bar or beside the right one.
+  const int dw = BoardBoundsOnScreen().width();
+  const int w = frmNavi->width(), h = frmNavi->height(), H = height();
+  switch (FToolPosition) {
+    case TToolPosition::fpBottom:
+      frmNavi->move(dw - w - kNaviMargin, H - h - pnlHorizontal->height());
+      break;
+    case TToolPosition::fpTop:
+    case TToolPosition::fpLeft:
+    case TToolPosition::fpFloating:
+      frmNavi->move(dw - w - kNaviMargin, H - h - kNaviMargin);
+      break;
+    case TToolPosition::fpRight:
+      frmNavi->move(dw - w - pnlVertical->width() - kNaviMargin, H - h - kNaviMargin);
+      break;
+    default:
+      break;
+  }
+  frmNavi->show();
+  frmNavi->raise();
+  frmNavi->Timer1.SetEnabled(true);
+}
+
+void TfrmCanvas::CloseNavigator() {
+  if (!frmNavi) return;
+  frmNavi->hide();
+  frmNavi.reset();
+}
+
+void TfrmCanvas::DisableLayoutMenus() {
+  mnuPosition->setEnabled(false);
+  SetCommandEnabled(mnuMultiUser, false);
+  if (FloatMain) {
+    FloatMain->mnuPosition->setEnabled(false);
+    SetCommandEnabled(FloatMain->mnuMultiUser, false);
+  }
+}
+
+void TfrmCanvas::EnableLayoutMenus() {
+  mnuPosition->setEnabled(true);
+  SetCommandEnabled(mnuMultiUser, true);
+  if (FloatMain) {
+    FloatMain->mnuPosition->setEnabled(true);
+    SetCommandEnabled(FloatMain->mnuMultiUser, true);
+  }
+}
+
+// ---------------------------------------------------------------- commands
+
+void TfrmCanvas::SetZoom(unsigned Kind) {
+  const auto setTags = [this](int tag) { btnZoom->Tag = btnZoomLR->Tag = tag; };
+  // The command is a tool of its own while it runs.
+  const auto saveTool = [this](TEventKind during) {
+    PrevEventKind = FEventKind;
+    FEventKind = during;
+  };
+  const auto restoreTool = [this] { SetEventKind(PrevEventKind); };
+  const auto hints = [this] {
+    LoadButtonHints();
+    if (FloatMain) FloatMain->LoadHint();
+  };
+  const auto outOfRange = [this] { DisplayMsg(Lang(u"Messages", 126), 64, 0); };
+  // The new factor on a cleared selection; false (said, and the page back
+  // at 100 %) when the bitmap could not be made.
+  const auto changeScale = [&](double scale) {
+    ClearSelObjs();
+    SetBGScale(scale);
+    if (ApplyZoomSize()) return true;
+    CloseNavigator();
+    setTags(1);
+    RecordZoomEvent();
+    EnableLayoutMenus();
+    outOfRange();
+    return false;
+  };
+
+  if (!MemBMP) {
+    if (Kind == 4) SetBGScale(1.0);
+    hints();
+    return;
+  }
+  switch (Kind) {
+    case 1: {
+      setTags(1);
+      saveTool(TEventKind::ekZoomIn);
+      // Stored as the records keep it, a 32-bit float.
+      const double next = static_cast<float>(FBGScale * 1.2);
+      // One more step must still fit, so the bitmap never stands at the limit.
+      if (!IsCorrectZoom(next * 1.2)) {
+        outOfRange();
+        setTags(2);
+        restoreTool();
+        return;
+      }
+      if (!changeScale(next)) break;
+      RecordZoomEvent();
+      ShowNavigator();
+      restoreTool();
+      DisableLayoutMenus();
+      break;
+    }
+    case 2: {
+      if (FBGScale <= 1.0) break;
+      const double next = static_cast<float>(FBGScale * 0.8);
+      if (next > 1.0) {
+        setTags(2);
+        saveTool(TEventKind::ekZoomOut);
+        if (!changeScale(next)) break;
+        RecordZoomEvent();
+        ShowNavigator();
+        restoreTool();
+      } else {
+        // Reaching 100 % ends the zoom as the way back does.
+        saveTool(TEventKind::ekZoomIn);
+        setTags(1);
+        CloseNavigator();
+        changeScale(1.0);
+        restoreTool();
+        RecordZoomEvent();
+        if (next < 1.0) DisplayMsg(Lang(u"Messages", 143), 64, 0);
+        EnableLayoutMenus();
+      }
+      break;
+    }
+    case 3:
+      setTags(3);
+      PrevEventKind = FEventKind;
+      SetEventKind(TEventKind::ekZoomRect);
+      break;
+    case 4:
+      saveTool(TEventKind::ekZoomFix);
+      CloseNavigator();
+      changeScale(1.0);
+      for (TPngImageButton* b : {btnZoom, btnZoomLR})
+        SetButtonSkin(b, u"Zoomin", u"Zoomin_Over", u"zoomin_disable", u"Zoomin_Down");
+      restoreTool();
+      RecordZoomEvent();
+      EnableLayoutMenus();
+      break;
+    case 5:
+    case 6:
+    case 7: {
+      const double f = Kind - 3.0;
+      // A factor the budget refuses is said, not silently ignored.
+      if (!IsCorrectZoom(f)) {
+        outOfRange();
+        return;
+      }
+      saveTool(TEventKind::ekZoomFix);
+      if (!changeScale(f)) {
+        restoreTool();
+        break;
+      }
+      RecordZoomEvent();
+      ShowNavigator();
+      restoreTool();
+      DisableLayoutMenus();
+      break;
+    }
+    default:
+      break;
+  }
+  hints();
+}
+
+void TfrmCanvas::btnZoomClick(TPngImageButton* Sender) {
+  if (!Sender) Sender = btnZoom;
+  switch (Sender->Tag) {
+    case 1:
+      SetZoom(1);
+      break;
+    case 2:
+      SetZoom(2);
+      break;
+    case 3:
+      SetEventKind(TEventKind::ekZoomRect);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmCanvas::ZoomToRect() {
+  if (!MemBMP || MemBMP->Empty()) return;
+  TPoint S = Strokes[0].Start, E = Strokes[0].Last;
+  if (S.X > E.X) std::swap(S.X, E.X);
+  if (S.Y > E.Y) std::swap(S.Y, E.Y);
+  if (S.X == E.X) return;
+
+  const double W0 = MemBMP->Width(), H0 = MemBMP->Height();
+  const int FW = std::max(1, width()), FH = std::max(1, height());
+  const std::int64_t w = Round(W0 * FW / (E.X - S.X));
+  const std::int64_t h = Round(static_cast<double>(w) * H0 / W0);
+  if (FBGScale > 10 || w >= FW * 10LL || h >= FH * 10LL || !FitsZoomBudget(w, h)) {
+    DisplayMsg(Lang(u"Messages", 126), 64, 0);
+    SetEventKind(TEventKind::ekFree);
+    if (FBGScale == 1.0) mnuPosition->setEnabled(true);
+    return;
+  }
+
+  {
+    const TZoomChange change(FZoomChanging);
+    ClearSelObjs();
+    const int baseWidth = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
+    SetBGScale(static_cast<double>(w) / baseWidth);
+    if (!ApplyZoomSize()) {
+      CloseNavigator();
+      EnableLayoutMenus();
+      DisplayMsg(Lang(u"Messages", 126), 64, 0);
+      SetEventKind(TEventKind::ekFree);
+      RecordZoomEvent();
+      return;
+    }
+    ShowNavigator();
+    // The band's top-left corner becomes the top-left of the view.
+    ScrollViewTo(Round32(static_cast<double>(w) * S.X / W0), Round32(static_cast<double>(h) * S.Y / H0));
+    if (frmNavi) frmNavi->DrawNaviAtScrollPos();
+  }
+  // Recorded once the view stands where the band put it.
+  RecordZoomEvent();
+  SetEventKind(TEventKind::ekFree);
+  DisableLayoutMenus();
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TfrmCanvas::WireZoom() {
+  Hooks.Tools[TEventKind::ekZoomRect] = {
+      [this](int, int, Qt::MouseButton, Qt::KeyboardModifiers) { FZoomBandShown = false; },
+      [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) {
+        // The band is drawn inverted: drawing it again takes it away.
+        if (FZoomBandShown) DrawRubberBand(TEventKind::ekRect, 0);
+        Strokes[0].Last = TPoint{X, Y};
+        DrawRubberBand(TEventKind::ekRect, 0);
+        FZoomBandShown = true;
+      },
+      [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) {
+        if (FZoomBandShown) DrawRubberBand(TEventKind::ekRect, 0);
+        FZoomBandShown = false;
+        Strokes[0].Last = TPoint{X, Y};
+        ZoomToRect();
+      }};
+  Hooks.SetZoom = [this](int Kind) { SetZoom(static_cast<unsigned>(Kind)); };
+  Hooks.btnZoomClick = [this] { btnZoomClick(ClickedBtn); };
+  Hooks.UpdateNavigator = [this] {
+    if (!frmNavi || !MemBMP) return;
+    frmNavi->SetSourRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+    frmNavi->DrawNaviAtScrollPos();
+  };
+  for (QScrollBar* bar : {ScrollBox1->horizontalScrollBar(), ScrollBox1->verticalScrollBar()}) {
+    connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollBoxScrolled(); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] {
+      if (FZoomChanging == 0) WriteCurrPaper();
+    });
+  }
+}
 
 }  // namespace veltra

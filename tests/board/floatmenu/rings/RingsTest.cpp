@@ -260,8 +260,8 @@ const TClickCase kClickCases[] = {
      2,
      &TfrmFloatMain::btnFigure,
      1},
-    // The board cannot zoom yet: the zoom buttons are disabled and inert.
-    {"ZoomUnavailable", {ZoomRect}, TEventKind::ekFree, kBlack, 3, ptNormal, 0, &TfrmFloatMain::btnZoom, 7},
+    // The rectangle button arms the zoom by a band, and the rim button remembers it.
+    {"ZoomRectangle", {ZoomRect}, TEventKind::ekZoomRect, kBlack, 3, ptNormal, 0, &TfrmFloatMain::btnZoom, 3},
 };
 
 class RingClicks : public Rings, public ::testing::WithParamInterface<TClickCase> {};
@@ -320,6 +320,9 @@ TEST_F(Rings, TheTransparencyHandlerLeavesTheBrushOpaque) {
 
 TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   TfrmCanvas& b = StartFloating();
+  // A board without the zoom.
+  b.Hooks.SetZoom = {};
+  b.FloatZoom->EnableZoomButtons();
   for (TPngImageButton* z : b.FloatZoom->Buttons()) EXPECT_FALSE(z->isEnabled());
   EXPECT_FALSE(b.FloatNote->btnOffice->isEnabled());
   EXPECT_FALSE(b.FloatNote->btnClipart->isEnabled());
