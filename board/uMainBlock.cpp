@@ -66,31 +66,41 @@ int RunBoard(int argc, char** argv) {
   }
   platform::TProcessBus::Start();
 
-  auto canvas = std::make_unique<TfrmCanvas>(commandLine);
-  auto menu = std::make_unique<TfrmMenu>();
-  frmMenu = menu.get();
-  auto spot = std::make_unique<TfrmSpot>();
-  frmSpot = spot.get();
-  auto warp = std::make_unique<TfrmWarp>();
-  frmWarp = warp.get();
-  auto user1 = std::make_unique<TfrmMenu_User1>();
-  frmMenu_User1 = user1.get();
-  auto user2 = std::make_unique<TfrmMenu_User2>();
-  frmMenu_User2 = user2.get();
-  auto user3 = std::make_unique<TfrmMenu_User3>();
-  frmMenu_User3 = user3.get();
+  int code = 0;
+  {
+    TBoardWindows windows(commandLine, TCanvasEnvironment{});
+    windows.Board().show();
+    code = QApplication::exec();
+  }
+  platform::TProcessBus::Stop();
+  return code;
+}
 
-  canvas->show();
-  const int code = QApplication::exec();
+TBoardWindows::TBoardWindows(std::vector<std::u16string> commandLine, const TCanvasEnvironment& environment)
+    : FBoard(std::make_unique<TfrmCanvas>(std::move(commandLine), environment)) {
+  FMenu = std::make_unique<TfrmMenu>();
+  frmMenu = FMenu.get();
+  FSpot = std::make_unique<TfrmSpot>();
+  frmSpot = FSpot.get();
+  FWarp = std::make_unique<TfrmWarp>();
+  frmWarp = FWarp.get();
+  FUser1 = std::make_unique<TfrmMenu_User1>();
+  frmMenu_User1 = FUser1.get();
+  FUser2 = std::make_unique<TfrmMenu_User2>();
+  frmMenu_User2 = FUser2.get();
+  FUser3 = std::make_unique<TfrmMenu_User3>();
+  frmMenu_User3 = FUser3.get();
+}
 
+TBoardWindows::~TBoardWindows() {
+  // The board goes first: its teardown may still close the strips.
+  FBoard.reset();
   frmMenu = nullptr;
   frmSpot = nullptr;
   frmWarp = nullptr;
   frmMenu_User1 = nullptr;
   frmMenu_User2 = nullptr;
   frmMenu_User3 = nullptr;
-  platform::TProcessBus::Stop();
-  return code;
 }
 
 }  // namespace veltra

@@ -17,12 +17,8 @@
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
+#include "board/uMainBlock.h"
 #include "board/uMenu.h"
-#include "board/uMenu_User1.h"
-#include "board/uMenu_User2.h"
-#include "board/uMenu_User3.h"
-#include "board/uSpot.h"
-#include "board/uWarp.h"
 #include "platform/Dialogs.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
@@ -36,42 +32,6 @@ namespace {
 
 constexpr int kRedIndex = 9;
 constexpr int kWidest = 10;
-
-// The board and the windows the program's main block makes beside it.
-struct TBoardProgram {
-  explicit TBoardProgram(const std::filesystem::path& settings, const std::filesystem::path& program) {
-    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-    menu = std::make_unique<TfrmMenu>();
-    frmMenu = menu.get();
-    spot = std::make_unique<TfrmSpot>();
-    frmSpot = spot.get();
-    warp = std::make_unique<TfrmWarp>();
-    frmWarp = warp.get();
-    user1 = std::make_unique<TfrmMenu_User1>();
-    frmMenu_User1 = user1.get();
-    user2 = std::make_unique<TfrmMenu_User2>();
-    frmMenu_User2 = user2.get();
-    user3 = std::make_unique<TfrmMenu_User3>();
-    frmMenu_User3 = user3.get();
-    board->show();
-  }
-  ~TBoardProgram() {
-    board.reset();
-    frmMenu = nullptr;
-    frmSpot = nullptr;
-    frmWarp = nullptr;
-    frmMenu_User1 = nullptr;
-    frmMenu_User2 = nullptr;
-    frmMenu_User3 = nullptr;
-  }
-  std::unique_ptr<TfrmCanvas> board;
-  std::unique_ptr<TfrmMenu> menu;
-  std::unique_ptr<TfrmSpot> spot;
-  std::unique_ptr<TfrmWarp> warp;
-  std::unique_ptr<TfrmMenu_User1> user1;
-  std::unique_ptr<TfrmMenu_User2> user2;
-  std::unique_ptr<TfrmMenu_User3> user3;
-};
 
 bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
 
@@ -155,8 +115,9 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
 
   TfrmCanvas& StartBoard() {
     app.reset();
-    app = std::make_unique<TBoardProgram>(settings, program);
-    TfrmCanvas& b = *app->board;
+    app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    TfrmCanvas& b = app->Board();
+    b.show();
     EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
     return b;
   }
@@ -205,7 +166,7 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
     Click(paper);
   }
 
-  std::unique_ptr<TBoardProgram> app;
+  std::unique_ptr<TBoardWindows> app;
   std::filesystem::path settings, program;
   std::u16string project;
 };
