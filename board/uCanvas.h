@@ -623,6 +623,58 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TTabletPacketQueue TabletPackets;
   bool TabletDraw = false;
 
+  // ---- Selection and object editing (board/canvas/Selection.cpp,
+  // SelectionFrame.cpp, SelectionEdit.cpp) ----
+  // The topmost live object of the current page under the point (page-bitmap
+  // coordinates): slots 0..9, in each the newest first; null when none.
+  TEventMaster* GetObjectAt(int X, int Y);
+  // Sets trNum (1, 3, 5, 7 corners, 9 rotate, 10 inside, 11 menu, -1 none)
+  // and the page's cursor for the point; true when something was hit.
+  bool CheckTrackers(int X, int Y);
+  // The frame and handles of the selection over the page on the screen.
+  void DrawSelectionFrames();
+  // Adds every other object of slot 0 in EM's group that is not selected yet.
+  void AddSelGroupedEM(TEventMaster* EM);
+  // The rubber band from the press point of slot 0 to (X, Y), drawn with
+  // the xor pen over the one it replaces.
+  void AddRect_Move(int X, int Y);
+  // Every live object of the page the band from A to B touches is selected
+  // (Select) or erased, with a snapshot when something was erased.
+  void SelectOrEraseRect(TPoint A, TPoint B, bool Select);
+  // The page's pen for outlines that a second drawing removes.
+  void SetXorPen();
+  void MoveSelection(int X, int Y);
+  void EndMoveSelection(int X, int Y);
+  void ResizeSelection(int X, int Y);
+  void EndResizeSelection();
+  void RotateSelection(int X, int Y);
+  void EndRotateSelection(int X, int Y);
+  // The selection's outlines become the objects' frame corners (mRPts).
+  void CommitSelFrames();
+  // The move-all tool: every selected object follows the pointer from
+  // OldPt; Commit records the snapshot.
+  void MoveAllObjs(int X, int Y, bool Commit);
+  void ClearCopyObjs();
+  // Frees every object of every slot and the selection.
+  void ClearDrawObj();
+  // A new, empty document: objects, selection, clipboard, pages, texts and
+  // the undo history.
+  void ClearList();
+  // The select tool's pointer on the page (slot 0).
+  void SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift);
+  void SelectToolMove(int X, int Y);
+  void SelectToolUp(int X, int Y);
+  TEventMaster* TempSelObj = nullptr;  // the object under the last press
+  TPoint OldPt;                        // where the current drag began
+  TAppDragMode FDragMode = TAppDragMode::dmNone;
+  // The group frame as it was when the current drag began or the last ended.
+  std::array<TPoint, 4> tmpSelsObjPts{};
+  // The group's rotate (8) and menu (10) boxes.
+  std::array<TGPRectF, 11> Trackers{};
+  float RotateAngle = 0;   // the group's angle in degrees
+  float RotateAngle2 = 0;  // the part of it already given to the objects
+  // ---- end of selection ----
+
   // Each editing feature hands the board its tool handlers, hooks and button
   // clicks here; called while the widgets are made, before the menus decide
   // which commands are offered.
