@@ -48,6 +48,8 @@ TfrmNavi::TfrmNavi(TfrmCanvas& board)
   imgNavigator->setGeometry(25, 11, kPictureWidth, kPictureHeight);
   imgNavigator->setCursor(Qt::PointingHandCursor);
   imgNavigator->installEventFilter(this);
+  // The navigator goes and comes with the board.
+  board.installEventFilter(this);
   Timer1.SetEnabled(false);
   Timer1.SetInterval(100);
   Timer1.SetOnTimer([this] {
@@ -130,6 +132,11 @@ void TfrmNavi::ScrollBoardTo(const QRect& Frame) {
 }
 
 bool TfrmNavi::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &FBoard) {
+    if (event->type() == QEvent::Hide) hide();
+    if (event->type() == QEvent::Show && FBoard.BGScale() != 1.0) show();
+    return false;
+  }
   if (watched != imgNavigator) return TToolForm::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -89,6 +89,11 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   // It cannot be closed while the page is zoomed.
   EXPECT_FALSE(b.frmNavi->close());
   EXPECT_TRUE(b.frmNavi->isVisible());
+  // It goes and comes with the board.
+  b.hide();
+  EXPECT_FALSE(b.frmNavi->isVisible());
+  b.show();
+  EXPECT_TRUE(b.frmNavi->isVisible());
   // A page change goes back to 100 % first, and the navigator goes with the zoom.
   b.btnPaperClick();
   EXPECT_EQ(b.BGScale(), 1.0);
