@@ -165,7 +165,9 @@ TEST_F(FloatMain, RimButtonsStandAtTheirPlacesWithTheirPicturesAndHintsAndDoNotO
     EXPECT_EQ(b->PicIdle(), Skin(l.Idle));
     EXPECT_EQ(b->PicDown(), Skin(l.Down));
     EXPECT_EQ(b->PicUp(), Skin(l.Down)) << "pressed and released look the same";
-    if (l.Disabled) EXPECT_EQ(b->PicDsbld(), Skin(l.Disabled));
+    if (l.Disabled) {
+      EXPECT_EQ(b->PicDsbld(), Skin(l.Disabled));
+    }
     EXPECT_EQ(b->PaintMode(), TPaintMode::pmCrop);
     EXPECT_TRUE(b->Cropped());
     EXPECT_EQ(b->toolTip(), QString::fromStdU16String(l.Hint));
@@ -226,9 +228,13 @@ TEST_P(RimClick, OpensItsRingAroundTheWindowAndAsksTheBoard) {
   EXPECT_TRUE(ring->isVisible());
   EXPECT_EQ(ring->pos(), m.pos() - kRingOffset);
   for (TToolForm* other : Rings())
-    if (other != ring) EXPECT_FALSE(other->isVisible()) << other->objectName().toStdString();
+    if (other != ring) {
+      EXPECT_FALSE(other->isVisible()) << other->objectName().toStdString();
+    }
   EXPECT_EQ(b.EventKind(), c.Tool);
-  if (c.TagAfter >= 0) EXPECT_EQ(button->Tag, c.TagAfter);
+  if (c.TagAfter >= 0) {
+    EXPECT_EQ(button->Tag, c.TagAfter);
+  }
   if (c.Check) c.Check(b);
   // The floating window is the front window again, over its ring.
   EXPECT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == m.windowHandle(); }))
