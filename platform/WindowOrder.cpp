@@ -1,8 +1,8 @@
 #include "platform/WindowOrder.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -17,6 +17,10 @@ bool HasWindowStack() {
   static const bool stack = QGuiApplication::platformName() != QLatin1String("offscreen") &&
                             QGuiApplication::platformName() != QLatin1String("minimal");
   return stack;
+}
+
+bool OnX11() {
+  return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 // Windows in the order they were last shown, oldest first; the window
@@ -91,10 +95,10 @@ class TWindowKeeper : public QObject {
     QWindow* window = w->windowHandle();
     QWindow* top = main_->windowHandle();
     if (window && top && window != top && !window->transientParent()) window->setTransientParent(top);
-    // A window manager knows a window as transient only for a window it
+    // An X window manager knows a window as transient only for a window it
     // already manages: one that maps before the main window (the floating
     // disc, shown while the board itself is being shown) maps again after.
-    if (top && !top->isExposed() && BelongsAbove(w, main_)) early_.emplace_back(w);
+    if (top && !top->isExposed() && OnX11() && BelongsAbove(w, main_)) early_.emplace_back(w);
     NoteShown(w);
     RaiseWindow(w);
     return false;
@@ -106,8 +110,12 @@ class TWindowKeeper : public QObject {
     early_.clear();
     for (const QPointer<QWidget>& w : early)
       if (w && w->isVisible()) {
+        // Mapped again, not activated again: the board keeps the focus.
+        const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
         w->hide();
         w->show();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
       }
   }
 

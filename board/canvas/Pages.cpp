@@ -156,6 +156,10 @@ void TfrmCanvas::SetCurrNote(int Value) {
   }
   SetEnabled({btnPrev, btnPrevLR}, prev);
   SetEnabled({btnNext, btnNextLR}, next);
+  if (FloatMain) {
+    FloatMain->btnPrev->SetEnabled(prev);
+    FloatMain->btnNext->SetEnabled(next);
+  }
 
   if (Value > 0) {
     // Only plain and blackboard pages can be moved as a whole, except in Korean.
