@@ -17,6 +17,7 @@
 #include "shared/uSpline.h"
 #include "shared/uTypes.h"
 #include "board/canvas/InputTypes.h"
+#include "board/canvas/ObjectInk.h"
 
 #include <QRect>
 #include <QWidget>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -695,6 +697,40 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void PushUndo(TEventMaster* M);
   void UndoRedoClear();
 
+  // ---- Erasers (board/canvas/Erasers.cpp) ----
+  // Erase-all for a user's strip: the objects of the current page, pictures
+  // kept, whose start point (note coordinates) lies in R; the selection stays.
+  void EraseAll(const TRect& R);
+  // Erase-all with the pictures: a new background picture for the page.
+  void EraseAllAddBG();
+  // The object eraser's press: erases the object under (X, Y) and records
+  // the page's snapshot; false (and no record) on an empty spot.
+  bool EraseObjectAt(int X, int Y);
+  // The area eraser of a pointer slot: the mouse's (slot 0), or a user's in
+  // the multi-user mode. Down starts the band, Move draws it with the xor
+  // pen, Up takes it away and erases what it touched (SelectOrEraseRect).
+  void AreaEraserDown(int X, int Y, int Slot);
+  void AreaEraserMove(int X, int Y, int Slot);
+  void AreaEraserUp(int X, int Y, int Slot);
+  // The objects the free eraser may cut, with their ink, read once per
+  // eraser stroke and again only when other pointers add to the page.
+  struct TEraserTarget {
+    TEventMaster* EM;
+    TObjectInk Ink;
+  };
+  [[nodiscard]] const std::vector<TEraserTarget>& EraserTargets();
+  // ---- end of erasers ----
+
+  // ---- Undo and redo (board/canvas/Undo.cpp) ----
+  // Undo hides the object last put on the undo list and moves it to the
+  // redo list; redo shows the last one undone again and moves it back.
+  // Nothing happens while any pointer draws.
+  void btnUndoClick(TPngImageButton* Sender);
+  void btnRedoClick(TPngImageButton* Sender);
+  // The floating figure ring's undo and redo buttons; called once the ring exists.
+  void WireFloatUndo();
+  // ---- end of undo and redo ----
+
  private:
   void CreateToolBarButtons();
   void WireToolBar();
@@ -778,6 +814,19 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Per pointer slot: a free-eraser stroke was begun and recorded, so its
   // moves and its up have an event to add to.
   std::array<bool, kPointerSlots> FEraserBegun{};
+  // Erasers: erase-all of the current page, by the user area when given.
+  void EraseAllOfPage(bool WithPictures, const TRect* Area);
+  void AppendErasePoint(int Slot, TMouseBtn Action, int X, int Y);
+  // What the free eraser's targets were read from.
+  struct TEraserTargetsKey {
+    int Page = 0, Width = 0, Height = 0;
+    std::array<std::size_t, kSlotCount> Masters{}, Points{};
+    bool operator==(const TEraserTargetsKey&) const = default;
+  };
+  std::optional<TEraserTargetsKey> FEraserTargetsKey;
+  std::vector<TEraserTarget> FEraserTargets;
+  // Undo and redo: both button groups enabled by their lists.
+  void EnableUndoRedo();
   bool FReleased = false;
 };
 

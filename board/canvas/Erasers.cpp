@@ -1,49 +1,114 @@
 // Erasing on the board: everything on the page at once (the eraser button's
-// first kind), and the free eraser, which rubs the blank page back along the
-// pointer's path and records that path and every object it touched.
-#include "board/uCanvas.h"
-
-#include <QPainterPath>
-#include <QPainterPathStroker>
+// first kind, a user's strip, a new background), the object eraser that
+// removes the object under a press, the area eraser that removes what its
+// rubber band touches, and the free eraser, which rubs the blank page back
+// along the pointer's path and records that path and every object whose ink
+// lay under it, so that a redraw, a reopened project and a replay leave the
+// same parts away.
 #include <QScrollArea>
-#include <QTransform>
-
 #include <algorithm>
-#include <cmath>
 
+#include "board/canvas/ObjectInk.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
-#include "shared/uMath.h"
+#include "board/uCanvas.h"
 
 namespace veltra {
 
 namespace {
 
-// rnd of the outline construction: nearest, halves to even.
-int Rnd(double v) { return Round32(v); }
-
-bool InTestRect(const TPoint& p, const QRect& r) {
-  return r.left() <= p.X && p.X < r.left() + r.width() && r.top() <= p.Y && p.Y < r.top() + r.height();
+// The kinds erase-all takes (only objects have details among them).
+bool ErasedByEraseAll(TEventKind k, bool withPictures) {
+  return (k >= TEventKind::ekFree && k <= TEventKind::ekSelect) || k == TEventKind::ekSelEraser ||
+         k == TEventKind::ekAreaEraser || (withPictures && k == TEventKind::ekImage);
 }
 
 }  // namespace
 
-void TfrmCanvas::EraseAll() {
+// ---------------------------------------------------------------- erase all
+
+void TfrmCanvas::EraseAllOfPage(bool WithPictures, const TRect* Area) {
   const int page = FCurrNote - 1;
+  bool erased = false;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     for (const auto& EM : MasterLists[slot]) {
-      if (!EM || !IsOnPage(*EM, page)) continue;
+      if (!EM || !ErasedByEraseAll(EM->Kind, WithPictures) || !IsOnPage(*EM, page)) continue;
       TEventDetail* D = FindEventDetail(EM.get());
       if (!D) continue;
-      const TEventKind k = EM->Kind;
-      if ((k >= TEventKind::ekFree && k <= TEventKind::ekSelect) || k == TEventKind::ekSelEraser ||
-          k == TEventKind::ekAreaEraser)
-        D->Deleted = true;
+      // A user's strip holds the objects that start in it.
+      if (Area && !(Area->Left <= D->msP.X && D->msP.X < Area->Right && Area->Top <= D->msP.Y &&
+                    D->msP.Y < Area->Bottom))
+        continue;
+      erased |= !D->Deleted;
+      D->Deleted = true;
     }
   }
-  if (!SelectionList.empty()) ClearSelObjs();
+  if (erased) SetModified();
+  if (!Area && !SelectionList.empty()) ClearSelObjs();
   UpdateCanvas(true, true);
+}
+
+void TfrmCanvas::EraseAll() {
+  EraseAllOfPage(false, nullptr);
+}
+
+void TfrmCanvas::EraseAll(const TRect& R) {
+  EraseAllOfPage(false, &R);
+}
+
+void TfrmCanvas::EraseAllAddBG() {
+  EraseAllOfPage(true, nullptr);
+}
+
+// ---------------------------------------------------------------- object eraser
+
+bool TfrmCanvas::EraseObjectAt(int X, int Y) {
+  TEventDetail* D = FindEventDetail(GetObjectAt(X, Y));
+  if (!D) return false;
+  D->Deleted = true;
+  SetModified();
+  UpdateCanvas(true, true);
+  // The object stays on the undo list: undo and redo bring it back.
+  AddModifyEvents(TEventKind::ekDel);
+  return true;
+}
+
+// ---------------------------------------------------------------- area eraser
+
+void TfrmCanvas::AreaEraserDown(int X, int Y, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots) return;
+  TSlotStroke& s = Strokes[Slot];
+  s.Start = s.Last = TPoint{X, Y};
+  s.PreviewShown = false;
+  s.Begun = true;
+}
+
+void TfrmCanvas::AreaEraserMove(int X, int Y, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots || !Strokes[Slot].Begun) return;
+  TSlotStroke& s = Strokes[Slot];
+  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  // The band drawn again with the xor pen goes away.
+  if (s.PreviewShown) DrawRubberBand(TEventKind::ekRect, Slot);
+  s.Last = TPoint{X, Y};
+  DrawRubberBand(TEventKind::ekRect, Slot);
+  s.PreviewShown = true;
+}
+
+void TfrmCanvas::AreaEraserUp(int, int, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots || !Strokes[Slot].Begun) return;
+  TSlotStroke& s = Strokes[Slot];
+  s.Begun = false;
+  if (s.PreviewShown) {
+    if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+    DrawRubberBand(TEventKind::ekRect, Slot);
+    s.PreviewShown = false;
+  }
+  // The band ends at its moving corner, as the user last saw it. Erasing
+  // records a snapshot: that is how it shows that something went.
+  const std::size_t records = MasterLists[0].size();
+  SelectOrEraseRect(s.Start, s.Last, false);
+  if (MasterLists[0].size() != records) SetModified();
 }
 
 // ---------------------------------------------------------------- free eraser
@@ -53,18 +118,19 @@ void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   TSlotStroke& s = Strokes[Slot];
   s.Start = s.Last = TPoint{X, Y};
   PrevErasePoint = TPoint{X, Y};
-  auto EM = std::make_unique<TEventMaster>();
-  EM->Kind = Kind;
-  if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
-    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
-  EM->MediaPos = static_cast<float>(CurrMediaPos);
-  EM->StrData = kNoStrData;
+  FEraserTargetsKey.reset();
   const std::optional<uint16_t> next = NextEventID(Slot);
   FEraserBegun[static_cast<std::size_t>(Slot)] = next.has_value();
   if (!next) {
     DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return;
   }
+  auto EM = std::make_unique<TEventMaster>();
+  EM->Kind = Kind;
+  if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
+  EM->MediaPos = static_cast<float>(CurrMediaPos);
+  EM->StrData = kNoStrData;
   EM->EventID = *next;
   EM->Scale = static_cast<float>(FBGScale);
   EM->VScroll = 0;
@@ -78,9 +144,14 @@ void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   D->NoteWidth = static_cast<uint16_t>(MemBMP->Width());
   D->NoteHeight = static_cast<uint16_t>(MemBMP->Height());
   DetailLists[Slot].push_back(std::move(D));
+  AppendErasePoint(Slot, TMouseBtn::mobDown, X, Y);
+  SetModified();
+}
+
+void TfrmCanvas::AppendErasePoint(int Slot, TMouseBtn Action, int X, int Y) {
   auto P = std::make_unique<TErasePoints>();
-  P->EventID = id;
-  P->MouseAction = TMouseBtn::mobDown;
+  P->EventID = MasterLists[Slot].back()->EventID;
+  P->MouseAction = Action;
   P->MediaPos = static_cast<float>(CurrMediaPos);
   P->oP = TMyPoint{X, Y};
   ErasePointsLists[Slot].push_back(std::move(P));
@@ -94,21 +165,19 @@ void TfrmCanvas::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
   TPointArray Pts;
   EraseLineTo(X, Y, Pts, true, FreeEraserSize, FreeEraserSize);
   const uint16_t eraseID = MasterLists[Slot].back()->EventID;
-  auto P = std::make_unique<TErasePoints>();
-  P->EventID = eraseID;
-  P->MouseAction = TMouseBtn::mobMove;
-  P->MediaPos = static_cast<float>(CurrMediaPos);
-  P->oP = TMyPoint{X, Y};
-  ErasePointsLists[Slot].push_back(std::move(P));
+  AppendErasePoint(Slot, TMouseBtn::mobMove, X, Y);
 
+  // Every box the screen lost is tested, at its own place and size: an
+  // object that kept ink under any of them is cut the same way whenever the
+  // page is drawn again.
   std::vector<TEventMaster*> touched;
-  for (std::size_t i = 0; i < Pts.size(); i += 10) CollectErasedObjects(Pts[i].X, Pts[i].Y, touched);
+  for (const TPoint& p : Pts) CollectErasedObjects(p.X, p.Y, touched);
   for (TEventMaster* M : touched) {
     const TEventDetail* D = FindEventDetail(M);
     if (!D) continue;
-    const bool known = std::any_of(DetailSubLists[Slot].begin(), DetailSubLists[Slot].end(), [&](const auto& sub) {
-      return sub && sub->EventID == D->EventID && sub->EraseID == eraseID;
-    });
+    const bool known = std::any_of(
+        DetailSubLists[Slot].begin(), DetailSubLists[Slot].end(),
+        [&](const auto& sub) { return sub && sub->EventID == D->EventID && sub->EraseID == eraseID; });
     if (known) continue;
     auto sub = std::make_unique<TEventDetailSub>();
     sub->EventID = D->EventID;
@@ -120,18 +189,23 @@ void TfrmCanvas::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
   }
 }
 
-void TfrmCanvas::FreeEraserUp(int X, int Y, int Slot, TEventKind) {
+void TfrmCanvas::FreeEraserUp(int X, int Y, int Slot, TEventKind Kind) {
   if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty() ||
       !FEraserBegun[static_cast<std::size_t>(Slot)])
     return;
+  // A redraw cuts along every recorded point, the up point too: an up away
+  // from the last move point erases the rest of the way first, so that the
+  // screen and what is kept agree.
+  const auto& points = ErasePointsLists[Slot];
+  const bool moved = !points.empty() && points.back() && points.back()->MouseAction == TMouseBtn::mobMove;
+  if (moved && !(points.back()->oP == TMyPoint{X, Y})) FreeEraserMove(X, Y, Slot, Kind);
   FEraserBegun[static_cast<std::size_t>(Slot)] = false;
-  auto P = std::make_unique<TErasePoints>();
-  P->EventID = MasterLists[Slot].back()->EventID;
-  P->MouseAction = TMouseBtn::mobUp;
-  P->MediaPos = static_cast<float>(CurrMediaPos);
-  P->oP = TMyPoint{X, Y};
-  ErasePointsLists[Slot].push_back(std::move(P));
+  AppendErasePoint(Slot, TMouseBtn::mobUp, X, Y);
   Strokes[Slot].Last = TPoint{X, Y};
+  FEraserTargetsKey.reset();
+  // The live eraser rubbed out every pixel under it, pictures and strokes
+  // still being drawn included; the page now shows what is kept.
+  if (moved) UpdateCanvas(true, true);
 }
 
 void TfrmCanvas::EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H, int W) {
@@ -151,92 +225,48 @@ void TfrmCanvas::EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int 
 void TfrmCanvas::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List) {
   if (!MemBMP) return;
   const int h = FreeEraserSize;
-  const QRect test(X - h / 2, Y - h / 2, (X + h) - (X - h / 2), (Y + h) - (Y - h / 2));
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
-  const int page = FCurrNote - 1;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    for (auto it = MasterLists[slot].rbegin(); it != MasterLists[slot].rend(); ++it) {
-      TEventMaster* M = it->get();
-      if (!M || std::find(List.begin(), List.end(), M) != List.end()) continue;
-      const TEventDetail* D = FindEventDetail(M);
-      if (!D || D->Deleted || !IsOnPage(*M, page)) continue;
-      const TGPRectF R = ScaleMyRect(BW, BH, D->BoundRF, D->NoteWidth, D->NoteHeight);
-      const double cx = R.X + R.Width / 2.0, cy = R.Y + R.Height / 2.0;
-      const TPoint cr{Round32(cx), Round32(cy)};
-      bool hit = false;
-      switch (M->Kind) {
-        case TEventKind::ekFree:
-        case TEventKind::ekBrush: {
-          std::vector<TPoint> pts;
-          bool finished = false;
-          for (const auto& F : FreePenLists[slot]) {
-            if (!F || F->EventID != D->EventID) continue;
-            const TPoint p = ScaleMyPoint(BW, BH, F->mP, D->NoteWidth, D->NoteHeight);
-            pts.push_back(RotatePoint(p, cr, D->Angle));
-            if (F->MouseAction == TMouseBtn::mobUp) finished = true;
-          }
-          // A stroke still being drawn is never touched.
-          if (!finished || pts.empty()) break;
-          const std::size_t k = pts.size() - 1;
-          const double PW = D->PenWidth;
-          for (std::size_t i = 0; i < k && !hit; ++i) {
-            const double x = pts[i].X, y = pts[i].Y, x2 = pts[i + 1].X, y2 = pts[i + 1].Y;
-            const double F = std::hypot(x2 - x, y2 - y);
-            TPoint a = pts[i], b = pts[i];
-            if (F != 0) {
-              a = TPoint{Rnd(x + (y2 - y) * PW / F), Rnd(y + (x - x2) * PW / F)};
-              b = TPoint{Rnd(x - (y2 - y) * PW / F), Rnd(y - (x - x2) * PW / F)};
-            }
-            hit = InTestRect(a, test) || InTestRect(b, test);
-          }
-          break;
-        }
-        case TEventKind::ekLine:
-        case TEventKind::ekBArrow:
-        case TEventKind::ekEArrow: {
-          const TPoint s = RotatePoint(ScaleGPPoint(BW, BH, TGPPoint{D->msP.X, D->msP.Y}, D->NoteWidth, D->NoteHeight),
-                                       cr, D->Angle);
-          const TPoint e = RotatePoint(ScaleGPPoint(BW, BH, TGPPoint{D->meP.X, D->meP.Y}, D->NoteWidth, D->NoteHeight),
-                                       cr, D->Angle);
-          QPainterPath path(QPointF(s.X, s.Y));
-          path.lineTo(e.X, e.Y);
-          QPainterPathStroker stroker;
-          stroker.setWidth(20);
-          hit = stroker.createStroke(path).contains(QPointF(X, Y));
-          break;
-        }
-        case TEventKind::ekRect:
-        case TEventKind::ekEllipse:
-        case TEventKind::ekFillRect:
-        case TEventKind::ekFillEllipse: {
-          const QRectF r(R.X, R.Y, R.Width, R.Height);
-          QPainterPath shape;
-          if (M->Kind == TEventKind::ekRect || M->Kind == TEventKind::ekFillRect)
-            shape.addRect(r);
-          else
-            shape.addEllipse(r);
-          QTransform turn;
-          turn.translate(cx, cy);
-          turn.rotate(D->Angle);
-          turn.translate(-cx, -cy);
-          shape = turn.map(shape);
-          if (M->Kind == TEventKind::ekRect || M->Kind == TEventKind::ekEllipse) {
-            QPainterPathStroker stroker;
-            stroker.setWidth(10);
-            hit = stroker.createStroke(shape).contains(QPointF(X, Y));
-          } else {
-            hit = shape.contains(QPointF(X, Y));
-          }
-          break;
-        }
-        default:
-          break;
-      }
-      if (hit) List.push_back(M);
-    }
+  const TPixelBox box{X, Y, X + h, Y + h};
+  for (const TEraserTarget& target : EraserTargets()) {
+    if (std::find(List.begin(), List.end(), target.EM) != List.end()) continue;
+    if (target.Ink.Under(box)) List.push_back(target.EM);
   }
 }
 
-void TfrmCanvas::WireErasers() {}
+const std::vector<TfrmCanvas::TEraserTarget>& TfrmCanvas::EraserTargets() {
+  // The page's objects keep their shapes while an eraser stroke runs; only
+  // what other pointers add or finish meanwhile makes them be read again.
+  TEraserTargetsKey key{};
+  key.Page = FCurrNote;
+  key.Width = MemBMP ? MemBMP->Width() : 0;
+  key.Height = MemBMP ? MemBMP->Height() : 0;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    key.Masters[static_cast<std::size_t>(slot)] = MasterLists[slot].size();
+    key.Points[static_cast<std::size_t>(slot)] = FreePenLists[slot].size();
+  }
+  if (FEraserTargetsKey == key) return FEraserTargets;
+  FEraserTargetsKey = key;
+  FEraserTargets.clear();
+  const int page = FCurrNote - 1;
+  const TPageObjects objects(BoardPaintSource(), page);
+  for (const TPageObjects::TObject& o : objects.OnPage(page)) {
+    if (o.EM->Kind == TEventKind::ekImage) continue;
+    // The page objects borrow the board's own lists, whose masters the
+    // eraser's records refer to.
+    FEraserTargets.push_back(TEraserTarget{const_cast<TEventMaster*>(o.EM),
+                                           TObjectInk(*o.EM, *o.D, o.Points, key.Width, key.Height)});
+  }
+  return FEraserTargets;
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TfrmCanvas::WireErasers() {
+  Hooks.Tools[TEventKind::ekSelEraser] = {
+      [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { EraseObjectAt(X, Y); }, {}, {}};
+  Hooks.Tools[TEventKind::ekAreaEraser] = {
+      [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { AreaEraserDown(X, Y, 0); },
+      [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) { AreaEraserMove(X, Y, 0); },
+      [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { AreaEraserUp(X, Y, 0); }};
+}
 
 }  // namespace veltra

@@ -310,6 +310,8 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (!Hooks.UserToolAt || !Hooks.UserToolAt(X, Y, tool)) return;
       if (isPen(tool.Kind))
         PenDown(X, Y, tool.Kind, Slot, tool.PenWidth, tool.PenColor);
+      else if (tool.Kind == TEventKind::ekAreaEraser)
+        AreaEraserDown(X, Y, Slot);
       else
         FigureDown(X, Y, tool.Kind, Slot);
       DrawingFlags[Slot] = true;
@@ -321,6 +323,8 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (!onPage || !s.UserTool.Active) return;
       if (isPen(s.UserTool.Kind))
         PenMove(X, Y, Slot, s.UserTool.Kind);
+      else if (s.UserTool.Kind == TEventKind::ekAreaEraser)
+        AreaEraserMove(X, Y, Slot);
       else
         FigureMove(X, Y, s.UserTool.Kind, Slot);
       break;
@@ -328,6 +332,8 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (!onPage || !s.UserTool.Active) return;
       if (isPen(s.UserTool.Kind))
         PenUp(X, Y, s.UserTool.PenWidth, Slot, s.UserTool.Kind);
+      else if (s.UserTool.Kind == TEventKind::ekAreaEraser)
+        AreaEraserUp(X, Y, Slot);
       else
         FigureUp(X, Y, s.UserTool.Kind, Slot, s.UserTool.PenColor, s.UserTool.PenWidth);
       DrawingFlags[Slot] = false;

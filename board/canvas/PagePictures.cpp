@@ -86,18 +86,7 @@ void TfrmCanvas::ChangeBackground(const std::u16string& Filename) {
   RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
 
   // Every object of the page goes, pictures too; the redraw shows the new page.
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    for (const auto& EM : MasterLists[slot]) {
-      if (!EM || !IsOnPage(*EM, FCurrNote - 1)) continue;
-      const bool erasable = (EM->Kind >= TEventKind::ekFree && EM->Kind <= TEventKind::ekSelect) ||
-                            EM->Kind == TEventKind::ekSelEraser || EM->Kind == TEventKind::ekAreaEraser ||
-                            EM->Kind == TEventKind::ekImage;
-      if (!erasable) continue;
-      if (TEventDetail* D = FindEventDetail(EM.get())) D->Deleted = true;
-    }
-  }
-  SelectionList.clear();
-  UpdateCanvas(true, true);
+  EraseAllAddBG();
 }
 
 void TfrmCanvas::LoadImage() {

@@ -104,8 +104,10 @@ void SetEnabled(std::initializer_list<TPngImageButton*> buttons, bool enabled) {
 
 void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   SetClassState(TClassState::csNoteDraw);
-  // Every object, the selection and the page and text lists go.
+  // Every object, the selection and the page and text lists go, and with
+  // them the undo history that pointed at the objects.
   ResetEventLists();
+  UndoRedoClear();
   NoteFileList.clear();
   CacheNoteList.clear();
   // The page files and cache images of the last document go with their folders.
@@ -191,6 +193,8 @@ void TfrmCanvas::LoadCurrNote(bool ResetTool) {
   SetBGScale(FBGScale);
   UpdateCanvas(false, false);
   if (ResetTool) FEventKind = TEventKind::ekFree;
+  // The undo history never reaches across a page change.
+  UndoRedoClear();
 }
 
 void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
@@ -250,6 +254,7 @@ void TfrmCanvas::LoadNote(int Kind) {
   AppendPageRecord(TEventKind::ekNoteChange);
   SetModified();
   FEventKind = TEventKind::ekFree;
+  UndoRedoClear();
   // The new page has its cache image at once, so that both page lists
   // always have an entry for every page.
   MemBmpToCache(FCurrNote);

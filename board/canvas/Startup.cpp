@@ -208,6 +208,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   frmFloatPen = FloatPen.get();
   FloatFigure = std::make_unique<TfrmFloatFigure>();
   frmFloatFigure = FloatFigure.get();
+  WireFloatUndo();
   FloatEraser = std::make_unique<TfrmFloatEraser>();
   frmFloatEraser = FloatEraser.get();
   FloatNote = std::make_unique<TfrmFloatNote>();

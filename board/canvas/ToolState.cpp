@@ -423,6 +423,15 @@ void TfrmCanvas::ChangeEraser(int Kind) {
       UpdateCanvas(false, true);
       SetEventKind(TEventKind::ekAreaEraser);
       break;
+    case 4:
+    case 5:
+    case 6:
+      // The free eraser of 10, 20 or 30 pixels.
+      FreeEraserSize = 10 * (Kind - 3);
+      ClearSelObjs();
+      UpdateCanvas(false, true);
+      SetEventKind(TEventKind::ekFreeEraser);
+      break;
     default:
       break;
   }
