@@ -195,8 +195,16 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
     EXPECT_EQ(CurrPenWidth, kWidest);
     EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
     DrawStroke(b, {300, 200}, {600, 260});
+    if (GetParam() == TBar::Floating) {
+      EXPECT_FALSE(b.FloatMain->btnPrev->Enabled()) << "no page before the first";
+      EXPECT_FALSE(b.FloatMain->btnNext->Enabled()) << "no page after the last";
+    }
     AddPage(b);
     ASSERT_EQ(b.CurrNote(), 2);
+    if (GetParam() == TBar::Floating) {
+      EXPECT_TRUE(b.FloatMain->btnPrev->Enabled());
+      EXPECT_FALSE(b.FloatMain->btnNext->Enabled());
+    }
     DrawStroke(b, {320, 400}, {700, 300});
     const std::vector<TStroke> drawn = StoredStrokes();
     ASSERT_EQ(drawn.size(), 2u);
