@@ -71,8 +71,11 @@ void TfrmCanvas::ApplyLanguage(int id) {
 }
 
 void TfrmCanvas::mnuKORClick(QAction* item) {
-  for (QAction* a : LanguageItems) a->setChecked(a == item);
-  AppInfo.Language = item->data().toInt();
+  // The item may be the floating menu's: the board's item of that language
+  // is the one checked.
+  const int id = item->data().toInt();
+  for (QAction* a : LanguageItems) a->setChecked(a->data().toInt() == id);
+  AppInfo.Language = id;
   DisplayMsg(Lang(u"Config", 318), 32, 0);
 }
 

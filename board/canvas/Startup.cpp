@@ -260,24 +260,16 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   N6->setVisible(false);
   FloatMain->mnuSendFile->setVisible(false);
   FloatMain->N2->setVisible(false);
-  if (platform::SystemDefaultLangID() == 1065) FloatMain->mnuMenu->setLayoutDirection(Qt::RightToLeft);
   // 14.
   ChangePenWidthRes();
   // 15.
-  const QRect screen = PrimaryScreenRect();
   if (AppInfo.FloatingX < -FloatMain->width() || AppInfo.FloatingY < -FloatMain->height()) {
-    AppInfo.FloatingX = screen.width() - 239;
+    AppInfo.FloatingX = Screen().Width - 239;
     AppInfo.FloatingY = 27;
   }
   FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
   // 16.
-  const auto screens = QGuiApplication::screens();
-  if (screens.size() > 1 && AppInfo.UseDual) {
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    setGeometry(0, 0, desktop.width(), screen.height());
-  } else {
-    setGeometry(0, 0, screen.width(), screen.height());
-  }
+  setGeometry(BoardBoundsOnScreen());
   // 17.
   CreateMemBitmaps();
   OldFormWidth = width();
