@@ -362,6 +362,32 @@ TEST_F(SelectTool, TheSnapshotNamesTheSlotOfEachObject) {
   EXPECT_EQ(FindModifiedDetail(snapshot[1]), &Detail(other));
 }
 
+TEST_F(SelectTool, OnAZoomedPageEditsAreMeasuredInScreenPixelsAndKeptInNoteCoordinates) {
+  TEventMaster& rect = StartWithRectangle();
+  // 200 % from the zoom button's strip; the rectangle now stands at (400, 300)-(720, 500).
+  Click(board->btnZoomUp);
+  ASSERT_TRUE(strip->isVisible());
+  const auto twice =
+      std::find_if(strip->Btns.begin(), strip->Btns.end(), [](const TPngImageButton* b) { return b->Tag == 5; });
+  ASSERT_NE(twice, strip->Btns.end());
+  (*twice)->Click();
+  ASSERT_EQ(board->BGScale(), 2.0);
+  PickSelectTool();
+  ClickAt({560, 400});
+  ASSERT_EQ(Selected(), (std::vector<const TEventMaster*>{&rect}));
+  // The frame stands 5 screen pixels outside: its handles at (395, 295) and (725, 505).
+  Hover({725, 505});
+  EXPECT_EQ(board->trNum, 5);
+  Hover({560, 275});
+  EXPECT_EQ(board->trNum, 9);
+  DragFromTo({560, 400}, {620, 440});
+  EXPECT_EQ(Detail(rect).BoundRF, (TMyRect{230, 170, 160, 100}));
+  // The new frame's bottom-right corner (785, 545) pulled 40 right and 20 down.
+  DragFromTo({785, 545}, {825, 565});
+  EXPECT_EQ(Detail(rect).BoundRF, (TMyRect{230, 170, 180, 110}));
+  EXPECT_EQ(Snapshots(), 2);
+}
+
 TEST_F(SelectTool, TheMoveAllToolCarriesTheWholePageAndRecordsOnce) {
   StartSelecting();
   LanguageID = 1042;  // every page can move as a whole
@@ -379,6 +405,35 @@ TEST_F(SelectTool, TheMoveAllToolCarriesTheWholePageAndRecordsOnce) {
   EXPECT_TRUE(IsRed(Page(250, 190)));
   // No frames stand over the page while the page moves as a whole.
   EXPECT_TRUE(ScreenIsPage(QRect(90, 60, 200, 160)));
+}
+
+TEST_F(SelectTool, ClearingTheDocumentLeavesNoObjectSelectionCopyPageOrHistoryBehind) {
+  StartSelecting();
+  TEventMaster& rect = DrawFigure(TEventKind::ekFillRect, {100, 100}, {200, 160});
+  AddSlotObject(4, TEventKind::ekLine, {300, 300, 50, 50});
+  board->PushUndo(&rect);
+  board->ClipboardList.push_back(std::make_unique<TEventMaster>(rect));
+  StrDataList.push_back(u"picture.png");
+  PickSelectTool();
+  ClickAt({150, 130});
+  DragFromTo({150, 130}, {150, 200});
+  ASSERT_FALSE(SelectionList.empty());
+  ASSERT_FALSE(ModifyEventLists[0].empty());
+  board->ClearList();
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    EXPECT_TRUE(MasterLists[slot].empty()) << slot;
+    EXPECT_TRUE(DetailLists[slot].empty()) << slot;
+    EXPECT_TRUE(FreePenLists[slot].empty()) << slot;
+    EXPECT_TRUE(ModifyEventLists[slot].empty()) << slot;
+  }
+  EXPECT_TRUE(SelectionList.empty());
+  EXPECT_EQ(board->TempSelObj, nullptr);
+  EXPECT_TRUE(board->ClipboardList.empty());
+  EXPECT_TRUE(NoteFileList.empty());
+  EXPECT_TRUE(StrDataList.empty());
+  EXPECT_TRUE(board->UndoList.empty());
+  EXPECT_FALSE(board->btnUndo->isEnabled());
+  EXPECT_EQ(board->RotateAngle, 0);
 }
 
 }  // namespace
