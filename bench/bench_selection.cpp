@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -51,12 +50,15 @@ void AddStroke(int x0, int y0, const std::u16string& page) {
     minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     auto P = std::make_unique<TFreePenPoints>();
     P->EventID = EM->EventID;
-    P->MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+    P->MouseAction = i == 0                      ? TMouseBtn::mobDown
+                     : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
+                                                 : TMouseBtn::mobMove;
     P->oP = P->mP = TMyPoint{x, y};
     FreePenLists[0].push_back(std::move(P));
   }
   D->osP = D->msP = TMyPoint{x0, y0};
-  D->OriginRF = D->BoundRF = TMyRect{minX, minY, static_cast<uint16_t>(maxX - minX), static_cast<uint16_t>(maxY - minY)};
+  D->OriginRF = D->BoundRF =
+      TMyRect{minX, minY, static_cast<uint16_t>(maxX - minX), static_cast<uint16_t>(maxY - minY)};
   D->oeP = D->meP = TMyPoint{maxX, maxY};
   MasterLists[0].push_back(std::move(EM));
   DetailLists[0].push_back(std::move(D));
@@ -86,8 +88,7 @@ struct TBoard {
     const std::size_t first = MasterLists[0].size();
     for (int i = 0; i < kSelected; ++i)
       AddStroke(kGroupLeft + (i % 10) * 45, kGroupTop + 20 + (i / 10) * 28, page);
-    for (int i = kSelected; i < kStrokes; ++i)
-      AddStroke(900 + (i * 53) % 800, 50 + (i * 37) % 950, page);
+    for (int i = kSelected; i < kStrokes; ++i) AddStroke(900 + (i * 53) % 800, 50 + (i * 37) % 950, page);
     for (std::size_t i = first; i < first + kSelected; ++i)
       AddSelection(board->MemBMP->Width(), board->MemBMP->Height(), MasterLists[0][i].get());
     board->UpdateCanvas(true, true);
@@ -116,7 +117,8 @@ constexpr QPoint kGrip{(kGroupLeft + kGroupRight) / 2 - 100, (kGroupTop + kGroup
 // The n-th pointer position of a drag that circles the grip 80 pixels away.
 QPoint DragPoint(int n) {
   const double a = n * 0.05;
-  return kGrip + QPoint(static_cast<int>(std::lround(80 * std::cos(a))), static_cast<int>(std::lround(80 * std::sin(a))));
+  return kGrip + QPoint(static_cast<int>(std::lround(80 * std::cos(a))),
+                        static_cast<int>(std::lround(80 * std::sin(a))));
 }
 
 bool Ready(benchmark::State& state, TBoard& b) {

@@ -5,11 +5,8 @@
 // rubber band selects or erases with, the snapshot every committed edit
 // records, and the clearing of the document's lists. The frame is drawn in
 // SelectionFrame.cpp, the edits are made in SelectionEdit.cpp.
-#include "board/uCanvas.h"
-
 #include <QCursor>
 #include <QMenu>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +14,7 @@
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/SelectionMath.h"
+#include "board/uCanvas.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -59,7 +57,9 @@ void TfrmCanvas::WireSelection() {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { SelectToolUp(X, Y); }};
   // The input engine has selected the page's objects when the press arrives.
   Hooks.Tools[TEventKind::ekMoveAll] = {
-      [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { OldPt = TPoint{X, Y}; },
+      [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) {
+        OldPt = TPoint{X, Y};
+      },
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) { MoveAllObjs(X, Y, false); },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { MoveAllObjs(X, Y, true); }};
   Hooks.PointerHover = [this](int X, int Y) { CheckTrackers(X, Y); };
@@ -75,8 +75,10 @@ void TfrmCanvas::SetXorPen() {
 void TfrmCanvas::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
   if (!MemBMP || !pb) return;
   SetXorPen();
-  // The band's moving corner starts at the press, so that no band of an
-  // earlier drag is taken away from where it no longer stands.
+  // Nothing of a drag whose release never came carries over, and the
+  // band's moving corner starts at the press, so that no band of an earlier
+  // drag is taken away from where it no longer stands.
+  FDragMode = TAppDragMode::dmNone;
   Strokes[0].Last = TPoint{X, Y};
   CheckTrackers(X, Y);
   const auto beginDrag = [this](TAppDragMode mode) {
@@ -149,7 +151,8 @@ void TfrmCanvas::SelectToolMove(int X, int Y) {
 
 void TfrmCanvas::SelectToolUp(int X, int Y) {
   const TPoint start = Strokes[0].Start;
-  const bool beyond = std::abs(X - start.X) > sel::kDragThreshold || std::abs(Y - start.Y) > sel::kDragThreshold;
+  const bool beyond =
+      std::abs(X - start.X) > sel::kDragThreshold || std::abs(Y - start.Y) > sel::kDragThreshold;
   const TAppDragMode mode = FDragMode;
   FDragMode = TAppDragMode::dmNone;
   // The outline a dropped drag drew is the page's again, as it was at the press.
@@ -179,6 +182,9 @@ void TfrmCanvas::SelectToolUp(int X, int Y) {
   switch (mode) {
     case TAppDragMode::dmMove:
       if (beyond) {
+        // The outlines stand where the pointer was let go, also when no
+        // move reported that point.
+        MoveSelection(X, Y);
         EndMoveSelection(X, Y);
         UpdateCanvas(true, true);
       } else {
@@ -186,7 +192,6 @@ void TfrmCanvas::SelectToolUp(int X, int Y) {
       }
       break;
     case TAppDragMode::dmSize:
-      // The outline stands where the pointer was let go.
       ResizeSelection(X, Y);
       if (SelectionList.size() == 1 && SelectionList.front()->ModifyRPts == SelectionList.front()->tmpRPts) {
         // A press on a corner that reshaped nothing is no edit.
@@ -219,7 +224,8 @@ void TfrmCanvas::AddRect_Move(int X, int Y) {
   // A band without width or height is drawn as nothing, and so is not
   // taken away either.
   const auto band = [&] {
-    if (corner.X != start.X && corner.Y != start.Y) pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+    if (corner.X != start.X && corner.Y != start.Y)
+      pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
   };
   band();
   corner = TPoint{X, Y};
@@ -387,7 +393,9 @@ void TfrmCanvas::ClearSelObjs() {
   RotateAngle2 = 0;
 }
 
-void TfrmCanvas::ClearCopyObjs() { ClipboardList.clear(); }
+void TfrmCanvas::ClearCopyObjs() {
+  ClipboardList.clear();
+}
 
 void TfrmCanvas::ClearDrawObj() {
   for (int slot = 0; slot < kSlotCount; ++slot) {

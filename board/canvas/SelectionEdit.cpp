@@ -3,13 +3,12 @@
 // release that writes the result into the objects (their rectangle, stroke
 // points, line ends and angle) and records the page's snapshot; and the
 // move-all tool, which carries every object of the page along.
-#include "board/uCanvas.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/SelectionMath.h"
+#include "board/uCanvas.h"
 
 namespace veltra {
 
@@ -50,11 +49,11 @@ void TfrmCanvas::MoveSelection(int X, int Y) {
     const int nx = a.X - b.X, ny = a.Y - b.Y;
     const TPoint K = Offset(sel::RectCentre(sel::ObjectFrame(*D, BW, BH)), X - OldPt.X, Y - OldPt.Y);
     const TMyRect& R = D->BoundRF;
-    const TPoint corners[4] = {{R.X, R.Y}, {R.X + R.Width, R.Y}, {R.X + R.Width, R.Y + R.Height},
-                               {R.X, R.Y + R.Height}};
+    const TPoint corners[4] = {
+        {R.X, R.Y}, {R.X + R.Width, R.Y}, {R.X + R.Width, R.Y + R.Height}, {R.X, R.Y + R.Height}};
     for (std::size_t i = 0; i < 4; ++i)
-      E.ModifyRPts[i] =
-          RotatePoint(ScalePoint(BW, BH, Offset(corners[i], nx, ny), D->NoteWidth, D->NoteHeight), K, D->Angle);
+      E.ModifyRPts[i] = RotatePoint(
+          ScalePoint(BW, BH, Offset(corners[i], nx, ny), D->NoteWidth, D->NoteHeight), K, D->Angle);
     DrawSelectionOutline();
     return;
   }
@@ -100,7 +99,8 @@ void TfrmCanvas::EndMoveSelection(int X, int Y) {
     D->BoundRF.Y = my(D->BoundRF.Y);
     const TEventMaster& M = *entry->EM;
     if (IsStrokeKind(M.Kind)) {
-      for (TFreePenPoints* p : strokes.Of(M.TouchIndex, D->EventID)) p->mP = TMyPoint{mx(p->mP.X), my(p->mP.Y)};
+      for (TFreePenPoints* p : strokes.Of(M.TouchIndex, D->EventID))
+        p->mP = TMyPoint{mx(p->mP.X), my(p->mP.Y)};
     } else if (IsLineKind(M.Kind)) {
       D->msP = TMyPoint{mx(D->msP.X), my(D->msP.Y)};
       D->meP = TMyPoint{mx(D->meP.X), my(D->meP.Y)};
@@ -143,7 +143,8 @@ void TfrmCanvas::EndResizeSelection() {
       const TEventMaster& M = *E.EM;
       if (IsStrokeKind(M.Kind)) {
         sel::TStrokePoints strokes(FreePenLists);
-        for (TFreePenPoints* p : strokes.Of(M.TouchIndex, D->EventID)) p->mP = TMyPoint{rx(p->mP.X), ry(p->mP.Y)};
+        for (TFreePenPoints* p : strokes.Of(M.TouchIndex, D->EventID))
+          p->mP = TMyPoint{rx(p->mP.X), ry(p->mP.Y)};
       } else if (IsLineKind(M.Kind)) {
         D->msP = TMyPoint{rx(D->msP.X), ry(D->msP.Y)};
         D->meP = TMyPoint{rx(D->meP.X), ry(D->meP.Y)};
@@ -198,8 +199,8 @@ void TfrmCanvas::EndRotateSelection(int X, int Y) {
     // about the group's centre and its angle grows by the group's turn
     // since the last commit.
     const std::array<TPoint, 4>& O = oSelsObjPts;
-    const TGPRectF G{static_cast<float>(O[0].X), static_cast<float>(O[0].Y), static_cast<float>(O[1].X - O[0].X),
-                     static_cast<float>(O[2].Y - O[1].Y)};
+    const TGPRectF G{static_cast<float>(O[0].X), static_cast<float>(O[0].Y),
+                     static_cast<float>(O[1].X - O[0].X), static_cast<float>(O[2].Y - O[1].Y)};
     const TGPPointF cg{G.X + G.Width / 2, G.Y + G.Height / 2};
     sel::TStrokePoints strokes(FreePenLists);
     for (const auto& entry : SelectionList) {
@@ -255,8 +256,8 @@ void TfrmCanvas::CommitSelFrames() {
     entry->tmpRPts = entry->ModifyRPts;
     const sel::TNoteScale s(MemBMP->Width(), MemBMP->Height(), *D);
     for (std::size_t i = 0; i < 4; ++i)
-      D->mRPts[i] = s.OutF(TGPPointF{static_cast<float>(entry->ModifyRPts[i].X),
-                                     static_cast<float>(entry->ModifyRPts[i].Y)});
+      D->mRPts[i] = s.OutF(
+          TGPPointF{static_cast<float>(entry->ModifyRPts[i].X), static_cast<float>(entry->ModifyRPts[i].Y)});
   }
 }
 

@@ -2,15 +2,13 @@
 // one object, turned with it, or one frame around several; the green rotate
 // handle and the cyan menu handle above it; and the hit test that tells
 // which handle the pointer is over and sets the page's cursor for it.
-#include "board/uCanvas.h"
-
 #include <QCursor>
 #include <QPainter>
-
 #include <algorithm>
 
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/SelectionMath.h"
+#include "board/uCanvas.h"
 #include "platform/Colors.h"
 #include "platform/Resources.h"
 
@@ -130,8 +128,8 @@ void TfrmCanvas::DrawSelectionFrames() {
         oSelsObjPts = sel::BoxCorners(TL, BR);
         mSelsObjPts = oSelsObjPts;
         tmpSelsObjPts = oSelsObjPts;
-        G.DrawRectangle(pen, static_cast<float>(TL.X), static_cast<float>(TL.Y), static_cast<float>(BR.X - TL.X),
-                        static_cast<float>(BR.Y - TL.Y));
+        G.DrawRectangle(pen, static_cast<float>(TL.X), static_cast<float>(TL.Y),
+                        static_cast<float>(BR.X - TL.X), static_cast<float>(BR.Y - TL.Y));
         h = sel::GroupHandles(bounds.TopLeft, bounds.BottomRight);
         Hold(drawn, oSelsObjPts);
       }

@@ -27,7 +27,8 @@ std::array<TGPPointF, 4> TurnedRect(const TGPRectF& R, float angle) {
   const double a = angle * kDegrees, cs = std::cos(a), sn = std::sin(a);
   const auto turn = [&](double x, double y) {
     const double dx = x - c.X, dy = y - c.Y;
-    return TGPPointF{static_cast<float>(c.X + dx * cs - dy * sn), static_cast<float>(c.Y + dx * sn + dy * cs)};
+    return TGPPointF{static_cast<float>(c.X + dx * cs - dy * sn),
+                     static_cast<float>(c.Y + dx * sn + dy * cs)};
   };
   return {turn(R.X, R.Y), turn(R.X + R.Width, R.Y), turn(R.X + R.Width, R.Y + R.Height),
           turn(R.X, R.Y + R.Height)};
@@ -43,7 +44,8 @@ std::vector<TGPPointF> EllipsePolygon(const TGPRectF& R, float angle) {
   for (int i = 0; i < kEllipseCorners; ++i) {
     const double t = 2 * std::numbers::pi * i / kEllipseCorners;
     const double dx = rx * std::cos(t), dy = ry * std::sin(t);
-    out.push_back(TGPPointF{static_cast<float>(c.X + dx * cs - dy * sn), static_cast<float>(c.Y + dx * sn + dy * cs)});
+    out.push_back(
+        TGPPointF{static_cast<float>(c.X + dx * cs - dy * sn), static_cast<float>(c.Y + dx * sn + dy * cs)});
   }
   return out;
 }
@@ -325,7 +327,8 @@ bool NearPolyline(std::span<const TPoint> points, double X, double Y, double rea
   if (points.empty()) return false;
   if (points.size() == 1) return std::hypot(X - points[0].X, Y - points[0].Y) <= reach;
   for (std::size_t i = 1; i < points.size(); ++i)
-    if (SegmentDistance(X, Y, points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y) <= reach) return true;
+    if (SegmentDistance(X, Y, points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y) <= reach)
+      return true;
   return false;
 }
 

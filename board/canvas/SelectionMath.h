@@ -132,11 +132,13 @@ bool ResizeOutline(std::array<TPoint, 4>& outline, int trNum, TPoint p, float an
 // turned by angle: the outline turned back about its centre, less the frame
 // margin on every side, so that the sides that were not dragged stay where
 // the object's sides were.
-[[nodiscard]] TMyRect ResizedBound(const std::array<TPoint, 4>& outline, float angle, const TNoteScale& scale);
+[[nodiscard]] TMyRect ResizedBound(const std::array<TPoint, 4>& outline, float angle,
+                                   const TNoteScale& scale);
 
 // v taken from the old extent (pos, size) to the new one; an old size of 0
 // counts as 1.
-[[nodiscard]] int32_t RescaleAxis(int32_t v, int32_t oldPos, int32_t oldSize, int32_t newPos, int32_t newSize);
+[[nodiscard]] int32_t RescaleAxis(int32_t v, int32_t oldPos, int32_t oldSize, int32_t newPos,
+                                  int32_t newSize);
 
 // ---- hit tests in bitmap coordinates
 
@@ -155,8 +157,8 @@ bool ResizeOutline(std::array<TPoint, 4>& outline, int trNum, TPoint p, float an
 // their outline, strokes, lines and arrows near their line. Stroke points
 // (only a finished stroke is hit) and line ends are given already on the
 // bitmap and turned.
-[[nodiscard]] bool ShapeHit(TEventKind kind, const TGPRectF& R, float angle, std::span<const TPoint> line, int X,
-                            int Y);
+[[nodiscard]] bool ShapeHit(TEventKind kind, const TGPRectF& R, float angle, std::span<const TPoint> line,
+                            int X, int Y);
 // Quick refusal: (X, Y) lies too far from the turned rectangle for any part
 // of the object to be hit.
 [[nodiscard]] bool MayHit(const TGPRectF& R, float angle, int X, int Y, double reach);
@@ -165,7 +167,8 @@ bool ResizeOutline(std::array<TPoint, 4>& outline, int trNum, TPoint p, float an
 // outline) holds (X, Y).
 [[nodiscard]] bool ShapeRegionHolds(TEventKind kind, const TGPRectF& R, float angle, double X, double Y);
 // That region touches the band [L, Rt) x [T, Bm).
-[[nodiscard]] bool ShapeRegionTouches(TEventKind kind, const TGPRectF& R, float angle, int L, int T, int Rt, int Bm);
+[[nodiscard]] bool ShapeRegionTouches(TEventKind kind, const TGPRectF& R, float angle, int L, int T, int Rt,
+                                      int Bm);
 // The segment crosses the band [L, Rt] x [T, Bm].
 [[nodiscard]] bool SegmentCrossesBand(TPoint a, TPoint b, int L, int T, int Rt, int Bm);
 

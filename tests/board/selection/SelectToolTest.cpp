@@ -59,12 +59,12 @@ TEST_F(SelectTool, TheHandlesAreHitInTheirTwentyPixelBoxesWithTheirCursors) {
   StartWithRectangle();
   ClickAt({280, 200});
   const THoverCase cases[] = {
-      {{185, 135}, 1, Qt::SizeFDiagCursor},   {{205, 155}, 1, Qt::SizeFDiagCursor},
-      {{365, 145}, 3, Qt::SizeBDiagCursor},   {{375, 155}, 3, Qt::SizeBDiagCursor},
-      {{365, 255}, 5, Qt::SizeFDiagCursor},   {{195, 255}, 7, Qt::SizeBDiagCursor},
-      {{280, 125}, 9, Qt::BitmapCursor},      {{290, 135}, 9, Qt::BitmapCursor},
+      {{185, 135}, 1, Qt::SizeFDiagCursor},     {{205, 155}, 1, Qt::SizeFDiagCursor},
+      {{365, 145}, 3, Qt::SizeBDiagCursor},     {{375, 155}, 3, Qt::SizeBDiagCursor},
+      {{365, 255}, 5, Qt::SizeFDiagCursor},     {{195, 255}, 7, Qt::SizeBDiagCursor},
+      {{280, 125}, 9, Qt::BitmapCursor},        {{290, 135}, 9, Qt::BitmapCursor},
       {{310, 125}, 11, Qt::PointingHandCursor}, {{300, 115}, 11, Qt::PointingHandCursor},
-      {{280, 200}, 10, Qt::SizeAllCursor},    {{206, 156}, 10, Qt::SizeAllCursor},
+      {{280, 200}, 10, Qt::SizeAllCursor},      {{206, 156}, 10, Qt::SizeAllCursor},
       {{280, 145}, -1, Qt::PointingHandCursor},  // the middle of an edge has no handle
       {{376, 200}, -1, Qt::PointingHandCursor}, {{600, 400}, -1, Qt::PointingHandCursor},
   };
@@ -175,8 +175,7 @@ TEST_F(SelectTool, DraggingTheRotateHandleTurnsTheObjectWithTheSnap) {
       {{480, 203}, 90},   // within 5 degrees of a quarter
       {{380, 100}, 45},   // up and to the right
       {{280, 400}, 180},  // straight down
-      {{80, 195}, 270},
-      {{282, 50}, 0},
+      {{80, 195}, 270},  {{282, 50}, 0},
   };
   for (const TRotateCase& c : cases) {
     Fresh();
@@ -265,7 +264,7 @@ TEST_F(SelectTool, ClickingAGroupedObjectSelectsItsGroupWhichHasOnlyRotateAndMen
   EXPECT_EQ(Selected(), (std::vector<const TEventMaster*>{&a, &b}));
   // The group frame (95, 95)-(385, 285); its handles 30 above the objects.
   const THoverCase cases[] = {
-      {{245, 70}, 9, Qt::BitmapCursor},       {{280, 70}, 11, Qt::PointingHandCursor},
+      {{245, 70}, 9, Qt::BitmapCursor},         {{280, 70}, 11, Qt::PointingHandCursor},
       {{95, 95}, -1, Qt::PointingHandCursor},  // no corner handles
       {{385, 285}, -1, Qt::PointingHandCursor}, {{250, 180}, 10, Qt::SizeAllCursor},
   };
@@ -281,6 +280,17 @@ TEST_F(SelectTool, ClickingAGroupedObjectSelectsItsGroupWhichHasOnlyRotateAndMen
   EXPECT_EQ(Detail(alone).BoundRF, (TMyRect{500, 100, 60, 40}));
   EXPECT_EQ(Snapshots(), 1);
   EXPECT_EQ(SnapshotAt(MasterLists[0].back()->MediaPos).size(), 3u);
+  // A press and a release far apart with no move between still carry the
+  // group, and its frame follows: the handles stand where they stood at first.
+  Press({310, 220});
+  Release({250, 180});
+  EXPECT_EQ(Detail(a).BoundRF, (TMyRect{100, 100, 100, 60}));
+  EXPECT_EQ(Detail(b).BoundRF, (TMyRect{300, 200, 80, 80}));
+  Hover({245, 70});
+  EXPECT_EQ(board->trNum, 9);
+  Hover({95, 95});
+  EXPECT_EQ(board->trNum, -1);
+  EXPECT_EQ(Snapshots(), 2);
 }
 
 TEST_F(SelectTool, TurningAGroupCarriesEachObjectAboutTheGroupsCentre) {
@@ -367,8 +377,8 @@ TEST_F(SelectTool, OnAZoomedPageEditsAreMeasuredInScreenPixelsAndKeptInNoteCoord
   // 200 % from the zoom button's strip; the rectangle now stands at (400, 300)-(720, 500).
   Click(board->btnZoomUp);
   ASSERT_TRUE(strip->isVisible());
-  const auto twice =
-      std::find_if(strip->Btns.begin(), strip->Btns.end(), [](const TPngImageButton* b) { return b->Tag == 5; });
+  const auto twice = std::find_if(strip->Btns.begin(), strip->Btns.end(),
+                                  [](const TPngImageButton* b) { return b->Tag == 5; });
   ASSERT_NE(twice, strip->Btns.end());
   (*twice)->Click();
   ASSERT_EQ(board->BGScale(), 2.0);

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-
 #include <algorithm>
 #include <memory>
 
@@ -96,8 +95,8 @@ class SelectionTest : public InputTest {
   void PickMoveAllTool() {
     Click(board->btnSelUp);
     ASSERT_TRUE(strip->isVisible());
-    const auto moveAll =
-        std::find_if(strip->Btns.begin(), strip->Btns.end(), [](const TPngImageButton* b) { return b->Tag == 2; });
+    const auto moveAll = std::find_if(strip->Btns.begin(), strip->Btns.end(),
+                                      [](const TPngImageButton* b) { return b->Tag == 2; });
     ASSERT_NE(moveAll, strip->Btns.end());
     ASSERT_TRUE((*moveAll)->isEnabled());
     (*moveAll)->Click();

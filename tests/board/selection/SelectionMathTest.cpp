@@ -35,8 +35,8 @@ struct TAngleCase {
 
 TEST(SelectionAngles, ThePointerSeenFromTheCentreGivesTheClockwiseAngleFromStraightUp) {
   const TAngleCase cases[] = {
-      {100, 0, 0},     {200, 100, 90},  {100, 200, 180}, {0, 100, 270},
-      {200, 0, 45},    {200, 200, 135}, {0, 200, 225},   {0, 0, 315},
+      {100, 0, 0},  {200, 100, 90},  {100, 200, 180}, {0, 100, 270},
+      {200, 0, 45}, {200, 200, 135}, {0, 200, 225},   {0, 0, 315},
   };
   for (const TAngleCase& c : cases)
     EXPECT_NEAR(RotationAngle(100, 100, c.X, c.Y), c.Angle, 1e-4) << c.X << ", " << c.Y;
@@ -44,9 +44,9 @@ TEST(SelectionAngles, ThePointerSeenFromTheCentreGivesTheClockwiseAngleFromStrai
 
 TEST(SelectionAngles, WithinFiveDegreesOfAQuarterTheAngleSnapsToIt) {
   const std::pair<float, float> cases[] = {
-      {85.0f, 85.0f},   {85.5f, 90.0f},   {94.9f, 90.0f},   {95.0f, 95.0f},  {175.5f, 180.0f}, {184.0f, 180.0f},
-      {266.0f, 270.0f}, {274.0f, 270.0f}, {355.0f, 355.0f}, {355.5f, 0.0f},  {4.9f, 0.0f},     {5.0f, 5.0f},
-      {45.0f, 45.0f},   {0.0f, 0.0f},
+      {85.0f, 85.0f},   {85.5f, 90.0f},   {94.9f, 90.0f},   {95.0f, 95.0f},   {175.5f, 180.0f},
+      {184.0f, 180.0f}, {266.0f, 270.0f}, {274.0f, 270.0f}, {355.0f, 355.0f}, {355.5f, 0.0f},
+      {4.9f, 0.0f},     {5.0f, 5.0f},     {45.0f, 45.0f},   {0.0f, 0.0f},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(SnapAngle(in), out) << in;
 }
@@ -164,14 +164,18 @@ TEST(SelectionResize, TheObjectTakesTheFrameLessItsMarginSoUndraggedSidesStay) {
   const TNoteScale same(800, 600, 800, 600);
   // An object (200, 150, 160, 100) has the frame (195, 145)-(365, 255);
   // its bottom-right corner dragged to (415, 285).
-  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{195, 145}, TPoint{415, 285}), 0, same), (TMyRect{200, 150, 210, 130}));
+  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{195, 145}, TPoint{415, 285}), 0, same),
+            (TMyRect{200, 150, 210, 130}));
   // Its top-left corner dragged to (155, 125).
-  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{155, 125}, TPoint{365, 255}), 0, same), (TMyRect{160, 130, 200, 120}));
+  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{155, 125}, TPoint{365, 255}), 0, same),
+            (TMyRect{160, 130, 200, 120}));
   // On a page shown at twice its note size the margin is 5 screen pixels.
   const TNoteScale zoomed(1600, 1200, 800, 600);
-  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{395, 295}, TPoint{835, 515}), 0, zoomed), (TMyRect{200, 150, 215, 105}));
+  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{395, 295}, TPoint{835, 515}), 0, zoomed),
+            (TMyRect{200, 150, 215, 105}));
   // A frame dragged smaller than its margins leaves a line, never a negative size.
-  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{195, 145}, TPoint{200, 300}), 0, same), (TMyRect{197, 150, 0, 145}));
+  EXPECT_EQ(ResizedBound(BoxCorners(TPoint{195, 145}, TPoint{200, 300}), 0, same),
+            (TMyRect{197, 150, 0, 145}));
 }
 
 TEST(SelectionResize, ATurnedFrameGivesTheRectangleAboutItsCentre) {
@@ -205,10 +209,11 @@ TEST(SelectionScale, NoteAndBitmapCoordinatesMapBothWaysAndAZeroNoteSizeCountsAs
 TEST(SelectionHits, AHollowRectangleIsHitNearItsOutlineAndAFilledOneAnywhereInside) {
   const TGPRectF R{100, 100, 200, 100};
   const std::pair<TPoint, bool> hollow[] = {
-      {{100, 150}, true}, {{95, 150}, true}, {{94, 150}, false}, {{105, 150}, true},
-      {{106, 150}, false}, {{200, 150}, false}, {{200, 204}, true}, {{303, 203}, true}, {{304, 204}, false},
+      {{100, 150}, true},  {{95, 150}, true},  {{94, 150}, false}, {{105, 150}, true},  {{106, 150}, false},
+      {{200, 150}, false}, {{200, 204}, true}, {{303, 203}, true}, {{304, 204}, false},
   };
-  for (const auto& [p, hit] : hollow) EXPECT_EQ(ShapeHit(TEventKind::ekRect, R, 0, {}, p.X, p.Y), hit) << p.X << ", " << p.Y;
+  for (const auto& [p, hit] : hollow)
+    EXPECT_EQ(ShapeHit(TEventKind::ekRect, R, 0, {}, p.X, p.Y), hit) << p.X << ", " << p.Y;
   EXPECT_TRUE(ShapeHit(TEventKind::ekFillRect, R, 0, {}, 200, 150));
   EXPECT_FALSE(ShapeHit(TEventKind::ekFillRect, R, 0, {}, 95, 150));
   // Turned a quarter, the filled rectangle covers (150, 50)-(250, 250).

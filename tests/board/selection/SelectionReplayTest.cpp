@@ -108,8 +108,9 @@ TEST_F(SelectionReplay, AMoveAResizeAndARotationReplayToThePicturesTheBoardShowe
   // Its frame's bottom-right corner, pulled 80 right and 40 down.
   const QPoint corner(strokeWas.X + strokeWas.Width + 5, strokeWas.Y + strokeWas.Height + 5);
   DragFromTo(corner, corner + QPoint(80, 40));
-  ASSERT_EQ(Detail(stroke).BoundRF, (TMyRect{strokeWas.X, strokeWas.Y, static_cast<uint16_t>(strokeWas.Width + 80),
-                                             static_cast<uint16_t>(strokeWas.Height + 40)}));
+  ASSERT_EQ(Detail(stroke).BoundRF,
+            (TMyRect{strokeWas.X, strokeWas.Y, static_cast<uint16_t>(strokeWas.Width + 80),
+                     static_cast<uint16_t>(strokeWas.Height + 40)}));
   edits.push_back(Edited());
 
   Pump(300);
