@@ -477,6 +477,7 @@ void TfrmFloatMain::imgMainMouseDown(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && !touch) {
     DownPos = event->position().toPoint();
     FDragPointerStart = event->globalPosition().toPoint();
+    FSystemMoveAsked = false;
     bImgClick = false;
     tmrBtn.SetEnabled(true);
   } else if (event->button() == Qt::RightButton || event->buttons().testFlag(Qt::RightButton)) {
@@ -486,6 +487,13 @@ void TfrmFloatMain::imgMainMouseDown(QMouseEvent* event) {
 
 void TfrmFloatMain::imgMainMouseMove(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
+  if (FSystemMoveAsked && event->buttons().testFlag(Qt::LeftButton)) {
+    // The window manager took the move but did not take the pointer (some
+    // do not, with synthetic or tablet input): follow it here instead.
+    FSystemMoveAsked = false;
+    FDragging = true;
+    FDragWindowStart = pos();
+  }
   if (FDragging) {
     move(FDragWindowStart + (global - FDragPointerStart));
     return;
@@ -498,7 +506,10 @@ void TfrmFloatMain::imgMainMouseMove(QMouseEvent* event) {
   // The window manager moves the window with the pointer until the button
   // is released; where there is none, the window follows the pointer here.
   QWindow* window = windowHandle();
-  if (window && window->startSystemMove()) return;
+  if (window && window->startSystemMove()) {
+    FSystemMoveAsked = true;
+    return;
+  }
   FDragging = true;
   FDragWindowStart = pos();
   move(FDragWindowStart + (global - FDragPointerStart));
@@ -507,6 +518,7 @@ void TfrmFloatMain::imgMainMouseMove(QMouseEvent* event) {
 void TfrmFloatMain::imgMainMouseUp(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   tmrBtn.SetEnabled(false);
+  FSystemMoveAsked = false;
   if (FDragging) {
     move(FDragWindowStart + (event->globalPosition().toPoint() - FDragPointerStart));
     FDragging = false;

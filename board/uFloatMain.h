@@ -159,6 +159,8 @@ class TfrmFloatMain : public TToolForm {
   QActionGroup* FLanguageGroup;
   // The manual drag: the pointer's and the window's places when it began.
   bool FDragging = false;
+  // The window manager was asked to move the window with the pointer.
+  bool FSystemMoveAsked = false;
   QPoint FDragPointerStart;
   QPoint FDragWindowStart;
 };

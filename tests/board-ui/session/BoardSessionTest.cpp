@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <memory>
@@ -241,6 +243,73 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bars, BoardSession, ::testing::Values(TBar::Floating, TBar::Bottom, TBar::Left));
+
+}  // namespace
+}  // namespace veltra::test
+
+namespace veltra::test {
+namespace {
+
+// Runs xdotool on this display while the board keeps handling its events.
+bool XDoTool(const QStringList& arguments) {
+  QProcess tool;
+  tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+  if (!tool.waitForStarted()) return false;
+  WaitUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000);
+  return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+class DiscDrag : public ::testing::TestWithParam<const char*> {};
+
+// A press on the disc that moves at once drags the floating window, with a
+// window manager as without one, and the next start shows it where it was
+// left.
+TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer(QStringLiteral("Managers/DiscDrag.PressAndMoveCarriesTheFloatingWindow/%1")
+                            .arg(QString::fromLatin1(GetParam()) == "openbox" ? 0 : 1),
+                        {QSize(1280, 800), QString::fromLatin1(GetParam())});
+    return;
+  }
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+  ResetGlobals();
+  platform::TDialogScript::Begin();
+  const auto settings = FreshDir("settings"), program = FreshDir("program");
+  {
+    TBoardWindows app({}, TCanvasEnvironment{settings, program});
+    TfrmCanvas& b = app.Board();
+    b.show();
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.FloatMain.get()); }, 20000));
+    const QPoint before = b.FloatMain->pos();
+    const QPoint disc = b.FloatMain->imgMain->mapToGlobal(b.FloatMain->imgMain->rect().center());
+    const QPoint to(500, 400);
+    QStringList steps{"mousemove", QString::number(disc.x()), QString::number(disc.y()), "mousedown", "1"};
+    for (int i = 1; i <= 8; ++i) {
+      const QPoint p = disc + (to - disc) * i / 8;
+      steps << "sleep" << "0.1" << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+    }
+    steps << "sleep" << "0.3" << "mouseup" << "1";
+    ASSERT_TRUE(XDoTool(steps));
+    const QPoint expected = before + (to - disc);
+    EXPECT_TRUE(WaitUntil([&] { return (b.FloatMain->pos() - expected).manhattanLength() < 12; }, 5000))
+        << "the window stands at " << b.FloatMain->x() << "," << b.FloatMain->y() << ", not near " << expected.x()
+        << "," << expected.y();
+    EXPECT_FALSE(b.FloatMain->mnuMenu->isVisible()) << "a drag opens no menu";
+    b.close();
+  }
+  const int storedX = AppInfo.FloatingX, storedY = AppInfo.FloatingY;
+  ResetGlobals();
+  {
+    TBoardWindows app({}, TCanvasEnvironment{settings, program});
+    TfrmCanvas& b = app.Board();
+    b.show();
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.FloatMain.get()); }, 20000));
+    EXPECT_EQ(b.FloatMain->pos(), QPoint(storedX, storedY));
+  }
+  platform::TDialogScript::End();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, DiscDrag, ::testing::Values("openbox", ""));
 
 }  // namespace
 }  // namespace veltra::test
