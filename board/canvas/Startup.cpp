@@ -236,7 +236,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   };
   const Skin skins[] = {
       {{btnPaper, btnPaperLR}, u"addnote", u"AddNote_over", u"", u"AddNote_Down"},
-      {{btnSwapMode, btnSwapModeLR}, u"winmode", u"winmode_over", u"", u"winmode_Down"},
+      {{btnSwapMode, btnSwapModeLR}, u"winmode", u"winmode_over", u"winmode_dis", u"winmode_Down"},
       {{btnEraser, btnEraserLR}, u"eraserall", u"eraserall_over", u"", u"eraserall_Down"},
       {{btnPrev, btnPrevLR}, u"prevnote", u"prevnote_over", u"prevnote_disable", u"prevnote_Down"},
       {{btnNext, btnNextLR}, u"nextnote", u"nextnote_over", u"nextnote_disable", u"nextnote_Down"},
