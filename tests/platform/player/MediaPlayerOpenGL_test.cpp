@@ -5,23 +5,18 @@
 // not installed.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QOpenGLWidget>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QWindow>
 
 #include "PlayerTestSupport.h"
 #include "platform/MediaPlayer.h"
 #include "support/TestSupport.h"
+#include "support/XServer.h"
 
 using namespace veltra::platform;
 using namespace veltra::test;
 
 namespace {
-
-constexpr const char* kChildMarker = "VELTRA_OPENGL_CHILD";
 
 // Share of pixels with a clear colour: the test picture is mostly coloured
 // bars; an undrawn widget is black.
@@ -94,46 +89,12 @@ void RunAsChild() {
 }
 
 TEST(MediaPlayerOpenGL, DrawsTheVideoIntoTheWidget) {
-  if (qEnvironmentVariableIsSet(kChildMarker)) {
-    if (!TWindowsMediaPlayer(nullptr, {"libmpv", "null"}).VideoWidget())
-      GTEST_SKIP() << "no OpenGL on the X server";
-    RunAsChild();
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("MediaPlayerOpenGL.DrawsTheVideoIntoTheWidget", {QSize(640, 480), {}});
     return;
   }
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-
-  QProcess server;
-  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(server.waitForStarted());
-  QByteArray display;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        display += server.readAllStandardOutput();
-        return display.contains('\n');
-      },
-      10000))
-      << "Xvfb gave no display number";
-
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kChildMarker, "1");
-  env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=MediaPlayerOpenGL.DrawsTheVideoIntoTheWidget"});
-  ASSERT_TRUE(child.waitForStarted());
-  const bool finished = WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
-  const QByteArray output = child.readAll();
-  server.terminate();
-  server.waitForFinished(5000);
-  ASSERT_TRUE(finished) << output.toStdString();
-  if (output.contains("[  SKIPPED ] 1 test")) GTEST_SKIP() << "no OpenGL on the X server";
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  if (!TWindowsMediaPlayer(nullptr, {"libmpv", "null"}).VideoWidget()) GTEST_SKIP() << "no OpenGL on the X server";
+  RunAsChild();
 }
 
 }  // namespace
