@@ -1,7 +1,8 @@
 // Loads the bytes of a record file into one of the record stores (chosen by
-// the first byte) and walks it the way the loaders, the upgrade and the
-// player do, checking that the cursor never leaves the store and that a
-// record read back writes the same bytes again.
+// the first byte: the 4.3 stores, then those of the older formats) and walks
+// it the way the loaders, the upgrade and the player do, checking that the
+// cursor never leaves the store, that a record read back writes the same
+// bytes again and that no name that passes as plain could leave a folder.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "shared/RecordCodec.h"
 #include "shared/uEvent.h"
+#include "shared/uEvent_411710.h"
+#include "shared/uEvent_41181.h"
 #include "shared/uEvent_43.h"
 
 namespace {
@@ -48,11 +51,32 @@ void Use(const TErasePointsInfo& i, int) {
 void Use(const TEDSubInfo& i, int) {
   (void)FromInfo(i);
 }
+// A name the loaders would join to a folder: if it passes, it holds no way
+// out of the folder.
+void UseName(const std::string& bytes, int cp) {
+  Check(bytes.size() <= 255);
+  const auto name = PlainFileName(bytes, cp);
+  if (!name) return;
+  Check(!name->empty() && name->find(u"..") == std::u16string::npos);
+  for (char16_t c : *name) Check(c != u'/' && c != u'\\' && c != u':' && c != 0);
+}
 void Use(const TDrawInfo& i, int cp) {
-  (void)rec::TextFromShortString(i.ImageName, cp);
-  (void)rec::TextFromShortString(i.BGName, cp);
+  UseName(i.ImageName, cp);
+  UseName(i.BGName, cp);
+}
+void Use(const fmt411710::TDrawInfo& i, int cp) {
+  UseName(i.ImageName, cp);
+}
+void Use(const fmt41181::TRecDetailInfo& i, int cp) {
+  UseName(i.ImageName, cp);
+  UseName(i.BGName, cp);
+}
+void Use(const fmt411710::TRecDetailInfo& i, int cp) {
+  UseName(i.ImageName, cp);
 }
 void Use(const TPtsInfo&, int) {}
+void Use(const fmt41181::TRecHeaderInfo&, int) {}
+void Use(const fmt41181::TRecPtsInfo&, int) {}
 
 template <typename Store>
 void Run(std::span<const uint8_t> bytes, uint8_t control) {
@@ -94,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t control = data[0];
   const std::span<const uint8_t> bytes(data + 1, size - 1);
-  switch (control % 9) {
+  switch (control % 17) {
     case 0:
       Run<TEMStorage>(bytes, control);
       break;
@@ -117,10 +141,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Run<TEDSubStorage>(bytes, control);
       break;
     case 7:
-      Run<TDrawStorage>(bytes, control);
+      Run<fmt41181::TDrawStorage>(bytes, control);
+      break;
+    case 8:
+      Run<fmt41181::TPtsStorage>(bytes, control);
+      break;
+    case 9:
+      Run<fmt41181::TRecHeaderStorage>(bytes, control);
+      break;
+    case 10:
+      Run<fmt41181::TRecDetailStorage>(bytes, control);
+      break;
+    case 11:
+      Run<fmt41181::TRecPtsStorage>(bytes, control);
+      break;
+    case 12:
+      Run<fmt411710::TDrawStorage>(bytes, control);
+      break;
+    case 13:
+      Run<fmt411710::TPtsStorage>(bytes, control);
+      break;
+    case 14:
+      Run<fmt411710::TRecHeaderStorage>(bytes, control);
+      break;
+    case 15:
+      Run<fmt411710::TRecDetailStorage>(bytes, control);
       break;
     default:
-      Run<TPtsStorage>(bytes, control);
+      Run<fmt411710::TRecPtsStorage>(bytes, control);
       break;
   }
   return 0;

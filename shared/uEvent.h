@@ -2,12 +2,19 @@
 // event kinds, pen phases and modification kinds of that format, the 723-byte
 // event record of "MainEvt.evt" and the 51-byte pen point of "Pts.evt", with
 // their stores. The upgrade of old projects reads them, and the player's
-// loader of that format uses the same stores.
+// loader of that format uses the same stores. The player's further record
+// stores of the older formats are in uEvent_41181.h and uEvent_411710.h.
+//
+// Names in these records (an image's or a note's file name) come from the
+// file as they stand: PlainFileName is the one way from such a name to a
+// file inside a folder.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "platform/GPTypes.h"
@@ -70,6 +77,20 @@ struct Codec<TPoint> {
   }
 };
 
+// The four corners of a turned frame: four points one after the other.
+template <std::size_t N>
+struct Codec<std::array<TPoint, N>> {
+  static constexpr std::size_t kSize = N * Codec<TPoint>::kSize;
+  static std::array<TPoint, N> Get(const uint8_t* p) {
+    std::array<TPoint, N> a{};
+    for (std::size_t i = 0; i < N; ++i) a[i] = Codec<TPoint>::Get(p + i * Codec<TPoint>::kSize);
+    return a;
+  }
+  static void Put(uint8_t* p, const std::array<TPoint, N>& a) {
+    for (std::size_t i = 0; i < N; ++i) Codec<TPoint>::Put(p + i * Codec<TPoint>::kSize, a[i]);
+  }
+};
+
 template <>
 struct Codec<TGPRectF> {
   static constexpr std::size_t kSize = 16;
@@ -103,8 +124,8 @@ struct TDrawInfo {
   bool isTablet = false;
   TPoint osP, oeP, msP, meP, tmpsP, tmpeP;
   TGPRectF OriginRF, BoundRF;
-  std::array<uint8_t, 32> oRPts{};  // carried, not interpreted
-  std::array<uint8_t, 32> mRPts{};  // carried, not interpreted
+  std::array<TPoint, 4> oRPts{};  // corners of the turned frame, as recorded
+  std::array<TPoint, 4> mRPts{};  // and as moved
   TColor PenColor = 0;
   int32_t PenWidth = 0;
   bool Trans = false;  // half-transparent pen
@@ -183,6 +204,16 @@ struct TPtsInfo {
   friend bool operator==(const TPtsInfo&, const TPtsInfo&) = default;
 };
 static_assert(rec::RecordIsPacked<TPtsInfo>() && TPtsInfo::kSize == 51);
+
+// A name from a record or a list of the contents that may be joined to a
+// folder: not empty, no folder separator, drive colon, NUL or "..".
+// Anything else would reach outside the folder it is joined to.
+[[nodiscard]] bool IsPlainRecordName(std::u16string_view name);
+
+// The text of a name field (the 8-bit bytes of a short string in the code
+// page) when it is a plain name; nothing when it would name a file outside
+// the folder, so that no such name is ever joined to one.
+[[nodiscard]] std::optional<std::u16string> PlainFileName(std::string_view bytes, int codePage);
 
 class TDrawStorage : public TRecordStorage<TDrawInfo> {
  public:

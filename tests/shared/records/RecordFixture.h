@@ -70,6 +70,10 @@ inline void RectF(std::vector<FixtureField>& f, const std::string& n, std::size_
   F32(f, n + ".Width", o + 8);
   F32(f, n + ".Height", o + 12);
 }
+// Four points one after the other ("oRPts[0].X" ... "oRPts[3].Y").
+inline void Corners(std::vector<FixtureField>& f, const std::string& n, std::size_t o) {
+  for (std::size_t i = 0; i < 4; ++i) Point(f, n + "[" + std::to_string(i) + "]", o + 8 * i);
+}
 
 }  // namespace fixture_detail
 
@@ -182,8 +186,8 @@ inline FixtureLayout DrawLayout() {
   Point(f, "tmpeP", 77);
   RectF(f, "OriginRF", 85);
   RectF(f, "BoundRF", 101);
-  Add(f, "oRPts", 117, 32, FixtureType::Raw);
-  Add(f, "mRPts", 149, 32, FixtureType::Raw);
+  Corners(f, "oRPts", 117);
+  Corners(f, "mRPts", 149);
   U(f, "PenColor", 181, 4);
   S(f, "PenWidth", 185, 4);
   U(f, "Trans", 189, 1);
@@ -213,6 +217,133 @@ inline FixtureLayout PtsLayout() {
   S(f, "tmpPX", 43, 4);
   S(f, "tmpPY", 47, 4);
   return {"TPtsInfo", 51, f};
+}
+
+// The 4.1.17 object record: the 723-byte one's fields up to HScroll, typed
+// here from its own table.
+inline FixtureLayout DrawLayout411710() {
+  using namespace fixture_detail;
+  std::vector<FixtureField> f;
+  U(f, "Kind", 0, 1);
+  U(f, "SubKind", 1, 1);
+  U(f, "RecEvent", 2, 1);
+  S(f, "SubEventID", 3, 4);
+  S(f, "EventID", 7, 4);
+  F64(f, "MediaPos", 11);
+  U(f, "NoteBColor", 19, 4);
+  S(f, "NoteIndex", 23, 4);
+  S(f, "NoteWidth", 27, 4);
+  S(f, "NoteHeight", 31, 4);
+  U(f, "MouseAction", 35, 1);
+  U(f, "isTablet", 36, 1);
+  Point(f, "osP", 37);
+  Point(f, "oeP", 45);
+  Point(f, "msP", 53);
+  Point(f, "meP", 61);
+  Point(f, "tmpsP", 69);
+  Point(f, "tmpeP", 77);
+  RectF(f, "OriginRF", 85);
+  RectF(f, "BoundRF", 101);
+  Corners(f, "oRPts", 117);
+  Corners(f, "mRPts", 149);
+  U(f, "PenColor", 181, 4);
+  S(f, "PenWidth", 185, 4);
+  U(f, "Trans", 189, 1);
+  F32(f, "PrevAngle", 190);
+  F32(f, "Angle", 194);
+  Add(f, "ImageName", 198, 256, FixtureType::ShortStr);
+  U(f, "Deleted", 454, 1);
+  F32(f, "BGScale", 455);
+  S(f, "VScroll", 459, 4);
+  S(f, "HScroll", 463, 4);
+  return {"TDrawInfo411710", 467, f};
+}
+
+// The timeline entry of both older formats.
+inline FixtureLayout RecHeaderLayout() {
+  using namespace fixture_detail;
+  std::vector<FixtureField> f;
+  S(f, "EventID", 0, 4);
+  S(f, "MainID", 4, 4);
+  U(f, "Drawed", 8, 1);
+  F64(f, "MediaPos", 9);
+  return {"TRecHeaderInfo", 17, f};
+}
+
+// A recorded state: 729 bytes with the note's name (4.1.18), the first 473
+// of them without it (4.1.17).
+inline FixtureLayout RecDetailLayout(bool withNoteName) {
+  using namespace fixture_detail;
+  std::vector<FixtureField> f;
+  U(f, "Kind", 0, 1);
+  U(f, "SubKind", 1, 1);
+  U(f, "RecEvent", 2, 1);
+  S(f, "SubEventID", 3, 4);
+  S(f, "EventID", 7, 4);
+  S(f, "DetailID", 11, 4);
+  F64(f, "MediaPos", 15);
+  U(f, "NoteBColor", 23, 4);
+  S(f, "NoteIndex", 27, 4);
+  S(f, "NoteWidth", 31, 4);
+  S(f, "NoteHeight", 35, 4);
+  U(f, "MouseAction", 39, 1);
+  U(f, "isTablet", 40, 1);
+  Point(f, "osP", 41);
+  Point(f, "oeP", 49);
+  Point(f, "msP", 57);
+  Point(f, "meP", 65);
+  Point(f, "tmpsP", 73);
+  Point(f, "tmpeP", 81);
+  RectF(f, "OriginRF", 89);
+  RectF(f, "BoundRF", 105);
+  Corners(f, "oRPts", 121);
+  Corners(f, "mRPts", 153);
+  U(f, "PenColor", 185, 4);
+  S(f, "PenWidth", 189, 4);
+  U(f, "Trans", 193, 1);
+  F32(f, "PrevAngle", 194);
+  F32(f, "Angle", 198);
+  Add(f, "ImageName", 202, 256, FixtureType::ShortStr);
+  U(f, "Deleted", 458, 1);
+  F32(f, "BGScale", 459);
+  S(f, "VScroll", 463, 4);
+  S(f, "HScroll", 467, 4);
+  U(f, "DefaultNote", 471, 1);
+  U(f, "Drawed", 472, 1);
+  if (!withNoteName) return {"TRecDetailInfo411710", 473, f};
+  Add(f, "BGName", 473, 256, FixtureType::ShortStr);
+  return {"TRecDetailInfo", 729, f};
+}
+
+// A point of a recorded stroke state, both older formats.
+inline FixtureLayout RecPtsLayout() {
+  using namespace fixture_detail;
+  std::vector<FixtureField> f;
+  S(f, "ParentNum", 0, 4);
+  S(f, "DetailParentNum", 4, 4);
+  F64(f, "MediaPos", 8);
+  U(f, "MouseAction", 16, 1);
+  Add(f, "Press", 17, 10, FixtureType::Raw);
+  F32(f, "PenWidth", 27);
+  S(f, "oPX", 31, 4);
+  S(f, "oPY", 35, 4);
+  S(f, "mPX", 39, 4);
+  S(f, "mPY", 43, 4);
+  S(f, "tmpPX", 47, 4);
+  S(f, "tmpPY", 51, 4);
+  U(f, "Drawed", 55, 1);
+  return {"TRecPtsInfo", 56, f};
+}
+
+// The ten bytes of an 80-bit extended float from its parts, laid out by
+// hand: the 64-bit mantissa with its explicit integer bit, then the sign and
+// the exponent biased by 16383. 1.0 is (0x8000000000000000, 0x3FFF).
+inline std::string Extended(uint64_t mantissa, uint16_t signAndExponent) {
+  std::string out(10, '\0');
+  for (std::size_t i = 0; i < 8; ++i) out[i] = static_cast<char>((mantissa >> (8 * i)) & 0xFF);
+  out[8] = static_cast<char>(signAndExponent & 0xFF);
+  out[9] = static_cast<char>(signAndExponent >> 8);
+  return out;
 }
 
 // ---------------------------------------------------------------- building records
@@ -264,6 +395,17 @@ class RecordBuilder {
     if (text.size() > f.Size - 1) throw std::length_error("fixture text too long for " + f.Name);
     bytes_[f.Offset] = static_cast<char>(lengthByte >= 0 ? lengthByte : static_cast<int>(text.size()));
     bytes_.replace(f.Offset + 1, text.size(), text);
+    return *this;
+  }
+
+  // A short string as the older writers left it: the length byte, the
+  // bytes, and behind them whatever the field held before (here bytes that
+  // would make a path of the name if they were read).
+  RecordBuilder& StrJunk(std::string_view name, std::string_view text) {
+    Str(name, text);
+    const FixtureField& f = Find(name, FixtureType::ShortStr);
+    static constexpr std::string_view kJunk("/..\\:\xCC\x00Z", 8);
+    for (std::size_t i = 1 + text.size(); i < f.Size; ++i) bytes_[f.Offset + i] = kJunk[i % kJunk.size()];
     return *this;
   }
 

@@ -193,12 +193,12 @@ TEST(RecordLayout, DrawInfoPutsEveryFieldAtItsOffset) {
   info.tmpeP = {-11, -12};
   info.OriginRF = {1.5f, 2.5f, 3.5f, 4.5f};
   info.BoundRF = {-1.0f, -2.0f, 30.0f, 40.0f};
-  std::string oR, mR;
-  for (int i = 0; i < 32; ++i) {
-    info.oRPts[i] = static_cast<uint8_t>(i);
-    info.mRPts[i] = static_cast<uint8_t>(200 + i);
-    oR += static_cast<char>(i);
-    mR += static_cast<char>(200 + i);
+  RecordBuilder fx(test::DrawLayout());
+  for (int i = 0; i < 4; ++i) {
+    const std::string o = "oRPts[" + std::to_string(i) + "]", m = "mRPts[" + std::to_string(i) + "]";
+    info.oRPts[i] = {100 + i, -200 - i};
+    info.mRPts[i] = {300 + i, 400 + i};
+    fx.Int(o + ".X", 100 + i).Int(o + ".Y", -200 - i).Int(m + ".X", 300 + i).Int(m + ".Y", 400 + i);
   }
   info.PenColor = 0x000000FF;
   info.PenWidth = 12;
@@ -211,7 +211,6 @@ TEST(RecordLayout, DrawInfoPutsEveryFieldAtItsOffset) {
   info.VScroll = -1;
   info.HScroll = 2;
   info.BGName = std::string(255, 'x');  // a full-length name
-  RecordBuilder fx(test::DrawLayout());
   fx.Int("Kind", 28).Int("SubKind", 22).Int("RecEvent", 3).Int("SubEventID", -5).Int("EventID", 77);
   fx.Double("MediaPos", 3600.25).Int("NoteBColor", 0x00123456).Int("NoteIndex", 3).Int("NoteWidth", 1024);
   fx.Int("NoteHeight", 768).Int("MouseAction", 3).Int("isTablet", 1);
@@ -230,7 +229,7 @@ TEST(RecordLayout, DrawInfoPutsEveryFieldAtItsOffset) {
       .Float("BoundRF.Y", -2.0f)
       .Float("BoundRF.Width", 30.0f)
       .Float("BoundRF.Height", 40.0f);
-  fx.Raw("oRPts", oR).Raw("mRPts", mR).Int("PenColor", 0xFF).Int("PenWidth", 12).Int("Trans", 1);
+  fx.Int("PenColor", 0xFF).Int("PenWidth", 12).Int("Trans", 1);
   fx.Float("PrevAngle", 10.0f)
       .Float("Angle", 20.0f)
       .Str("ImageName", "C:\\Pictures\\board.png")
