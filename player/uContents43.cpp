@@ -1,5 +1,7 @@
 #include "player/uContents43.h"
 
+#include "shared/uEvent.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -195,13 +197,7 @@ int32_t CoordinateReach43(int noteWidth, int noteHeight) {
   return kReachSides43 * side;
 }
 
-bool IsPlainName43(std::u16string_view name) {
-  if (name.empty()) return false;
-  if (name.find(u"..") != std::u16string_view::npos) return false;
-  for (char16_t c : name)
-    if (c == u'/' || c == u'\\' || c == u':' || c == 0) return false;
-  return true;
-}
+bool IsPlainName43(std::u16string_view name) { return IsPlainRecordName(name); }
 
 void TContents43::Clear() {
   ++FListsEpoch;
