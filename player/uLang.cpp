@@ -20,7 +20,7 @@ constexpr TPlayerText kTexts[] = {
     {u"Common", 1},       {u"Common", 2},       {u"Common", 4},
     {u"Messages", 100},   {u"Messages", 102},   {u"Messages", 103},   {u"Messages", 104},
     {u"Messages", 106},   {u"Messages", 107},   {u"Messages", 108},   {u"Messages", 109},
-    {u"Messages", 110},   {u"Messages", 111},
+    {u"Messages", 110},   {u"Messages", 111},   {u"Messages", 112},   {u"Messages", 113},
     {u"Print", 600},      {u"Print", 601},      {u"Print", 602},      {u"Print", 603},
     {u"Print", 604},      {u"Print", 605},
     {u"Progress", 1100},  {u"Progress", 1101},  {u"Progress", 1104},
@@ -65,6 +65,12 @@ constexpr std::u16string_view kMediaDamaged =
 constexpr std::u16string_view kOverUnpackBudget =
     u"This file cannot be opened: its contents would take more disk space than a file of its size may.";
 constexpr std::u16string_view kNoSoundOutput = u"No sound output is available: the lesson plays without sound.";
+constexpr std::u16string_view kBookmarksNotStored =
+    u"The bookmarks of this lesson cannot be saved in its file: it is read-only, was opened from the web or has "
+    u"been replaced since it was opened. They are kept until VeltraPlayer is closed.";
+constexpr std::u16string_view kBookmarksWriteFailed =
+    u"The bookmarks could not be saved in %s; the file was left as it was. They are kept until VeltraPlayer is "
+    u"closed.";
 
 std::u16string_view DefaultOf(const TPlayerText& t) {
   if (t.Section != u"Messages") return {};
@@ -79,6 +85,10 @@ std::u16string_view DefaultOf(const TPlayerText& t) {
       return kOverUnpackBudget;
     case 111:
       return kNoSoundOutput;
+    case 112:
+      return kBookmarksNotStored;
+    case 113:
+      return kBookmarksWriteFailed;
     default:
       return {};
   }

@@ -158,14 +158,55 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void ZipTotalProgress(int Percent);
 
   // ---- what the opening and the close call in the other parts of the
-  // player (views, note list, bookmarks, recent files, web launch,
-  // volume); each does what its part needs of it so far
+  // player (web launch, volume); each does what its part needs of it so far
+  [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
+
+  // ---- bookmarks and the last viewing position (playermain/Bookmarks.cpp)
+  // The lesson file being opened: its bookmarks and position are stored
+  // back into this file only, never into another one that takes its path.
+  void RememberContentsArchive(const std::u16string& FileName);
+  // The stored bookmarks of the lesson just opened (those kept for this
+  // session when its file could not take them).
+  void LoadBookmark();
+  // Stores the bookmarks and the viewing position of the open lesson into
+  // its archive, when they changed; what cannot be stored is kept for the
+  // session and the user is told once.
   void SaveBookmark();
+  // The offer to go on at the stored viewing position.
+  void ShowViewTime();
+  void FillBookmarkList();
+  void FillBookmarkItems(int W, int H);
+  void AddBookmarkItem(int W, int H);
+  void lblBookmarkAddClick();
+  void lblBookmarkEditClick();
+  void lvBookmarkDblClick();
+  void cbBookmarkViewChange();
+  // The bookmarks of the open lesson can be written into its file: a local
+  // lesson whose file is there, not read-only and still the file opened.
+  [[nodiscard]] bool CanStoreBookmarks() const;
+
+  // ---- recent files (playermain/RecentFiles.cpp)
   void AddRecentFile();
   void LoadRecentFiles();
   void SaveRecentFiles();
-  [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
+  void lvRecentFileDblClick();
+  void imgRecentFileDeleteClick();
+  void lblRecentFileAllCheckClick();
+  void chkRecentFileAllCheckClick();
 
+ private:
+  struct TBookmarkState;
+  struct TBookmarkStateDeleter {
+    void operator()(TBookmarkState* state) const;
+  };
+  [[nodiscard]] TBookmarkState& Bookmarks();
+  void TellBookmarksNotStored(int MessageKey);
+  std::unique_ptr<TBookmarkState, TBookmarkStateDeleter> FBookmarkState;
+  // The viewing position was resumed as the media opened: the start of the
+  // first play range does not take its place when the media is ready.
+  bool FViewTimeResumed = false;
+
+ public:
   // ---- settings (playermain/Config.cpp)
   // The settings dialog, modal; its choices become the settings on OK.
   void btnConfigClick();

@@ -181,7 +181,8 @@ void TfrmPlayerMain::ExtractContents(const std::u16string& FileName) {
       CloseProgress(frmProgress);
     }
   } closeProgress;
-  // 3.
+  // 3. The bookmarks go back into the file read here, and no other.
+  RememberContentsArchive(FileName);
   platform::TZipReader reader{std::filesystem::path(FileName)};
   if (!reader.IsOpen()) throw std::runtime_error(reader.Error());
   // The header of what is extracted, from the same reader.
@@ -230,7 +231,9 @@ void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
     default:
       break;
   }
+  LoadBookmark();
   show();
+  FillBookmarkList();
   LoadMediaFile();
   tmrWriteNo.SetEnabled(true);
 }

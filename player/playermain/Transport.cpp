@@ -239,7 +239,8 @@ void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
           Media()->Play();
           if (ContentsVersion == 3) {
             Contents43.LoadPlayRange();
-            if (HasPlayRanges()) {
+            // A resumed viewing position stands in for the first range's start.
+            if (HasPlayRanges() && !FViewTimeResumed) {
               JumpInProgress = true;
               try {
                 JumpContentsSimulate(Contents43.PlayRanges.front().StartPos, false);
@@ -252,6 +253,7 @@ void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
             }
             StartTrackTimers();
           }
+          FViewTimeResumed = false;
         }
         SetPlayPictures(false);
         break;
@@ -285,16 +287,19 @@ void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
       lblTime->setText(QStringLiteral("00:00"));
       lblTotalTime->setText(m->DurationString());
       jtMediaTracker->SetMaximum(m->Duration());
-      // The stored viewing time is resumed once bookmarks are kept.
       jtMediaTracker->SetValue(0);
       JumpContents(0, false);
     }
+    // The stored viewing time is a media position, so it is offered with
+    // play ranges too.
+    if (UsePlayPos && !Closing && !Opening) ShowViewTime();
     // 4. The left pane: a wide video keeps it, a narrow one gives it its own
     //    width, audio a narrow pane beside a large note view.
     const int videoWidth = m->ImageSourceWidth();
     if (ContentsInfo.MediaKind == 2 && videoWidth > 360) {
       btnVideoSizeOringin->setEnabled(true);
       StartNoteListThread();
+      FillBookmarkList();
     } else {
       const int left = ContentsInfo.MediaKind == 2 ? videoWidth + 13 : 173;
       const int total = Splitter->width() - Splitter->handleWidth();

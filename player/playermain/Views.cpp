@@ -224,6 +224,7 @@ void TfrmPlayerMain::ApplySplitterLayout(int Mode) {
   btnVideoSizeOringin->setEnabled(IsVideo() && m && m->ImageSourceWidth() + 3 != pnlMediaPlayer->width());
   // 5.
   if (!ContentsFile.empty()) StartNoteListThread();
+  FillBookmarkList();
   // 6.-7. The replay's view follows the paint box's new size.
   ResizeCanvasBmp();
   if (Mode == 2) RepaintNoteViews();

@@ -6,6 +6,7 @@
 
 #include "platform/MediaPlayer.h"
 #include "platform/Resources.h"
+#include "player/uSidePane.h"
 #include "shared/uTypes.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -171,36 +173,51 @@ void TfrmPlayerMain::CreateWidgets() {
     l->addWidget(lvNotes, 1);
     AdvPageControl1->addTab(page, QString());
   }
+  // The link labels of the bookmark and recent-file pages are white (yellow
+  // under the mouse) on a dark strip above their lists.
+  const auto linkStrip = [](QWidget* page) {
+    auto* strip = new QWidget(page);
+    Fill(strip, WinColor(0x404040));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    return std::pair{strip, row};
+  };
   {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    lblBookmarkView = Named(new QLabel(page), "lblBookmarkView");
-    cbBookmarkView = Named(new QComboBox(page), "cbBookmarkView");
-    lblBookmarkEdit = Named(new QLabel(page), "lblBookmarkEdit");
-    lblBookmarkAdd = Named(new QLabel(page), "lblBookmarkAdd");
+    auto [strip, top] = linkStrip(page);
+    lblBookmarkView = Named(new QLabel(strip), "lblBookmarkView");
+    cbBookmarkView = Named(new QComboBox(strip), "cbBookmarkView");
+    lblBookmarkEdit = Named(new QLabel(strip), "lblBookmarkEdit");
+    lblBookmarkAdd = Named(new QLabel(strip), "lblBookmarkAdd");
+    {
+      QPalette p = lblBookmarkView->palette();
+      p.setColor(QPalette::WindowText, Qt::white);
+      lblBookmarkView->setPalette(p);
+    }
     top->addWidget(lblBookmarkView);
     top->addWidget(cbBookmarkView, 1);
     top->addWidget(lblBookmarkEdit);
     top->addWidget(lblBookmarkAdd);
-    l->addLayout(top);
-    lvBookmark = ListView(page, "lvBookmark", 3, true);
+    l->addWidget(strip);
+    lvBookmark = ListView(page, "lvBookmark", 3, false);
     l->addWidget(lvBookmark, 1);
     AdvPageControl1->addTab(page, QString());
   }
   {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    chkRecentFileAllCheck = Named(new QCheckBox(page), "chkRecentFileAllCheck");
-    lblRecentFileAllCheck = Named(new QLabel(page), "lblRecentFileAllCheck");
-    imgRecentFileDelete = Named(new QLabel(page), "imgRecentFileDelete");
-    lblRecentFileDelete = Named(new QLabel(page), "lblRecentFileDelete");
+    auto [strip, top] = linkStrip(page);
+    chkRecentFileAllCheck = Named(new QCheckBox(strip), "chkRecentFileAllCheck");
+    lblRecentFileAllCheck = Named(new QLabel(strip), "lblRecentFileAllCheck");
+    imgRecentFileDelete = Named(new QLabel(strip), "imgRecentFileDelete");
+    imgRecentFileDelete->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(16, 16));
+    lblRecentFileDelete = Named(new QLabel(strip), "lblRecentFileDelete");
     top->addWidget(chkRecentFileAllCheck);
     top->addWidget(lblRecentFileAllCheck, 1);
     top->addWidget(imgRecentFileDelete);
     top->addWidget(lblRecentFileDelete);
-    l->addLayout(top);
+    l->addWidget(strip);
     lvRecentFile = ListView(page, "lvRecentFile", 3, true);
     lvRecentFile->header()->resizeSection(0, 136);
     l->addWidget(lvRecentFile, 1);
@@ -379,6 +396,21 @@ void TfrmPlayerMain::ConnectControls() {
   click(btnSwap, [this] { btnSwapClick(); });
   QObject::connect(lvNotes, &QTreeWidget::itemDoubleClicked, this, [this] { lvNotesDblClick(); });
   QObject::connect(cbNotesListView, &QComboBox::currentIndexChanged, this, [this] { cbNotesListViewChange(); });
+
+  // The bookmark page.
+  MakeLinkLabel(lblBookmarkAdd, [this] { lblBookmarkAddClick(); });
+  MakeLinkLabel(lblBookmarkEdit, [this] { lblBookmarkEditClick(); });
+  QObject::connect(lvBookmark, &QTreeWidget::itemDoubleClicked, this, [this] { lvBookmarkDblClick(); });
+  QObject::connect(cbBookmarkView, &QComboBox::currentIndexChanged, this, [this] { cbBookmarkViewChange(); });
+  IgnoreListKeys(lvBookmark);
+  // The recent-file page.
+  MakeLinkLabel(lblRecentFileAllCheck, [this] { lblRecentFileAllCheckClick(); });
+  MakeLinkLabel(lblRecentFileDelete, [this] { imgRecentFileDeleteClick(); });
+  MakeLinkLabel(imgRecentFileDelete, [this] { imgRecentFileDeleteClick(); });
+  QObject::connect(chkRecentFileAllCheck, &QCheckBox::clicked, this,
+                   [this] { chkRecentFileAllCheckClick(); });
+  QObject::connect(lvRecentFile, &QTreeWidget::itemDoubleClicked, this, [this] { lvRecentFileDblClick(); });
+  IgnoreListKeys(lvRecentFile);
   tmrSwap.SetOnTimer([this] { tmrSwapTimer(); });
   tmrEntireNote.SetOnTimer([this] { tmrEntireNoteTimer(); });
 

@@ -42,8 +42,11 @@ TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOnesWithADefault) {
   EXPECT_FALSE(Lang(u"Messages", 109).empty());
   // So is a file refused by the unpack budget.
   EXPECT_FALSE(Lang(u"Messages", 110).empty());
+  // And bookmarks a lesson's file cannot keep.
+  EXPECT_FALSE(Lang(u"Messages", 112).empty());
+  EXPECT_FALSE(Lang(u"Messages", 113).empty());
   for (const auto& t : PlayerTexts()) {
-    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 111)) {
+    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 113)) {
       EXPECT_TRUE(Lang(t.Section, t.Key).empty()) << t.Key;
     }
   }
