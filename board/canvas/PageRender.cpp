@@ -425,8 +425,56 @@ void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, c
     if (FCutBoxes >= kMaxCutBoxesPerDraw) break;
     const TEventDetailSub* S = cut.Sub;
     const TEventDetail* E = cut.Eraser;
+    const float EW = E->NoteWidth ? E->NoteWidth : NW, EH = E->NoteHeight ? E->NoteHeight : NH;
+    const TMyRect& was = S->BoundRF;
+    const TMyRect& now = D.BoundRF;
+    const float wasCX = (was.X + was.Width / 2.0f) * EW / NW, wasCY = (was.Y + was.Height / 2.0f) * EH / NH;
+    const TGPRectF R = ScaleMyRect(BW, BH, now, D.NoteWidth, D.NoteHeight);
+    const float sx = BW / EW * (Safe(now.Width) / Safe(was.Width));
+    const float sy = BH / EH * (Safe(now.Height) / Safe(was.Height));
+    // Only boxes that reach the object's work area (its frame grown by the
+    // margin and turned, as Draw clips it) change what is drawn: a long
+    // eraser stroke across the page cuts each object it crossed with the few
+    // boxes near it, and the clip stays cheap to make. The work area's
+    // centre is the eraser's centre of the object (wasCX, wasCY) in the
+    // boxes' space, and no point of it lies farther than its corners.
+    const double turn = static_cast<double>(D.Angle) * std::numbers::pi / 180.0;
+    const double halfW = R.Width / 2.0 + kFrameMargin, halfH = R.Height / 2.0 + kFrameMargin;
+    const double boundW = halfW * std::abs(std::cos(turn)) + halfH * std::abs(std::sin(turn));
+    const double boundH = halfW * std::abs(std::sin(turn)) + halfH * std::abs(std::cos(turn));
+    const double shrink = std::min(std::abs(static_cast<double>(sx)), std::abs(static_cast<double>(sy)));
+    double reach = std::hypot(boundW, boundH) / shrink;
+    if (!(shrink > 0) || !std::isfinite(reach)) reach = INFINITY;
+    const auto nearObject = [&](int x, int y, int w, int h) {
+      return x - wasCX <= reach && wasCX - (static_cast<double>(x) + w) <= reach && y - wasCY <= reach &&
+             wasCY - (static_cast<double>(y) + h) <= reach;
+    };
     TGPGraphicsPath P(platform::TFillMode::FillModeWinding);
-    std::size_t boxes = 0;
+    std::size_t boxes = 0, kept = 0;
+    // Boxes side by side in a row (or stacked in a column) are one
+    // rectangle: the same pixels, and far fewer edges for the clip.
+    TImageRect pending;
+    const auto flush = [&] {
+      if (pending.Width <= 0) return;
+      P.AddRectangle({static_cast<float>(pending.X), static_cast<float>(pending.Y),
+                      static_cast<float>(pending.Width), static_cast<float>(pending.Height)});
+      pending = {};
+    };
+    const auto add = [&](int x, int y, int w, int h) {
+      if (pending.Width > 0) {
+        const TImageRect& r = pending;
+        const bool row = y == r.Y && h == r.Height && x + w >= r.X && x <= r.X + r.Width;
+        const bool column = x == r.X && w == r.Width && y + h >= r.Y && y <= r.Y + r.Height;
+        if (row || column) {
+          const int left = std::min(x, r.X), top = std::min(y, r.Y);
+          const int right = std::max(x + w, r.X + r.Width), bottom = std::max(y + h, r.Y + r.Height);
+          pending = {left, top, right - left, bottom - top};
+          return;
+        }
+        flush();
+      }
+      pending = {x, y, w, h};
+    };
     for (const std::vector<TPoint>& run : cut.Runs) {
       TPoint prev = run.front();
       for (std::size_t i = 1; i < run.size() && boxes < kMaxEraseBoxes; ++i) {
@@ -437,22 +485,17 @@ void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, c
           continue;
         }
         EraseLine(prev, q.X, q.Y, cut.Size, cut.Size, [&](int x, int y, int w, int h) {
-          P.AddRectangle({static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                          static_cast<float>(h)});
           ++boxes;
+          if (!nearObject(x, y, w, h)) return;
+          add(x, y, w, h);
+          ++kept;
         });
       }
     }
-    FCutBoxes += boxes;
+    flush();
+    FCutBoxes += kept;
     if (P.GetPointCount() == 0) continue;
 
-    const float EW = E->NoteWidth ? E->NoteWidth : NW, EH = E->NoteHeight ? E->NoteHeight : NH;
-    const TMyRect& was = S->BoundRF;
-    const TMyRect& now = D.BoundRF;
-    const float wasCX = (was.X + was.Width / 2.0f) * EW / NW, wasCY = (was.Y + was.Height / 2.0f) * EH / NH;
-    const TGPRectF R = ScaleMyRect(BW, BH, now, D.NoteWidth, D.NoteHeight);
-    const float sx = BW / EW * (Safe(now.Width) / Safe(was.Width));
-    const float sy = BH / EH * (Safe(now.Height) / Safe(was.Height));
     G.ResetTransform();
     G.TranslateTransform(-wasCX, -wasCY, TMatrixOrder::MatrixOrderAppend);
     G.RotateTransform(-S->Angle, TMatrixOrder::MatrixOrderAppend);
