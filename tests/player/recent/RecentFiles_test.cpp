@@ -175,6 +175,21 @@ TEST_F(RecentFiles, EntriesAreTickedAndDeleted) {
   EXPECT_EQ(ReadFile(ListFile()), Line("2014-03-03", "three.vlt"));
 }
 
+TEST_F(RecentFiles, TheLinksLightUpUnderTheMouse) {
+  StartPlayer();
+  ShowRecentPage();
+  QLabel* links[] = {W().lblRecentFileAllCheck, W().lblRecentFileDelete};
+  for (QLabel* link : links) {
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QTest::mouseMove(link, link->rect().center());
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(255, 255, 0))
+        << link->objectName().toStdString();
+    QTest::mouseMove(&List(), List().rect().center());
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::white))
+        << link->objectName().toStdString();
+  }
+}
+
 TEST_F(RecentFiles, ADoubleClickReopensTheLessonOrSaysItIsGone) {
   const fs::path lesson = MakeLesson("again.vlt");
   const fs::path gone = MakeLesson("gone.vlt");
