@@ -2,7 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +17,29 @@ namespace {
 
 // Items carry the index of their working copy.
 constexpr int kCopyRole = Qt::UserRole + 1;
+
+// Knows the caption editor that is open, so that OK takes what it holds
+// whether or not the dialog has had the focus to end the editing.
+class TCaptionDelegate final : public QStyledItemDelegate {
+ public:
+  explicit TCaptionDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { FEditor = nullptr; });
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    FEditor = editor;
+    FIndex = index;
+    return editor;
+  }
+  void TakeOpenEditor(QAbstractItemModel* model) const {
+    if (FEditor && FIndex.isValid()) setModelData(FEditor, model, FIndex);
+  }
+
+ private:
+  mutable QPointer<QWidget> FEditor;
+  mutable QPersistentModelIndex FIndex;
+};
 
 }  // namespace
 
@@ -29,6 +55,7 @@ TfrmModifyBookmark::TfrmModifyBookmark(QWidget* owner) : QDialog(owner) {
   lvBookmark->setSelectionBehavior(QAbstractItemView::SelectRows);
   // Captions change only by the rename button, not by a stray click.
   lvBookmark->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvBookmark->setItemDelegate(new TCaptionDelegate(lvBookmark));
   root->addWidget(lvBookmark, 1);
   auto* buttons = new QVBoxLayout;
   root->addLayout(buttons);
@@ -110,7 +137,7 @@ void TfrmModifyBookmark::btnDeleteClick() {
 
 void TfrmModifyBookmark::btnOkClick() {
   // A caption still being edited counts as the user left it.
-  if (QWidget* editor = lvBookmark->focusWidget(); editor && editor != lvBookmark) editor->clearFocus();
+  static_cast<const TCaptionDelegate*>(lvBookmark->itemDelegate())->TakeOpenEditor(lvBookmark->model());
   accept();
 }
 

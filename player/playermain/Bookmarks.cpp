@@ -21,6 +21,7 @@
 #include "platform/ArchiveUpdate.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/MediaPlayer.h"
 #include "player/uBookmarkStorage.h"
 #include "player/uLang.h"
 #include "player/uModifyBookmark.h"
@@ -38,6 +39,7 @@ constexpr int kBookmarkRole = Qt::UserRole + 1;
 constexpr int kNotStoredMessage = 112;
 constexpr int kWriteFailedMessage = 113;
 constexpr int kResumeMessage = 102;
+constexpr int kMediaOpen = static_cast<int>(platform::TOpenState::osMediaOpen);
 
 bool SameBookmarks(const std::vector<TBookmark>& a, const std::vector<TBookmark>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TBookmark& x, const TBookmark& y) {
@@ -165,7 +167,10 @@ void TfrmPlayerMain::SaveBookmark() {
   if (ContentsFile.empty() || (OpenMode != 1 && OpenMode != 2)) return;
   TBookmarkState& s = Bookmarks();
   const std::vector<TBookmark> current = CurrentBookmarks();
-  const double view = ViewingPosition();
+  // Before its media has opened the lesson has not been watched: the
+  // position it had stays.
+  IMediaControl* m = Media();
+  const double view = m && m->OpenState() == kMediaOpen ? ViewingPosition() : s.OfferViewTime;
   const bool bookmarksChanged = !SameBookmarks(current, s.Stored);
   const bool viewChanged = UsePlayPos && view != s.StoredViewTime;
   const std::u16string key = s.Key();

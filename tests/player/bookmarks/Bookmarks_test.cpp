@@ -302,6 +302,12 @@ TEST_F(Bookmarks, ALessonWhoseBookmarksAndPositionDidNotChangeIsNotWritten) {
   ClosePlayer();
   EXPECT_TRUE(ReadFile(lesson) == original);
   EXPECT_EQ(fs::last_write_time(lesson), before);
+
+  // Closed before its media has opened, it keeps its position.
+  StartPlayer();
+  OpenWithButton(lesson);
+  ClosePlayer();
+  EXPECT_TRUE(ReadFile(lesson) == original);
 }
 
 TEST_F(Bookmarks, WithoutTheSettingNoPositionIsWrittenButBookmarksAre) {
@@ -467,6 +473,8 @@ TEST_F(BookmarkEditor, RenamingAndDeletingTakeEffectOnOK) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, QString(300, u'x'));
     QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(list.topLevelItem(0)->text(0), QString(300, u'x')) << "Return ends the editing";
     Click(dlg.btnOk);
   });
   EXPECT_EQ(Names(), (std::vector<std::u16string>{std::u16string(255, u'x'), u"third"}));
@@ -478,6 +486,34 @@ TEST_F(BookmarkEditor, RenamingAndDeletingTakeEffectOnOK) {
   EXPECT_EQ(DoubleAt(file, 256), 1.0);
   EXPECT_EQ(ShortString(file, 780), "third");
   EXPECT_EQ(DoubleAt(file, 780 + 256), 10.0);
+}
+
+TEST_F(BookmarkEditor, ACaptionStillBeingEditedIsTakenByOKAndOneLeftWithEscapeIsNot) {
+  OpenThree();
+  Edit([](player::TfrmModifyBookmark& dlg) {
+    ClickRow(*dlg.lvBookmark, 2);
+    Click(dlg.btnModifyName);
+    auto* editor = dlg.lvBookmark->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "last one");
+    Click(dlg.btnOk);
+  });
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"first", u"second", u"last one"}));
+
+  // An editing left with Escape is not taken.
+  Edit([](player::TfrmModifyBookmark& dlg) {
+    ClickRow(*dlg.lvBookmark, 0);
+    Click(dlg.btnModifyName);
+    auto* editor = dlg.lvBookmark->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "dropped");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    Click(dlg.btnOk);
+  });
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"first", u"second", u"last one"}));
 }
 
 TEST_F(BookmarkEditor, CancelKeepsTheBookmarks) {
