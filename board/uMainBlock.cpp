@@ -1,5 +1,11 @@
 #include "board/uMainBlock.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <clocale>
+#include <memory>
+#include <vector>
+
 #include "board/uCanvas.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
@@ -9,13 +15,6 @@
 #include "board/uWarp.h"
 #include "platform/Messages.h"
 #include "platform/ProcessBus.h"
-
-#include <QApplication>
-#include <QFileInfo>
-
-#include <clocale>
-#include <memory>
-#include <vector>
 
 namespace veltra {
 
@@ -53,7 +52,8 @@ int RunBoard(int argc, char** argv) {
   // A path relative to where this start was made means nothing to a board
   // that runs in another folder: hand over and open full paths.
   for (int i = 1; i < args.size(); ++i)
-    commandLine.push_back(args[i].isEmpty() ? std::u16string() : QFileInfo(args[i]).absoluteFilePath().toStdU16String());
+    commandLine.push_back(args[i].isEmpty() ? std::u16string()
+                                            : QFileInfo(args[i]).absoluteFilePath().toStdU16String());
 
   platform::TInstanceLock lock("Veltra");
   // Only a lock that another board holds sends this start away; a lock that
@@ -76,8 +76,7 @@ int RunBoard(int argc, char** argv) {
   return code;
 }
 
-TBoardWindows::TBoardWindows(std::vector<std::u16string> commandLine, const TCanvasEnvironment& environment)
-    : FBoard(std::make_unique<TfrmCanvas>(std::move(commandLine), environment)) {
+TBoardSideWindows::TBoardSideWindows() {
   FMenu = std::make_unique<TfrmMenu>();
   frmMenu = FMenu.get();
   FSpot = std::make_unique<TfrmSpot>();
@@ -92,15 +91,23 @@ TBoardWindows::TBoardWindows(std::vector<std::u16string> commandLine, const TCan
   frmMenu_User3 = FUser3.get();
 }
 
-TBoardWindows::~TBoardWindows() {
-  // The board goes first: its teardown may still close the strips.
-  FBoard.reset();
+TBoardSideWindows::~TBoardSideWindows() {
   frmMenu = nullptr;
   frmSpot = nullptr;
   frmWarp = nullptr;
   frmMenu_User1 = nullptr;
   frmMenu_User2 = nullptr;
   frmMenu_User3 = nullptr;
+}
+
+TBoardWindows::TBoardWindows(std::vector<std::u16string> commandLine, const TCanvasEnvironment& environment)
+    : FBoard(std::make_unique<TfrmCanvas>(std::move(commandLine), environment)),
+      FSide(std::make_unique<TBoardSideWindows>()) {}
+
+TBoardWindows::~TBoardWindows() {
+  // The board goes first: its teardown may still close the strips.
+  FBoard.reset();
+  FSide.reset();
 }
 
 }  // namespace veltra

@@ -22,8 +22,26 @@ class TfrmSpot;
 class TfrmWarp;
 struct TCanvasEnvironment;
 
-// The board window and the windows made beside it that live as long as it:
-// the button strips, the spotlight and the screen shade. Made hidden; the
+// The windows made beside the board that live as long as it: the button
+// strips, the spotlight and the screen shade. Made hidden; each is reached
+// through its global form variable while this lives.
+class TBoardSideWindows {
+ public:
+  TBoardSideWindows();
+  ~TBoardSideWindows();
+  TBoardSideWindows(const TBoardSideWindows&) = delete;
+  TBoardSideWindows& operator=(const TBoardSideWindows&) = delete;
+
+ private:
+  std::unique_ptr<TfrmMenu> FMenu;
+  std::unique_ptr<TfrmSpot> FSpot;
+  std::unique_ptr<TfrmWarp> FWarp;
+  std::unique_ptr<TfrmMenu_User1> FUser1;
+  std::unique_ptr<TfrmMenu_User2> FUser2;
+  std::unique_ptr<TfrmMenu_User3> FUser3;
+};
+
+// The board window with its side windows, as the program makes them. The
 // board shows itself when asked.
 class TBoardWindows {
  public:
@@ -36,12 +54,7 @@ class TBoardWindows {
 
  private:
   std::unique_ptr<TfrmCanvas> FBoard;
-  std::unique_ptr<TfrmMenu> FMenu;
-  std::unique_ptr<TfrmSpot> FSpot;
-  std::unique_ptr<TfrmWarp> FWarp;
-  std::unique_ptr<TfrmMenu_User1> FUser1;
-  std::unique_ptr<TfrmMenu_User2> FUser2;
-  std::unique_ptr<TfrmMenu_User3> FUser3;
+  std::unique_ptr<TBoardSideWindows> FSide;
 };
 
 // The whole program; returns the exit code.

@@ -166,12 +166,11 @@ void RunScenario(bool windowManager) {
     GTEST_SKIP() << "xdotool or xmessage is not installed";
   ResetGlobals();
   const auto settings = FreshDir("settings"), program = FreshDir("program");
-  auto board =
-      std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-  auto strip = std::make_unique<TfrmMenu>();
-  frmMenu = strip.get();
+  auto windows =
+      std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+  TfrmCanvas* board = &windows->Board();
   board->show();
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(board.get()); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(board); }, 10000));
   const QByteArray boardWindow = QByteArray::number(static_cast<qulonglong>(board->winId()));
   Focus(boardWindow, windowManager);
   ASSERT_TRUE(WaitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 10000));
@@ -180,11 +179,11 @@ void RunScenario(bool windowManager) {
   // Floating: the disc and a ring.
   ASSERT_EQ(board->ToolPosition(), TToolPosition::fpFloating);
   TfrmFloatMain* disc = board->FloatMain.get();
-  ExpectAbove(disc, board.get(), "the floating disc");
+  ExpectAbove(disc, board, "the floating disc");
   TfrmFloatColor* ring = board->FloatColor.get();
   ring->move(disc->pos() - QPoint(43, 43));
   ring->show();
-  ExpectAbove(ring, board.get(), "the colour ring");
+  ExpectAbove(ring, board, "the colour ring");
 
   // Another program takes the focus, and the board takes it back.
   {
@@ -195,13 +194,13 @@ void RunScenario(bool windowManager) {
         << "the disc and the ring stay while another program has the focus";
     Focus(boardWindow, windowManager);
     EXPECT_TRUE(WaitUntil([&] { return disc->isVisible(); }, 10000)) << "the disc did not come back";
-    ExpectAbove(disc, board.get(), "the disc after the board came back");
+    ExpectAbove(disc, board, "the disc after the board came back");
     EXPECT_FALSE(ring->isVisible()) << "a ring reopened by itself";
   }
 
   // A message box of the board, and one that a second start's hand-over
   // brings while it raises the board.
-  ExpectModalAbove([&] { board->DisplayMsg(u"A message of the board", 64, 0); }, board.get(), {disc},
+  ExpectModalAbove([&] { board->DisplayMsg(u"A message of the board", 64, 0); }, board, {disc},
                    "the board's message box");
   EXPECT_TRUE(disc->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
       << "the disc stayed out of the top band";
@@ -209,12 +208,11 @@ void RunScenario(bool windowManager) {
   // The second start asks for the board's window to come to the front once
   // its hand-over was taken; from another process that request arrives
   // while the board's message about the file is open.
-  ExpectModalAbove([&] { ASSERT_TRUE(HandOverToRunningBoard(missing)); }, board.get(), {disc},
+  ExpectModalAbove([&] { ASSERT_TRUE(HandOverToRunningBoard(missing)); }, board, {disc},
                    "the hand-over's message box", [&] { platform::SetForegroundWindow(board->Handle()); });
   platform::TFileDialogOptions options;
   options.Title = u"Open";
-  ExpectModalAbove([&] { (void)platform::FileDialog(board.get(), options); }, board.get(), {disc},
-                   "the file dialog");
+  ExpectModalAbove([&] { (void)platform::FileDialog(board, options); }, board, {disc}, "the file dialog");
 
   // Docked at the bottom: a button strip.
   board->mnuBottom->trigger();
@@ -222,10 +220,9 @@ void RunScenario(bool windowManager) {
   EXPECT_FALSE(disc->isVisible());
   ASSERT_TRUE(WaitUntil([&] { return board->btnColorUp->isVisible(); }, 5000));
   QTest::mouseClick(board->btnColorUp, Qt::LeftButton);
-  ExpectAbove(frmMenu, board.get(), "the colour strip");
+  ExpectAbove(frmMenu, board, "the colour strip");
 
-  board.reset();
-  frmMenu = nullptr;
+  windows.reset();
 }
 
 TEST(WindowOrder, TheBoardsWindowsStayAboveItWithoutAWindowManager) {

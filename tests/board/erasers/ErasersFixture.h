@@ -18,15 +18,8 @@ namespace fs = std::filesystem;
 
 class EraserTest : public InputTest {
  protected:
-  void SetUp() override {
-    InputTest::SetUp();
-    strip = std::make_unique<TfrmMenu>();
-    frmMenu = strip.get();
-  }
   void TearDown() override {
     InputTest::TearDown();
-    frmMenu = nullptr;
-    strip.reset();
     CurrMediaPos = 0;
   }
 
@@ -51,7 +44,7 @@ class EraserTest : public InputTest {
     ClickButton(board->btnEraserUp);
     ASSERT_TRUE(strip->isVisible());
     ASSERT_EQ(strip->MenuKind(), 4);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
     TPngImageButton* button = nullptr;
     for (TPngImageButton* b : strip->Btns)
       if (b && b->Tag == kind) button = b;
@@ -119,7 +112,7 @@ class EraserTest : public InputTest {
     return true;
   }
 
-  std::unique_ptr<TfrmMenu> strip;
+  TfrmMenu*& strip = frmMenu;  // the tool bar's strip, made beside the board
 };
 
 }  // namespace veltra::test

@@ -16,17 +16,6 @@ namespace veltra::test {
 
 class SelectionTest : public InputTest {
  protected:
-  void SetUp() override {
-    InputTest::SetUp();
-    strip = std::make_unique<TfrmMenu>();
-    frmMenu = strip.get();
-  }
-  void TearDown() override {
-    InputTest::TearDown();
-    frmMenu = nullptr;
-    strip.reset();
-  }
-
   // A new board on a new document, for one case of a table.
   void Fresh() {
     board.reset();
@@ -140,7 +129,7 @@ class SelectionTest : public InputTest {
     return ::testing::AssertionSuccess();
   }
 
-  std::unique_ptr<TfrmMenu> strip;
+  TfrmMenu*& strip = frmMenu;  // the tool bar's strip, made beside the board
 };
 
 }  // namespace veltra::test

@@ -2,15 +2,16 @@
 // answered by the script, the shared state of the program reset.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "board/uCanvas.h"
+#include "board/uMainBlock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace veltra::test {
 
@@ -21,9 +22,12 @@ class BoardTest : public ::testing::Test {
     platform::TDialogScript::Begin();
     settings = FreshDir("settings");
     program = FreshDir("program");
+    // The strips, spotlight and screen shade the program makes beside the board.
+    side = std::make_unique<TBoardSideWindows>();
   }
   void TearDown() override {
     board.reset();
+    side.reset();
     platform::TDialogScript::End();
   }
 
@@ -53,6 +57,7 @@ class BoardTest : public ::testing::Test {
   std::filesystem::path settings;
   std::filesystem::path program;
   std::unique_ptr<TfrmCanvas> board;
+  std::unique_ptr<TBoardSideWindows> side;
 };
 
 }  // namespace veltra::test

@@ -21,16 +21,6 @@ namespace {
 
 class ToolBar : public BoardTest {
  protected:
-  void SetUp() override {
-    BoardTest::SetUp();
-    strip = std::make_unique<TfrmMenu>();
-    frmMenu = strip.get();
-  }
-  void TearDown() override {
-    BoardTest::TearDown();
-    frmMenu = nullptr;
-    strip.reset();
-  }
   TfrmCanvas& StartBoard() {
     TfrmCanvas& b = Start();
     b.SetToolPosition(TToolPosition::fpBottom);
@@ -38,8 +28,8 @@ class ToolBar : public BoardTest {
   }
   static QImage Skin(const char16_t* name) { return platform::LoadPngResource(name); }
   // The button shows these pictures (empty name: not checked).
-  static ::testing::AssertionResult Dressed(const TPngImageButton* b, const char16_t* normal, const char16_t* pressed,
-                                            const char16_t* over) {
+  static ::testing::AssertionResult Dressed(const TPngImageButton* b, const char16_t* normal,
+                                            const char16_t* pressed, const char16_t* over) {
     if (Skin(normal).isNull()) return ::testing::AssertionFailure() << "no picture for the normal name";
     if (b->PngNormal() != Skin(normal)) return ::testing::AssertionFailure() << "normal picture differs";
     if (b->PngPress() != Skin(pressed)) return ::testing::AssertionFailure() << "pressed picture differs";
@@ -51,7 +41,7 @@ class ToolBar : public BoardTest {
                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
   }
-  std::unique_ptr<TfrmMenu> strip;
+  TfrmMenu*& strip = frmMenu;  // the tool bar's strip, made beside the board
 };
 
 struct TToolCase {
@@ -59,7 +49,7 @@ struct TToolCase {
   TPngImageButton* TfrmCanvas::*Button;
   TPngImageButton* TfrmCanvas::*ButtonLR;
   const char16_t *Normal, *Pressed, *Over;  // the chosen skin
-  const char16_t* Centre;                     // the floating main window's picture
+  const char16_t* Centre;                   // the floating main window's picture
 };
 
 class ToolSkins : public ToolBar, public ::testing::WithParamInterface<TToolCase> {};
@@ -76,8 +66,8 @@ TEST_P(ToolSkins, TheChosenToolLooksPressedOnBothBarsAndTheOtherGroupsAreRelease
   EXPECT_TRUE(Dressed(b.*c.Button, c.Normal, c.Pressed, c.Over));
   EXPECT_TRUE(Dressed(b.*c.ButtonLR, c.Normal, c.Pressed, c.Over));
   ASSERT_TRUE(b.FloatMain);
-  EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(), Skin(c.Centre).convertToFormat(
-                                                          b.FloatMain->imgMain->pixmap().toImage().format()));
+  EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
+            Skin(c.Centre).convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
   if (c.Kind != TEventKind::ekSelect) {
     EXPECT_TRUE(Dressed(b.btnSelect, u"Select", u"Select_Down", u"Select_Over"));
     EXPECT_FALSE(b.FloatPen->btnMoveAll->Down());
@@ -87,8 +77,9 @@ TEST_P(ToolSkins, TheChosenToolLooksPressedOnBothBarsAndTheOtherGroupsAreRelease
   }
   // Exactly the tool's button is held in the floating pen and figure window.
   for (int k = 1; k <= 10; ++k) {
-    const bool held = (k <= 9 && c.Kind == static_cast<TEventKind>(static_cast<int>(TEventKind::ekFree) + k - 1)) ||
-                      (k == 10 && c.Kind == TEventKind::ekSmartFigure);
+    const bool held =
+        (k <= 9 && c.Kind == static_cast<TEventKind>(static_cast<int>(TEventKind::ekFree) + k - 1)) ||
+        (k == 10 && c.Kind == TEventKind::ekSmartFigure);
     EXPECT_EQ(b.FloatFigure->FigureButton(k)->Down(), held) << k;
   }
 }
@@ -100,18 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
                   u"FreePen_Down", u"FreePen_Over", u"f_s_m_pen"},
         TToolCase{TEventKind::ekBrush, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"BrushPen_down",
                   u"BrushPen_Down", u"BrushPen_Over", u"f_s_m_brushpen"},
-        TToolCase{TEventKind::ekFillEllipse, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"FILLELLIPSE_down",
-                  u"FILLELLIPSE_Down", u"FILLELLIPSE_Over", u"f_s_m_fillellipse"},
+        TToolCase{TEventKind::ekFillEllipse, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR,
+                  u"FILLELLIPSE_down", u"FILLELLIPSE_Down", u"FILLELLIPSE_Over", u"f_s_m_fillellipse"},
         TToolCase{TEventKind::ekEArrow, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"EARROW_down",
                   u"EARROW_Down", u"EARROW_Over", u"f_s_m_Earrow"},
-        TToolCase{TEventKind::ekSmartFigure, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"SMARTFIGURE_Down",
-                  u"SMARTFIGURE_Down", u"SMARTFIGURE_Over", u"f_s_m_smartfigure"},
+        TToolCase{TEventKind::ekSmartFigure, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR,
+                  u"SMARTFIGURE_Down", u"SMARTFIGURE_Down", u"SMARTFIGURE_Over", u"f_s_m_smartfigure"},
         TToolCase{TEventKind::ekSelect, &TfrmCanvas::btnSelect, &TfrmCanvas::btnSelectLR, u"Select_down",
                   u"Select_Down", u"Select_Over", u"f_s_m_select_mode"},
         TToolCase{TEventKind::ekSelEraser, &TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR, u"ERASER_select",
                   u"ERASER_SELECT_Down", u"ERASER_SELECT_Over", u"f_s_m_eraser_select"},
-        TToolCase{TEventKind::ekAreaEraser, &TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR, u"ERASERAREA_down",
-                  u"ERASERAREA_Down", u"ERASERAREA_Over", u"f_s_m_eraserarea"},
+        TToolCase{TEventKind::ekAreaEraser, &TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR,
+                  u"ERASERAREA_down", u"ERASERAREA_Down", u"ERASERAREA_Over", u"f_s_m_eraserarea"},
         TToolCase{TEventKind::ekZoomRect, &TfrmCanvas::btnZoom, &TfrmCanvas::btnZoomLR, u"ZoomRect_down",
                   u"ZoomRect_Down", u"ZoomRect_Over", u"f_s_m_zoomrect"}));
 
@@ -144,9 +135,9 @@ TEST_F(ToolBar, ThePenCursorFollowsTheToolAndTheFreePenAlwaysShowsIt) {
   TfrmCanvas& b = StartBoard();
   AppInfo.ShowCursor = false;
   const std::pair<TEventKind, Qt::CursorShape> cases[] = {
-      {TEventKind::ekBrush, Qt::BlankCursor},          {TEventKind::ekSmartFigure, Qt::BlankCursor},
-      {TEventKind::ekRect, Qt::CrossCursor},           {TEventKind::ekSelect, Qt::PointingHandCursor},
-      {TEventKind::ekMoveAll, Qt::SizeAllCursor},      {TEventKind::ekFree, platform::AppCursor(1).shape()}};
+      {TEventKind::ekBrush, Qt::BlankCursor},     {TEventKind::ekSmartFigure, Qt::BlankCursor},
+      {TEventKind::ekRect, Qt::CrossCursor},      {TEventKind::ekSelect, Qt::PointingHandCursor},
+      {TEventKind::ekMoveAll, Qt::SizeAllCursor}, {TEventKind::ekFree, platform::AppCursor(1).shape()}};
   for (const auto& [kind, shape] : cases) {
     b.SetEventKind(kind);
     EXPECT_EQ(b.pb->cursor().shape(), shape) << static_cast<int>(kind);
@@ -212,8 +203,10 @@ TEST_F(ToolBar, TheWidthButtonsShowWidthsOneToTenAndKeepTheirPictureForOthers) {
 TEST_F(ToolBar, TheArrowButtonsPointAwayFromTheBar) {
   TfrmCanvas& b = StartBoard();
   const std::tuple<TToolPosition, const char16_t*, const char16_t*, const char16_t*> cases[] = {
-      {TToolPosition::fpTop, u"t", u"t_down", u"t_over"},     {TToolPosition::fpLeft, u"r", u"r_down", u"r_over"},
-      {TToolPosition::fpRight, u"l", u"l_down", u"l_over"},   {TToolPosition::fpBottom, u"b", u"b_down", u"b_over"}};
+      {TToolPosition::fpTop, u"t", u"t_down", u"t_over"},
+      {TToolPosition::fpLeft, u"r", u"r_down", u"r_over"},
+      {TToolPosition::fpRight, u"l", u"l_down", u"l_over"},
+      {TToolPosition::fpBottom, u"b", u"b_down", u"b_over"}};
   for (const auto& [position, n, d, o] : cases) {
     b.SetToolPosition(position);
     const bool vertical = position == TToolPosition::fpLeft || position == TToolPosition::fpRight;

@@ -13,15 +13,8 @@ namespace {
 
 class Undo : public InputTest {
  protected:
-  void SetUp() override {
-    InputTest::SetUp();
-    strip = std::make_unique<TfrmMenu>();
-    frmMenu = strip.get();
-  }
   void TearDown() override {
     InputTest::TearDown();
-    frmMenu = nullptr;
-    strip.reset();
     DrawingFlags.fill(false);
   }
   // A stroke of the pointer driver's pen: the history takes it.
@@ -46,7 +39,6 @@ class Undo : public InputTest {
       if (r->isEnabled() != redo) return ::testing::AssertionFailure() << r->objectName().toStdString();
     return ::testing::AssertionSuccess();
   }
-  std::unique_ptr<TfrmMenu> strip;
 };
 
 TEST_F(Undo, TheButtonsAreHiddenButFollowTheHistory) {

@@ -20,13 +20,6 @@ class ZoomTest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     DrawingFlags.fill(false);
-    strip = std::make_unique<TfrmMenu>();
-    frmMenu = strip.get();
-  }
-  void TearDown() override {
-    InputTest::TearDown();
-    frmMenu = nullptr;
-    strip.reset();
   }
 
   TfrmCanvas& StartZoomBoard() {
@@ -71,7 +64,7 @@ class ZoomTest : public InputTest {
   QScrollBar* HBar() const { return board->ScrollBox1->horizontalScrollBar(); }
   QScrollBar* VBar() const { return board->ScrollBox1->verticalScrollBar(); }
 
-  std::unique_ptr<TfrmMenu> strip;
+  TfrmMenu*& strip = frmMenu;  // the tool bar's strip, made beside the board
   int baseW = 0, baseH = 0;
 };
 

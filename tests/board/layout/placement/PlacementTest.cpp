@@ -25,14 +25,10 @@ class Placement : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    strip = std::make_unique<TfrmMenu>();
-    frmMenu = strip.get();
     screen = OneMonitor(1920, 1080);
   }
   void TearDown() override {
     BoardTest::TearDown();
-    frmMenu = nullptr;
-    strip.reset();
     if (frmPreviewVideo) {
       delete frmPreviewVideo;
       frmPreviewVideo = nullptr;
@@ -54,7 +50,6 @@ class Placement : public BoardTest {
     board->Dispatch(message);
   }
   platform::TScreenMetrics screen;
-  std::unique_ptr<TfrmMenu> strip;
 };
 
 // ---------------------------------------------------------------- bars

@@ -43,23 +43,12 @@ class Strips : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     DrawingFlags.fill(false);
-    forms[0] = std::make_unique<TfrmMenu>();
-    forms[1] = std::make_unique<TfrmMenu_User1>();
-    forms[2] = std::make_unique<TfrmMenu_User2>();
-    forms[3] = std::make_unique<TfrmMenu_User3>();
-    frmMenu = forms[0].get();
-    frmMenu_User1 = static_cast<TfrmMenu_User1*>(forms[1].get());
-    frmMenu_User2 = static_cast<TfrmMenu_User2*>(forms[2].get());
-    frmMenu_User3 = static_cast<TfrmMenu_User3*>(forms[3].get());
+    // The four strips the program makes beside the board.
+    forms = {frmMenu, frmMenu_User1, frmMenu_User2, frmMenu_User3};
   }
   void TearDown() override {
     DrawingFlags.fill(false);
     BoardTest::TearDown();
-    frmMenu = nullptr;
-    frmMenu_User1 = nullptr;
-    frmMenu_User2 = nullptr;
-    frmMenu_User3 = nullptr;
-    for (auto& f : forms) f.reset();
   }
   TfrmCanvas& StartAt(TToolPosition position) {
     TfrmCanvas& b = Start();
@@ -71,7 +60,7 @@ class Strips : public BoardTest {
   // Opens the strip as the board does: the tool bar's strip through its
   // opener, a user's strip above the multi-user bar.
   void Open(TfrmCanvas& b, TfrmMenu& strip, int kind) {
-    if (&strip == forms[0].get() && b.ToolPosition() != TToolPosition::fpMulti) {
+    if (&strip == forms[0] && b.ToolPosition() != TToolPosition::fpMulti) {
       b.OpenMenuStrip(kind, b.btnColorUp);
     } else {
       strip.SetMenuKind(kind);
@@ -93,7 +82,7 @@ class Strips : public BoardTest {
       if (b && b->Tag == tag) return b;
     return nullptr;
   }
-  std::array<std::unique_ptr<TfrmMenu>, 4> forms;
+  std::array<TfrmMenu*, 4> forms{};
 };
 
 // ---------------------------------------------------------------- kinds by position
