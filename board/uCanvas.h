@@ -530,6 +530,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The writers of the tool state: each re-skins both bars and the
   // floating tool windows for the new state.
   void SetEventKind(TEventKind Value);
+  // The page's cursor for the tool.
+  void SetToolCursor(TEventKind Kind);
   void SetPenColor(TColor Value);
   void SetPenTrans(TPenTransparency Value);
   void ChangePenKind(int Kind);

@@ -147,34 +147,7 @@ void TfrmCanvas::DrawSelectionFrames() {
 bool TfrmCanvas::CheckTrackers(int X, int Y) {
   // The page's cursor of the tool first; a handle under the pointer then
   // gives its own.
-  if (pb) {
-    switch (FEventKind) {
-      case TEventKind::ekFree:
-      case TEventKind::ekBrush:
-        pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
-        break;
-      case TEventKind::ekLine:
-      case TEventKind::ekRect:
-      case TEventKind::ekFillRect:
-      case TEventKind::ekEllipse:
-      case TEventKind::ekFillEllipse:
-      case TEventKind::ekBArrow:
-      case TEventKind::ekEArrow:
-      case TEventKind::ekAreaEraser:
-      case TEventKind::ekZoomRect:
-        pb->setCursor(Qt::CrossCursor);
-        break;
-      case TEventKind::ekSelect:
-      case TEventKind::ekSelEraser:
-        pb->setCursor(Qt::PointingHandCursor);
-        break;
-      case TEventKind::ekMoveAll:
-        pb->setCursor(Qt::SizeAllCursor);
-        return false;
-      default:
-        break;
-    }
-  }
+  SetToolCursor(FEventKind);
   if (FEventKind == TEventKind::ekMoveAll) return false;
   trNum = -1;
   if (SelectionList.empty() || !MemBMP) return false;

@@ -76,6 +76,38 @@ TEventKind KindOfPenKind(int kind) {
 
 // ---------------------------------------------------------------- EventKind
 
+void TfrmCanvas::SetToolCursor(TEventKind Kind) {
+  if (!pb) return;
+  switch (Kind) {
+    case TEventKind::ekFree:
+    case TEventKind::ekBrush:
+    case TEventKind::ekSmartFigure:
+      pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+      break;
+    case TEventKind::ekLine:
+    case TEventKind::ekRect:
+    case TEventKind::ekFillRect:
+    case TEventKind::ekEllipse:
+    case TEventKind::ekFillEllipse:
+    case TEventKind::ekBArrow:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekAreaEraser:
+    case TEventKind::ekZoomRect:
+      pb->setCursor(Qt::CrossCursor);
+      break;
+    case TEventKind::ekSelect:
+    case TEventKind::ekSelEraser:
+      pb->setCursor(Qt::PointingHandCursor);
+      break;
+    case TEventKind::ekMoveAll:
+      pb->setCursor(Qt::SizeAllCursor);
+      break;
+    default:
+      break;
+  }
+}
+
+
 void TfrmCanvas::SetEventKind(TEventKind Value) {
   // 1.
   FEventKind = Value;
@@ -84,35 +116,7 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
   bool setCentre = false;
 
   // 2. The page's cursor.
-  if (pb) {
-    switch (Value) {
-      case TEventKind::ekFree:
-      case TEventKind::ekBrush:
-      case TEventKind::ekSmartFigure:
-        pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
-        break;
-      case TEventKind::ekLine:
-      case TEventKind::ekRect:
-      case TEventKind::ekFillRect:
-      case TEventKind::ekEllipse:
-      case TEventKind::ekFillEllipse:
-      case TEventKind::ekBArrow:
-      case TEventKind::ekEArrow:
-      case TEventKind::ekAreaEraser:
-      case TEventKind::ekZoomRect:
-        pb->setCursor(Qt::CrossCursor);
-        break;
-      case TEventKind::ekSelect:
-      case TEventKind::ekSelEraser:
-        pb->setCursor(Qt::PointingHandCursor);
-        break;
-      case TEventKind::ekMoveAll:
-        pb->setCursor(Qt::SizeAllCursor);
-        break;
-      default:
-        break;
-    }
-  }
+  SetToolCursor(Value);
 
   // 3. The brush is always opaque.
   const bool brush = Value == TEventKind::ekBrush;
