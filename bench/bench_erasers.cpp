@@ -17,6 +17,7 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
+#include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
@@ -27,28 +28,12 @@ using namespace veltra;
 
 constexpr int kWidth = 1920, kHeight = 1080, kStrokes = 1000, kStrokePoints = 100;
 
-struct TBoard {
-  TBoard() {
-    const auto root = std::filesystem::temp_directory_path() / "veltra-bench-erasers";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "settings");
-    std::filesystem::create_directories(root / "program");
-    ResetGlobals();
-    platform::TDialogScript::Begin();
-    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{},
-                                         TCanvasEnvironment{root / "settings", root / "program"});
-    board->show();
-    board->setGeometry(0, 0, kWidth, kHeight);
-    board->CreateMemBitmaps();
-    board->SetBGScale(1.0);
+struct TBoard : bench::TBenchBoard {
+  TBoard() : TBenchBoard("veltra-bench-erasers", kWidth, kHeight) {
     AddStrokes();
     board->UpdateCanvas(true, true);
     board->FreeEraserSize = 30;
     board->SetEventKind(TEventKind::ekFreeEraser);
-  }
-  ~TBoard() {
-    board.reset();
-    platform::TDialogScript::End();
   }
   // Wavy strokes of 100 points about 4 pixels apart all over the page.
   void AddStrokes() const {
@@ -79,10 +64,6 @@ struct TBoard {
       DetailLists[0].push_back(std::move(D));
     }
   }
-  void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(p), QPointF(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(board->pb, &event);
-  }
   // Takes the eraser strokes away again: the records are not what is measured.
   void DropEraserStrokes() const {
     while (!MasterLists[0].empty() && MasterLists[0].back()->Kind == TEventKind::ekFreeEraser) {
@@ -92,7 +73,6 @@ struct TBoard {
     ErasePointsLists[0].clear();
     DetailSubLists[0].clear();
   }
-  std::unique_ptr<TfrmCanvas> board;
 };
 
 std::unique_ptr<TBoard> theBoard;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/canvas/PaintBox.h"
+#include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
@@ -26,36 +27,14 @@ using namespace veltra;
 
 constexpr int kWidth = 1920, kHeight = 1080, kPenWidth = 4;
 
-struct TBoard {
-  TBoard() {
-    const auto root = std::filesystem::temp_directory_path() / "veltra-bench-input";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "settings");
-    std::filesystem::create_directories(root / "program");
-    ResetGlobals();
-    platform::TDialogScript::Begin();
-    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{},
-                                         TCanvasEnvironment{root / "settings", root / "program"});
-    board->show();
-    // The page at full HD whatever the screen of the test machine is.
-    board->setGeometry(0, 0, kWidth, kHeight);
-    board->CreateMemBitmaps();
-    board->SetBGScale(1.0);
+struct TBoard : bench::TBenchBoard {
+  TBoard() : TBenchBoard("veltra-bench-input", kWidth, kHeight) {
     board->UpdateCanvas(true, true);
     CurrPenWidth = kPenWidth;
     board->SetPenTrans(TPenTransparency::ptNormal);
     board->SetPenColor(PenColors[0]);
     board->SetEventKind(TEventKind::ekFree);
   }
-  ~TBoard() {
-    board.reset();
-    platform::TDialogScript::End();
-  }
-  void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(p), QPointF(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(board->pb, &event);
-  }
-  std::unique_ptr<TfrmCanvas> board;
 };
 
 // Made at the first benchmark and closed before the application ends.

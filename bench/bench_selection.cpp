@@ -17,6 +17,7 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
+#include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
@@ -64,21 +65,8 @@ void AddStroke(int x0, int y0, const std::u16string& page) {
   DetailLists[0].push_back(std::move(D));
 }
 
-struct TBoard {
-  TBoard() {
-    const auto root = std::filesystem::temp_directory_path() / "veltra-bench-selection";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "settings");
-    std::filesystem::create_directories(root / "program");
-    ResetGlobals();
-    platform::TDialogScript::Begin();
-    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{},
-                                         TCanvasEnvironment{root / "settings", root / "program"});
-    board->show();
-    // The page at full HD whatever the screen of the test machine is.
-    board->setGeometry(0, 0, kWidth, kHeight);
-    board->CreateMemBitmaps();
-    board->SetBGScale(1.0);
+struct TBoard : bench::TBenchBoard {
+  TBoard() : TBenchBoard("veltra-bench-selection", kWidth, kHeight) {
     // What the first show leaves to the event loop runs before the page is filled.
     QApplication::processEvents();
     board->SetEventKind(TEventKind::ekSelect);
@@ -94,15 +82,6 @@ struct TBoard {
     board->UpdateCanvas(true, true);
     QApplication::processEvents();
   }
-  ~TBoard() {
-    board.reset();
-    platform::TDialogScript::End();
-  }
-  void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(p), QPointF(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(board->pb, &event);
-  }
-  std::unique_ptr<TfrmCanvas> board;
 };
 
 std::unique_ptr<TBoard> theBoard;
