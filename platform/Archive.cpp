@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "platform/FileHandles.h"
 #include "platform/SaveJournal.h"
 
 namespace veltra::platform {
@@ -105,58 +106,6 @@ mode_t NewFileMode() {
   }
   return 0666 & ~mask;
 }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  // Closes and reports whether the close succeeded (a late write error).
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-void SyncFolder(const fs::path& folder) {
-  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) fsync(fd.Get());
-}
-
-// A temporary file that is removed unless it was committed.
-class TempFileGuard {
- public:
-  TempFileGuard(int dirFd, std::string name) : dirFd_(dirFd), name_(std::move(name)) {}
-  ~TempFileGuard() {
-    if (!committed_) unlinkat(dirFd_, name_.c_str(), 0);
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  const std::string& Name() const { return name_; }
-  void Commit() { committed_ = true; }
-
- private:
-  int dirFd_;
-  std::string name_;
-  bool committed_ = false;
-};
 
 // Turns byte counts into the three kinds of progress events.
 class ProgressReporter {
@@ -340,11 +289,6 @@ class FileSource {
   std::uint64_t done_ = 0;
   bool opened_ = false;
 };
-
-struct ZipDiscard {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
 TZipResult Failure(std::string text, TZipFault fault = TZipFault::Failed) {
   if (text.empty()) return {};

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/FileHandles.h"
 #include "platform/SaveJournal.h"
 
 namespace veltra::platform {
@@ -40,49 +41,6 @@ std::string SystemText(int err) {
 TZipResult Failure(std::string text) {
   return TZipResult{std::move(text), TZipFault::Failed};
 }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes and reports whether the close succeeded (a late write error).
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// A temporary file that is removed unless it was committed.
-class TempFileGuard {
- public:
-  TempFileGuard(int dirFd, std::string name) : dirFd_(dirFd), name_(std::move(name)) {}
-  ~TempFileGuard() {
-    if (!committed_) unlinkat(dirFd_, name_.c_str(), 0);
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  const std::string& Name() const { return name_; }
-  void Commit() { committed_ = true; }
-
- private:
-  int dirFd_;
-  std::string name_;
-  bool committed_ = false;
-};
-
-struct ZipDiscard {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
 std::string ZipCodeText(int code) {
   zip_error_t error;
@@ -113,11 +71,6 @@ zip_flags_t NameEncodingOf(zip_t* za, zip_uint64_t index, const std::string& raw
   if (IsAscii(raw)) return ZIP_FL_ENC_GUESS;
   const char* strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
   return strict && raw == strict ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
-}
-
-void SyncFolder(const fs::path& folder) {
-  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) fsync(fd.Get());
 }
 
 // Copies the members of `source` that no new member replaces, then adds the
