@@ -94,17 +94,23 @@ void MakeLinkLabel(QLabel* label, std::function<void()> onClick) {
   label->installEventFilter(new TLinkLabel(label, std::move(onClick)));
 }
 
-void IgnoreListKeys(QTreeWidget* list) {
-  list->installEventFilter(new TIgnoreKeys(list));
+QObject* IgnoreListKeys(QTreeWidget* list) {
+  auto* filter = new TIgnoreKeys(list);
+  list->installEventFilter(filter);
+  return filter;
 }
 
-void SetThumbnailView(QTreeWidget* list, bool icons) {
+void SetPicturesAbove(QTreeWidget* list, bool above) {
   auto* delegate = dynamic_cast<TPictureAboveDelegate*>(list->itemDelegate());
   if (!delegate) {
     delegate = new TPictureAboveDelegate(list);
     list->setItemDelegate(delegate);
   }
-  delegate->IconsAbove = icons;
+  delegate->IconsAbove = above;
+}
+
+void SetThumbnailView(QTreeWidget* list, bool icons) {
+  SetPicturesAbove(list, icons);
   list->setHeaderHidden(icons);
   for (int c = 1; c < list->columnCount(); ++c) list->setColumnHidden(c, icons);
   list->header()->setStretchLastSection(true);

@@ -14,6 +14,7 @@
 #include <string>
 
 class QLabel;
+class QObject;
 class QPixmap;
 class QTreeWidget;
 
@@ -22,8 +23,13 @@ namespace veltra::player {
 // Makes the label a link that runs onClick; the label owns what is set up.
 void MakeLinkLabel(QLabel* label, std::function<void()> onClick);
 
-// Keys pressed in the list itself do nothing there.
-void IgnoreListKeys(QTreeWidget* list);
+// Keys pressed in the list itself do nothing there; the filter that does
+// it (owned by the list).
+QObject* IgnoreListKeys(QTreeWidget* list);
+
+// Draws the list's items with their pictures above their captions, as in an
+// icon view, or (above false) as ordinary rows.
+void SetPicturesAbove(QTreeWidget* list, bool above);
 
 // Shows the list's items with their pictures above their captions (icons)
 // or as rows of columns (report); the report shows its header.

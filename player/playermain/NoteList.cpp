@@ -6,6 +6,7 @@
 // missing still gets its item, so that selecting, jumping and stepping by
 // index never land on another note.
 #include "player/uPlayerMain.h"
+#include "player/uSidePane.h"
 
 #include "platform/Dialogs.h"
 #include "player/uDraw43.h"
@@ -14,11 +15,9 @@
 #include "shared/uTrace.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QPixmap>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -33,34 +32,6 @@ constexpr int kLargeView = 0, kMiddleView = 1, kReportView = 2;
 constexpr int kColumnWidth = 100;
 constexpr platform::TColor32 kFrameColor = 0xFF000000;
 
-// Keys pressed in the list itself do nothing there; the window's own keys
-// have been taken by its application-wide filter before this one sees them.
-class TIgnoreKeys final : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) return true;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-// Thumbnails stand above their captions, as in an icon view; rows of the
-// report view look as usual.
-class TThumbnailDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  bool IconsAbove = true;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (!IconsAbove) return;
-    option->decorationPosition = QStyleOptionViewItem::Top;
-    option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
-  }
-};
 
 // The thumbnail size of an icon view of the list; empty for the report view.
 QSize ThumbnailSize(int entry, int listWidth) {
@@ -223,13 +194,10 @@ void TfrmPlayerMain::NoteListPassEnded(std::uint64_t pass) {
 
 void TfrmPlayerMain::ApplyNotesListView() {
   const int entry = cbNotesListView->currentIndex();
-  auto* delegate = dynamic_cast<TThumbnailDelegate*>(lvNotes->itemDelegate());
-  if (!delegate) {
-    delegate = new TThumbnailDelegate(lvNotes);
-    lvNotes->setItemDelegate(delegate);
-  }
   const bool icons = entry != kReportView;
-  delegate->IconsAbove = icons;
+  // The window's own keys have been taken by its application-wide filter
+  // before the list's filter sees them.
+  SetPicturesAbove(lvNotes, icons);
   lvNotes->setHeaderHidden(icons);
   lvNotes->setColumnHidden(1, icons);
   if (icons) {
@@ -320,8 +288,7 @@ void TfrmPlayerMain::RebuildNoteThumbnails43() {
 
 void TfrmPlayerMain::InstallNotesListProc() {
   if (FNotesKeyFilter) return;
-  FNotesKeyFilter = new TIgnoreKeys(lvNotes);
-  lvNotes->installEventFilter(FNotesKeyFilter);
+  FNotesKeyFilter = IgnoreListKeys(lvNotes);
   ApplyNotesListView();
 }
 
