@@ -7,10 +7,13 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -128,7 +131,69 @@ void OnSuccess(pa_context*, int success, void* userdata) {
   static_cast<SuccessFlag*>(userdata)->ok = success != 0;
 }
 
+// A connection of its own, kept open on a loop thread of its own, that only
+// listens for the server's change events.
+class PulseChangeWatch final : public TEndpointChangeWatch {
+ public:
+  PulseChangeWatch(TEndpointKind kind, std::function<void()> onChange)
+      : kind_(kind), onChange_(std::move(onChange)) {}
+  ~PulseChangeWatch() override {
+    // Stopping joins the loop thread: no event arrives after this.
+    if (started_) pa_threaded_mainloop_stop(loop_);
+    if (context_) {
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    if (loop_) pa_threaded_mainloop_free(loop_);
+  }
+  PulseChangeWatch(const PulseChangeWatch&) = delete;
+  PulseChangeWatch& operator=(const PulseChangeWatch&) = delete;
+
+  bool Start() {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return false;
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Veltra volume watch");
+    if (!context_) return false;
+    pa_context_set_state_callback(context_, &PulseChangeWatch::OnState, this);
+    pa_context_set_subscribe_callback(context_, &PulseChangeWatch::OnEvent, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    started_ = pa_threaded_mainloop_start(loop_) >= 0;
+    return started_;
+  }
+
+ private:
+  // On the loop thread.
+  static void OnState(pa_context* context, void* userdata) {
+    auto* self = static_cast<PulseChangeWatch*>(userdata);
+    if (pa_context_get_state(context) != PA_CONTEXT_READY) return;
+    const pa_subscription_mask_t mask =
+        self->kind_ == TEndpointKind::ekRender ? PA_SUBSCRIPTION_MASK_SINK : PA_SUBSCRIPTION_MASK_SOURCE;
+    if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr)) pa_operation_unref(op);
+  }
+  static void OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* userdata) {
+    auto* self = static_cast<PulseChangeWatch*>(userdata);
+    const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const unsigned wanted =
+        self->kind_ == TEndpointKind::ekRender ? PA_SUBSCRIPTION_EVENT_SINK : PA_SUBSCRIPTION_EVENT_SOURCE;
+    if (facility == wanted && (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE &&
+        self->onChange_)
+      self->onChange_();
+  }
+
+  TEndpointKind kind_;
+  std::function<void()> onChange_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  bool started_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<TEndpointChangeWatch> TEndpointVolume::WatchChanges(std::function<void()> onChange) const {
+  auto watch = std::make_unique<PulseChangeWatch>(kind_, std::move(onChange));
+  if (!watch->Start()) return nullptr;
+  return watch;
+}
 
 std::unique_ptr<TEndpointVolume> TEndpointVolume::OpenDefault(TEndpointKind kind) {
   PulseSession session;

@@ -8,11 +8,19 @@
 // time limit, so a hung server cannot freeze the window thread for long.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace veltra::platform {
+
+// A running watch on a device's volume and mute; the watch ends when it is
+// destroyed (no call of its handler is running or comes after that).
+class TEndpointChangeWatch {
+ public:
+  virtual ~TEndpointChangeWatch() = default;
+};
 
 enum class TEndpointKind {
   ekRender,   // the default output device (speaker)
@@ -37,6 +45,12 @@ class TEndpointVolume {
 
   [[nodiscard]] std::optional<bool> GetMute() const;
   [[nodiscard]] bool SetMute(bool mute);
+
+  // Calls onChange whenever a device of this kind changes (its volume or
+  // mute, by this program or by any other), on a thread of the watch's own:
+  // the handler hands the news to its own thread and reads the state there.
+  // Null when no server answers.
+  [[nodiscard]] std::unique_ptr<TEndpointChangeWatch> WatchChanges(std::function<void()> onChange) const;
 
  private:
   TEndpointVolume(TEndpointKind kind, std::string device) : kind_(kind), device_(std::move(device)) {}

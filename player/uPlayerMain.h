@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/Messages.h"
 #include "platform/Timers.h"
+#include "platform/Volume.h"
 #include "player/uContents43.h"
 #include "player/uLessonMedia.h"
 #include "player/uMediaControl.h"
@@ -140,6 +141,20 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void WMUserTick(platform::TMessage& Message);
   void WMTrackTick(platform::TMessage& Message);
   void WMMuteImage(platform::TMessage& Message);
+
+  // ---- volume and mute of the speaker (playermain/Volume.cpp)
+  void SetUpVolume();
+  void TearDownVolume();
+  // The system's volume or mute changed (here or elsewhere): show it.
+  void VolumeChanged();
+  void ChangeMuteBtn();
+  void ShowMuteImages(bool muted);
+  void btnMuteClick();
+  void jtVolumeMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void jtVolumeMouseUp();
+  void ApplyVolumeBar();
+  void UpVolume();
+  void DownVolume();
 
   // ---- opening a contents file
   void btnOpenClick();
@@ -368,6 +383,9 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   QLabel* Image2;
   TPngImageButton* btnMute;
   TVorskTracker* jtVolume;  // volume, 0 .. 100
+  // Tells of the speaker's volume and mute changes while the window lives;
+  // null without a sound server.
+  std::unique_ptr<platform::TEndpointChangeWatch> AudioEndpointVolumeCallback;
   QLabel *lblTime, *lblSlash, *lblTotalTime;
   TPanel* pnlMediaTracker;
   QLabel* Image1;

@@ -1,5 +1,5 @@
 // What the opening and the start-up call in the parts of the player that
-// are not built yet: web launch and volume. Each does here what those calls
+// are not built yet: web launch. Each does here what those calls
 // need so far; the parts themselves fill them in.
 #include "player/uPlayerMain.h"
 
@@ -14,7 +14,5 @@ std::u16string TfrmPlayerMain::OpenDescriptor(const std::u16string&) {
   // Web-launch descriptors are not read yet: nothing to open.
   return {};
 }
-
-void TfrmPlayerMain::WMMuteImage(platform::TMessage&) {}
 
 }  // namespace veltra::player

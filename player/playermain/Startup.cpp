@@ -221,10 +221,8 @@ void TfrmPlayerMain::FormShow() {
     // 1.
     AudioDeviceList = platform::ListCaptureDeviceNames(platform::TCaptureDeviceKind::Audio);
     VideoDeviceList = platform::ListCaptureDeviceNames(platform::TCaptureDeviceKind::Video);
-    // 2. The volume bar and the mute button do not reach the system's
-    //    volume yet: they stay hidden rather than move nothing.
-    jtVolume->hide();
-    btnMute->hide();
+    // 2. The speaker's volume and mute.
+    SetUpVolume();
     // 3. Qt paints every widget double-buffered.
     // 4. The note list takes no keys of its own and shows its thumbnails
     //    above their captions.
@@ -310,8 +308,10 @@ void TfrmPlayerMain::SetLanguageTexts() {
   AdvPageControl1->setTabText(0, QLang(u"TabControl", 800) + QStringLiteral("  "));
   AdvPageControl1->setTabText(1, QLang(u"TabControl", 801) + QStringLiteral("  "));
   AdvPageControl1->setTabText(2, QLang(u"TabControl", 802) + QStringLiteral("  "));
-  // The mute picture follows the system's mute state once the volume part
-  // is there.
+  // The mute picture shows the system's mute state.
+  if (!jtVolume->isHidden() && SpeakerEndpointVolume)
+    if (const auto muted = SpeakerEndpointVolume->GetMute())
+      platform::SendMessage(Handle(), *muted ? WM_MUTE_ON : WM_MUTE_OFF, 0, 0);
 }
 
 void TfrmPlayerMain::tmpOpenContentsTimer() {
@@ -415,7 +415,8 @@ void TfrmPlayerMain::FormDestroy() {
   // 1.
   AudioDeviceList.clear();
   VideoDeviceList.clear();
-  // 2. (the volume controls come with the volume part)
+  // 2.
+  TearDownVolume();
   // 4. The control lets go of the media file before its folder goes.
   if (MediaPlayer) {
     MediaPlayer->SetOnOpenStateChange({});

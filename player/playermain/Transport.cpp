@@ -597,6 +597,14 @@ bool TfrmPlayerMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
         }
       }
       return true;
+    // The volume steps; the key still reaches the control that has the
+    // focus (a view box goes on choosing with it).
+    case Qt::Key_Up:
+      UpVolume();
+      return false;
+    case Qt::Key_Down:
+      DownVolume();
+      return false;
     case Qt::Key_F2:
       if (btnOpen->isEnabled()) btnOpenClick();
       return true;
@@ -646,6 +654,9 @@ bool TfrmPlayerMain::FormKeyPress(QChar Key) {
       return true;
     case u'\\':
       if (btnSelClear->isEnabled()) btnSelClearClick();
+      return true;
+    case u'M':
+      if (btnMute->isEnabled()) btnMuteClick();
       return true;
     default:
       return false;

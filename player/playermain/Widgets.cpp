@@ -394,6 +394,12 @@ void TfrmPlayerMain::ConnectControls() {
   click(btnSelClear, [this] { btnSelClearClick(); });
   click(btnVideoSizeOringin, [this] { btnVideoSizeOringinClick(); });
   click(btnSwap, [this] { btnSwapClick(); });
+  click(btnMute, [this] { btnMuteClick(); });
+  jtVolume->OnMouseDown = [this](TVorskTracker*, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                 int y) { jtVolumeMouseDown(button, shift, x, y); };
+  jtVolume->OnMouseUp = [this](TVorskTracker*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    jtVolumeMouseUp();
+  };
   QObject::connect(lvNotes, &QTreeWidget::itemDoubleClicked, this, [this] { lvNotesDblClick(); });
   QObject::connect(cbNotesListView, &QComboBox::currentIndexChanged, this, [this] { cbNotesListViewChange(); });
 
