@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -289,7 +290,12 @@ void TfrmCanvas::btnPaperListClick() {
   MemBmpToCache(FCurrNote);
   {
     TfrmNoteList list(this);
-    platform::ExecDialog(list);
+    // Deleting pages while a lesson is recorded would leave the recording
+    // pointing at pages that are gone.
+    if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording) list.btnDel->hide();
+    // The list is a working window, not a question: it is shown also under a
+    // dialog script, whose answers go to the questions it asks.
+    list.exec();
     if (list.ChosenNote >= 1 && static_cast<std::size_t>(list.ChosenNote) <= NoteFileList.size())
       SetCurrNote(list.ChosenNote);
   }

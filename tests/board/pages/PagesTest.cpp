@@ -1,7 +1,9 @@
 // The document's pages: a new document, pages from paper, moving between
 // pages and inserting them, the page records every move leaves, the page
 // cache, and pictures as pages and backgrounds.
+#include <QApplication>
 #include <QDateTime>
+#include <QTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -143,9 +145,15 @@ TEST_F(Pages, ThePageListShowsEveryPageAndRecordsThePageShownAfterIt) {
   }
   // Closed without a choice: the same page, recorded once more.
   const std::size_t records = PageRecords().size();
+  QString title;
+  QTimer::singleShot(0, &b, [&] {
+    QWidget* list = QApplication::activeModalWidget();
+    ASSERT_NE(list, nullptr);
+    title = list->windowTitle();
+    list->close();
+  });
   b.btnPaperListClick();
-  ASSERT_EQ(platform::TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(platform::TDialogScript::Shown()[0].Text, u"View note list");
+  EXPECT_EQ(title, QStringLiteral("View note list"));
   EXPECT_EQ(b.CurrNote(), 3);
   ASSERT_EQ(PageRecords().size(), records + 1);
   EXPECT_EQ(PageRecords().back(), RecordName(NoteFileList[2]));
