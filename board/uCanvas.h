@@ -679,6 +679,32 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   float RotateAngle2 = 0;  // the part of it already given to the objects
   // ---- end of selection ----
 
+  // ---- Object commands of the context menu (board/canvas/ObjectCommands.cpp) ----
+  void WireObjectCommands();
+  // The menu's items offered for the selection and the clipboard.
+  void mnuPopupPopup();
+  // Fills ClipboardList from the selection; Cut also erases the objects.
+  void CopySelObjs(bool Cut);
+  void mnuCutClick();
+  void mnuCopyClick();
+  void mnuPasteClick();
+  void mnuDeleteClick();
+  void mnuSelectAllClick();
+  void mnuBtFClick();
+  void mnuBFClick();
+  void mnuSBClick();
+  void mnuStBClick();
+  void mnuGroupClick();
+  void mnuUngroupClick();
+  void mnuResetClick();
+  [[nodiscard]] bool PageHasLiveObject() const;
+  [[nodiscard]] int LastPageIndex() const;
+  [[nodiscard]] int FirstPageObjectIndex() const;
+  void FinishZOrder();
+  // Pastes since the last copy or cut: each pastes 10 pixels further.
+  int32_t PasteCount = 0;
+  // ---- end of object commands ----
+
   // Each editing feature hands the board its tool handlers, hooks and button
   // clicks here; called while the widgets are made, before the menus decide
   // which commands are offered.

@@ -24,8 +24,7 @@ void TfrmCanvas::WireMainMenu() {
   for (QAction* item : {mnuSaveNote, mnuPrintNote, mnuSpotlight, mnuWarpScreen, mnuConfig, mnuSendFile,
                         mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
     AddUnavailableCommand(item);
-  for (QAction* item : mnuPopup->actions())
-    if (!item->isSeparator()) AddUnavailableCommand(item);
+  WireObjectCommands();
   // The zoom buttons work once the zoom is there to run them.
   for (TPngImageButton* b : {btnZoom, btnZoomLR, btnZoomUp, btnZoomUpLR}) b->setEnabled(bool(Hooks.btnZoomClick));
 }
