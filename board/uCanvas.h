@@ -55,6 +55,7 @@ class TfrmFloatZoom;
 class TfrmFloatMain;
 class TfrmNavi;
 class TPaintBox;
+class TfrmGallery;  // board/uGallery.h
 
 constexpr int kPointerSlots = 10;
 
@@ -758,6 +759,29 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The floating figure ring's undo and redo buttons; called once the ring exists.
   void WireFloatUndo();
   // ---- end of undo and redo ----
+
+  // ---- Pictures and the clip-art gallery (board/canvas/Pictures.cpp) ----
+  // Inserts the picture file as an image object on the current page, fitted
+  // to the board; X = Y = -1 centres it on the screen. The work folder keeps
+  // a copy under a name no other picture has. False, after one message, when
+  // the picture cannot be read, is too large or cannot be kept: nothing is
+  // then inserted.
+  bool AddImageFile(int X, int Y, const std::u16string& Filename);
+  bool PlaceClipArt(int X, int Y) { return AddImageFile(X, Y, strClipArt); }
+  // Shows the gallery, made and filled the first time.
+  void OpenClipart();
+  // The picture dialog's pictures as objects: each placed centred, then all
+  // of them selected.
+  void PlacePictureFiles(const std::vector<std::u16string>& Files);
+  // Registers the picture tool and the gallery command.
+  void WireGallery();
+  // The picture the next press of the picture tool places.
+  std::u16string strClipArt;
+  struct TGalleryDeleter {
+    void operator()(TfrmGallery* Gallery) const;
+  };
+  std::unique_ptr<TfrmGallery, TGalleryDeleter> frmGallery;
+  // ---- end of pictures ----
 
  private:
   void CreateToolBarButtons();

@@ -86,6 +86,8 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 172, u"The file cannot be opened: its contents would take more than %s of disk space."},
     {u"Messages", 173, u"The file cannot be opened: it holds more than %s files."},
     {u"Messages", 174, u"The file cannot be opened: one of its pages is a picture too large for the board."},
+    {u"Messages", 185, u"The picture cannot be inserted: it cannot be read as a picture or kept with the document."},
+    {u"Messages", 186, u"The picture cannot be inserted: it is too large for the board."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -380,7 +382,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 328);
+static_assert(kTextCount == 330);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

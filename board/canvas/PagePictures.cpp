@@ -109,8 +109,7 @@ void TfrmCanvas::LoadImage() {
       }
       break;
     case 7:
-      // Placing pictures as image objects is the object commands' business.
-      WriteTrace(u"LoadImage: pictures as objects are placed by the object commands");
+      PlacePictureFiles(files);
       break;
     default:
       break;

@@ -89,6 +89,7 @@ void TfrmCanvas::CreateWidgets() {
   WireSelection();
   WireErasers();
   WireUndo();
+  WireGallery();
   WireMainMenu();
   WireToolBar();
   WireInput();

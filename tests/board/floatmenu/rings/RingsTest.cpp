@@ -320,9 +320,12 @@ TEST_F(Rings, TheTransparencyHandlerLeavesTheBrushOpaque) {
 
 TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   TfrmCanvas& b = StartFloating();
-  // A board without the zoom.
+  // A board without the zoom and the gallery.
   b.Hooks.SetZoom = {};
+  b.Hooks.OpenClipart = {};
   b.FloatZoom->EnableZoomButtons();
+  b.FloatNote->hide();
+  b.FloatNote->show();
   for (TPngImageButton* z : b.FloatZoom->Buttons()) EXPECT_FALSE(z->isEnabled());
   EXPECT_FALSE(b.FloatNote->btnOffice->isEnabled());
   EXPECT_FALSE(b.FloatNote->btnClipart->isEnabled());

@@ -420,6 +420,8 @@ TEST_F(Strips, DuringAScreenRecordingTheWindowModeStripHoldsOnlyTheWindowMode) {
 
 TEST_F(Strips, FeaturesTheBoardOffersEnableTheirButtons) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
+  // A board without the gallery.
+  b.Hooks.OpenClipart = {};
   TfrmMenu& strip = *forms[0];
   strip.SetMenuKind(1);
   EXPECT_FALSE(Button(strip, 7)->isEnabled());
