@@ -126,6 +126,10 @@ void TfrmCanvas::mnuPasteClick() {
                                       ? RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1])
                                       : std::u16string();
   for (const auto& Cp : ClipboardList) {
+    // The geometry comes from the copied object; without it there is
+    // nothing to paste, and a master without its detail would be an orphan.
+    const TEventDetail* D = FindEventDetail(Cp.get());
+    if (!D) continue;
     const std::optional<uint16_t> id = NextEventID(0);
     if (!id) {
       DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
@@ -143,7 +147,7 @@ void TfrmCanvas::mnuPasteClick() {
     N->NoteName = noteName;
     TEventMaster* added = N.get();
     MasterLists[0].push_back(std::move(N));
-    if (const TEventDetail* D = FindEventDetail(Cp.get())) {
+    {
       auto ND = std::make_unique<TEventDetail>(*D);
       ND->EventID = *id;
       for (TMyPoint* p : {&ND->osP, &ND->oeP, &ND->msP, &ND->meP}) {
