@@ -131,7 +131,7 @@ TEST_F(ObjectCommands, SelectAllTakesEveryLiveObjectOfThePageInEverySlot) {
   ASSERT_TRUE(Choose(board->mnuDelete));
   ASSERT_TRUE(Choose(board->mnuSelectAll));
   EXPECT_EQ(Selected(), (std::vector<const TEventMaster*>{&a, &other}));
-  (void)gone;
+  EXPECT_TRUE(Detail(gone).Deleted);
 }
 
 TEST_F(ObjectCommands, PastesStepTenPixelsFurtherEachTimeWithTheStrokesPoints) {
@@ -365,7 +365,9 @@ TEST_F(ObjectCommands, GroupingJoinsTheSlotZeroObjectsBeforeTheLastOneAndLeavesO
   const TGUID g = other.Group;
   EXPECT_NE(g, TGUID{});
   for (const auto& m : MasterLists[0])
-    if (m->EventID == a || m->EventID == c) EXPECT_EQ(m->Group, g);
+    if (m->EventID == a || m->EventID == c) {
+      EXPECT_EQ(m->Group, g);
+    }
   EXPECT_EQ(MasterLists[2].front().get(), &other);
   // A click on one member selects the whole group again; ungroup lets go.
   ClickAt({600, 30});
