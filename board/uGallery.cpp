@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <vector>
 
@@ -30,7 +29,9 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kFolderRole = Qt::UserRole + 1;
 
-QString ToQString(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+QString ToQString(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
 
 struct TWaitCursor {
   TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -152,12 +153,15 @@ TfrmGallery::TfrmGallery(TfrmCanvas& board) : QDialog(&board), Board(board) {
   lv1->setWordWrap(true);
   SetFormFont(this);
 
-  connect(tv1, &QTreeWidget::currentItemChanged, this, [this] { tv1Change(); });
   // A click on the folder already shown reads it again (pictures may have
   // come or gone); a click that changed the folder was read by the change.
-  connect(tv1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) { FPressedCurrent = item == tv1->currentItem(); });
+  connect(tv1, &QTreeWidget::currentItemChanged, this, [this] {
+    FFolderJustRead = true;
+    tv1Change();
+  });
   connect(tv1, &QTreeWidget::itemClicked, this, [this] {
-    if (FPressedCurrent) tv1Change();
+    if (!FFolderJustRead) tv1Change();
+    FFolderJustRead = false;
   });
   connect(lv1, &QListWidget::itemClicked, this, [this] { lv1Click(); });
   connect(lv1, &QListWidget::itemDoubleClicked, this, [this] { lv1DblClick(); });
@@ -312,10 +316,11 @@ void TfrmGallery::btnDelClick() {
   const TNodeData data = NodeData(root);
   delete root;
   // The root's own line: two roots may share a name, not name and folder.
-  const auto line = std::find_if(UserGalleryList.begin(), UserGalleryList.end(), [&](const std::u16string& l) {
-    const auto [name, folder] = SplitRootLine(l);
-    return name == data.Name && std::filesystem::path(folder) == data.Folder;
-  });
+  const auto line =
+      std::find_if(UserGalleryList.begin(), UserGalleryList.end(), [&](const std::u16string& l) {
+        const auto [name, folder] = SplitRootLine(l);
+        return name == data.Name && std::filesystem::path(folder) == data.Folder;
+      });
   if (line != UserGalleryList.end()) UserGalleryList.erase(line);
   if (tv1->topLevelItemCount() > 0) {
     tv1->setCurrentItem(tv1->topLevelItem(0));

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,7 +96,7 @@ class TfrmGallery : public QDialog {
   // The pixels a picture may have to be shown or placed.
   [[nodiscard]] std::int64_t PictureBudget() const;
   TfrmCanvas& Board;
-  bool FPressedCurrent = false;
+  bool FFolderJustRead = false;
 };
 
 }  // namespace veltra

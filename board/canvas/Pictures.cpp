@@ -1,8 +1,6 @@
 // Pictures as objects: a picture file placed on the current page as an image
 // object, from the picture tool's press, the picture dialog and the clip-art
 // gallery, and the gallery's place beside the board.
-#include "board/uCanvas.h"
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -14,6 +12,7 @@
 
 #include "board/canvas/Coordinates.h"
 #include "board/canvas/PageNames.h"
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uGallery.h"
@@ -26,7 +25,9 @@ namespace veltra {
 
 namespace {
 
-QString ToQString(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+QString ToQString(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
 
 std::u16string UpperExtension(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.extension().u16string()).toUpper().toStdU16String();
@@ -89,9 +90,7 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
   QImageReader reader(ToQString(source));
   const QSize stated = reader.size();
   const std::int64_t budget = platform::PagePixelBudget(FW, FH);
-  const auto tooLarge = [&](QSize size) {
-    return std::int64_t{size.width()} * size.height() > budget;
-  };
+  const auto tooLarge = [&](QSize size) { return std::int64_t{size.width()} * size.height() > budget; };
   if (stated.isValid() && tooLarge(stated)) {
     DisplayMsg(Lang(u"Messages", 186), 64, 0);
     return false;
@@ -137,8 +136,12 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
   // Fitted to the board, keeping the picture's aspect.
   const int iw = picture.width(), ih = picture.height();
   int w = iw, h = ih;
-  const auto heightFor = [&](int width) { return static_cast<int>(Round(static_cast<double>(ih) * width / iw)); };
-  const auto widthFor = [&](int height) { return static_cast<int>(Round(static_cast<double>(iw) * height / ih)); };
+  const auto heightFor = [&](int width) {
+    return static_cast<int>(Round(static_cast<double>(ih) * width / iw));
+  };
+  const auto widthFor = [&](int height) {
+    return static_cast<int>(Round(static_cast<double>(iw) * height / ih));
+  };
   if (iw > FW) {
     w = FW;
     h = heightFor(FW);
@@ -213,7 +216,8 @@ void TfrmCanvas::PlacePictureFiles(const std::vector<std::u16string>& Files) {
 
 void TfrmCanvas::OpenClipart() {
   if (!frmGallery) frmGallery.reset(new TfrmGallery(*this));
-  if (FToolPosition == TToolPosition::fpLeft) frmGallery->move(ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
+  if (FToolPosition == TToolPosition::fpLeft)
+    frmGallery->move(ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
   frmGallery->UpdateList();
   frmGallery->show();
   frmGallery->raise();
@@ -222,7 +226,9 @@ void TfrmCanvas::OpenClipart() {
   frmGallery->activateWindow();
 }
 
-void TfrmCanvas::TGalleryDeleter::operator()(TfrmGallery* Gallery) const { delete Gallery; }
+void TfrmCanvas::TGalleryDeleter::operator()(TfrmGallery* Gallery) const {
+  delete Gallery;
+}
 
 void TfrmCanvas::WireGallery() {
   Hooks.Tools[TEventKind::ekImage] = {

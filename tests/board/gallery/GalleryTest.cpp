@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -25,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A 1 x 1 GIF whose only pixel is palette entry 0, red.
-constexpr unsigned char kRedGif[] = {'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
-                                     0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
-                                     0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+constexpr unsigned char kRedGif[] = {'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                     0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                     0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 void SavePicture(const fs::path& file, QSize size, QColor color, const char* format) {
   QImage image(size, QImage::Format_RGB32);
@@ -35,7 +34,9 @@ void SavePicture(const fs::path& file, QSize size, QColor color, const char* for
   ASSERT_TRUE(image.save(QString::fromStdString(file.string()), format)) << file;
 }
 
-bool IsReddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool IsReddish(QRgb c) {
+  return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
 
 class GalleryTest : public InputTest {
  protected:
@@ -58,7 +59,8 @@ class GalleryTest : public InputTest {
   static std::vector<std::string> Tree(const QTreeWidgetItem* node, int level = 0) {
     std::vector<std::string> out;
     for (int i = 0; i < node->childCount(); ++i) {
-      out.push_back(std::string(static_cast<std::size_t>(level) * 2, ' ') + node->child(i)->text(0).toStdString());
+      out.push_back(std::string(static_cast<std::size_t>(level) * 2, ' ') +
+                    node->child(i)->text(0).toStdString());
       for (const std::string& s : Tree(node->child(i), level + 1)) out.push_back(s);
     }
     return out;
@@ -84,8 +86,9 @@ class GalleryTest : public InputTest {
     return out;
   }
   static std::size_t Pictures() {
-    return static_cast<std::size_t>(std::count_if(MasterLists[0].begin(), MasterLists[0].end(),
-                                                  [](const auto& m) { return m->Kind == TEventKind::ekImage; }));
+    return static_cast<std::size_t>(
+        std::count_if(MasterLists[0].begin(), MasterLists[0].end(),
+                      [](const auto& m) { return m->Kind == TEventKind::ekImage; }));
   }
 };
 
@@ -105,7 +108,8 @@ TEST_F(GalleryTest, TreeFollowsNestedFoldersButNeitherLinksNorEndlessDepth) {
   ASSERT_EQ(g.tv1->topLevelItemCount(), 2);
   EXPECT_EQ(g.tv1->topLevelItem(0)->text(0), "Clipart");
   EXPECT_EQ(g.tv1->topLevelItem(1)->text(0), "Mine");
-  EXPECT_EQ(Tree(g.tv1->topLevelItem(0)), (std::vector<std::string>{"Animals", "  Birds", "  Fish", "Shapes"}));
+  EXPECT_EQ(Tree(g.tv1->topLevelItem(0)),
+            (std::vector<std::string>{"Animals", "  Birds", "  Fish", "Shapes"}));
   EXPECT_EQ(TfrmGallery::NodeData(Find(g.tv1, "Birds")).Folder, Clipart() / "Animals" / "Birds");
   EXPECT_EQ(Tree(g.tv1->topLevelItem(1)).size(), static_cast<std::size_t>(TfrmGallery::kMaxFolderDepth));
 
@@ -140,7 +144,8 @@ TEST_F(GalleryTest, ThumbnailsOfEveryPictureKindAndNoOtherFiles) {
     ASSERT_EQ(icon.size(), QSize(100, 100)) << Items(g)[static_cast<std::size_t>(i)];
     // Stretched over the whole tile, whatever the picture's own shape.
     for (const QPoint p : {QPoint(2, 2), QPoint(50, 50), QPoint(97, 97)})
-      EXPECT_TRUE(IsReddish(icon.pixel(p))) << Items(g)[static_cast<std::size_t>(i)] << " at " << p.x() << "," << p.y();
+      EXPECT_TRUE(IsReddish(icon.pixel(p)))
+          << Items(g)[static_cast<std::size_t>(i)] << " at " << p.x() << "," << p.y();
   }
 
   // A click shows the preview.
@@ -167,8 +172,9 @@ TEST_F(GalleryTest, UserRootsAreAddedAndDeletedByTheirOwnLineAndTheBuiltInRootSt
   }
   ASSERT_EQ(g.tv1->topLevelItemCount(), 4);
   EXPECT_EQ(Tree(g.tv1->topLevelItem(2)), std::vector<std::string>{"inner"});
-  EXPECT_EQ(UserGalleryList, (std::vector<std::u16string>{u"One|" + one.u16string(), u"Two|" + two.u16string(),
-                                                          u"Three|" + three.u16string()}));
+  EXPECT_EQ(UserGalleryList,
+            (std::vector<std::u16string>{u"One|" + one.u16string(), u"Two|" + two.u16string(),
+                                         u"Three|" + three.u16string()}));
 
   // A cancelled dialog adds nothing.
   platform::TDialogScript::AnswerMessageBox(platform::IDCANCEL);
@@ -261,18 +267,19 @@ TEST_F(GalleryTest, PicturesLargerThanTheBoardAreFittedKeepingTheirShape) {
     QSize placed;
   };
   const Case cases[] = {
-      {{FW / 2, FH / 2}, {FW / 2, FH / 2}},             // fits: its own size
-      {{FW * 2, FH / 2}, {FW, FH / 4}},                 // too wide
-      {{FW / 4, FH * 2}, {FW / 8, FH}},                 // too high
-      {{FW * 5 / 4, FH * 3}, {FW * 5 / 12, FH}},        // both, the height still too large at the fitted width
-      {{FW * 2, FH * 3 / 2}, {FW, FH * 3 / 4}},         // both, the width decides
+      {{FW / 2, FH / 2}, {FW / 2, FH / 2}},       // fits: its own size
+      {{FW * 2, FH / 2}, {FW, FH / 4}},           // too wide
+      {{FW / 4, FH * 2}, {FW / 8, FH}},           // too high
+      {{FW * 5 / 4, FH * 3}, {FW * 5 / 12, FH}},  // both, the height still too large at the fitted width
+      {{FW * 2, FH * 3 / 2}, {FW, FH * 3 / 4}},   // both, the width decides
   };
   int n = 0;
   for (const Case& c : cases) {
     const fs::path file = FreshDir("big" + std::to_string(n)) / ("big" + std::to_string(n) + ".png");
     ++n;
     SavePicture(file, c.picture, Qt::red, "PNG");
-    ASSERT_TRUE(board->AddImageFile(0, 0, file.u16string())) << c.picture.width() << "x" << c.picture.height();
+    ASSERT_TRUE(board->AddImageFile(0, 0, file.u16string()))
+        << c.picture.width() << "x" << c.picture.height();
     const TEventDetail* D = FindEventDetail(MasterLists[0].back().get());
     ASSERT_NE(D, nullptr);
     EXPECT_NEAR(D->BoundRF.Width, c.placed.width(), 1) << c.picture.width() << "x" << c.picture.height();
@@ -293,8 +300,8 @@ TEST_F(GalleryTest, UnreadableOrOversizedPicturesInsertNothingAndSaySoOnce) {
     fs::path File;
     int Message;
   };
-  const std::vector<Case> cases = {{folder / "broken.png", 185}, {folder / "huge.png", 186},
-                                   {folder / "missing.png", 185}};
+  const std::vector<Case> cases = {
+      {folder / "broken.png", 185}, {folder / "huge.png", 186}, {folder / "missing.png", 185}};
   for (const Case& c : cases) {
     const std::size_t shown = platform::TDialogScript::Shown().size();
     EXPECT_FALSE(board->AddImageFile(-1, -1, c.File.u16string())) << c.File;
@@ -308,7 +315,8 @@ TEST_F(GalleryTest, UnreadableOrOversizedPicturesInsertNothingAndSaySoOnce) {
 
 TEST_F(GalleryTest, APictureNeverReplacesAnotherOfTheSameName) {
   Begin();
-  const fs::path a = FreshDir("a") / "pic.png", b = FreshDir("b") / "pic.png", bmp = FreshDir("c") / "pic.bmp";
+  const fs::path a = FreshDir("a") / "pic.png", b = FreshDir("b") / "pic.png",
+                 bmp = FreshDir("c") / "pic.bmp";
   SavePicture(a, {10, 10}, Qt::red, "PNG");
   SavePicture(b, {10, 10}, Qt::blue, "PNG");
   SavePicture(bmp, {10, 10}, Qt::green, "BMP");
@@ -327,6 +335,71 @@ TEST_F(GalleryTest, APictureNeverReplacesAnotherOfTheSameName) {
   EXPECT_TRUE(IsReddish(Page(15, 15)));
   EXPECT_EQ(qBlue(Page(35, 15)), 255);
   EXPECT_EQ(qGreen(Page(75, 15)), 255);
+}
+
+TEST_F(GalleryTest, TheShippedClipArtIsListed) {
+  fs::copy(BinDir() / "Clipart", Clipart(), fs::copy_options::recursive);
+  Begin();
+  TfrmGallery& g = OpenGallery();
+  EXPECT_EQ(Tree(g.tv1->topLevelItem(0)), std::vector<std::string>{"Shapes"});
+  ClickNode(g, g.tv1->topLevelItem(0));
+  EXPECT_EQ(Items(g), (std::vector<std::string>{"apple.png", "house.png", "sun.png"}));
+  ClickNode(g, Find(g.tv1, "Shapes"));
+  EXPECT_EQ(Items(g), (std::vector<std::string>{"arrow.png", "check.png", "star.png"}));
+}
+
+TEST_F(GalleryTest, SetBackgroundIsOffWhileALessonIsRecorded) {
+  Begin();
+  board->StoreRecState(TRecState::rcRecording);
+  TfrmGallery& g = OpenGallery();
+  EXPECT_FALSE(g.btnBG->isEnabled());
+  g.close();
+  board->StoreRecState(TRecState::rcNone);
+  board->OpenClipart();
+  EXPECT_TRUE(g.btnBG->isEnabled());
+}
+
+TEST_F(GalleryTest, ThePictureDialogPlacesItsPicturesAsSelectedObjects) {
+  Begin();
+  const fs::path folder = FreshDir("dialog");
+  SavePicture(folder / "one.png", {40, 40}, Qt::red, "PNG");
+  SavePicture(folder / "two.jpg", {20, 30}, Qt::blue, "JPG");
+  platform::TDialogScript::AnswerFileDialog((folder / "one.png").u16string() + u"\n" +
+                                            (folder / "two.jpg").u16string());
+  platform::TDialogScript::AnswerMessageBox(platform::IDNO);  // not as backgrounds of new pages
+  const std::size_t pages = NoteFileList.size();
+  board->LoadImage();
+  EXPECT_EQ(NoteFileList.size(), pages);
+  ASSERT_EQ(Pictures(), 2u);
+  EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
+  EXPECT_EQ(SelectionList.size(), 2u);
+  EXPECT_FALSE(DrawingFlags[0]);
+  const platform::TScreenMetrics m = board->Screen();
+  const TEventDetail* D = FindEventDetail(MasterLists[0].back().get());
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->BoundRF, (TMyRect{(m.Width - 20) / 2, (m.Height - 30) / 2, 20, 30}));
+}
+
+TEST_F(GalleryTest, APlacedPictureIsSavedAndOpenedWithTheProject) {
+  Begin();
+  const fs::path source = FreshDir("src") / "red.png";
+  SavePicture(source, {50, 30}, Qt::red, "PNG");
+  ASSERT_TRUE(board->AddImageFile(100, 80, source.u16string()));
+  const fs::path file = FreshDir("saved") / "pictures.vlp";
+  ASSERT_TRUE(board->SaveDoc(file.u16string(), 0));
+  fs::remove(source);
+
+  board->OpenDoc(file.u16string());
+  ASSERT_EQ(Pictures(), 1u);
+  const TEventMaster& EM = *std::find_if(MasterLists[0].begin(), MasterLists[0].end(), [](const auto& m) {
+                              return m->Kind == TEventKind::ekImage;
+                            })->get();
+  ASSERT_LT(EM.StrData, StrDataList.size());
+  EXPECT_TRUE(fs::exists(fs::path(WorkArea) / fs::path(StrDataList[EM.StrData])));
+  board->UpdateCanvas(true, true);
+  const TEventDetail* D = FindEventDetail(&EM);
+  ASSERT_NE(D, nullptr);
+  EXPECT_TRUE(IsReddish(Page(D->BoundRF.X + D->BoundRF.Width / 2, D->BoundRF.Y + D->BoundRF.Height / 2)));
 }
 
 TEST_F(GalleryTest, TheClipartButtonsOpenTheGallery) {
