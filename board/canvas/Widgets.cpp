@@ -190,15 +190,20 @@ void TfrmCanvas::CreateMenus() {
   mnuCut = Item(mnuPopup, "mnuCut");
   mnuCopy = Item(mnuPopup, "mnuCopy");
   mnuPaste = Item(mnuPopup, "mnuPaste");
+  mnuPopup->addSeparator();
   mnuDelete = Item(mnuPopup, "mnuDelete");
+  mnuPopup->addSeparator();
   mnuSelectAll = Item(mnuPopup, "mnuSelectAll");
+  mnuPopup->addSeparator()->setVisible(false);
   mnuBtF = Item(mnuPopup, "mnuBtF");
-  mnuStB = Item(mnuPopup, "mnuStB");
   mnuBF = Item(mnuPopup, "mnuBF");
   mnuSB = Item(mnuPopup, "mnuSB");
-  mnuReset = Item(mnuPopup, "mnuReset");
+  mnuStB = Item(mnuPopup, "mnuStB");
+  mnuPopup->addSeparator();
   mnuGroup = Item(mnuPopup, "mnuGroup");
   mnuUngroup = Item(mnuPopup, "mnuUngroup");
+  mnuPopup->addSeparator();
+  mnuReset = Item(mnuPopup, "mnuReset");
 }
 
 }  // namespace veltra

@@ -47,17 +47,6 @@ class ObjectCommands : public SelectionTest {
     menu->close();
     return out;
   }
-  // The English table leaves the drawing-order and group items without
-  // captions, so they are hidden; a language that names them shows them.
-  void NameHiddenItems() {
-    const std::pair<QAction*, const char*> names[] = {
-        {board->mnuBtF, "Bring to Front"}, {board->mnuBF, "Bring Forward"}, {board->mnuSB, "Send Backward"},
-        {board->mnuStB, "Send to Back"},   {board->mnuGroup, "Group"},      {board->mnuUngroup, "Ungroup"}};
-    for (const auto& [item, text] : names) {
-      item->setText(text);
-      item->setVisible(true);
-    }
-  }
   static int IndexOf(const TEventMaster& EM) {
     for (std::size_t i = 0; i < MasterLists[0].size(); ++i)
       if (MasterLists[0][i].get() == &EM) return static_cast<int>(i);
@@ -100,21 +89,18 @@ TEST_F(ObjectCommands, TheMenuOffersWhatTheSelectionAndClipboardAllow) {
   DrawFigure(TEventKind::ekFillRect, {100, 100}, {200, 180});
   DrawFigure(TEventKind::ekFillRect, {150, 140}, {250, 220});
   PickSelectTool();
-  std::vector<QAction*> one{board->mnuCut, board->mnuCopy, board->mnuDelete, board->mnuSelectAll,
-                            board->mnuReset};
+  const std::vector<QAction*> one{board->mnuCut, board->mnuCopy, board->mnuDelete, board->mnuSelectAll,
+                                  board->mnuBtF, board->mnuBF,   board->mnuSB,     board->mnuStB,
+                                  board->mnuReset};
   EXPECT_EQ(Offered(), std::vector<QAction*>{board->mnuSelectAll});
   ClickAt(kA);
   ASSERT_EQ(Selected().size(), 1u);
-  EXPECT_EQ(Offered(), one);
-  NameHiddenItems();
-  one.insert(one.begin() + 4, {board->mnuBtF, board->mnuStB, board->mnuBF, board->mnuSB});
   EXPECT_EQ(Offered(), one);
   ClickAt({700, 50});
   DragFromTo({90, 90}, {260, 230});
   ASSERT_EQ(Selected().size(), 2u);
   std::vector<QAction*> two = one;
-  two.push_back(board->mnuGroup);
-  two.push_back(board->mnuUngroup);
+  two.insert(two.end() - 1, {board->mnuGroup, board->mnuUngroup});
   EXPECT_EQ(Offered(), two);
   ASSERT_TRUE(Choose(board->mnuCopy));
   EXPECT_TRUE(SelectionList.empty());
@@ -240,7 +226,6 @@ TEST_F(ObjectCommands, TheZOrderCommandsReorderTheSlotAndRecordIt) {
     ids.push_back(DrawFigure(TEventKind::ekFillRect, {150, 140}, {250, 220}).EventID);
     ids.push_back(DrawFigure(TEventKind::ekFillRect, {200, 180}, {300, 260}).EventID);
     PickSelectTool();
-    NameHiddenItems();
     ClickAt(c.Select);
     ASSERT_EQ(Selected().size(), 1u);
     ASSERT_TRUE(Choose((*board).*c.Item));
@@ -259,7 +244,6 @@ TEST_F(ObjectCommands, AnObjectOfAnotherSlotKeepsItsPlaceInTheZOrderCommands) {
   const uint16_t b = DrawFigure(TEventKind::ekFillRect, {300, 100}, {400, 180}).EventID;
   TEventMaster& other = AddSlotObject(2, TEventKind::ekFillRect, TMyRect{100, 300, 80, 60});
   PickSelectTool();
-  NameHiddenItems();
   DragFromTo({90, 90}, {210, 370});
   ASSERT_EQ(Selected().size(), 2u);
   ASSERT_TRUE(Choose(board->mnuBtF));
@@ -354,7 +338,6 @@ TEST_F(ObjectCommands, GroupingJoinsTheSlotZeroObjectsBeforeTheLastOneAndLeavesO
   const uint16_t c = DrawFigure(TEventKind::ekFillRect, {300, 300}, {380, 360}).EventID;
   TEventMaster& other = AddSlotObject(2, TEventKind::ekFillRect, TMyRect{250, 200, 60, 50});
   PickSelectTool();
-  NameHiddenItems();
   // The band selects a, c and then the object of slot 2, which has no place
   // in slot 0's order: a joins c directly below it.
   DragFromTo({90, 90}, {390, 370});

@@ -39,7 +39,7 @@ TEST(LanguageTexts, WithoutALanguageFolderEveryTextIsItsEnglishDefault) {
   LoadLanguage(1042, test::FreshDir("bare-program"));
   ExpectAllDefaults();
   EXPECT_EQ(Lang(u"Messages", 103), u"Do you want to save current lecture?");
-  EXPECT_EQ(Lang(u"Popup", 1310), u"");
+  EXPECT_EQ(Lang(u"Popup", 1310), u"Bring to Front");
   EXPECT_EQ(Lang(u"Upload", 2218), u"Welcome %s");
 }
 
