@@ -334,7 +334,10 @@ void TfrmGallery::showEvent(QShowEvent* event) {
 }
 
 void TfrmGallery::closeEvent(QCloseEvent* event) {
-  if (Board.ToolPosition() == TToolPosition::fpFloating && Board.FloatNote) Board.FloatNote->close();
+  if (Board.ToolPosition() == TToolPosition::fpFloating) {
+    if (Board.FloatNote) Board.FloatNote->close();
+    Board.UnSetFormFloat();
+  }
   QDialog::closeEvent(event);
 }
 

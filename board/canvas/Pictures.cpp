@@ -222,7 +222,11 @@ void TfrmCanvas::OpenClipart() {
   frmGallery->show();
   frmGallery->raise();
   btnFigureClick();
-  if (FToolPosition == TToolPosition::fpFloating && FloatNote) FloatNote->close();
+  if (FToolPosition == TToolPosition::fpFloating) {
+    if (FloatNote) FloatNote->close();
+    // The gallery stands above the floating menu until it closes.
+    SetFormFloat();
+  }
   frmGallery->activateWindow();
 }
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 
 #include "board/input/InputFixture.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatNote.h"
 #include "board/uGallery.h"
 #include "shared/uLang.h"
 
@@ -400,6 +402,25 @@ TEST_F(GalleryTest, APlacedPictureIsSavedAndOpenedWithTheProject) {
   const TEventDetail* D = FindEventDetail(&EM);
   ASSERT_NE(D, nullptr);
   EXPECT_TRUE(IsReddish(Page(D->BoundRF.X + D->BoundRF.Width / 2, D->BoundRF.Y + D->BoundRF.Height / 2)));
+}
+
+TEST_F(GalleryTest, WithTheFloatingMenuTheGalleryStandsAboveItUntilItCloses) {
+  Begin();
+  board->SetToolPosition(TToolPosition::fpFloating);
+  ASSERT_TRUE(board->FloatMain && board->FloatNote);
+  const auto onTop = [&] { return board->FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+  ASSERT_TRUE(onTop());
+  board->FloatNote->show();
+  // The page ring's clip-art button opens the gallery.
+  ASSERT_TRUE(board->FloatNote->btnClipart->isEnabled());
+  board->FloatNote->btnClipart->Click();
+  ASSERT_TRUE(board->frmGallery);
+  EXPECT_TRUE(board->frmGallery->isVisible());
+  EXPECT_FALSE(board->FloatNote->isVisible());
+  EXPECT_FALSE(onTop());
+  QTest::mouseClick(board->frmGallery->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(board->frmGallery->isVisible());
+  EXPECT_TRUE(onTop());
 }
 
 TEST_F(GalleryTest, TheClipartButtonsOpenTheGallery) {
