@@ -404,6 +404,21 @@ TEST_F(GalleryTest, APlacedPictureIsSavedAndOpenedWithTheProject) {
   EXPECT_TRUE(IsReddish(Page(D->BoundRF.X + D->BoundRF.Width / 2, D->BoundRF.Y + D->BoundRF.Height / 2)));
 }
 
+TEST_F(GalleryTest, SetBackgroundMakesThePictureThePage) {
+  fs::create_directories(Clipart());
+  SavePicture(Clipart() / "red.jpg", {120, 90}, Qt::red, "JPG");
+  Begin();
+  TfrmGallery& g = OpenGallery();
+  ClickNode(g, g.tv1->topLevelItem(0));
+  ASSERT_EQ(g.lv1->count(), 1);
+  QTest::mouseClick(g.lv1->viewport(), Qt::LeftButton, {}, g.lv1->visualItemRect(g.lv1->item(0)).center());
+  QTest::mouseClick(g.btnBG, Qt::LeftButton);
+  const std::u16string page = NoteFileList[static_cast<std::size_t>(board->CurrNote()) - 1];
+  EXPECT_EQ(page.substr(0, 2), u"p_");
+  EXPECT_TRUE(IsReddish(Page(board->MemBMP->Width() / 2, board->MemBMP->Height() / 2)));
+  EXPECT_EQ(Pictures(), 0u);  // a background, not an object
+}
+
 TEST_F(GalleryTest, WithTheFloatingMenuTheGalleryStandsAboveItUntilItCloses) {
   Begin();
   board->SetToolPosition(TToolPosition::fpFloating);
