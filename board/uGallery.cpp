@@ -19,6 +19,7 @@
 #include "platform/Archive.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
+#include "shared/uRunOsk.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 
@@ -87,10 +88,33 @@ TfrmAddGallery::TfrmAddGallery(QWidget* owner) : QDialog(owner) {
   btn2->setGeometry(206, 86, 75, 28);
   btn3 = new QPushButton(QString::fromStdU16String(Lang(u"Common", 2)), this);
   btn3->setGeometry(290, 86, 75, 28);
+  SpeedButton3 = new QPushButton(QString::fromUtf8("\u2328"), this);  // a keyboard
+  SpeedButton3->setGeometry(8, 86, 32, 28);
+  edt1->installEventFilter(this);
+  edt2->installEventFilter(this);
   SetFormFont(this);
+  connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
   connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
   connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
   connect(btn3, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+bool TfrmAddGallery::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == edt1 || watched == edt2) && event->type() == QEvent::Enter) edt1MouseEnter();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAddGallery::edt1MouseEnter() {
+  if (!IsOskRunning()) RunOsk();
+}
+
+void TfrmAddGallery::SpeedButton3Click() {
+  RunOsk();
+}
+
+void TfrmAddGallery::done(int result) {
+  CloseOsk();
+  QDialog::done(result);
 }
 
 void TfrmAddGallery::btn1Click() {

@@ -36,6 +36,10 @@ class TfrmAddGallery : public QDialog {
   // and an existing directory; otherwise the dialog says why and stays.
   void btn2Click();
   void btn1Click();
+  // The on-screen keyboard: shown when the pointer enters an edit (unless it
+  // runs already) or from its button, closed with the dialog.
+  void edt1MouseEnter();
+  void SpeedButton3Click();
 
   QLabel* lbl1;
   QLabel* lbl2;
@@ -44,6 +48,11 @@ class TfrmAddGallery : public QDialog {
   QPushButton* btn1;
   QPushButton* btn2;
   QPushButton* btn3;
+  QPushButton* SpeedButton3;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void done(int result) override;
 };
 
 class TfrmGallery : public QDialog {

@@ -19,6 +19,7 @@
 #include "board/uFloatNote.h"
 #include "board/uGallery.h"
 #include "shared/uLang.h"
+#include "shared/uRunOsk.h"
 
 namespace veltra::test {
 namespace {
@@ -227,6 +228,29 @@ TEST_F(GalleryTest, AddDialogRefusesAnEmptyFieldAndAMissingFolder) {
   EXPECT_FALSE(ok("Name", TempDir() / "no-such-folder"));
   EXPECT_EQ(ShownTexts().back(), Lang(u"Messages", 108));
   EXPECT_TRUE(ok("Name", FreshDir("x")));
+}
+
+TEST_F(GalleryTest, AddDialogShowsTheKeyboardOverItsEditsAndClosesItWithItself) {
+  const fs::path keyboard = FreshDir("osk") / "onboard";
+  WriteFile(keyboard, "#!/bin/sh\nwhile :; do sleep 1; done\n");
+  fs::permissions(keyboard, fs::perms::owner_all);
+  SetOskProgram(keyboard.u16string());
+  Begin();
+  {
+    TfrmAddGallery d(board.get());
+    d.show();
+    EXPECT_FALSE(IsOskRunning());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(d.edt2, &enter);
+    EXPECT_TRUE(IsOskRunning());
+    QTest::mouseClick(d.btn3, Qt::LeftButton);
+    EXPECT_FALSE(IsOskRunning());
+    QTest::mouseClick(d.SpeedButton3, Qt::LeftButton);
+    EXPECT_TRUE(IsOskRunning());
+    d.reject();
+    EXPECT_FALSE(IsOskRunning());
+  }
+  SetOskProgram(u"onboard");
 }
 
 TEST_F(GalleryTest, DoubleClickPlacesThePictureCentredOnThePageAndSelectsIt) {
