@@ -36,6 +36,8 @@ class QMenu;
 class QScrollArea;
 class QTouchEvent;
 class QTabletEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 namespace veltra::platform {
 struct TZipProgress;
@@ -775,6 +777,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void PlacePictureFiles(const std::vector<std::u16string>& Files);
   // Registers the picture tool and the gallery command.
   void WireGallery();
+  // A picture dragged from the gallery's list over the page and dropped
+  // there; true when the event was the gallery's.
+  bool pbDragOver(QDragMoveEvent* event);
+  bool pbDragDrop(QDropEvent* event);
   // The picture the next press of the picture tool places.
   std::u16string strClipArt;
   struct TGalleryDeleter {

@@ -174,6 +174,9 @@ TfrmGallery::TfrmGallery(TfrmCanvas& board) : QDialog(&board), Board(board) {
   lv1->setIconSize(QSize(kThumbSize, kThumbSize));
   lv1->setResizeMode(QListView::Adjust);
   lv1->setMovement(QListView::Static);
+  // A picture can be dragged from the list onto the page.
+  lv1->setDragEnabled(true);
+  lv1->setDragDropMode(QAbstractItemView::DragOnly);
   lv1->setWordWrap(true);
   SetFormFont(this);
 
@@ -284,6 +287,11 @@ void TfrmGallery::lv1Click() {
   const QSize size = reader.size();
   if (size.isValid() && std::int64_t{size.width()} * size.height() > PictureBudget()) return;
   Image1->setPixmap(QPixmap::fromImage(reader.read()));
+}
+
+std::filesystem::path TfrmGallery::CurrentItemFile() const {
+  const QListWidgetItem* item = lv1->currentItem();
+  return item ? ItemFile(item) : std::filesystem::path();
 }
 
 void TfrmGallery::lv1DblClick() {

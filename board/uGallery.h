@@ -92,6 +92,9 @@ class TfrmGallery : public QDialog {
 
   std::filesystem::path CurrDir;
   bool bBuild = false;
+  // The picture file of the list's current item (empty when none).
+  [[nodiscard]] std::filesystem::path CurrentItemFile() const;
+
   // Called with the add dialog before it runs; a test fills its fields here.
   std::function<void(TfrmAddGallery&)> PrepareAddDialog;
 

@@ -79,6 +79,11 @@ bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
       const bool fromTouch = device && device->type() == QInputDevice::DeviceType::TouchScreen;
       return fromTouch && AppInfo.MultiInputMode;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+      return pbDragOver(static_cast<QDragMoveEvent*>(event));
+    case QEvent::Drop:
+      return pbDragDrop(static_cast<QDropEvent*>(event));
     default:
       return false;
   }

@@ -3,15 +3,19 @@
 // gallery, and the gallery's place beside the board.
 #include <QBuffer>
 #include <QByteArray>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QListWidget>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QString>
 
 #include "board/canvas/Coordinates.h"
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -238,6 +242,44 @@ void TfrmCanvas::WireGallery() {
   Hooks.Tools[TEventKind::ekImage] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { PlaceClipArt(X, Y); }, {}, {}};
   Hooks.OpenClipart = [this] { OpenClipart(); };
+  pb->setAcceptDrops(true);
+}
+
+namespace {
+
+// Only a picture of the gallery's list is taken: the drag's source is that
+// list, or, where the toolkit does not say, list items while it shows.
+bool FromGalleryList(const QDropEvent* event, const TfrmGallery* gallery) {
+  if (!gallery) return false;
+  if (event->source()) return event->source() == gallery->lv1;
+  return gallery->isVisible() && event->mimeData() &&
+         event->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"));
+}
+
+}  // namespace
+
+bool TfrmCanvas::pbDragOver(QDragMoveEvent* event) {
+  if (!FromGalleryList(event, frmGallery.get())) return false;
+  event->acceptProposedAction();
+  return true;
+}
+
+bool TfrmCanvas::pbDragDrop(QDropEvent* event) {
+  if (!FromGalleryList(event, frmGallery.get())) return false;
+  event->acceptProposedAction();
+  const std::filesystem::path file = frmGallery->CurrentItemFile();
+  if (file.empty() || isDrawing() || !MemBMP) return true;
+  const QPoint at = event->position().toPoint();
+  const std::size_t before = MasterLists[0].size();
+  if (!AddImageFile(at.x(), at.y(), file.u16string())) return true;
+  SetEventKind(TEventKind::ekSelect);
+  ClearSelObjs();
+  for (std::size_t i = before; i < MasterLists[0].size(); ++i)
+    if (MasterLists[0][i]->Kind == TEventKind::ekImage)
+      AddSelection(MemBMP->Width(), MemBMP->Height(), MasterLists[0][i].get());
+  if (Hooks.UpdateNavigator) Hooks.UpdateNavigator();
+  UpdateCanvas(true, true);
+  return true;
 }
 
 }  // namespace veltra

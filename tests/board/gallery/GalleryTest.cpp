@@ -4,10 +4,12 @@
 // on the page, and the board's insertion of a picture file (fitted, kept
 // under a name of its own, refused when unreadable or too large).
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -283,6 +285,39 @@ TEST_F(GalleryTest, DoubleClickPlacesThePictureCentredOnThePageAndSelectsIt) {
   EXPECT_EQ(StrDataList[EM.StrData], u"red.png");
   EXPECT_TRUE(fs::exists(fs::path(WorkArea) / "red.png"));
   EXPECT_TRUE(ProjectState.Modified);
+}
+
+TEST_F(GalleryTest, APictureDraggedFromTheListIsDroppedWhereItIsReleased) {
+  fs::create_directories(Clipart());
+  SavePicture(Clipart() / "red.png", {60, 40}, Qt::red, "PNG");
+  Begin();
+  TfrmGallery& g = OpenGallery();
+  ClickNode(g, g.tv1->topLevelItem(0));
+  const QRect item = g.lv1->visualItemRect(g.lv1->item(0));
+  QTest::mouseClick(g.lv1->viewport(), Qt::LeftButton, {}, item.center());
+  // What the list hands a drag of its item, arriving over the page.
+  std::unique_ptr<QMimeData> data(g.lv1->model()->mimeData({g.lv1->currentIndex()}));
+  const QPoint at(300, 200);
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(board->pb, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(board->pb, &drop);
+
+  ASSERT_EQ(Pictures(), 1u);
+  const TEventDetail* D = FindEventDetail(MasterLists[0].back().get());
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->BoundRF, (TMyRect{300, 200, 60, 40}));
+  EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
+  EXPECT_EQ(SelectionList.size(), 1u);
+  EXPECT_TRUE(IsReddish(Page(330, 220)));
+
+  // Anything else dragged over the page is refused.
+  QMimeData text;
+  text.setText("not a picture");
+  QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(board->pb, &other);
+  EXPECT_FALSE(other.isAccepted());
 }
 
 TEST_F(GalleryTest, PicturesLargerThanTheBoardAreFittedKeepingTheirShape) {
