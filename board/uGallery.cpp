@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -192,6 +193,12 @@ TfrmGallery::TfrmGallery(TfrmCanvas& board) : QDialog(&board), Board(board) {
   });
   connect(lv1, &QListWidget::itemClicked, this, [this] { lv1Click(); });
   connect(lv1, &QListWidget::itemDoubleClicked, this, [this] { lv1DblClick(); });
+  // A folder shows itself open while its sub-folders are shown.
+  connect(tv1, &QTreeWidget::itemExpanded, this,
+          [this](QTreeWidgetItem* node) { node->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon)); });
+  connect(tv1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
+    node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
+  });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
   connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
   connect(btnBG, &QPushButton::clicked, this, [this] { btnBGClick(); });
@@ -206,6 +213,7 @@ TNodeData TfrmGallery::NodeData(const QTreeWidgetItem* node) {
 
 QTreeWidgetItem* TfrmGallery::AddRoot(const std::u16string& Name, const std::filesystem::path& Folder) {
   auto* node = new QTreeWidgetItem(tv1, QStringList(QString::fromStdU16String(Name)));
+  node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
   node->setData(0, kNameRole, QString::fromStdU16String(Name));
   node->setData(0, kFolderRole, ToQString(Folder));
   AddSubFolders(node, Folder);
@@ -234,6 +242,7 @@ void TfrmGallery::AddSubFolders(QTreeWidgetItem* node, const std::filesystem::pa
     if (entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
     const std::u16string name = entry.path().filename().u16string();
     auto* child = new QTreeWidgetItem(node, QStringList(QString::fromStdU16String(name)));
+    child->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     child->setData(0, kNameRole, QString::fromStdU16String(name));
     child->setData(0, kFolderRole, ToQString(entry.path()));
     AddSubFolders(child, entry.path(), Depth + 1);

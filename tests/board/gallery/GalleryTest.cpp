@@ -117,6 +117,11 @@ TEST_F(GalleryTest, TreeFollowsNestedFoldersButNeitherLinksNorEndlessDepth) {
             (std::vector<std::string>{"Animals", "  Birds", "  Fish", "Shapes"}));
   EXPECT_EQ(TfrmGallery::NodeData(Find(g.tv1, "Birds")).Folder, Clipart() / "Animals" / "Birds");
   EXPECT_EQ(Tree(g.tv1->topLevelItem(1)).size(), static_cast<std::size_t>(TfrmGallery::kMaxFolderDepth));
+  // Folders wear a folder picture, open or closed.
+  QTreeWidgetItem* animals = Find(g.tv1, "Animals");
+  EXPECT_FALSE(animals->icon(0).isNull());
+  g.tv1->expandItem(animals);
+  EXPECT_FALSE(animals->icon(0).isNull());
 
   // The tree is built once; a second open keeps it.
   fs::create_directories(Clipart() / "Later");
