@@ -85,6 +85,7 @@ struct TDraw41::TLive {
   float Width = 0;                  // light pen: in NoteBmp pixels
   std::vector<TGPPointF> Points;    // light pen: the path so far, NoteBmp pixels
   std::vector<TStrokePoint41> Raw;  // tablet: the recorded points, drawn at the up point
+  TStrokePoint41 Last;              // the last recorded point met
   void Grow(float x, float y) {
     if (!HasBox) {
       L = R = x;
@@ -169,6 +170,11 @@ void TDraw41::RecreateViewBmp() {
 
 void TDraw41::ViewChangedWhole() {
   if (!FCanvas.ViewBmp.Empty()) FChanges.Whole = true;
+}
+
+void TDraw41::ScrollTo(int pos) {
+  FScrollPos = std::max(pos, 0);
+  FChanges.ScrollTo = FScrollPos;
 }
 
 TViewChanges43 TDraw41::TakeViewChanges() {
@@ -503,6 +509,7 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
       slot = std::make_unique<TLive>();
       TLive& L = *slot;
       L.DetailID = S.DetailID;
+      L.Last = P;
       L.Light = S.Trans && !brush;
       L.Tablet = S.isTablet;
       L.Color = StateColor41(S);
@@ -518,6 +525,7 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
       if (down) return false;
     }
     TLive& L = *slot;
+    L.Last = P;
     L.Grow(n.X, n.Y);
     if (L.Light) {
       const TGPPointF from = L.Points.back();
@@ -585,8 +593,21 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
   }
 }
 
-void TDraw41::DrawStroke(int Writer, const TDrawState41& S, std::span<const TStrokePoint41> Points) {
-  for (const TStrokePoint41& p : Points) StrokePoint(Writer, S, p, false);
+void TDraw41::DrawStroke(int Writer, const TDrawState41& S, std::span<const TStrokePoint41> Points, bool Close) {
+  bool ended = false;
+  for (const TStrokePoint41& p : Points) {
+    ended = StrokePoint(Writer, S, p, false);
+    // What follows an up point belongs to no stroke.
+    if (ended) break;
+  }
+  if (Close && !ended) FinishStroke(Writer, S);
+}
+
+void TDraw41::FinishStroke(int Writer, const TDrawState41& S) {
+  if (!PenDown(Writer) || FLive[static_cast<std::size_t>(Writer)]->DetailID != S.DetailID) return;
+  TStrokePoint41 up = FLive[static_cast<std::size_t>(Writer)]->Last;
+  up.MouseAction = TMouseAction::makUp;
+  StrokePoint(Writer, S, up, false);
 }
 
 }  // namespace veltra::player41

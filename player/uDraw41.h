@@ -136,6 +136,8 @@ class TDraw41 {
   [[nodiscard]] TGPPointF NoteToView(TGPPointF n) const;
   // The whole view is to be repainted.
   void ViewChangedWhole();
+  // The view is to scroll to the position (ViewBmp rows).
+  void ScrollTo(int pos);
 
   // ---- drawing
   // An image, line, rectangle, ellipse or arrow state whole into NoteBmp and
@@ -147,10 +149,13 @@ class TDraw41 {
   // point starts a new stroke (an unfinished one is dropped); a point
   // without a stroke under way starts one there.
   bool StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint41& P, bool Live);
-  // The points of a stroke one after the other, not live; the stroke is
-  // left under way when they hold no up point (the caller goes on from
-  // there). A stroke with no points draws nothing.
-  void DrawStroke(int Writer, const TDrawState41& S, std::span<const TStrokePoint41> Points);
+  // The points of a stroke one after the other, not live. Without an up
+  // point among them the stroke is left under way (the caller goes on from
+  // there), or, with Close, ended at its last point. No points: nothing.
+  void DrawStroke(int Writer, const TDrawState41& S, std::span<const TStrokePoint41> Points, bool Close);
+  // The writer's stroke of S under way is ended at its last point, as if
+  // that were its up point (a stroke whose up point was never recorded).
+  void FinishStroke(int Writer, const TDrawState41& S);
   // The dot ending a stroke of one point at the NoteBmp point (X, Y).
   void DrawDot(int X, int Y, const TDrawState41& S);
 

@@ -1,0 +1,393 @@
+#include "player/uContents41181.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/CodePage.h"
+#include "shared/uTrace.h"
+
+namespace fs = std::filesystem;
+
+namespace veltra::player41 {
+
+namespace {
+
+using fmt41181::RecordFileName;
+using fmt41181::TRecordFile;
+
+// A text list of the contents: one entry per line. Throws when the file cannot be read.
+std::vector<std::u16string> ReadTextList(const fs::path& file, int codePage) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw EStreamError("Cannot open file " + file.string());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EStreamError("Cannot read file " + file.string());
+  std::vector<std::u16string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(platform::FromCodePage(line, codePage));
+    start = end + 1;
+  }
+  return lines;
+}
+
+template <typename Store, typename Each>
+void ForEachRecord(const fs::path& file, Each each) {
+  Store store;
+  store.LoadRecFromFile(file);
+  store.GoFirst();
+  const int n = store.RecCount();
+  for (int i = 0; i < n; ++i) {
+    each(store.Buffer());
+    store.GoNext();
+  }
+}
+
+// A time that is no finite number takes the time of the record before it,
+// so that it is neither never due nor due before everything.
+double Time(double v, double& previous) {
+  if (!std::isfinite(v)) v = previous;
+  previous = v;
+  return v;
+}
+
+std::u16string Plain(const std::string& bytes, int cp) { return PlainFileName(bytes, cp).value_or(std::u16string()); }
+
+const std::vector<int>& Entry(const std::unordered_map<int32_t, std::vector<int>>& map, int32_t id) {
+  static const std::vector<int> kNone;
+  const auto it = map.find(id);
+  return it == map.end() ? kNone : it->second;
+}
+
+bool Writer(int w) { return w >= 0 && w < kWriterCount; }
+
+}  // namespace
+
+void TContents41181::Clear() {
+  for (int u = 0; u < kWriterCount; ++u) {
+    DrawObjLists[u].clear();
+    RecDetailLists[u].clear();
+    RecHeaderLists[u].clear();
+    PointsLists[u].clear();
+    RecPointsLists[u].clear();
+    FIndex[u] = {};
+  }
+  NoteFileList.clear();
+  CacheNoteList.clear();
+  FNoteAt.clear();
+  FNoteTimes.clear();
+  FNoteLatest.clear();
+  EventCursor = {};
+  CurrNoteName.clear();
+  CurrNote = -1;
+  Loaded = false;
+}
+
+bool TContents41181::LoadContents(std::u16string* error) {
+  Clear();
+  try {
+    LoadRecordFiles();
+    const int cp = CodePage ? CodePage : platform::ActiveCodePage();
+    NoteFileList = ReadTextList(WorkFolder / "Notes.inx", cp);
+    std::error_code ec;
+    if (fs::is_regular_file(WorkFolder / "CacheNotes.inx", ec))
+      CacheNoteList = ReadTextList(WorkFolder / "CacheNotes.inx", cp);
+    BuildIndex();
+    BakePreRecordImages();
+    Loaded = true;
+    ClearDrawnFlags();
+    ClearNoteCache();
+    Canvas.NoteColor = NoteColor;
+    Canvas.NoteBmp.SetSize(std::max(NoteWidth, 1), std::max(NoteHeight, 1));
+    Canvas.NoteBmp.Clear(NoteColor);
+    const std::u16string first = NoteAt(0);
+    if (!first.empty()) ShowCleanNote(first);
+    return true;
+  } catch (const std::exception& e) {
+    Clear();
+    if (error) *error = platform::Utf8ToUtf16(e.what());
+    WriteTrace(u"LoadContents41181: " + platform::Utf8ToUtf16(e.what()));
+    return false;
+  }
+}
+
+void TContents41181::LoadRecordFiles() {
+  const int cp = CodePage ? CodePage : platform::ActiveCodePage();
+  std::error_code ec;
+  // The main writer's files must be there; a further pen's are read when they are.
+  const auto fileOf = [&](TRecordFile f, int u) -> std::optional<fs::path> {
+    fs::path p = WorkFolder / fs::path(RecordFileName(f, u));
+    if (u == 0 || fs::is_regular_file(p, ec)) return p;
+    return std::nullopt;
+  };
+  for (int u = 0; u < kWriterCount; ++u)
+    if (auto f = fileOf(TRecordFile::MainEvt, u)) {
+      double time = 0;
+      ForEachRecord<fmt41181::TDrawStorage>(*f, [&](const TDrawInfo& r) {
+        auto o = std::make_unique<TDrawObj41181>();
+        static_cast<TDrawInfo&>(*o) = r;
+        o->MediaPos = Time(o->MediaPos, time);
+        o->Note = Plain(o->BGName, cp);
+        o->Image = Plain(o->ImageName, cp);
+        DrawObjLists[u].push_back(std::move(o));
+      });
+    }
+  for (int u = 0; u < kWriterCount; ++u)
+    if (auto f = fileOf(TRecordFile::RecDetail, u)) {
+      double time = 0;
+      ForEachRecord<fmt41181::TRecDetailStorage>(*f, [&](const fmt41181::TRecDetailInfo& r) {
+        auto d = std::make_unique<TRecDetailObj41181>();
+        static_cast<fmt41181::TRecDetailInfo&>(*d) = r;
+        d->MediaPos = Time(d->MediaPos, time);
+        d->DefaultNote = false;
+        d->Drawed = false;
+        d->Deleted = false;
+        d->Note = Plain(d->BGName, cp);
+        d->Image = Plain(d->ImageName, cp);
+        RecDetailLists[u].push_back(std::move(d));
+      });
+    }
+  for (int u = 0; u < kWriterCount; ++u)
+    if (auto f = fileOf(TRecordFile::RecHeader, u)) {
+      double time = 0;
+      ForEachRecord<fmt41181::TRecHeaderStorage>(*f, [&](const fmt41181::TRecHeaderInfo& r) {
+        auto h = std::make_unique<TRecHeaderObj41181>(r);
+        h->MediaPos = Time(h->MediaPos, time);
+        RecHeaderLists[u].push_back(std::move(h));
+      });
+    }
+  for (int u = 0; u < kWriterCount; ++u)
+    if (auto f = fileOf(TRecordFile::Pts, u)) {
+      double time = 0;
+      ForEachRecord<fmt41181::TPtsStorage>(*f, [&](const TPtsInfo& r) {
+        auto p = std::make_unique<TPoints41181>(r);
+        p->MediaPos = Time(p->MediaPos, time);
+        PointsLists[u].push_back(std::move(p));
+      });
+    }
+  for (int u = 0; u < kWriterCount; ++u)
+    if (auto f = fileOf(TRecordFile::RecPts, u)) {
+      double time = 0;
+      ForEachRecord<fmt41181::TRecPtsStorage>(*f, [&](const fmt41181::TRecPtsInfo& r) {
+        auto p = std::make_unique<TRecPoints41181>(r);
+        p->MediaPos = Time(p->MediaPos, time);
+        p->Drawed = false;
+        RecPointsLists[u].push_back(std::move(p));
+      });
+    }
+}
+
+void TContents41181::BuildIndex() {
+  for (int u = 0; u < kWriterCount; ++u) {
+    TIndex& x = FIndex[u];
+    x = {};
+    for (int i = 0; i < static_cast<int>(DrawObjLists[u].size()); ++i) x.Objects[DrawObjLists[u][i]->EventID].push_back(i);
+    for (int i = 0; i < static_cast<int>(RecDetailLists[u].size()); ++i)
+      x.States[RecDetailLists[u][i]->EventID].push_back(i);
+    for (int i = 0; i < static_cast<int>(RecPointsLists[u].size()); ++i)
+      x.RecPoints[RecPointsLists[u][i]->DetailParentNum].push_back(i);
+    for (int i = 0; i < static_cast<int>(PointsLists[u].size()); ++i)
+      x.Points[PointsLists[u][i]->ParentNum].push_back(i);
+  }
+  FNoteAt.clear();
+  for (int i = 0; i < static_cast<int>(NoteFileList.size()); ++i) FNoteAt.try_emplace(NoteFileList[i], i);
+  // The note at a position: objects of the main writer with a plain note,
+  // from the recording's start on, without the note changes passed over.
+  FNoteTimes.clear();
+  FNoteLatest.clear();
+  const auto& objs = DrawObjLists[0];
+  for (int i = 0; i < static_cast<int>(objs.size()); ++i) {
+    const TDrawObj41181& o = *objs[i];
+    if (o.Note.empty() || !(o.MediaPos >= 0) || IsPassedNoteChange(0, i)) continue;
+    FNoteTimes.emplace_back(o.MediaPos, i);
+  }
+  std::stable_sort(FNoteTimes.begin(), FNoteTimes.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  int latest = -1;
+  for (const auto& [pos, i] : FNoteTimes) FNoteLatest.push_back(latest = std::max(latest, i));
+}
+
+const std::vector<int>& TContents41181::ObjectsOf(int w, int32_t id) const {
+  static const std::vector<int> kNone;
+  return Writer(w) ? Entry(FIndex[w].Objects, id) : kNone;
+}
+const std::vector<int>& TContents41181::StatesOf(int w, int32_t id) const {
+  static const std::vector<int> kNone;
+  return Writer(w) ? Entry(FIndex[w].States, id) : kNone;
+}
+const std::vector<int>& TContents41181::RecPointsOf(int w, int32_t id) const {
+  static const std::vector<int> kNone;
+  return Writer(w) ? Entry(FIndex[w].RecPoints, id) : kNone;
+}
+const std::vector<int>& TContents41181::PointsOf(int w, int32_t id) const {
+  static const std::vector<int> kNone;
+  return Writer(w) ? Entry(FIndex[w].Points, id) : kNone;
+}
+
+bool TContents41181::IsPassedNoteChange(int w, int index) const {
+  if (!Writer(w)) return false;
+  const auto& objs = DrawObjLists[w];
+  if (index < 0 || static_cast<std::size_t>(index) + 2 >= objs.size()) return false;
+  const TDrawObj41181& o = *objs[static_cast<std::size_t>(index)];
+  const TDrawObj41181& next = *objs[static_cast<std::size_t>(index) + 2];
+  return o.Kind == TDrawTool::ntNoteChange && next.Kind == TDrawTool::ntNoteChange &&
+         next.MediaPos - o.MediaPos <= 1.0;
+}
+
+std::u16string TContents41181::NoteAt(double P) const {
+  const auto& objs = DrawObjLists[0];
+  const auto it = std::upper_bound(FNoteTimes.begin(), FNoteTimes.end(), P,
+                                   [](double p, const auto& e) { return p < e.first; });
+  if (it != FNoteTimes.begin()) {
+    const std::size_t k = static_cast<std::size_t>(it - FNoteTimes.begin()) - 1;
+    return objs[static_cast<std::size_t>(FNoteLatest[k])]->Note;
+  }
+  for (const auto& o : objs)
+    if (!o->Note.empty()) return o->Note;
+  return {};
+}
+
+int TContents41181::NoteIndexOf(const std::u16string& name) const {
+  const auto it = FNoteAt.find(name);
+  return it == FNoteAt.end() ? -1 : it->second;
+}
+
+std::optional<fs::path> TContents41181::NotePicture(const std::u16string& name) const {
+  if (!IsPlainRecordName(name) || NoteIndexOf(name) < 0) return std::nullopt;
+  return WorkFolder / fs::path(name);
+}
+
+std::optional<fs::path> TContents41181::CachedNote(const std::u16string& name) const {
+  if (CacheFolder2.empty() || !IsPlainRecordName(name)) return std::nullopt;
+  // Kept losslessly whatever the note picture's own format: a note shown
+  // again from the cache must look as it did when it was left.
+  return CacheFolder2 / fs::path(name + u".bmp");
+}
+
+bool TContents41181::ShowCleanNote(const std::u16string& name) {
+  CurrNoteName = name;
+  CurrNote = NoteIndexOf(name);
+  const auto pic = NotePicture(name);
+  if (pic && Canvas.NoteBmp.LoadFromFile(*pic)) return true;
+  // Keep the note's background rather than the previous note's drawing.
+  Canvas.NoteBmp.SetSize(std::max(NoteWidth, 1), std::max(NoteHeight, 1));
+  Canvas.NoteBmp.Clear(NoteColor);
+  return false;
+}
+
+void TContents41181::ClearNoteCache() const {
+  if (CacheFolder2.empty()) return;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(CacheFolder2, ec))
+    if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+}
+
+void TContents41181::ClearDrawnFlags() {
+  for (int u = 0; u < kWriterCount; ++u) {
+    for (auto& d : RecDetailLists[u]) d->Drawed = d->Deleted = false;
+    for (auto& p : RecPointsLists[u]) p->Drawed = false;
+  }
+}
+
+TDrawState41 TContents41181::StateOf(const TRecDetailObj41181& D) const {
+  TDrawState41 s;
+  s.Kind = D.Kind;
+  s.SubKind = D.SubKind;
+  s.EventID = D.EventID;
+  s.DetailID = D.DetailID;
+  s.NoteWidth = D.NoteWidth;
+  s.NoteHeight = D.NoteHeight;
+  s.msP = D.msP;
+  s.meP = D.meP;
+  s.BoundRF = D.BoundRF;
+  s.PenColor = D.PenColor;
+  s.PenWidth = D.PenWidth;
+  s.Trans = D.Trans;
+  s.Angle = D.Angle;
+  s.isTablet = D.isTablet;
+  if (!D.Image.empty()) s.ImageFile = WorkFolder / fs::path(D.Image);
+  return s;
+}
+
+TDrawState41 TContents41181::StateOf(const TDrawObj41181& O) const {
+  TDrawState41 s;
+  s.Kind = O.Kind;
+  s.SubKind = O.SubKind;
+  s.EventID = O.EventID;
+  // An object's points name it by its EventID; its stroke is told apart by it.
+  s.DetailID = O.EventID;
+  s.NoteWidth = O.NoteWidth;
+  s.NoteHeight = O.NoteHeight;
+  s.msP = O.msP;
+  s.meP = O.meP;
+  s.BoundRF = O.BoundRF;
+  s.PenColor = O.PenColor;
+  s.PenWidth = O.PenWidth;
+  s.Trans = O.Trans;
+  s.Angle = O.Angle;
+  s.isTablet = O.isTablet;
+  if (!O.Image.empty()) s.ImageFile = WorkFolder / fs::path(O.Image);
+  return s;
+}
+
+TStrokePoint41 TContents41181::PointOf(const TRecPoints41181& P) {
+  return {P.MouseAction, P.Press, P.PenWidth, P.mPX, P.mPY};
+}
+
+TStrokePoint41 TContents41181::PointOf(const TPoints41181& P) {
+  return {P.MouseAction, P.Press, P.PenWidth, P.mPX, P.mPY};
+}
+
+void TContents41181::BakePreRecordImages() {
+  const auto collected = [](TDrawTool k) {
+    const int v = static_cast<int>(k);
+    return (v >= 1 && v <= 10) || (v >= 12 && v <= 14) || v == 23 || v == 24;
+  };
+  std::vector<std::u16string> names;
+  std::error_code ec;
+  for (const auto& o : DrawObjLists[0]) {
+    if (o->MediaPos != -1.0 || o->Deleted || !collected(o->Kind)) continue;
+    // Only a plain, listed name is joined to the play folder and written.
+    const auto pic = NotePicture(o->Note);
+    if (!pic || std::find(names.begin(), names.end(), o->Note) != names.end()) continue;
+    if (fs::is_regular_file(*pic, ec)) names.push_back(o->Note);
+  }
+  for (const std::u16string& name : names) {
+    const fs::path file = *NotePicture(name);
+    TCanvas41 canvas;
+    canvas.NoteColor = NoteColor;
+    if (!canvas.NoteBmp.LoadFromFile(file)) {
+      WriteTrace(u"BakePreRecordImages41181: the note picture cannot be read: " + name);
+      continue;
+    }
+    TDraw41 draw(canvas, kPolicy41181);
+    bool drawn = false;
+    for (const auto& o : DrawObjLists[0]) {
+      const int k = static_cast<int>(o->Kind);
+      if (o->MediaPos != -1.0 || o->Deleted || o->Note != name || k < 1 || k > 10) continue;
+      const TDrawState41 s = StateOf(*o);
+      if (!HasNoteSize41(s)) continue;
+      if (o->Kind == TDrawTool::ntFree || o->Kind == TDrawTool::ntBrush) {
+        std::vector<TStrokePoint41> pts;
+        for (int i : PointsOf(0, o->EventID)) {
+          const TPoints41181& p = *PointsLists[0][static_cast<std::size_t>(i)];
+          if (p.MediaPos != -1.0) continue;
+          pts.push_back(PointOf(p));
+          if (p.MouseAction == TMouseAction::makUp) break;
+        }
+        draw.DrawStroke(0, s, pts, true);
+        drawn = drawn || !pts.empty();
+      } else {
+        drawn = draw.DrawFigure(s, false) || drawn;
+      }
+    }
+    if (drawn && !canvas.NoteBmp.SaveToFile(file)) WriteTrace(u"BakePreRecordImages41181: cannot save " + name);
+  }
+}
+
+}  // namespace veltra::player41
