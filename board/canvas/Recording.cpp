@@ -532,9 +532,11 @@ void TfrmCanvas::StartScreenRecording() {
     fs::create_directories(PathOf(AppInfo.RecFolder), ec);
     chosenName = (PathOf(AppInfo.RecFolder) / PathOf(stamp + u".wmv")).u16string();
   }
+  bool encoding = false;
   try {
     ScreenRecFileName = PathOf(chosenName).string();
     if (StartEncProc(ScreenRecFileName.c_str(), 0) == 1) {
+      encoding = true;
       SetRecState(TRecState::rcScreenRecording);
       StartRecTimer();
       if (AppInfo.AskRecName) ContentsFileName = chosenName;
@@ -543,6 +545,9 @@ void TfrmCanvas::StartScreenRecording() {
     }
   } catch (const std::exception& e) {
     WriteTrace(u"Screen recording did not start: " + Text(e.what()));
+    // The encoder runs already when the clock fails; left alone it would
+    // record on with nothing on the board to stop it.
+    if (encoding && EndEncProc) EndEncProc();
     StopRecTimer();
     SetRecState(TRecState::rcStop);
     DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
