@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
@@ -344,6 +345,18 @@ inline std::string Extended(uint64_t mantissa, uint16_t signAndExponent) {
   out[8] = static_cast<char>(signAndExponent & 0xFF);
   out[9] = static_cast<char>(signAndExponent >> 8);
   return out;
+}
+
+// The ten bytes of a finite value as an 80-bit float, laid out by hand from
+// frexp: value = m * 2^e with m in [0.5, 1) is (2m) * 2^(e - 1), 2m carrying
+// the explicit integer bit at the top of the 64-bit mantissa.
+inline std::string ExtendedOf(double value) {
+  if (value == 0) return Extended(0, std::signbit(value) ? 0x8000 : 0);
+  int exp = 0;
+  const double m = std::frexp(std::fabs(value), &exp);
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
+  const auto biased = static_cast<uint16_t>(exp - 1 + 16383);
+  return Extended(mantissa, static_cast<uint16_t>(biased | (value < 0 ? 0x8000 : 0)));
 }
 
 // ---------------------------------------------------------------- building records
