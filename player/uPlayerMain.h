@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -111,6 +112,13 @@ class TPaintBox : public QWidget {
 };
 
 class TfrmFullScreen;
+class TfrmToolFrontForm;
+
+// What the player's bars share: the skin pictures "<base>_back",
+// "<base>_track" and "<base>_thumb" (colours matching the dark bars without
+// them), the played part filled, no caption, a thumb 10 pixels wide on a
+// track 6 pixels high.
+void SetUpTrackBar(TVorskTracker& bar, std::u16string_view base);
 
 class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
  public:
@@ -153,6 +161,10 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void jtVolumeMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void jtVolumeMouseUp();
   void ApplyVolumeBar();
+  // A volume bar of either window was let go at Value: the system takes it
+  // and both bars show it (both go back to the system's volume when the
+  // system refuses it).
+  void ApplyVolumeBar(double Value);
   void UpVolume();
   void DownVolume();
 
@@ -264,6 +276,11 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] TPaintBox* NoteViewBox() const;
   // The full-screen note window while the notes are shown full screen.
   [[nodiscard]] TfrmFullScreen* FullScreen() const { return FFullScreen.get(); }
+  // The tool bar of the full-screen views (made when first wanted).
+  [[nodiscard]] TfrmToolFrontForm& ToolFront();
+  // The tool bar, while it is up, shows what this window shows now; nothing
+  // once the window is closing.
+  void UpdateToolFront();
 
   // ---- note list and note navigation (playermain/NoteList.cpp)
   [[nodiscard]] int CurrNote() const { return FCurrNote; }
@@ -488,6 +505,10 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   TPaintBox* FViewBox = nullptr;
   QSize FViewSize;
   std::unique_ptr<TfrmFullScreen> FFullScreen;
+  struct TToolFrontDeleter {
+    void operator()(TfrmToolFrontForm* form) const;
+  };
+  std::unique_ptr<TfrmToolFrontForm, TToolFrontDeleter> FToolFront;
   // A window being resized is paused once and played again when the sizes
   // have settled.
   platform::TTimer FSizeSettled;

@@ -204,6 +204,7 @@ void TfrmPlayerMain::ShowPlayPosition() {
     lblTime->setText(QString::fromStdU16String(player43::RangeTimeText43(bar)));
   else
     lblTime->setText(m->PositionString());
+  UpdateToolFront();
 }
 
 // ---- media events
@@ -215,6 +216,7 @@ void TfrmPlayerMain::SetPlayPictures(bool pause) {
   btnPlay->SetPngPress(platform::LoadPngResource(base + u"_down"));
   btnPlay->SetPngDisable(platform::LoadPngResource(base + u"_disable"));
   btnPlay->SetHint(QLang(u"Hint", pause ? 304 : 303));
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
@@ -311,6 +313,7 @@ void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
     WriteTrace(u"MediaPlayerOpenStateChange: " + QString::fromUtf8(e.what()).toStdU16String());
   } catch (...) {
   }
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::MediaPlayerEndOfStream() { platform::SendMessage(Handle(), WM_STOP_PLAY, 0, 0); }
@@ -444,6 +447,7 @@ void TfrmPlayerMain::btnSelStartClick() {
   if (bar.SelEnd() >= 0 && bar.SelEnd() <= bar.SelStart()) bar.SetSelEnd(-1);
   if (bar.SelEnd() < 0) bar.SetSelEnd(bar.Maximum());
   SetSelEndOfPlayer();
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::btnSelEndClick() {
@@ -455,6 +459,7 @@ void TfrmPlayerMain::btnSelEndClick() {
   FSelStartPending = false;
   btnPlay->setEnabled(true);
   SetSelEndOfPlayer();
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::btnSelClearClick() {
@@ -465,6 +470,7 @@ void TfrmPlayerMain::btnSelClearClick() {
     UpdateControls();
   }
   SetSelEndOfPlayer();
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::jtMediaTrackerMouseDown() {
@@ -487,7 +493,10 @@ void TfrmPlayerMain::jtMediaTrackerMouseUp() {
   NoteReloadPending = false;
 }
 
-void TfrmPlayerMain::tmrPauseTimer() { lblTime->setVisible(!lblTime->isVisible()); }
+void TfrmPlayerMain::tmrPauseTimer() {
+  lblTime->setVisible(!lblTime->isVisible());
+  UpdateToolFront();
+}
 
 // ---- jumps
 
@@ -503,6 +512,7 @@ void TfrmPlayerMain::JumpContents(double Pos, bool isFromNoteList) {
     // A jump from the note list while idle shows the note's finished picture.
     if (!JumpInProgress && WasIdle && isFromNoteList) ShowFinishedNotePicture();
   }
+  UpdateToolFront();
   if (!WasIdle) m->Play();
 }
 
@@ -518,6 +528,7 @@ void TfrmPlayerMain::ShowJumpPosition(double Pos) {
     lblTime->setText(QString::fromStdU16String(player43::RangeTimeText43(MediaPosToBar(Pos))));
   else if (IMediaControl* m = Media())
     lblTime->setText(platform::MediaTimeString(m->Position()));
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::JumpContentsSimulate(double Pos, bool isFromNoteList) {
@@ -554,6 +565,7 @@ void TfrmPlayerMain::UpdateControls() {
   btnConfig->setEnabled(s <= kPaused);
   tmrPause.SetEnabled(s == kPaused);
   lblTime->show();
+  UpdateToolFront();
 }
 
 // ---- keyboard

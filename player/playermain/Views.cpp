@@ -13,6 +13,7 @@
 #include "platform/MediaPlayer.h"
 #include "player/uFullScreen.h"
 #include "player/uLogo.h"
+#include "player/uToolFrontForm.h"
 #include "shared/uTrace.h"
 
 #include <QApplication>
@@ -70,7 +71,9 @@ void TfrmPlayerMain::SetViewMode(TViewMode Value) {
     PausedByLayout = true;
     m->Pause();
   }
-  // Leaving a full-screen mode: its window goes, the bars come back.
+  // Leaving a full-screen mode: its window and its tool bar go, the bars
+  // come back.
+  if ((old == TViewMode::vmEntireNote || old == TViewMode::vmEntireVideo) && FToolFront) FToolFront->hide();
   if (old == TViewMode::vmEntireNote && FFullScreen) {
     FFullScreen->hide();
     FFullScreen.release()->deleteLater();
@@ -261,9 +264,21 @@ void TfrmPlayerMain::ExitSizeMove() {
 
 // ---- events of the media control
 
-void TfrmPlayerMain::MediaPlayerMouseMove(int, int) {
-  // The tool bar that appears at the bottom edge in the video full screen is
-  // not there yet; the mouse leaves the mode with Escape.
+void TfrmPlayerMain::MediaPlayerMouseMove(int X, int Y) {
+  if (FViewMode != TViewMode::vmEntireVideo || !MediaPlayer) return;
+  ToolFront().FollowPointer(*this, MediaPlayer->mapTo(this, QPoint(X, Y)).y());
+}
+
+TfrmToolFrontForm& TfrmPlayerMain::ToolFront() {
+  if (!FToolFront) FToolFront.reset(new TfrmToolFrontForm(*this));
+  return *FToolFront;
+}
+
+void TfrmPlayerMain::TToolFrontDeleter::operator()(TfrmToolFrontForm* form) const { delete form; }
+
+void TfrmPlayerMain::UpdateToolFront() {
+  // A hidden bar takes the whole state as it appears.
+  if (FToolFront && FToolFront->isVisible() && !Closing) FToolFront->ShowMainState();
 }
 
 void TfrmPlayerMain::MediaPlayerBuffering(bool Start) {

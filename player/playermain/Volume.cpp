@@ -1,7 +1,8 @@
-// The player's volume bar and mute button on the speaker's master volume and
-// mute. The sound server tells of every change (made here or by any other
-// program) on a thread of its own; the news is handed to the window thread,
-// which reads the state and shows it, so the bar is only ever touched there.
+// The player's volume bars and mute buttons (the window's and the
+// full-screen tool bar's) on the speaker's master volume and mute. The sound
+// server tells of every change (made here or by any other program) on a
+// thread of its own; the news is handed to the window thread, which reads
+// the state and shows it on both, so the bars are only ever touched there.
 #include "platform/Volume.h"
 
 #include <QMetaObject>
@@ -29,6 +30,8 @@ void TfrmPlayerMain::SetUpVolume() {
   btnMute->show();
   jtVolume->SetValue(GetSpeakerVolume());
   const bool reached = static_cast<bool>(SpeakerEndpointVolume);
+  // The button has its picture also when it can do nothing.
+  ShowMuteImages(false);
   // Without a sound server the controls stay in place but do nothing.
   jtVolume->setEnabled(reached);
   btnMute->setEnabled(reached);
@@ -60,6 +63,7 @@ void TfrmPlayerMain::VolumeChanged() {
       jtVolume->SetValue(LevelToPercent(*level));
   if (const auto muted = SpeakerEndpointVolume->GetMute())
     platform::SendMessage(Handle(), *muted ? WM_MUTE_ON : WM_MUTE_OFF, 0, 0);
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::ShowMuteImages(bool muted) {
@@ -69,6 +73,7 @@ void TfrmPlayerMain::ShowMuteImages(bool muted) {
   btnMute->SetPngPress(image);
   btnMute->SetPngDisable(image);
   btnMute->repaint();
+  UpdateToolFront();
 }
 
 void TfrmPlayerMain::WMMuteImage(platform::TMessage& Message) {
@@ -95,13 +100,18 @@ void TfrmPlayerMain::jtVolumeMouseUp() {
   ApplyVolumeBar();
 }
 
-void TfrmPlayerMain::ApplyVolumeBar() {
+void TfrmPlayerMain::ApplyVolumeBar() { ApplyVolumeBar(jtVolume->Value()); }
+
+void TfrmPlayerMain::ApplyVolumeBar(double Value) {
   if (!SpeakerEndpointVolume) return;
-  if (SpeakerEndpointVolume->SetMasterVolumeLevelScalar(static_cast<float>(jtVolume->Value() / 100.0)))
-    return;
-  // Refused: the bar goes back to what the system has.
-  if (const auto level = SpeakerEndpointVolume->GetMasterVolumeLevelScalar())
+  if (SpeakerEndpointVolume->SetMasterVolumeLevelScalar(static_cast<float>(Value / 100.0))) {
+    jtVolume->SetValue(Value);
+  } else if (const auto level = SpeakerEndpointVolume->GetMasterVolumeLevelScalar()) {
+    // Refused: the bars go back to what the system has.
     jtVolume->SetValue(LevelToPercent(*level));
+  }
+  jtVolume->update();
+  UpdateToolFront();
 }
 
 // The keys move the bar a tenth of its range and, unlike a bar that merely

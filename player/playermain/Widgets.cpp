@@ -59,10 +59,8 @@ QTreeWidget* ListView(QWidget* parent, const char* name, int columns, bool check
   return v;
 }
 
-// What the two bars of the window share: the skin pictures "<base>_back",
-// "<base>_track" and "<base>_thumb" when the program has them (colours
-// matching the dark bars otherwise), the played part filled, no caption, a
-// thumb 10 pixels wide on a track 6 pixels high.
+}  // namespace
+
 void SetUpTrackBar(TVorskTracker& bar, std::u16string_view base) {
   const std::u16string name(base);
   bar.SetBackBitmap(platform::LoadPngResource(name + u"_back"));
@@ -76,8 +74,6 @@ void SetUpTrackBar(TVorskTracker& bar, std::u16string_view base) {
   bar.SetTumbWidth(10);
   bar.SetTrackHeight(6);
 }
-
-}  // namespace
 
 void TPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
