@@ -1,0 +1,341 @@
+#include "player/uDrawNoteList41.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "platform/Colors.h"
+#include "platform/GdiPlus.h"
+#include "player/uContents43.h"
+#include "player/uDraw43.h"
+#include "player/uLogo.h"
+#include "shared/uTrace.h"
+#include "shared/uTypes.h"
+
+namespace fs = std::filesystem;
+using veltra::platform::TBitmap32;
+using veltra::platform::TGPGraphics;
+using veltra::platform::TGPGraphicsPath;
+using veltra::platform::TGPPen;
+using veltra::platform::TGPSolidBrush;
+using veltra::platform::TLineCap;
+using veltra::platform::TLineJoin;
+using veltra::platform::TMatrixOrder;
+using veltra::platform::TSmoothingMode;
+using veltra::player43::Round43;
+
+namespace veltra::player41 {
+
+namespace {
+
+constexpr double kArrowHeadLength = 20;
+constexpr double kArrowHeadHalfWidth = 15;
+
+std::u16string Num(int v) {
+  const std::string s = std::to_string(v);
+  return std::u16string(s.begin(), s.end());
+}
+
+template <typename Write>
+bool WriteReplacing(const fs::path& target, Write write) {
+  fs::path part = target;
+  part += u".part";
+  std::error_code ec;
+  if (!write(part)) {
+    fs::remove(part, ec);
+    return false;
+  }
+  fs::rename(part, target, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    return false;
+  }
+  return true;
+}
+
+bool Finite(float v) {
+  return std::isfinite(v);
+}
+
+// Maps note coordinates of the object's recorded note onto the picture.
+struct TMapping {
+  double sx, sy;  // picture size / recorded note size
+  [[nodiscard]] TGPRectF Rect(const TGPRectF& R) const {
+    return {static_cast<float>(sx * R.X), static_cast<float>(sy * R.Y), static_cast<float>(sx * R.Width),
+            static_cast<float>(sy * R.Height)};
+  }
+  [[nodiscard]] TGPPoint Point(int X, int Y) const {
+    return {Round43(sx * X), Round43(sy * Y)};
+  }
+};
+
+TGPPointF F(TGPPoint p) {
+  return {static_cast<float>(p.X), static_cast<float>(p.Y)};
+}
+TGPPointF F(TPoint p) {
+  return {static_cast<float>(p.X), static_cast<float>(p.Y)};
+}
+
+TGPPen RoundPen(platform::TColor32 colour, int width, bool roundJoin) {
+  TGPPen pen(colour, static_cast<float>(width));
+  pen.SetStartCap(TLineCap::LineCapRound);
+  pen.SetEndCap(TLineCap::LineCapRound);
+  if (roundJoin) pen.SetLineJoin(TLineJoin::LineJoinRound);
+  return pen;
+}
+
+void DrawStroke(TGPGraphics& G, const TNoteListSource41& src, const TNoteObject41& obj, const TMapping& map) {
+  const auto it = src.Strokes.find(obj.EventID);
+  if (it == src.Strokes.end() || it->second.empty()) return;
+  // A stroke is drawn opaque in the picture, also a light one.
+  const platform::TColor32 colour = platform::ColorRefToARGB(obj.PenColor, 255);
+  const std::vector<TPoint>& points = it->second;
+  TGPPoint first{}, last{};
+  TGPGraphicsPath path;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TGPPoint p = map.Point(points[i].X, points[i].Y);
+    if (i == 0) first = p;
+    last = p;
+    path.AddLine(F(p), F(p));
+  }
+  // A tap (down and up at one place) is a disc of the pen's width. Two
+  // points apart are a line like any other stroke.
+  if (points.size() == 2 && first == last) {
+    const TGPSolidBrush brush(colour);
+    const int w = obj.PenWidth;
+    G.FillEllipse(brush, static_cast<float>(last.X - w / 2), static_cast<float>(last.Y - w / 2),
+                  static_cast<float>(w), static_cast<float>(w));
+    return;
+  }
+  G.DrawPath(RoundPen(colour, obj.PenWidth, true), path);
+}
+
+void AddArrowHead(TGPGraphicsPath& path, TGPPoint a, TGPPoint b, bool atEnd) {
+  TPoint Pt1, Pt2;
+  CalcArrow41(a, b, Pt1, Pt2, atEnd);
+  const TGPPoint tip = atEnd ? b : a;
+  path.StartFigure();
+  path.AddLine(F(Pt2), F(tip));
+  path.AddLine(F(tip), F(Pt1));
+}
+
+}  // namespace
+
+std::u16string PlainNoteObjectName41(const std::string& bytes, int codePage) {
+  return PlainFileName(bytes, codePage).value_or(std::u16string{});
+}
+
+std::u16string PlainNoteObjectName41(const std::u16string& text) {
+  return IsPlainRecordName(text) ? text : std::u16string{};
+}
+
+void CalcArrow41(TGPPoint dp, TGPPoint mp, TPoint& Pt1, TPoint& Pt2, bool EArrow) {
+  const double ddx = static_cast<double>(mp.X) - dp.X, ddy = static_cast<double>(mp.Y) - dp.Y;
+  const float L = static_cast<float>(std::sqrt(ddx * ddx + ddy * ddy));
+  const double a = kArrowHeadLength, b = kArrowHeadHalfWidth;
+  const double theta = EArrow ? std::atan2(ddy, ddx) : std::atan2(-ddy, -ddx);
+  const TGPPoint base = EArrow ? dp : mp;
+  const double c = std::cos(theta), s = std::sin(theta);
+  Pt1 = TPoint{base.X + Round43((L - a) * c - b * s), base.Y + Round43((L - a) * s + b * c)};
+  Pt2 = TPoint{base.X + Round43((L - a) * c + b * s), base.Y + Round43((L - a) * s - b * c)};
+}
+
+bool DrawNoteObject41(const TNoteListSource41& src, const TNoteObject41& obj, TBitmap32& picture,
+                      int noteIndex) {
+  if (picture.Empty() || obj.Deleted) return false;
+  // Note numbers of these records count from 1.
+  if (noteIndex < 0 || obj.NoteIndex != noteIndex + 1) return false;
+  // Without the size of the note it was drawn on, an object has no place on
+  // the picture.
+  if (obj.NoteWidth <= 0 || obj.NoteHeight <= 0) return false;
+  const TGPRectF& B = obj.BoundRF;
+  if (!Finite(B.X) || !Finite(B.Y) || !Finite(B.Width) || !Finite(B.Height) || !Finite(obj.Angle)) return false;
+
+  const int W = picture.Width(), H = picture.Height();
+  const TMapping map{static_cast<double>(W) / obj.NoteWidth, static_cast<double>(H) / obj.NoteHeight};
+  const TGPRectF R = map.Rect(B);
+  const TGPPoint a = map.Point(obj.msP.X, obj.msP.Y), b = map.Point(obj.meP.X, obj.meP.Y);
+  const platform::TColor32 colour = platform::ColorRefToARGB(obj.PenColor, obj.Trans ? 127 : 255);
+
+  TGPGraphics G(picture);
+  G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+  auto rotate = [&] {
+    const float cx = R.X + R.Width / 2, cy = R.Y + R.Height / 2;
+    G.TranslateTransform(-cx, -cy);
+    G.RotateTransform(obj.Angle, TMatrixOrder::MatrixOrderAppend);
+    G.TranslateTransform(cx, cy, TMatrixOrder::MatrixOrderAppend);
+  };
+
+  switch (obj.Kind) {
+    case TDrawTool::ntImage: {
+      if (obj.ImageName.empty()) return false;
+      const platform::TGPBitmap image(src.WorkFolder / fs::path(obj.ImageName));
+      if (image.GetLastStatus() != platform::TStatus::Ok) {
+        WriteTrace(u"DrawNoteList41: the picture cannot be read: " + obj.ImageName);
+        return false;
+      }
+      rotate();
+      G.DrawImage(image, R.X, R.Y, R.Width, R.Height);
+      return true;
+    }
+    case TDrawTool::ntFree:
+    case TDrawTool::ntBrush:
+      if (obj.Angle != 0) rotate();
+      DrawStroke(G, src, obj, map);
+      return true;
+    case TDrawTool::ntLine: {
+      rotate();
+      TGPGraphicsPath path;
+      path.AddLine(F(a), F(b));
+      G.DrawPath(RoundPen(colour, obj.PenWidth, false), path);
+      return true;
+    }
+    case TDrawTool::ntRect:
+      rotate();
+      G.DrawRectangle(TGPPen(colour, static_cast<float>(obj.PenWidth)), R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TDrawTool::ntFillRect:
+      rotate();
+      G.FillRectangle(TGPSolidBrush(colour), R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TDrawTool::ntEllipse:
+      rotate();
+      G.DrawEllipse(TGPPen(colour, static_cast<float>(obj.PenWidth)), R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TDrawTool::ntFillEllipse:
+      rotate();
+      G.FillEllipse(TGPSolidBrush(colour), R.X, R.Y, R.Width, R.Height);
+      return true;
+    case TDrawTool::ntEArrow:
+    case TDrawTool::ntBArrow: {
+      rotate();
+      TGPGraphicsPath path;
+      path.AddLine(F(a), F(b));
+      AddArrowHead(path, a, b, true);
+      if (obj.Kind == TDrawTool::ntBArrow) AddArrowHead(path, a, b, false);
+      G.DrawPath(RoundPen(colour, obj.PenWidth, true), path);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool DrawNotePicture41(const TNoteListSource41& src, int noteIndex, TBitmap32& picture,
+                       const std::stop_token& stop) {
+  if (noteIndex < 0 || static_cast<std::size_t>(noteIndex) >= src.NoteFileList.size()) return true;
+  const std::u16string& file = src.NoteFileList[static_cast<std::size_t>(noteIndex)];
+  if (!IsPlainRecordName(file) || !picture.LoadFromFile(src.WorkFolder / fs::path(file))) {
+    WriteTrace(u"DrawNoteList41: the note image cannot be read: " + file);
+    picture.SetSize(std::max(src.NoteWidth, 1), std::max(src.NoteHeight, 1));
+    picture.Clear(platform::ColorRefToARGB(src.NoteColor, 255));
+  }
+  try {
+    if (!src.LogoFile.empty() && IsPlainRecordName(src.LogoFile))
+      player::DrawContentsLogo(picture, src.WorkFolder / fs::path(src.LogoFile), src.LogoPos, src.LogoTrans);
+  } catch (const std::exception& e) {
+    // The objects are drawn all the same.
+    WriteTrace(u"DrawNoteList41: the logo is left out: " + platform::Utf8ToUtf16(e.what()));
+  }
+  bool zeroSizeTraced = false;
+  try {
+    for (const TNoteObject41& obj : src.Objects) {
+      if (stop.stop_requested()) return false;
+      if (obj.NoteIndex != noteIndex + 1 || obj.Deleted) continue;
+      if ((obj.NoteWidth <= 0 || obj.NoteHeight <= 0) && !zeroSizeTraced) {
+        zeroSizeTraced = true;
+        WriteTrace(u"DrawNoteList41: objects without a note size are left out, the first: " + Num(obj.EventID));
+      }
+      try {
+        DrawNoteObject41(src, obj, picture, noteIndex);
+      } catch (const std::exception& e) {
+        WriteTrace(u"DrawNoteList41: an object is left out: " + platform::Utf8ToUtf16(e.what()));
+      }
+    }
+  } catch (const std::exception& e) {
+    WriteTrace(u"DrawNoteList41: " + platform::Utf8ToUtf16(e.what()));
+  }
+  return true;
+}
+
+std::unique_ptr<TDrawNoteList> TDrawNoteList::Start(std::unique_ptr<TNoteListSource41> source,
+                                                    std::atomic<bool>& busy, TPost post, TOnNote onNote,
+                                                    TOnEnd onEnd) {
+  bool idle = false;
+  if (!source || !busy.compare_exchange_strong(idle, true)) return nullptr;
+  try {
+    return std::unique_ptr<TDrawNoteList>(
+        new TDrawNoteList(std::move(source), busy, std::move(post), std::move(onNote), std::move(onEnd)));
+  } catch (...) {
+    busy = false;
+    throw;
+  }
+}
+
+TDrawNoteList::TDrawNoteList(std::unique_ptr<TNoteListSource41> source, std::atomic<bool>& busy, TPost post,
+                             TOnNote onNote, TOnEnd onEnd)
+    : FSource(std::move(source)),
+      FBusy(busy),
+      FPost(std::move(post)),
+      FOnNote(std::move(onNote)),
+      FOnEnd(std::move(onEnd)),
+      FThread([this](const std::stop_token& stop) { Execute(stop); }) {}
+
+TDrawNoteList::~TDrawNoteList() {
+  Stop();
+}
+
+void TDrawNoteList::Stop() {
+  if (!FThread.joinable()) return;
+  FThread.request_stop();
+  FThread.join();
+}
+
+player43::TNotePicture TDrawNoteList::SavePicture(int noteIndex, const TBitmap32& picture) const {
+  const TNoteListSource41& src = *FSource;
+  player43::TNotePicture done;
+  done.NoteIndex = noteIndex;
+  // The cache keeps the note's own name when it is a plain one, else a name
+  // of ours that no note of the list has.
+  done.FileName = player43::NotePictureName43(src.NoteFileList, noteIndex);
+  const fs::path target = src.CacheFolder / fs::path(done.FileName);
+  if (WriteReplacing(target, [&](const fs::path& part) { return SaveBitmapAsJpeg(picture, part); }))
+    return done;
+  WriteTrace(u"DrawNoteList41: the picture cannot be saved: " + done.FileName);
+  done.WithObjects = false;
+  const std::u16string& file = src.NoteFileList[static_cast<std::size_t>(noteIndex)];
+  done.Saved = IsPlainRecordName(file) && WriteReplacing(target, [&](const fs::path& part) {
+                 std::error_code ec;
+                 return fs::copy_file(src.WorkFolder / fs::path(file), part, fs::copy_options::overwrite_existing,
+                                      ec);
+               });
+  return done;
+}
+
+void TDrawNoteList::Execute(const std::stop_token& stop) {
+  bool completed = false;
+  try {
+    const int count = static_cast<int>(FSource->NoteFileList.size());
+    int i = 0;
+    for (; i < count && !stop.stop_requested(); ++i) {
+      TBitmap32 picture;
+      if (!DrawNotePicture41(*FSource, i, picture, stop)) break;
+      const player43::TNotePicture done = SavePicture(i, picture);
+      FPost([onNote = FOnNote, done] { onNote(done); });
+    }
+    completed = i == count && !stop.stop_requested();
+  } catch (const std::exception& e) {
+    WriteTrace(u"DrawNoteList41: the pass ends early: " + platform::Utf8ToUtf16(e.what()));
+  } catch (...) {
+    WriteTrace(u"DrawNoteList41: the pass ends early");
+  }
+  // Cleared before the end is posted: by the time the window hears of the
+  // end, a new pass may be started.
+  FBusy = false;
+  try {
+    FPost([onEnd = FOnEnd, completed] { onEnd(completed); });
+  } catch (...) {
+  }
+}
+
+}  // namespace veltra::player41
