@@ -56,7 +56,9 @@ double Time(double v, double& previous) {
   return v;
 }
 
-std::u16string Plain(const std::string& bytes, int cp) { return PlainFileName(bytes, cp).value_or(std::u16string()); }
+std::u16string Plain(const std::string& bytes, int cp) {
+  return PlainFileName(bytes, cp).value_or(std::u16string());
+}
 
 const std::vector<int>& Entry(const std::unordered_map<int32_t, std::vector<int>>& map, int32_t id) {
   static const std::vector<int> kNone;
@@ -64,7 +66,9 @@ const std::vector<int>& Entry(const std::unordered_map<int32_t, std::vector<int>
   return it == map.end() ? kNone : it->second;
 }
 
-bool Writer(int w) { return w >= 0 && w < kWriterCount; }
+bool Writer(int w) {
+  return w >= 0 && w < kWriterCount;
+}
 
 }  // namespace
 
@@ -186,7 +190,8 @@ void TContents41181::BuildIndex() {
   for (int u = 0; u < kWriterCount; ++u) {
     TIndex& x = FIndex[u];
     x = {};
-    for (int i = 0; i < static_cast<int>(DrawObjLists[u].size()); ++i) x.Objects[DrawObjLists[u][i]->EventID].push_back(i);
+    for (int i = 0; i < static_cast<int>(DrawObjLists[u].size()); ++i)
+      x.Objects[DrawObjLists[u][i]->EventID].push_back(i);
     for (int i = 0; i < static_cast<int>(RecDetailLists[u].size()); ++i)
       x.States[RecDetailLists[u][i]->EventID].push_back(i);
     for (int i = 0; i < static_cast<int>(RecPointsLists[u].size()); ++i)
@@ -386,7 +391,8 @@ void TContents41181::BakePreRecordImages() {
         drawn = draw.DrawFigure(s, false) || drawn;
       }
     }
-    if (drawn && !canvas.NoteBmp.SaveToFile(file)) WriteTrace(u"BakePreRecordImages41181: cannot save " + name);
+    if (drawn && !canvas.NoteBmp.SaveToFile(file))
+      WriteTrace(u"BakePreRecordImages41181: cannot save " + name);
   }
 }
 

@@ -39,7 +39,9 @@ std::unique_ptr<TGPPen> RoundPen(TColor32 color, float width) {
   return pen;
 }
 
-bool IsStrokeKind(TDrawTool k) { return k == TDrawTool::ntFree || k == TDrawTool::ntBrush; }
+bool IsStrokeKind(TDrawTool k) {
+  return k == TDrawTool::ntFree || k == TDrawTool::ntBrush;
+}
 
 }  // namespace
 
@@ -47,7 +49,9 @@ TColor32 StateColor41(const TDrawState41& S) {
   return ColorRefToARGB(S.PenColor, S.Trans && S.Kind != TDrawTool::ntBrush ? kLightAlpha41 : 255);
 }
 
-bool HasNoteSize41(const TDrawState41& S) { return S.NoteWidth > 0 && S.NoteHeight > 0; }
+bool HasNoteSize41(const TDrawState41& S) {
+  return S.NoteWidth > 0 && S.NoteHeight > 0;
+}
 
 int RoundEven41(double v) {
   if (!std::isfinite(v)) return 0;
@@ -58,7 +62,7 @@ TPoint MapNotePoint41(const TDrawState41& S, int W, int H, int32_t X, int32_t Y)
   if (!HasNoteSize41(S)) return {X, Y};
   const auto axis = [](int64_t size, int64_t v, int64_t note) {
     return static_cast<int>(std::clamp<int64_t>(size * v / note, -static_cast<int64_t>(kMaxCoord),
-                                                 static_cast<int64_t>(kMaxCoord)));
+                                                static_cast<int64_t>(kMaxCoord)));
   };
   return {axis(W, X, S.NoteWidth), axis(H, Y, S.NoteHeight)};
 }
@@ -111,10 +115,12 @@ bool TDraw41::HasView() const {
 }
 
 float TDraw41::ViewFactorX() const {
-  return static_cast<float>(FCanvas.DrawRect.Width()) / static_cast<float>(std::max(FCanvas.NoteBmp.Width(), 1));
+  return static_cast<float>(FCanvas.DrawRect.Width()) /
+         static_cast<float>(std::max(FCanvas.NoteBmp.Width(), 1));
 }
 float TDraw41::ViewFactorY() const {
-  return static_cast<float>(FCanvas.DrawRect.Height()) / static_cast<float>(std::max(FCanvas.NoteBmp.Height(), 1));
+  return static_cast<float>(FCanvas.DrawRect.Height()) /
+         static_cast<float>(std::max(FCanvas.NoteBmp.Height(), 1));
 }
 
 TGPPointF TDraw41::NoteToView(TGPPointF n) const {
@@ -337,7 +343,8 @@ bool TDraw41::DrawFigure(const TDrawState41& S, bool Live) {
   // and the arrow heads.
   const TGPRectF R = MapNoteRect41(S, W, H, S.BoundRF);
   const TPoint a = MapNotePoint41(S, W, H, S.msP.X, S.msP.Y), b = MapNotePoint41(S, W, H, S.meP.X, S.meP.Y);
-  const bool line = S.Kind == TDrawTool::ntLine || S.Kind == TDrawTool::ntBArrow || S.Kind == TDrawTool::ntEArrow;
+  const bool line =
+      S.Kind == TDrawTool::ntLine || S.Kind == TDrawTool::ntBArrow || S.Kind == TDrawTool::ntEArrow;
   float l, t, r, bt;
   if (line) {
     l = static_cast<float>(std::min(a.X, b.X)), t = static_cast<float>(std::min(a.Y, b.Y));
@@ -348,11 +355,12 @@ bool TDraw41::DrawFigure(const TDrawState41& S, bool Live) {
   }
   if (std::isfinite(S.Angle) && S.Angle != 0) {
     const float cx = R.X + R.Width / 2, cy = R.Y + R.Height / 2;
-    const float rad = std::max({std::hypot(l - cx, t - cy), std::hypot(r - cx, t - cy), std::hypot(l - cx, bt - cy),
-                                std::hypot(r - cx, bt - cy)});
+    const float rad = std::max({std::hypot(l - cx, t - cy), std::hypot(r - cx, t - cy),
+                                std::hypot(l - cx, bt - cy), std::hypot(r - cx, bt - cy)});
     l = cx - rad, t = cy - rad, r = cx + rad, bt = cy + rad;
   }
-  const float reach = HeldWidth(S.PenWidth) + (line ? std::max(player43::kArrowLength, player43::kArrowWidth) : 0.0f);
+  const float reach =
+      HeldWidth(S.PenWidth) + (line ? std::max(player43::kArrowLength, player43::kArrowWidth) : 0.0f);
   if (HasView()) {
     if (Live) ScrollToRow(NoteToView({l, t}).Y);
     TGPGraphics G(FCanvas.ViewBmp);
@@ -552,8 +560,8 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
           SetRotation(G, S, W, H);
           G.DrawLine(*pen, from.X, from.Y, n.X, n.Y);
         }
-        AddDirtyNote(std::min(from.X, n.X), std::min(from.Y, n.Y), std::max(from.X, n.X), std::max(from.Y, n.Y),
-                     L.BrushWidth);
+        AddDirtyNote(std::min(from.X, n.X), std::min(from.Y, n.Y), std::max(from.X, n.X),
+                     std::max(from.Y, n.Y), L.BrushWidth);
         L.Prev = n;
         L.BrushWidth = HeldWidth(P.PenWidth > 0 ? P.PenWidth : S.PenWidth);
       }
@@ -576,8 +584,8 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
         SetRotation(G, S, W, H);
         G.DrawLine(*pen, from.X, from.Y, sm.X, sm.Y);
       }
-      AddDirtyNote(std::min(from.X, sm.X), std::min(from.Y, sm.Y), std::max(from.X, sm.X), std::max(from.Y, sm.Y),
-                   width);
+      AddDirtyNote(std::min(from.X, sm.X), std::min(from.Y, sm.Y), std::max(from.X, sm.X),
+                   std::max(from.Y, sm.Y), width);
       L.Prev = sm;
     }
     if (!up) return false;
@@ -593,7 +601,8 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
   }
 }
 
-void TDraw41::DrawStroke(int Writer, const TDrawState41& S, std::span<const TStrokePoint41> Points, bool Close) {
+void TDraw41::DrawStroke(int Writer, const TDrawState41& S, std::span<const TStrokePoint41> Points,
+                         bool Close) {
   bool ended = false;
   for (const TStrokePoint41& p : Points) {
     ended = StrokePoint(Writer, S, p, false);

@@ -15,14 +15,18 @@ namespace veltra::player41 {
 
 namespace {
 
-bool IsWriter(int u) { return u >= 0 && u < kWriterCount; }
+bool IsWriter(int u) {
+  return u >= 0 && u < kWriterCount;
+}
 
 bool IsDrawnKind(TDrawTool k) {
   const int v = static_cast<int>(k);
   return v >= 1 && v <= 10;
 }
 
-bool IsStrokeKind(TDrawTool k) { return k == TDrawTool::ntFree || k == TDrawTool::ntBrush; }
+bool IsStrokeKind(TDrawTool k) {
+  return k == TDrawTool::ntFree || k == TDrawTool::ntBrush;
+}
 
 // Kinds a step looks past for a later object of the same EventID: they
 // only mark what happened to the object that follows them.
@@ -39,7 +43,9 @@ bool IsSearchOnKind(TDrawTool k) {
   }
 }
 
-bool IsNoteMark(TDrawTool k) { return k == TDrawTool::ntBackground || k == TDrawTool::ntNoteChange; }
+bool IsNoteMark(TDrawTool k) {
+  return k == TDrawTool::ntBackground || k == TDrawTool::ntNoteChange;
+}
 
 }  // namespace
 
@@ -65,9 +71,13 @@ TPlayer41181::TPlayer41181(TContents41181& doc, IPlayClock43& clock)
     : FDoc(doc), FClock(clock), FDraw(doc.Canvas, kPolicy41181) {}
 TPlayer41181::~TPlayer41181() = default;
 
-bool TPlayer41181::StepBusy(int u) const { return IsWriter(u) && FStepBusy[static_cast<std::size_t>(u)]; }
+bool TPlayer41181::StepBusy(int u) const {
+  return IsWriter(u) && FStepBusy[static_cast<std::size_t>(u)];
+}
 
-bool TPlayer41181::HasTimeline(int u) const { return IsWriter(u) && !FDoc.RecHeaderLists[u].empty(); }
+bool TPlayer41181::HasTimeline(int u) const {
+  return IsWriter(u) && !FDoc.RecHeaderLists[u].empty();
+}
 
 void TPlayer41181::Trace(int u, const std::u16string& text) {
   // Once per writer: a damaged file must not fill the trace every 10 ms.
@@ -110,7 +120,8 @@ int TPlayer41181::BatchCount(int u, int cursor) const {
 
 void TPlayer41181::MarkStateDone(int u, TRecDetailObj41181& D) {
   D.Drawed = true;
-  for (int i : FDoc.RecPointsOf(u, D.DetailID)) FDoc.RecPointsLists[u][static_cast<std::size_t>(i)]->Drawed = true;
+  for (int i : FDoc.RecPointsOf(u, D.DetailID))
+    FDoc.RecPointsLists[u][static_cast<std::size_t>(i)]->Drawed = true;
 }
 
 bool TPlayer41181::StrokeUnderWay(int u, const TRecDetailObj41181& D) const {
@@ -211,7 +222,8 @@ void TPlayer41181::RedrawNote() {
 void TPlayer41181::ChangeNote(const std::u16string& name) {
   if (!FDoc.CurrNoteName.empty()) {
     if (const auto cached = FDoc.CachedNote(FDoc.CurrNoteName))
-      if (!FDoc.Canvas.NoteBmp.SaveToFile(*cached)) WriteTrace(u"PlayStep41181: the left note cannot be kept");
+      if (!FDoc.Canvas.NoteBmp.SaveToFile(*cached))
+        WriteTrace(u"PlayStep41181: the left note cannot be kept");
   }
   FDraw.DiscardAll();
   FDeletePending = false;

@@ -1,5 +1,4 @@
 #include "Replay41181.h"
-
 #include "player/uDraw41.h"
 
 namespace veltra::test {
@@ -34,11 +33,13 @@ TDrawState41 State(TDrawTool kind, int x0, int y0, int x1, int y1, int width = 4
   return s;
 }
 
-std::vector<TStrokePoint41> Points(int x0, int y0, int x1, int y1, int n, float width0 = 0, float width1 = 0) {
+std::vector<TStrokePoint41> Points(int x0, int y0, int x1, int y1, int n, float width0 = 0,
+                                   float width1 = 0) {
   std::vector<TStrokePoint41> out;
   for (int i = 0; i < n; ++i) {
     TStrokePoint41 p;
-    p.MouseAction = i == 0 ? TMouseAction::makDown : (i == n - 1 ? TMouseAction::makUp : TMouseAction::makMove);
+    p.MouseAction =
+        i == 0 ? TMouseAction::makDown : (i == n - 1 ? TMouseAction::makUp : TMouseAction::makMove);
     p.mPX = x0 + (x1 - x0) * i / std::max(n - 1, 1);
     p.mPY = y0 + (y1 - y0) * i / std::max(n - 1, 1);
     p.PenWidth = i < n / 2 ? width0 : width1;

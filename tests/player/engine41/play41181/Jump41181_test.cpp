@@ -74,8 +74,8 @@ TEST_P(JumpEqualsPlay41181, GivesTheNoteCursorsAndPictureOfPlaying) {
 // the second writer's stroke, at the move, the batch and the deletion,
 // before and after the drawing of note 2, back on note 1.
 INSTANTIATE_TEST_SUITE_P(Positions, JumpEqualsPlay41181,
-                         ::testing::Values(0.5, 1.0, 1.25, 1.5, 2.2, 3.0, 3.7, 4.0, 4.3, 5.0, 6.0, 6.5, 7.5, 8.25,
-                                           9.5, 10.5, 12.0));
+                         ::testing::Values(0.5, 1.0, 1.25, 1.5, 2.2, 3.0, 3.7, 4.0, 4.3, 5.0, 6.0, 6.5, 7.5,
+                                           8.25, 9.5, 10.5, 12.0));
 
 TEST(Jump41181, TheMoveAndTheDeletionShowAsPlayed) {
   Replay41181 r("jump-move");

@@ -58,8 +58,8 @@ TEST_P(MissingFile41181, FailsTheOpenAndLeavesNothingHalfRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingFile41181,
-                         ::testing::Values("MainEvt.evt", "RecDetail.evt", "RecHeader.evt", "Pts.evt", "RecPts.evt",
-                                           "Notes.inx"),
+                         ::testing::Values("MainEvt.evt", "RecDetail.evt", "RecHeader.evt", "Pts.evt",
+                                           "RecPts.evt", "Notes.inx"),
                          [](const auto& info) { return info.param.substr(0, info.param.find('.')); });
 
 TEST(Loader41181, PreRecordingObjectsAreBakedIntoTheirNotePictures) {
@@ -68,7 +68,8 @@ TEST(Loader41181, PreRecordingObjectsAreBakedIntoTheirNotePictures) {
   r.folder.Object(0, Line41(2, -1, 10, 50, 300, 50));
   OldShape pen = Kind41(kFree, 3, -1);
   r.folder.Object(0, pen);
-  for (const OldPt& p : OldContentsFolder::Line(-1, 10, 150, 300, 150)) r.folder.Point(0, 3, {-1, p.Action, p.X, p.Y});
+  for (const OldPt& p : OldContentsFolder::Line(-1, 10, 150, 300, 150))
+    r.folder.Point(0, 3, {-1, p.Action, p.X, p.Y});
   OldShape gone = Line41(4, -1, 10, 250, 300, 250);
   gone.Deleted = true;
   r.folder.Object(0, gone);
@@ -99,7 +100,8 @@ TEST(Loader41181, NamesReachingOutsideThePlayFolderWriteAndReadNothingThere) {
   img.ImageName = "../secret.png";
   img.X1 = 100, img.Y1 = 100;
   r.folder.Shape(0, img, 1);
-  const fs41::path outside = r.folder.Dir().parent_path() / ("outside-" + r.folder.Dir().filename().string() + ".jpg");
+  const fs41::path outside =
+      r.folder.Dir().parent_path() / ("outside-" + r.folder.Dir().filename().string() + ".jpg");
   const fs41::path secret = r.folder.Dir().parent_path() / "secret.png";
   platform::TBitmap32 red(50, 50);
   red.Clear(kRed41);

@@ -1,5 +1,4 @@
 #include "Replay41181.h"
-
 #include "player/uPub.h"
 
 namespace veltra::test {
@@ -226,7 +225,8 @@ const BrokenCase kBroken[] = {
     {"EntryOfNoObject", [](OldContentsFolder& f) { f.Entry(0, 99, 1.0); }, {}},
     {"OnlySearchOnKinds", [](OldContentsFolder& f) { f.Event(0, Kind41(kMove, 5, 1.0)); }, {}},
     {"StateWithNothingLeft",
-     [](OldContentsFolder& f) { f.Shape(0, Line41(5, 1.0, 10, 200, 50, 200), 9).Entry(0, 5, 1.2); }, {}},
+     [](OldContentsFolder& f) { f.Shape(0, Line41(5, 1.0, 10, 200, 50, 200), 9).Entry(0, 5, 1.2); },
+     {}},
     {"StrokeWithoutUpPoint",
      [](OldContentsFolder& f) {
        auto pts = OldContentsFolder::Line(1.0, 10, 200, 200, 200);
@@ -251,7 +251,8 @@ const BrokenCase kBroken[] = {
        f.Shape(0, s, 9);
      },
      {}},
-    {"MissingNotePicture", [](OldContentsFolder& f) { f.NoteChange(0, 5, 1.0, 2).NoteChange(0, 6, 3.0, 1); },
+    {"MissingNotePicture",
+     [](OldContentsFolder& f) { f.NoteChange(0, 5, 1.0, 2).NoteChange(0, 6, 3.0, 1); },
      {"n2.jpg"}},
     {"NoteNameReachingOut",
      [](OldContentsFolder& f) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "../Contents41Fixture.h"
-
 #include "player/uContents41181.h"
 #include "player/uPlay41181.h"
 
@@ -54,8 +53,8 @@ struct Replay41181 {
 };
 
 // A line object with its first state and entry.
-inline OldShape Line41(int id, double pos, int x0, int y0, int x1, int y1, int note = 1, uint32_t color = kRedRef41,
-                       int width = 4) {
+inline OldShape Line41(int id, double pos, int x0, int y0, int x1, int y1, int note = 1,
+                       uint32_t color = kRedRef41, int width = 4) {
   OldShape s;
   s.Kind = old41::kLine;
   s.EventID = id;
