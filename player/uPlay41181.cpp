@@ -80,9 +80,8 @@ bool TPlayer41181::HasTimeline(int u) const {
 }
 
 void TPlayer41181::Trace(int u, const std::u16string& text) {
-  // Once per writer: a damaged file must not fill the trace every 10 ms.
-  if (!IsWriter(u) || FTraced[static_cast<std::size_t>(u)]) return;
-  FTraced[static_cast<std::size_t>(u)] = true;
+  // Once per writer and fault: a damaged file must not fill the trace every 10 ms.
+  if (!IsWriter(u) || !FTraced[static_cast<std::size_t>(u)].insert(text).second) return;
   WriteTrace(u"PlayStep41181: " + text);
 }
 
@@ -330,7 +329,12 @@ bool TPlayer41181::PlayDetails(int u, const TDrawObj41181& O, double EntryPos, d
     ++C;
     return true;
   }
-  if (next->MediaPos > P) return false;
+  // A point is due at its time, or once the writer's next entry is: a
+  // point stamped far beyond its stroke must not hold the timeline.
+  const auto& entries = FDoc.RecHeaderLists[u];
+  const bool nextEntryDue = static_cast<std::size_t>(C) + 1 < entries.size() &&
+                            entries[static_cast<std::size_t>(C) + 1]->MediaPos <= P;
+  if (next->MediaPos > P && !nextEntryDue) return false;
   next->Drawed = true;
   const bool ended = Draw ? FDraw.StrokePoint(u, state, TContents41181::PointOf(*next), u == 0)
                           : next->MouseAction == TMouseAction::makUp;

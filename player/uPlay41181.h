@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ class TPlayer41181 {
   IPlayClock43& FClock;
   TDraw41 FDraw;
   std::array<bool, kWriterCount> FStepBusy{};
-  std::array<bool, kWriterCount> FTraced{};
+  std::array<std::set<std::u16string>, kWriterCount> FTraced;
   // A deletion whose redraw waits for the deletions following it closely.
   bool FDeletePending = false;
 };

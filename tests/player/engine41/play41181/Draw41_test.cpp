@@ -116,6 +116,20 @@ TEST(Draw41, BrushSegmentsTakeTheWidthOfTheirPoints) {
   EXPECT_EQ(Thickness(p, 100, 120, 180), Thickness(p, 300, 120, 180));
 }
 
+TEST(Draw41, ATabletStrokeLandsAtItsUpPointWithItsPressures) {
+  Canvas c;
+  TDrawState41 tablet = State(TDrawTool::ntBrush, 0, 0, 0, 0, 6);
+  tablet.isTablet = true;
+  auto pts = Points(20, 150, 380, 150, 30);
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i].Press = i < pts.size() / 2 ? 2.0 : 12.0;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) EXPECT_FALSE(c.draw.StrokePoint(0, tablet, pts[i], true));
+  EXPECT_EQ(Thickness(c, 200, 120, 180), 0);
+  EXPECT_TRUE(c.draw.StrokePoint(0, tablet, pts.back(), true));
+  const int thin = Thickness(c, 100, 120, 180), thick = Thickness(c, 300, 120, 180);
+  EXPECT_GT(thin, 0);
+  EXPECT_GT(thick, thin + 4);
+}
+
 TEST(Draw41, TheNoteDoesNotDependOnTheViewSize) {
   Canvas small, large;
   small.draw.SetView(200, 150, false);

@@ -234,6 +234,13 @@ const BrokenCase kBroken[] = {
        f.Stroke(0, Kind41(kFree, 5, 1.0), 9, pts);
      },
      {}},
+    {"PointStampedFarAhead",
+     [](OldContentsFolder& f) {
+       auto pts = OldContentsFolder::Line(1.0, 10, 200, 200, 200);
+       pts.back().Pos = 1.0e6;
+       f.Stroke(0, Kind41(kFree, 5, 1.0), 9, pts);
+     },
+     {}},
     {"StateOffTheNote", [](OldContentsFolder& f) { f.Shape(0, Line41(5, 1.0, 10, 200, 50, 200, 2), 9); }, {}},
     {"MissingImage",
      [](OldContentsFolder& f) {
