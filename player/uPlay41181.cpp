@@ -311,37 +311,36 @@ bool TPlayer41181::PlayDetails(int u, const TDrawObj41181& O, double EntryPos, d
     ++C;
     return true;
   }
-  TRecPoints41181* next = nullptr;
-  for (int i : FDoc.RecPointsOf(u, D->DetailID)) {
-    TRecPoints41181& p = *FDoc.RecPointsLists[u][static_cast<std::size_t>(i)];
-    if (!p.Drawed) {
-      next = &p;
-      break;
-    }
-  }
-  if (!next) {
-    // No point left and no up point met: the stroke ends with its last point.
-    if (Draw && FDraw.StrokeDetail(u) == D->DetailID) {
-      Trace(u, u"a stroke without an up point ends with its last point");
-      FDraw.FinishStroke(u, state);
-    }
-    MarkStateDone(u, *D);
-    ++C;
-    return true;
-  }
   // A point is due at its time, or once the writer's next entry is: a
   // point stamped far beyond its stroke must not hold the timeline.
   const auto& entries = FDoc.RecHeaderLists[u];
   const bool nextEntryDue = static_cast<std::size_t>(C) + 1 < entries.size() &&
                             entries[static_cast<std::size_t>(C) + 1]->MediaPos <= P;
-  if (next->MediaPos > P && !nextEntryDue) return false;
-  next->Drawed = true;
-  const bool ended = Draw ? FDraw.StrokePoint(u, state, TContents41181::PointOf(*next), u == 0)
-                          : next->MouseAction == TMouseAction::makUp;
-  if (ended) {
-    MarkStateDone(u, *D);
-    ++C;
+  // Playing draws the stroke's next point; simulating marks every due
+  // point at once, as the steps would one after the other.
+  bool progressed = false;
+  for (int i : FDoc.RecPointsOf(u, D->DetailID)) {
+    TRecPoints41181& p = *FDoc.RecPointsLists[u][static_cast<std::size_t>(i)];
+    if (p.Drawed) continue;
+    if (p.MediaPos > P && !nextEntryDue) return progressed;
+    p.Drawed = true;
+    const bool ended = Draw ? FDraw.StrokePoint(u, state, TContents41181::PointOf(p), u == 0)
+                            : p.MouseAction == TMouseAction::makUp;
+    if (ended) {
+      MarkStateDone(u, *D);
+      ++C;
+      return true;
+    }
+    if (Draw) return true;
+    progressed = true;
   }
+  // No point left and no up point met: the stroke ends with its last point.
+  if (Draw && FDraw.StrokeDetail(u) == D->DetailID) {
+    Trace(u, u"a stroke without an up point ends with its last point");
+    FDraw.FinishStroke(u, state);
+  }
+  MarkStateDone(u, *D);
+  ++C;
   return true;
 }
 
