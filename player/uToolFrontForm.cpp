@@ -23,7 +23,8 @@ TPngImageButton* Button(QWidget* parent, const char* name, int x, int y) {
   return b;
 }
 
-QLabel* TimeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+QLabel* TimeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
+                  Qt::Alignment alignment) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
   QFont font(QStringLiteral("Tahoma"));
@@ -33,7 +34,8 @@ QLabel* TimeLabel(QWidget* parent, const char* name, const QString& text, int x,
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, Qt::white);
   l->setPalette(p);
-  l->move(x, y);
+  l->setGeometry(place);
+  l->setAlignment(alignment | Qt::AlignVCenter);
   return l;
 }
 
@@ -97,9 +99,11 @@ TfrmToolFrontForm::TfrmToolFrontForm(TfrmPlayerMain& main)
   jtVolume->SetTumbHeight(10);
   jtVolume->SetMaximum(100);
 
-  lblTime = TimeLabel(this, "lblTime", QString(), 703, 39);
-  Label2 = TimeLabel(this, "Label2", QStringLiteral("/"), 740, 38);
-  lblTotalTime = TimeLabel(this, "lblTotalTime", QString(), 752, 39);
+  // The media time ends just before the slash, however long it grows; the
+  // total time begins after it.
+  lblTime = TimeLabel(this, "lblTime", QString(), QRect(678, 39, 60, 14), Qt::AlignRight);
+  Label2 = TimeLabel(this, "Label2", QStringLiteral("/"), QRect(740, 38, 8, 14), Qt::AlignLeft);
+  lblTotalTime = TimeLabel(this, "lblTotalTime", QString(), QRect(752, 39, 70, 14), Qt::AlignLeft);
 
   jtMediaTracker = new TVorskTracker(this);
   jtMediaTracker->setObjectName(QStringLiteral("jtMediaTracker"));

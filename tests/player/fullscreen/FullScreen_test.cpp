@@ -190,6 +190,13 @@ TEST_F(FullScreenTest, APortraitNoteFillsTheWidthAndScrolls) {
   QApplication::processEvents();
   const QImage seen = box.viewport()->grab().toImage();
   EXPECT_TRUE(RedNear(seen, strokeMid - QPoint(0, box.verticalScrollBar()->value())));
+  // Scrolled down, the middle of the screen lies far below the window's
+  // height on the note: the bar still waits for the screen's bottom edge.
+  ASSERT_GT(box.verticalScrollBar()->value(), full.height() / 2);
+  PointerAt(full, full.height() / 2);
+  EXPECT_FALSE(w.ToolFront().isVisible());
+  PointerAt(full, full.height() - 10);
+  EXPECT_TRUE(w.ToolFront().isVisible());
   QTest::keyClick(box.viewport(), Qt::Key_Escape);
   EXPECT_TRUE(WaitUntil([&] { return !w.FullScreen(); }, 5000));
 }
