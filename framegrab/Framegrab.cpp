@@ -17,9 +17,9 @@ struct TRecordingSlot {
   std::unique_ptr<framegrab::TScreenSession> Session;
 };
 
-// Made on first use and never destroyed: a recording still running when
-// the library is unloaded is completed by the destructor below, not torn
-// down under its threads.
+// Made on first use and never destroyed: a recording still running at the
+// end is completed by the destructor below, not torn down under its
+// threads.
 TRecordingSlot& Slot() {
   static auto* slot = new TRecordingSlot;
   return *slot;
@@ -64,7 +64,7 @@ __attribute__((visibility("default"))) void EndEnc() {
 
 }  // extern "C"
 
-// Unloading the library (or leaving the program) with a recording running
-// completes the file first: the capture threads must not outlive the code
-// they run.
+// Leaving the program with a recording running completes the file first:
+// the capture threads must not outlive the code they run, and the teacher's
+// recording must not be lost.
 __attribute__((destructor)) static void EndAtUnload() { EndEnc(); }

@@ -4,6 +4,8 @@
 // file that players open; the paused stretch left out; refusals that leave
 // nothing behind; the profiles chosen by the selector's low 16 bits.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -239,6 +241,34 @@ TEST_F(ScreenRecording, RefusedStartsLeaveNothingBehindAndTheNextStartWorks) {
     EXPECT_TRUE(r.Opened) << "the next start works";
     fs::remove(good);
   }
+}
+
+// A board that ends without stopping the recording still leaves a whole
+// file: the program's end completes it.
+TEST_F(ScreenRecording, ARecordingRunningWhenTheProgramEndsIsCompleted) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("ScreenRecording.ARecordingRunningWhenTheProgramEndsIsCompleted", {QSize(640, 480), {}});
+    return;
+  }
+  const fs::path file = folder / "left running.wmv";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child records and ends without EndEnc.
+    if (library.StartEnc(file.c_str(), 0) != 1) _exit(3);
+    std::this_thread::sleep_for(1500ms);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the recording did not start";
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"left running.wmv"});
+  const TRecordedFile r = ProbeRecording(file);
+  ASSERT_TRUE(r.Opened);
+  EXPECT_EQ(r.Width, 640);
+  EXPECT_NEAR(r.Duration, 1.5, 0.6);
+  EXPECT_EQ(r.DecodedFrames, r.VideoFrames);
 }
 
 struct TProfileCase {
