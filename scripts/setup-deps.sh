@@ -12,6 +12,7 @@ PACKAGES=(
   libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev ghostscript
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
   openbox xdotool x11-utils x11-xserver-utils libx11-dev
+  chromium
 )
 
 missing=()

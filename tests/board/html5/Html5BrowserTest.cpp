@@ -1,0 +1,297 @@
+// A lesson recorded on the board as a teacher records one (strokes drawn
+// with the mouse before and during the recording, a new page half-way),
+// saved as a contents file, and its web replay played in headless Chromium
+// from a server on loopback: each stroke appears on the page's drawing
+// layer only once its time in the media has come, the page change clears
+// the first page's strokes, and a replay opened paused at a moment shows the
+// lesson as it stood then. A replay that cannot be written leaves the lesson
+// saved and says so.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <array>
+#include <map>
+#include <set>
+
+#include "Html5Lesson.h"
+#include "board/recording/RecordingFixture.h"
+#include "platform/Archive.h"
+
+namespace veltra::test {
+namespace {
+
+// The probe of one stroke: its down point on the page and the media times
+// of its first and last points, in milliseconds.
+struct TStrokeProbe {
+  std::string Name;
+  TMyPoint At;
+  double FirstMs = 0, LastMs = 0;
+  TColor Color = 0;
+};
+
+struct TSample {
+  double T = 0;
+  std::vector<std::array<int, 4>> Probes;  // r, g, b, a
+};
+
+struct TReplayRun {
+  std::vector<TSample> Samples;
+  std::vector<std::string> Errors;
+  std::map<std::string, int> Status;  // path -> HTTP status
+};
+
+fs::path BrowserFolder() {
+  return FixtureDir().parent_path() / "board" / "html5" / "browser";
+}
+
+std::string ChromiumPath() {
+  const QString found = QStandardPaths::findExecutable("chromium");
+  return found.isEmpty() ? std::string() : found.toStdString();
+}
+
+// The browser driver from the npm registry, installed from the lock file
+// when a fresh checkout has none.
+std::string EnsureDriver() {
+  const fs::path folder = BrowserFolder();
+  if (fs::exists(folder / "node_modules" / "playwright-core" / "package.json") &&
+      fs::exists(folder / "node_modules" / "jquery" / "package.json"))
+    return {};
+  QProcess npm;
+  npm.setWorkingDirectory(QString::fromStdString(folder.string()));
+  npm.setProcessChannelMode(QProcess::MergedChannels);
+  npm.start("npm", {"ci", "--no-audit", "--no-fund"});
+  if (!npm.waitForFinished(10 * 60 * 1000)) return "npm ci did not finish";
+  if (npm.exitStatus() != QProcess::NormalExit || npm.exitCode() != 0)
+    return "npm ci failed: " + npm.readAll().toStdString();
+  return {};
+}
+
+bool Drawn(const std::array<int, 4>& px) {
+  return px[3] > 128;
+}
+
+class Html5BrowserLesson : public RecordingTest {
+ protected:
+  // A stroke drawn as a hand draws it: one point every few milliseconds of
+  // the recording's clock, so that the replay has a function per point.
+  TStrokeProbe HandStroke(const std::string& name, QPoint from, QPoint step, int moves) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= moves; ++i) {
+      Pump(30);
+      Mouse(QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
+    }
+    Pump(30);
+    Mouse(QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
+    const TEventMaster& EM = *MasterLists[0].back();
+    EXPECT_EQ(EM.Kind, TEventKind::ekFree);
+    TStrokeProbe probe{name, {}, 0, 0, 0};
+    bool first = true;
+    for (const auto& P : FreePenLists[0]) {
+      if (P->EventID != EM.EventID) continue;
+      if (first) probe.At = P->oP, probe.FirstMs = P->MediaPos * 1000.0;
+      first = false;
+      probe.LastMs = P->MediaPos * 1000.0;
+    }
+    if (const TEventDetail* D = FindEventDetail(&EM)) probe.Color = D->PenColor;
+    return probe;
+  }
+
+  // Plays the page of the unpacked lesson and samples the probes.
+  TReplayRun Play(const fs::path& lesson, const std::string& query, const std::vector<TStrokeProbe>& probes,
+                  int durationMs) {
+    QJsonArray points;
+    for (const TStrokeProbe& p : probes) points.append(QJsonObject{{"x", p.At.X}, {"y", p.At.Y}});
+    const QJsonObject config{{"root", QString::fromStdString(lesson.string())},
+                             {"page", "main.php"},
+                             {"query", QString::fromStdString(query)},
+                             {"chromium", QString::fromStdString(ChromiumPath())},
+                             {"probes", points},
+                             {"radius", 3},
+                             {"duration", durationMs},
+                             {"interval", 100}};
+    const fs::path file = FreshDir("replay-config") / "config.json";
+    WriteFile(file, QJsonDocument(config).toJson().toStdString());
+
+    QProcess node;
+    node.setWorkingDirectory(QString::fromStdString(BrowserFolder().string()));
+    node.start("node", {QString::fromStdString((BrowserFolder() / "replay.mjs").string()),
+                        QString::fromStdString(file.string())});
+    TReplayRun run;
+    if (!node.waitForFinished(durationMs + 120000)) {
+      node.kill();
+      node.waitForFinished();
+      ADD_FAILURE() << "the browser did not finish";
+      return run;
+    }
+    const QByteArray out = node.readAllStandardOutput();
+    if (node.exitCode() != 0) {
+      ADD_FAILURE() << "replay.mjs failed: " << node.readAllStandardError().toStdString();
+      return run;
+    }
+    const QJsonObject result = QJsonDocument::fromJson(out).object();
+    for (const QJsonValue s : result["samples"].toArray()) {
+      TSample sample;
+      sample.T = s["t"].toDouble();
+      for (const QJsonValue p : s["probes"].toArray()) {
+        const QJsonArray c = p.toArray();
+        sample.Probes.push_back({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()});
+      }
+      run.Samples.push_back(std::move(sample));
+    }
+    for (const QJsonValue e : result["errors"].toArray()) run.Errors.push_back(e.toString().toStdString());
+    for (const QJsonValue r : result["requests"].toArray()) {
+      const QString url = r["url"].toString();
+      run.Status[QUrl(url).path().toStdString()] = r["status"].toInt();
+    }
+    return run;
+  }
+};
+
+TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome) {
+  const std::string chromium = ChromiumPath();
+  if (chromium.empty())
+    GTEST_SKIP() << "chromium is not installed (scripts/setup-deps.sh installs it): the web replay cannot be "
+                    "played in a browser here";
+  const std::string driver = EnsureDriver();
+  ASSERT_EQ(driver, "");
+
+  TfrmCanvas& b = StartRecordingBoard(1);
+  const TStrokeProbe before = HandStroke("drawn before the recording", {120, 160}, {6, 2}, 12);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  Pump(800);
+  const TStrokeProbe first = HandStroke("first", {320, 160}, {6, 3}, 16);
+  Pump(900);
+  const TStrokeProbe second = HandStroke("second", {320, 320}, {7, -2}, 16);
+  Pump(700);
+  b.LoadNote(1);  // a new page
+  const TEventMaster* change = nullptr;
+  for (const auto& m : MasterLists[0])
+    if (m->Kind == TEventKind::ekNoteChange && m->MediaPos > 0) change = m.get();
+  ASSERT_NE(change, nullptr) << "the new page was not recorded";
+  const double changeMs = change->MediaPos * 1000.0;
+  Pump(700);
+  const TStrokeProbe third = HandStroke("on the new page", {520, 240}, {5, 5}, 16);
+  Pump(400);
+  b.btnStopClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcStop);
+  ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
+  EXPECT_TRUE(platform::TDialogScript::Shown().empty() || !WasShown(u"web replay"));
+
+  ASSERT_LT(first.FirstMs, second.FirstMs);
+  ASSERT_LT(second.LastMs, changeMs);
+  ASSERT_LT(changeMs, third.FirstMs);
+
+  const fs::path lesson = FreshDir("lesson");
+  const platform::TZipResult unpacked = platform::ExtractAll(fs::path(ContentsFileName), lesson);
+  ASSERT_TRUE(unpacked.Ok()) << unpacked.Error;
+  const std::string changeScript = std::to_string(html5::PageTime(change->MediaPos)) + ".js";
+  for (const std::string name : {"main.php", "main_ios.html", "0.js", changeScript.c_str()})
+    EXPECT_TRUE(fs::is_regular_file(lesson / name)) << name << " is not in the contents file";
+
+  const std::vector<TStrokeProbe> probes{before, first, second, third};
+  const int duration = static_cast<int>(third.LastMs) + 4500;
+  const TReplayRun run = Play(lesson, "jumpTime=0&pause=false", probes, duration);
+  ASSERT_FALSE(run.Samples.empty());
+  for (const std::string& e : run.Errors) ADD_FAILURE() << "the page reported: " << e;
+  EXPECT_EQ(run.Status.count("/main.php") ? run.Status.at("/main.php") : 0, 200);
+  EXPECT_EQ(run.Status.count("/0.js") ? run.Status.at("/0.js") : 0, 200);
+  EXPECT_EQ(run.Status.count("/" + changeScript) ? run.Status.at("/" + changeScript) : 0, 200);
+
+  // Drawing can only come late, never early: the page's clock starts before
+  // any of its scripts runs. Late is allowed up to a margin for a busy machine.
+  constexpr double kMargin = 3000;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const TStrokeProbe& p = probes[i];
+    const bool onFirstPage = i < 3;
+    const double shownFrom = i == 0 ? 0 : p.FirstMs;
+    double drawnAt = -1;
+    for (const TSample& s : run.Samples) {
+      ASSERT_EQ(s.Probes.size(), probes.size());
+      const bool drawn = Drawn(s.Probes[i]);
+      if (s.T < shownFrom) EXPECT_FALSE(drawn) << p.Name << " is drawn at " << s.T << " ms, before its time";
+      if (onFirstPage && s.T > changeMs + kMargin)
+        EXPECT_FALSE(drawn) << p.Name << " is still drawn at " << s.T << " ms, after the page change";
+      if (drawn && drawnAt < 0) {
+        drawnAt = s.T;
+        const TColor c = p.Color;
+        EXPECT_NEAR(s.Probes[i][0], static_cast<int>(c & 0xFF), 40) << p.Name;
+        EXPECT_NEAR(s.Probes[i][1], static_cast<int>((c >> 8) & 0xFF), 40) << p.Name;
+        EXPECT_NEAR(s.Probes[i][2], static_cast<int>((c >> 16) & 0xFF), 40) << p.Name;
+      }
+    }
+    ASSERT_GE(drawnAt, 0) << p.Name << " was never drawn";
+    EXPECT_LE(drawnAt, p.LastMs + kMargin) << p.Name << " came too late";
+  }
+  EXPECT_TRUE(Drawn(run.Samples.back().Probes[3])) << "the last stroke stays on its page";
+
+  // Opened paused between the two strokes: the first stands, the second
+  // waits; opened paused on the new page: only its stroke.
+  const int between = static_cast<int>((first.LastMs + second.FirstMs) / 2);
+  const TReplayRun still = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500);
+  ASSERT_FALSE(still.Samples.empty());
+  EXPECT_TRUE(still.Errors.empty());
+  const TSample& shown = still.Samples.back();
+  EXPECT_TRUE(Drawn(shown.Probes[0]));
+  EXPECT_TRUE(Drawn(shown.Probes[1]));
+  EXPECT_FALSE(Drawn(shown.Probes[2]));
+  EXPECT_FALSE(Drawn(shown.Probes[3]));
+
+  const int late = static_cast<int>(third.LastMs) + 100;
+  const TReplayRun end = Play(lesson, "jumpTime=" + std::to_string(late) + "&pause=true", probes, 2500);
+  ASSERT_FALSE(end.Samples.empty());
+  EXPECT_TRUE(end.Errors.empty());
+  EXPECT_FALSE(Drawn(end.Samples.back().Probes[1]));
+  EXPECT_TRUE(Drawn(end.Samples.back().Probes[3]));
+}
+
+// The replay is written into the folder being packed; a file in its way
+// makes the writing fail. The lesson must still be saved, whole.
+class Html5SaveLesson : public RecordingTest {};
+
+TEST_F(Html5SaveLesson, AReplayThatCannotBeWrittenLeavesTheLessonSavedAndSaysSo) {
+  TfrmCanvas& b = StartRecordingBoard(1);
+  b.btnRecClick();
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  Pump(600);
+  Stroke({200, 200});
+  Pump(400);
+
+  // Once the save has written the records, a folder takes the page's name.
+  const fs::path folder = SaveArea.empty() ? fs::path(TempPath) / "$tmp_Veltra4_save" : fs::path(SaveArea);
+  QTimer blocker;
+  blocker.setInterval(0);
+  QObject::connect(&blocker, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (fs::exists(folder / "EM_0.dat", ec)) {
+      fs::create_directory(folder / "main.php", ec);
+      blocker.stop();
+    }
+  });
+  blocker.start();
+  b.btnStopClick();
+  blocker.stop();
+  ASSERT_EQ(b.RecState(), TRecState::rcStop);
+
+  EXPECT_TRUE(WasShown(u"web replay could not be written"));
+  EXPECT_FALSE(WasShown(u"could not be saved"));
+  ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
+  const platform::TZipListing listing = platform::ListMembers(fs::path(ContentsFileName));
+  ASSERT_TRUE(listing.Ok()) << listing.Error;
+  std::set<std::string> members;
+  for (const auto& m : listing.Members) members.insert(m.Name);
+  for (const char* kept : {"VLT.dat", "EM_0.dat", "FreePts_0.dat", "$Audio.wma"})
+    EXPECT_TRUE(members.count(kept)) << kept << " is missing";
+  // No half replay: the scripts written before the failure went too.
+  EXPECT_FALSE(members.count("0.js"));
+  EXPECT_FALSE(members.count("main_ios.html"));
+}
+
+}  // namespace
+}  // namespace veltra::test

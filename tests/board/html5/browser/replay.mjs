@@ -1,0 +1,131 @@
+// Plays an exported lesson replay in headless Chromium and reports what its
+// drawing layer shows over time, for the html5 browser test.
+//
+//   node replay.mjs CONFIG.json
+//
+// CONFIG: { "root": folder of the unpacked lesson, "page": "main.php",
+//           "query": "jumpTime=0&pause=false", "chromium": "/usr/bin/chromium",
+//           "probes": [{"x": 10, "y": 20}], "radius": 3,
+//           "duration": 8000, "interval": 100 }
+// The folder is served on loopback together with our own stand-ins for the
+// files a host's web server adds (/h5utils.js, /range.css, the jQuery files).
+// Prints one JSON object: { samples: [{ t, probes: [[r, g, b, a]] }],
+// errors: [text], requests: [{ url, status }] }.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(import.meta.url);
+const config = JSON.parse(await readFile(process.argv[2], "utf8"));
+const root = path.resolve(config.root);
+
+const standIns = {
+  "/h5utils.js": {
+    type: "application/javascript",
+    body: "function addEvent(element, type, handler) {\n" +
+      "  if (element && element.addEventListener) element.addEventListener(type, handler, false);\n}\n",
+  },
+  "/range.css": { type: "text/css", body: "input[type=range] { width: 100%; }\n" },
+  "/jquery.jswipe-0.1.2.js": {
+    type: "application/javascript",
+    body: "(function($) { $.fn.swipe = function() { return this; }; })(jQuery);\n",
+  },
+  "/jquery.min.js": { type: "application/javascript", file: require.resolve("jquery/dist/jquery.min.js") },
+};
+
+const types = {
+  ".php": "text/html; charset=utf-8",
+  ".html": "text/html; charset=utf-8",
+  ".js": "application/javascript; charset=utf-8",
+  ".jpg": "image/jpeg",
+  ".png": "image/png",
+  ".gif": "image/gif",
+  ".bmp": "image/bmp",
+  ".css": "text/css",
+};
+
+const server = createServer(async (request, response) => {
+  try {
+    const address = new URL(request.url, "http://127.0.0.1");
+    const name = decodeURIComponent(address.pathname);
+    if (name === "/favicon.ico") {
+      response.writeHead(204).end();
+      return;
+    }
+    const standIn = standIns[name];
+    if (standIn) {
+      const body = standIn.file ? await readFile(standIn.file) : standIn.body;
+      response.writeHead(200, { "Content-Type": standIn.type });
+      response.end(body);
+      return;
+    }
+    const file = path.resolve(root, "." + name);
+    if (file !== root && !file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    const body = await readFile(file);
+    response.writeHead(200, { "Content-Type": types[path.extname(file).toLowerCase()] || "application/octet-stream" });
+    response.end(body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const port = server.address().port;
+
+const result = { samples: [], errors: [], requests: [] };
+const browser = await chromium.launch({
+  executablePath: config.chromium || "/usr/bin/chromium",
+  headless: true,
+  // The tests run as root, where Chromium's sandbox cannot start.
+  args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+  timeout: 60000,
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  page.on("pageerror", (error) => result.errors.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") result.errors.push("console: " + message.text() + " " + message.location().url);
+  });
+  page.on("response", (response) => result.requests.push({ url: response.url(), status: response.status() }));
+  page.on("requestfailed", (request) => result.requests.push({ url: request.url(), status: 0 }));
+
+  const query = config.query ? "?" + config.query : "";
+  await page.goto(`http://127.0.0.1:${port}/${config.page}${query}`, { waitUntil: "commit" });
+  const radius = config.radius ?? 3;
+  const deadline = Date.now() + (config.duration ?? 8000);
+  while (Date.now() < deadline) {
+    const sample = await page.evaluate(
+      ({ probes, radius }) => {
+        const canvas = document.getElementById("canvas");
+        if (!canvas) return { t: performance.now(), probes: [] };
+        const context = canvas.getContext("2d");
+        // The strongest pixel round each probe point.
+        return {
+          t: performance.now(),
+          probes: probes.map(({ x, y }) => {
+            const size = 2 * radius + 1;
+            const data = context.getImageData(x - radius, y - radius, size, size).data;
+            let best = [0, 0, 0, 0];
+            for (let i = 0; i < data.length; i += 4)
+              if (data[i + 3] > best[3]) best = [data[i], data[i + 1], data[i + 2], data[i + 3]];
+            return best;
+          }),
+        };
+      },
+      { probes: config.probes || [], radius },
+    );
+    result.samples.push(sample);
+    await new Promise((resolve) => setTimeout(resolve, config.interval ?? 100));
+  }
+  if (config.screenshot) await page.screenshot({ path: config.screenshot });
+} finally {
+  await browser.close();
+  server.close();
+}
+process.stdout.write(JSON.stringify(result) + "\n");
