@@ -191,7 +191,7 @@ TViewChanges43 TDraw41::TakeViewChanges() {
 
 std::vector<TLightPenOverlay43> TDraw41::LightPenOverlay() const {
   std::vector<TLightPenOverlay43> out;
-  if (!HasView()) return out;
+  if (!HasView() || !FPolicy.LiveLight) return out;
   for (const auto& l : FLive) {
     if (!l || !l->Light || l->Points.empty()) continue;
     TLightPenOverlay43 o;

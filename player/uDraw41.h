@@ -84,9 +84,12 @@ struct TDrawPolicy41 {
   // 4.1.17 lays straight segments at the width of their first point and
   // draws none to the up point.
   bool SmoothBrush = true;
+  // 4.1.18 shows a light-pen stroke under way as the view's overlay; 4.1.17
+  // shows it only whole, at its up point.
+  bool LiveLight = true;
 };
-inline constexpr TDrawPolicy41 kPolicy41181{true, true};
-inline constexpr TDrawPolicy41 kPolicy411710{false, false};
+inline constexpr TDrawPolicy41 kPolicy41181{true, true, true};
+inline constexpr TDrawPolicy41 kPolicy411710{false, false, false};
 
 // The bitmaps the drawing paints: the note at its recorded size and the
 // view. The document owns them; the drawing borrows them.

@@ -1,0 +1,234 @@
+#include "player/uContents411710.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/CodePage.h"
+#include "shared/uTrace.h"
+
+namespace fs = std::filesystem;
+
+namespace veltra::player41 {
+
+namespace {
+
+using fmt41181::RecordFileName;
+using fmt41181::TRecordFile;
+
+// A text list of the contents: one entry per line. Throws when the file cannot be read.
+std::vector<std::u16string> ReadNoteList(const fs::path& file, int codePage) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw EStreamError("Cannot open file " + file.string());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EStreamError("Cannot read file " + file.string());
+  std::vector<std::u16string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(platform::FromCodePage(line, codePage));
+    start = end + 1;
+  }
+  return lines;
+}
+
+template <typename Store, typename Each>
+void ForEachRecord(const fs::path& file, Each each) {
+  Store store;
+  store.LoadRecFromFile(file);
+  store.GoFirst();
+  const int n = store.RecCount();
+  for (int i = 0; i < n; ++i) {
+    each(store.Buffer());
+    store.GoNext();
+  }
+}
+
+// A time that is no finite number takes the time of the record before it,
+// so that it is neither never due nor due before everything.
+double Time(double v, double& previous) {
+  if (!std::isfinite(v)) v = previous;
+  previous = v;
+  return v;
+}
+
+const std::vector<int>& Entry(const std::unordered_map<int32_t, std::vector<int>>& map, int32_t id) {
+  static const std::vector<int> kNone;
+  const auto it = map.find(id);
+  return it == map.end() ? kNone : it->second;
+}
+
+bool IsDrawnKind(TDrawTool k) {
+  const int v = static_cast<int>(k);
+  return v >= 1 && v <= 10;
+}
+
+}  // namespace
+
+void TContents411710::Clear() {
+  DrawObjLists.clear();
+  RecDetailLists.clear();
+  RecHeaderLists.clear();
+  PointsLists.clear();
+  RecPointsLists.clear();
+  NoteFileList.clear();
+  FObjects.clear();
+  FStates.clear();
+  FRecPoints.clear();
+  Loaded = false;
+  ZeroBasedNotes = false;
+  EventCursor = 0;
+  CurrNote = -1;
+  NoteZoom = 1.0f;
+  ScrollVPos = ScrollHPos = 0;
+}
+
+bool TContents411710::LoadContents(std::u16string* error) {
+  Clear();
+  try {
+    LoadRecordFiles();
+    const int cp = CodePage ? CodePage : platform::ActiveCodePage();
+    NoteFileList = ReadNoteList(WorkFolder / "Notes.inx", cp);
+    BuildIndex();
+    DetectNoteBase();
+    Loaded = true;
+    return true;
+  } catch (const std::exception& e) {
+    Clear();
+    if (error) *error = platform::Utf8ToUtf16(e.what());
+    WriteTrace(u"LoadContents411710: " + platform::Utf8ToUtf16(e.what()));
+    return false;
+  }
+}
+
+void TContents411710::LoadRecordFiles() {
+  const int cp = CodePage ? CodePage : platform::ActiveCodePage();
+  const auto file = [this](TRecordFile f) { return WorkFolder / fs::path(RecordFileName(f, 0)); };
+  const auto image = [cp](const std::string& bytes) {
+    return bytes.empty() ? std::u16string() : PlainFileName(bytes, cp).value_or(std::u16string());
+  };
+  double t = 0;
+  ForEachRecord<fmt411710::TDrawStorage>(file(TRecordFile::MainEvt), [&](const fmt411710::TDrawInfo& r) {
+    TDrawObj411710 o;
+    static_cast<fmt411710::TDrawInfo&>(o) = r;
+    // -1 marks an object from before the recording; any other time must be a number.
+    if (o.MediaPos != -1.0) o.MediaPos = Time(o.MediaPos, t);
+    o.Image = image(o.ImageName);
+    DrawObjLists.push_back(std::move(o));
+  });
+  t = 0;
+  ForEachRecord<fmt411710::TRecDetailStorage>(file(TRecordFile::RecDetail), [&](const fmt411710::TRecDetailInfo& r) {
+    TRecDetailObj411710 d;
+    static_cast<fmt411710::TRecDetailInfo&>(d) = r;
+    if (d.MediaPos != -1.0) d.MediaPos = Time(d.MediaPos, t);
+    // The marks are the replay's own, whatever the file says.
+    d.DefaultNote = false;
+    d.Drawed = false;
+    d.Deleted = false;
+    d.Image = image(d.ImageName);
+    RecDetailLists.push_back(std::move(d));
+  });
+  t = 0;
+  ForEachRecord<fmt411710::TRecHeaderStorage>(file(TRecordFile::RecHeader), [&](const TRecHeaderObj411710& r) {
+    TRecHeaderObj411710 h = r;
+    h.MediaPos = Time(h.MediaPos, t);
+    h.Drawed = false;
+    RecHeaderLists.push_back(h);
+  });
+  t = 0;
+  ForEachRecord<fmt411710::TPtsStorage>(file(TRecordFile::Pts), [&](const TPoints411710& r) {
+    TPoints411710 p = r;
+    if (p.MediaPos != -1.0) p.MediaPos = Time(p.MediaPos, t);
+    PointsLists.push_back(p);
+  });
+  t = 0;
+  ForEachRecord<fmt411710::TRecPtsStorage>(file(TRecordFile::RecPts), [&](const TRecPoints411710& r) {
+    TRecPoints411710 p = r;
+    p.MediaPos = Time(p.MediaPos, t);
+    p.Drawed = false;
+    RecPointsLists.push_back(p);
+  });
+}
+
+// Note changes number their notes from 1. Drawn objects do too; a file
+// whose drawn objects after every note change to n carry n - 1 numbers them
+// from 0, and is read so.
+void TContents411710::DetectNoteBase() {
+  int oneBased = 0, zeroBased = 0;
+  for (std::size_t i = 0; i < DrawObjLists.size(); ++i) {
+    const TDrawObj411710& c = DrawObjLists[i];
+    if (c.Kind != TDrawTool::ntNoteChange || c.NoteIndex <= 1) continue;
+    for (std::size_t j = i + 1; j < DrawObjLists.size(); ++j) {
+      const TDrawObj411710& o = DrawObjLists[j];
+      if (o.Kind == TDrawTool::ntNoteChange) break;
+      if (!IsDrawnKind(o.Kind)) continue;
+      if (o.NoteIndex == c.NoteIndex) ++oneBased;
+      if (o.NoteIndex == c.NoteIndex - 1) ++zeroBased;
+      break;
+    }
+  }
+  ZeroBasedNotes = zeroBased > 0 && oneBased == 0;
+  if (ZeroBasedNotes) WriteTrace(u"LoadContents411710: the drawn objects number their notes from 0");
+}
+
+void TContents411710::BuildIndex() {
+  FObjects.clear();
+  FStates.clear();
+  FRecPoints.clear();
+  for (std::size_t i = 0; i < DrawObjLists.size(); ++i)
+    FObjects[DrawObjLists[i].EventID].push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < RecDetailLists.size(); ++i)
+    FStates[RecDetailLists[i].EventID].push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < RecPointsLists.size(); ++i)
+    FRecPoints[RecPointsLists[i].DetailParentNum].push_back(static_cast<int>(i));
+}
+
+const std::vector<int>& TContents411710::ObjectsOf(int32_t eventId) const { return Entry(FObjects, eventId); }
+const std::vector<int>& TContents411710::StatesOf(int32_t eventId) const { return Entry(FStates, eventId); }
+const std::vector<int>& TContents411710::RecPointsOf(int32_t detailId) const { return Entry(FRecPoints, detailId); }
+
+void TContents411710::ClearDrawnFlags() {
+  for (auto& d : RecDetailLists) d.Drawed = d.Deleted = false;
+  for (auto& p : RecPointsLists) p.Drawed = false;
+}
+
+int TContents411710::StartNote() const {
+  const int n = FirstNote - 1;
+  if (IsNote(n)) return n;
+  return NoteFileList.empty() ? -1 : 0;
+}
+
+std::optional<fs::path> TContents411710::NotePicture(int note) const {
+  if (!IsNote(note) || !IsPlainRecordName(NoteFileList[static_cast<std::size_t>(note)])) return std::nullopt;
+  return WorkFolder / fs::path(NoteFileList[static_cast<std::size_t>(note)]);
+}
+
+TDrawState41 TContents411710::StateOf(const TRecDetailObj411710& D) const {
+  TDrawState41 s;
+  s.Kind = D.Kind;
+  s.SubKind = D.SubKind;
+  s.EventID = D.EventID;
+  s.DetailID = D.DetailID;
+  s.NoteWidth = D.NoteWidth;
+  s.NoteHeight = D.NoteHeight;
+  s.msP = D.msP;
+  s.meP = D.meP;
+  s.BoundRF = D.BoundRF;
+  s.PenColor = D.PenColor;
+  s.PenWidth = D.PenWidth;
+  s.Trans = D.Trans;
+  s.Angle = std::isfinite(D.Angle) ? D.Angle : 0.0f;
+  s.isTablet = D.isTablet;
+  if (!D.Image.empty()) s.ImageFile = WorkFolder / fs::path(D.Image);
+  return s;
+}
+
+TStrokePoint41 TContents411710::PointOf(const TRecPoints411710& P) {
+  return {P.MouseAction, P.Press, P.PenWidth, P.mPX, P.mPY};
+}
+
+}  // namespace veltra::player41
