@@ -86,6 +86,7 @@ void TContents41181::Clear() {
   FNoteAt.clear();
   FNoteTimes.clear();
   FNoteLatest.clear();
+  NoteIndexFromZero = false;
   EventCursor = {};
   CurrNoteName.clear();
   CurrNote = -1;
@@ -215,6 +216,21 @@ void TContents41181::BuildIndex() {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   int latest = -1;
   for (const auto& [pos, i] : FNoteTimes) FNoteLatest.push_back(latest = std::max(latest, i));
+  // The objects' note names tell how their NoteIndex counts.
+  int fromOne = 0, fromZero = 0;
+  for (const auto& o : objs) {
+    const int at = o->Note.empty() ? -1 : NoteIndexOf(o->Note);
+    if (at < 0) continue;
+    fromOne += o->NoteIndex == at + 1;
+    fromZero += o->NoteIndex == at;
+  }
+  NoteIndexFromZero = fromZero > fromOne;
+  if (NoteIndexFromZero) WriteTrace(u"LoadContents41181: the notes are numbered from 0 in this file");
+}
+
+int TContents41181::ListIndexOfNote(int32_t noteIndex) const {
+  const int64_t at = static_cast<int64_t>(noteIndex) - (NoteIndexFromZero ? 0 : 1);
+  return at >= 0 && at < static_cast<int64_t>(NoteFileList.size()) ? static_cast<int>(at) : -1;
 }
 
 const std::vector<int>& TContents41181::ObjectsOf(int w, int32_t id) const {

@@ -113,6 +113,16 @@ class TContents41181 {
   // when the picture cannot be read); false then.
   bool ShowCleanNote(const std::u16string& name);
 
+  // NoteIndex numbers notes from 1 (note i of NoteFileList is NoteIndex
+  // i + 1). A file whose objects carry their note's list position instead
+  // (told by the objects' own note names at load) is read from 0 and traced.
+  bool NoteIndexFromZero = false;
+  // The NoteIndex of the note at a NoteFileList position, and back; -1 off the list.
+  [[nodiscard]] int32_t NoteIndexOfList(int listIndex) const {
+    return listIndex + (NoteIndexFromZero ? 0 : 1);
+  }
+  [[nodiscard]] int ListIndexOfNote(int32_t noteIndex) const;
+
   // Positions, in the writer's lists and in list order, of the objects and
   // states of an EventID, the states' points of a DetailID and the objects'
   // points of a ParentNum. Made at load; the lists are not changed after it.

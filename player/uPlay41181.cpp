@@ -49,16 +49,28 @@ bool IsNoteMark(TDrawTool k) {
 
 }  // namespace
 
+namespace {
+
+// Whether an object marks the note of a NoteIndex: by its note's name when
+// it has a listed one, else by the number it carries.
+bool OnNoteOf(const TContents41181& doc, const TDrawObj41181& o, int noteIndex) {
+  const int at = o.Note.empty() ? -1 : doc.NoteIndexOf(o.Note);
+  if (at >= 0) return doc.NoteIndexOfList(at) == noteIndex;
+  return o.NoteIndex == noteIndex;
+}
+
+}  // namespace
+
 double GetNoteMediaPos41181(const TContents41181& doc, int noteIndex) {
   for (const auto& o : doc.DrawObjLists[0])
-    if (o->NoteIndex == noteIndex && IsNoteMark(o->Kind) && o->MediaPos >= 0) return o->MediaPos;
+    if (IsNoteMark(o->Kind) && o->MediaPos >= 0 && OnNoteOf(doc, *o, noteIndex)) return o->MediaPos;
   return -1.0;
 }
 
 std::u16string GetNoteTime41181(const TContents41181& doc, int noteIndex) {
   bool before = false;
   for (const auto& o : doc.DrawObjLists[0]) {
-    if (o->NoteIndex != noteIndex || !IsNoteMark(o->Kind)) continue;
+    if (!IsNoteMark(o->Kind) || !OnNoteOf(doc, *o, noteIndex)) continue;
     if (o->MediaPos == -1.0)
       before = true;
     else if (o->MediaPos >= 0)

@@ -31,11 +31,11 @@ using player43::kMediaPaused;
 using player43::kMediaPlaying;
 using player43::kMediaStopped;
 
-// The media position to jump to for a note (NoteIndex, 1-based: note i of
-// NoteFileList is NoteIndex i + 1): that of its first background or note
-// change from the recording's start on; -1 when there is none.
+// The media position to jump to for a note (its NoteIndex: for note i of
+// NoteFileList doc.NoteIndexOfList(i), which is i + 1): that of its first
+// background or note change from the recording's start on; -1 when there is none.
 [[nodiscard]] double GetNoteMediaPos41181(const TContents41181& doc, int noteIndex);
-// The time text of a note (NoteIndex, 1-based): of its first background or
+// The time text of a note (its NoteIndex, as above): of its first background or
 // note change from the recording's start on; "--:--" for a note shown only
 // before the recording; empty for a note never shown.
 [[nodiscard]] std::u16string GetNoteTime41181(const TContents41181& doc, int noteIndex);

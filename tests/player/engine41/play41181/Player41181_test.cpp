@@ -190,6 +190,33 @@ TEST(Player41181, NoteTimesAndPositions) {
   EXPECT_EQ(GetNoteMediaPos41181(r.doc, 2), 65.0);
   EXPECT_EQ(GetNoteMediaPos41181(r.doc, 3), -1.0);
   EXPECT_EQ(GetNoteMediaPos41181(r.doc, 4), -1.0);
+  EXPECT_FALSE(r.doc.NoteIndexFromZero);
+  EXPECT_EQ(r.doc.NoteIndexOfList(1), 2);
+  EXPECT_EQ(r.doc.ListIndexOfNote(2), 1);
+  EXPECT_EQ(r.doc.ListIndexOfNote(5), -1);
+}
+
+TEST(Player41181, AFileNumberingItsNotesFromZeroIsReadSo) {
+  Replay41181 r("fromzero");
+  OldShape start = Kind41(kBackground, 1, 0, 0);
+  start.BGName = "n1.jpg";
+  r.folder.Event(0, start);
+  OldShape change = Kind41(kNoteChange, 2, 65.0, 1);
+  change.BGName = "n2.jpg";
+  r.folder.Event(0, change);
+  OldShape line = Line41(3, 70.0, 10, 50, 200, 50, 1);
+  line.BGName = "n2.jpg";
+  r.folder.Shape(0, line, 1);
+  r.Load();
+  EXPECT_TRUE(r.doc.NoteIndexFromZero);
+  EXPECT_EQ(r.doc.NoteIndexOfList(1), 1);
+  EXPECT_EQ(r.doc.ListIndexOfNote(1), 1);
+  EXPECT_EQ(GetNoteTime41181(r.doc, r.doc.NoteIndexOfList(1)), player::MediaTimeToStr(65.0));
+  EXPECT_EQ(GetNoteMediaPos41181(r.doc, r.doc.NoteIndexOfList(0)), 0.0);
+  // The replay goes by the note names whatever the numbers.
+  r.PlayAt(71.0);
+  EXPECT_EQ(r.doc.CurrNote, 1);
+  EXPECT_TRUE(Near41(r.Px(100, 50), kRed41));
 }
 
 TEST(Player41181, FurtherPensDrawWithTheMainWritersCode) {
