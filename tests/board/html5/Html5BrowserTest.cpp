@@ -104,11 +104,11 @@ class Html5BrowserLesson : public RecordingTest {
 
   // Plays the page of the unpacked lesson and samples the probes.
   TReplayRun Play(const fs::path& lesson, const std::string& query, const std::vector<TStrokeProbe>& probes,
-                  int durationMs) {
+                  int durationMs, const std::string& page = "main.php") {
     QJsonArray points;
     for (const TStrokeProbe& p : probes) points.append(QJsonObject{{"x", p.At.X}, {"y", p.At.Y}});
     const QJsonObject config{{"root", QString::fromStdString(lesson.string())},
-                             {"page", "main.php"},
+                             {"page", QString::fromStdString(page)},
                              {"query", QString::fromStdString(query)},
                              {"chromium", QString::fromStdString(ChromiumPath())},
                              {"probes", points},
@@ -249,6 +249,17 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_TRUE(end.Errors.empty());
   EXPECT_FALSE(Drawn(end.Samples.back().Probes[1]));
   EXPECT_TRUE(Drawn(end.Samples.back().Probes[3]));
+
+  // The page of iPhone and iPad hosts draws the same lesson on its own
+  // canvases (its video, which a host serves, is not there).
+  const TReplayRun ios =
+      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500, "main_ios.html");
+  ASSERT_FALSE(ios.Samples.empty());
+  for (const std::string& e : ios.Errors)
+    if (e.starts_with("pageerror")) ADD_FAILURE() << "main_ios.html reported: " << e;
+  EXPECT_EQ(ios.Status.count("/jquery.min.js") ? ios.Status.at("/jquery.min.js") : 0, 200);
+  EXPECT_TRUE(Drawn(ios.Samples.back().Probes[1]));
+  EXPECT_FALSE(Drawn(ios.Samples.back().Probes[2]));
 }
 
 // The replay is written into the folder being packed; a file in its way

@@ -88,7 +88,7 @@ const browser = await chromium.launch({
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
-  page.on("pageerror", (error) => result.errors.push(String(error)));
+  page.on("pageerror", (error) => result.errors.push("pageerror: " + String(error)));
   page.on("console", (message) => {
     if (message.type() === "error") result.errors.push("console: " + message.text() + " " + message.location().url);
   });
