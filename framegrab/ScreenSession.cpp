@@ -416,6 +416,9 @@ struct TScreenSession::TState {
       EncodeSound(frame.get(), packet.get(), false);
     }
     if (converted[0]) av_freep(&converted[0]);
+    // A device that fails early leaves silence until the recording ends:
+    // its length is known only then.
+    while (!Stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // The sound lasts as long as the recording, whatever the device gave.
     const std::int64_t end = av_rescale_rnd(Timeline->RecordedUntil(std::numeric_limits<std::int64_t>::max()), rate,
                                             kMicro, AV_ROUND_NEAR_INF);

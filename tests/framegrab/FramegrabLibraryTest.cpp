@@ -271,6 +271,30 @@ TEST_F(ScreenRecording, ARecordingRunningWhenTheProgramEndsIsCompleted) {
   EXPECT_EQ(r.DecodedFrames, r.VideoFrames);
 }
 
+// The sound server going away in the middle costs the sound from then on,
+// not the recording: the file is whole, silent to its end.
+TEST_F(ScreenRecording, ASoundServerThatGoesAwayLeavesSilenceToTheEnd) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("ScreenRecording.ASoundServerThatGoesAwayLeavesSilenceToTheEnd", {QSize(640, 480), {}});
+    return;
+  }
+  const fs::path file = folder / "lesson.wmv";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(library.StartEnc(file.c_str(), 0), 1);
+  std::this_thread::sleep_for(1500ms);
+  sound.Stop();
+  std::this_thread::sleep_for(1500ms);
+  const double recorded = Seconds(std::chrono::steady_clock::now() - started);
+  library.EndEnc();
+  const TRecordedFile r = ProbeRecording(file);
+  ASSERT_TRUE(r.Opened);
+  EXPECT_NEAR(r.Duration, recorded, 0.6);
+  const std::optional<TStreamSpan> picture = StreamSpan(file, AVMEDIA_TYPE_VIDEO);
+  const std::optional<TStreamSpan> sound = StreamSpan(file, AVMEDIA_TYPE_AUDIO);
+  ASSERT_TRUE(picture && sound);
+  EXPECT_NEAR(picture->End, sound->End, 0.3);
+}
+
 struct TProfileCase {
   const char* Name;
   std::int32_t Selector;
