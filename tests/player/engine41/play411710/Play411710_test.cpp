@@ -88,10 +88,19 @@ TEST(Play411710, NoteChangesShowTheNoteWithItsDrawing) {
   r.folder.Picture("n2.jpg", 0xFF00FF00);  // the second note is green
   r.Configure();
   ASSERT_TRUE(r.doc.LoadContents());
+  // The window's logo goes onto every note shown.
+  int logos = 0;
+  r.player.DrawLogo = [&logos](platform::TBitmap32& bmp) {
+    ++logos;
+    bmp.SetPixelS(0, 0, 0xFF000000);
+  };
   r.player.ResetPlay();
+  EXPECT_EQ(logos, 1);
   r.PlayAt(1.0);
   r.PlayAt(2.0);
   EXPECT_EQ(r.doc.CurrNote, 1);
+  EXPECT_EQ(logos, 2);
+  EXPECT_EQ(r.Px(0, 0), 0xFF000000u);
   EXPECT_TRUE(Near41(r.Px(5, 5), 0xFF00FF00));
   EXPECT_TRUE(Near41(r.Px(70, 20), 0xFF00FF00));  // the line stays on its note
   r.clock.Pos = 2.5;
@@ -327,6 +336,26 @@ TEST(Play411710, BrokenInputsAreSkippedNotStalledOn) {
     EXPECT_TRUE(Near41(r.Px(70, 20), kRed17)) << c.Name;
     EXPECT_EQ(r.doc.CurrNote, 0) << c.Name;
   }
+}
+
+// A tablet stroke is laid with its pressures, as the other format lays it;
+// a wider pressure gives a wider line, held to 2.1 pen widths.
+TEST(Play411710, TabletStrokeFollowsItsPressure) {
+  int across[2] = {0, 0};
+  const double presses[2] = {4.0, 100.0};
+  for (int k = 0; k < 2; ++k) {
+    Replay17 r("tablet");
+    OldShape s = Pen17(1, 1.0, 1, 0x0000FF, 8);
+    s.isTablet = true;
+    r.folder.Stroke(0, s, 10, OldContentsFolder::Line(1.0, 40, 150, 360, 150, 12, 0.5, 0, presses[k]));
+    r.Load();
+    r.PlayAt(2.0);
+    EXPECT_EQ(r.doc.EventCursor, 1);
+    for (int y = 100; y < 200; ++y) across[k] += Near41(r.Px(200, y), kRed17, 80);
+  }
+  EXPECT_GE(across[0], 2);
+  EXPECT_GT(across[1], across[0]);
+  EXPECT_LE(across[1], 8 * 2.1 + 3);
 }
 
 // A state on a note not shown is played when due and drawn when its note shows.
