@@ -358,6 +358,37 @@ TEST(Play411710, TabletStrokeFollowsItsPressure) {
   EXPECT_LE(across[1], 8 * 2.1 + 3);
 }
 
+// The view shows what the steps draw and is told what to repaint: the box
+// of a figure, the whole view for a note shown.
+TEST(Play411710, ViewFollowsTheSteps) {
+  Replay17 r("view");
+  r.folder.Shape(0, Line17(1, 1.0, 20, 20, 120, 20), 10);
+  r.folder.Stroke(0, Pen17(2, 1.5), 20, OldContentsFolder::Line(1.5, 20, 100, 220, 100, 12, 0.5));
+  r.folder.NoteChange(0, 3, 3.0, 2);
+  r.Load();
+  r.player.SetView(800, 600, false);
+  EXPECT_TRUE(r.player.HasView());
+  (void)r.player.TakeViewChanges();
+  r.PlayAt(1.0);
+  const player41::TViewChanges43 line = r.player.TakeViewChanges();
+  ASSERT_FALSE(line.Rects.empty());
+  const auto covers = [](const std::vector<TRect>& rects, int x, int y) {
+    return std::any_of(rects.begin(), rects.end(),
+                       [&](const TRect& q) { return x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom; });
+  };
+  EXPECT_TRUE(covers(line.Rects, 140, 40));
+  EXPECT_TRUE(Near41(r.doc.Canvas.ViewBmp.PixelS(140, 40), kRed17));
+  // Each stroke point repaints its part of the view.
+  r.clock.Pos = 2.5;
+  for (int i = 0; i < 6; ++i) r.player.PlayStep();
+  const player41::TViewChanges43 stroke = r.player.TakeViewChanges();
+  EXPECT_TRUE(covers(stroke.Rects, 100, 200));
+  EXPECT_TRUE(Near41(r.doc.Canvas.ViewBmp.PixelS(100, 200), kRed17, 40));
+  r.PlayAt(3.0);
+  EXPECT_TRUE(r.player.TakeViewChanges().Whole);
+  EXPECT_EQ(r.doc.Canvas.ViewBmp.PixelS(140, 40), kOldWhite);
+}
+
 // A state on a note not shown is played when due and drawn when its note shows.
 TEST(Play411710, StateOffTheNoteShowsWithItsNote) {
   Replay17 r("offnote");
