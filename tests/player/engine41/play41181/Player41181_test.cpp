@@ -219,6 +219,46 @@ TEST(Player41181, AFileNumberingItsNotesFromZeroIsReadSo) {
   EXPECT_TRUE(Near41(r.Px(100, 50), kRed41));
 }
 
+TEST(Player41181, TheViewFollowsThePlayThroughItsChanges) {
+  Replay41181 r("view");
+  r.folder.Event(0, Kind41(kBackground, 1, 0));
+  r.folder.Shape(0, Line41(2, 1.0, 10, 50, 200, 50), 1);
+  OldShape light = Kind41(kFree, 3, 2.0);
+  light.Trans = true;
+  light.PenWidth = 10;
+  r.folder.Stroke(0, light, 2, OldContentsFolder::Line(2.0, 20, 150, 300, 150, 8, 0.7));
+  r.Load();
+  r.player.SetView(800, 600, false);
+  EXPECT_TRUE(r.player.TakeViewChanges().Whole);
+  r.PlayAt(1.5, 2);
+  const TViewChanges43 line = r.player.TakeViewChanges();
+  ASSERT_FALSE(line.Rects.empty());
+  EXPECT_LE(line.Rects.back().Top, 100 - 20);
+  EXPECT_GE(line.Rects.back().Bottom, 100 + 20);
+  EXPECT_TRUE(Near41(r.doc.Canvas.ViewBmp.PixelS(200, 100), kRed41));
+  // A light stroke under way shows as the overlay, in view pixels, until its up point.
+  r.clock.Pos = 2.3;
+  for (int i = 0; i < 4; ++i) r.player.PlayStep(0);
+  const auto overlay = r.player.LightPenOverlay();
+  ASSERT_EQ(overlay.size(), 1u);
+  EXPECT_EQ(overlay[0].Width, 20.0f);
+  EXPECT_EQ(overlay[0].Points.front().Y, 300.0f);
+  EXPECT_EQ(r.Px(60, 150), kOldWhite);
+  r.PlayAt(3.0);
+  EXPECT_TRUE(r.player.LightPenOverlay().empty());
+  EXPECT_NE(r.Px(60, 150), kOldWhite);
+}
+
+TEST(Player41181, ALessonWithoutRecordsOpensAndPlaysNothing) {
+  Replay41181 r("empty");
+  r.Load();
+  EXPECT_EQ(r.doc.CurrNoteName, u"");
+  r.PlayAt(5.0, 3);
+  r.player.JumpContents();
+  EXPECT_EQ(r.doc.EventCursor[0], 0);
+  EXPECT_EQ(r.Px(10, 10), kOldWhite);
+}
+
 TEST(Player41181, FurtherPensDrawWithTheMainWritersCode) {
   Replay41181 r("users");
   r.folder.Event(0, Kind41(kBackground, 1, 0));
