@@ -179,6 +179,9 @@ void TPlayer41181::RedrawNote() {
     FDraw.RecreateViewBmp();
     return;
   }
+  // The logo goes onto the picture before the drawing, as on a note shown
+  // while playing: what is drawn later lies above it.
+  if (DrawLogo) DrawLogo(FDoc.Canvas.NoteBmp);
   // Per object of each writer: where it was first drawn and its latest
   // state to show.
   struct TSlot {
@@ -226,7 +229,6 @@ void TPlayer41181::RedrawNote() {
       Trace(s.Writer, u"a state that cannot be drawn is passed");
     }
   }
-  if (DrawLogo) DrawLogo(FDoc.Canvas.NoteBmp);
   FDraw.RecreateViewBmp();
 }
 

@@ -77,6 +77,33 @@ INSTANTIATE_TEST_SUITE_P(Positions, JumpEqualsPlay41181,
                          ::testing::Values(0.5, 1.0, 1.25, 1.5, 2.2, 3.0, 3.7, 4.0, 4.3, 5.0, 6.0, 6.5, 7.5,
                                            8.25, 9.5, 10.5, 12.0));
 
+TEST(Jump41181, TheLogoLiesUnderTheDrawingAsInPlay) {
+  const auto lesson = [](OldContentsFolder& f) {
+    f.Event(0, Kind41(kBackground, 1, 0));
+    f.Shape(0, Line41(2, 1.0, 0, 10, 200, 10), 1);
+    f.NoteChange(0, 3, 2.0, 2).NoteChange(0, 4, 3.5, 1);
+    OldShape moved = Line41(2, 4.0, 0, 12, 200, 12);
+    moved.SubKind = kMove;
+    f.Modified(0, moved, 2);
+  };
+  const auto logo = [](platform::TBitmap32& b) { b.FillRectS(0, 0, 30, 30, 0xFF00FF00); };
+  for (double at : {1.5, 3.7, 4.5}) {
+    Replay41181 played("logo-play"), jumped("logo-jump");
+    lesson(played.folder);
+    lesson(jumped.folder);
+    played.player.DrawLogo = logo;
+    jumped.player.DrawLogo = logo;
+    played.Load();
+    jumped.Load();
+    played.PlayTo(at);
+    jumped.clock.Pos = at;
+    jumped.player.JumpContents();
+    ExpectSame(played, jumped, at);
+    EXPECT_TRUE(Near41(played.Px(20, 20), 0xFF00FF00)) << at;
+    EXPECT_TRUE(Near41(played.Px(20, at < 4 ? 10 : 12), kRed41)) << at;
+  }
+}
+
 TEST(Jump41181, TheMoveAndTheDeletionShowAsPlayed) {
   Replay41181 r("jump-move");
   Lesson(r.folder);
