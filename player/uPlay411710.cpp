@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/CodePage.h"
+#include "player/uContentsHeader.h"
 #include "player/uPub.h"
 #include "shared/uTrace.h"
 
@@ -261,6 +262,13 @@ TPlayer411710::TStep TPlayer411710::PlayEntry(double P, bool Draw) {
       const float z = O.BGScale;
       if (!std::isfinite(z) || z < kMinZoom411710 || z > kMaxZoom411710) {
         Trace(u"a zoom by a factor out of range is passed");
+        break;
+      }
+      // The zoomed note stays within the sizes a header may give a note.
+      const auto w = static_cast<int64_t>(std::lround(FDoc.NoteWidth * static_cast<double>(z)));
+      const auto h = static_cast<int64_t>(std::lround(FDoc.NoteHeight * static_cast<double>(z)));
+      if (w > player::kMaxNoteSide || h > player::kMaxNoteSide || w * h > player::kMaxNotePixels) {
+        Trace(u"a zoom beyond the largest note is passed");
         break;
       }
       if (z == FDoc.NoteZoom) break;

@@ -208,6 +208,30 @@ TEST(Play411710, ZoomScalesTheNoteFromTheHeaderSize) {
   }
 }
 
+// A zoom that would make the note larger than any note a header may give is
+// passed: the note keeps its size.
+TEST(Play411710, ZoomBeyondTheLargestNoteIsPassed) {
+  Replay17 r("bigzoom");
+  OldShape z;
+  z.Kind = kZoom;
+  z.EventID = 1;
+  z.MediaPos = 1.0;
+  z.BGScale = 5.0f;
+  r.folder.Event(0, z);
+  r.folder.Shape(0, Line17(2, 2.0, 20, 20, 120, 20), 20);
+  r.folder.Write();
+  r.Configure();
+  r.doc.NoteWidth = 4000;
+  r.doc.NoteHeight = 3000;
+  ASSERT_TRUE(r.doc.LoadContents());
+  r.player.ResetPlay();
+  r.PlayAt(2.0);
+  EXPECT_EQ(r.doc.EventCursor, 2);
+  EXPECT_EQ(r.doc.NoteZoom, 1.0f);
+  EXPECT_EQ(r.doc.Canvas.NoteBmp.Width(), 4000);
+  EXPECT_TRUE(Near41(r.Px(700, 200), kRed17));  // recorded on 400 x 300
+}
+
 TEST(Play411710, RepeatRangeStopsBeforeTheNextEntry) {
   Replay17 r("range");
   r.folder.Shape(0, Line17(1, 3.0, 20, 20, 120, 20), 10);
