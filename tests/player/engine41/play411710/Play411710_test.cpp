@@ -413,6 +413,45 @@ TEST(Play411710, ViewFollowsTheSteps) {
   EXPECT_EQ(r.doc.Canvas.ViewBmp.PixelS(140, 40), kOldWhite);
 }
 
+// A pasted stroke is drawn whole in one step, whatever the times of its points.
+TEST(Play411710, PastedStrokeIsDrawnWhole) {
+  Replay17 r("paste");
+  OldShape s = Pen17(1, 1.0);
+  s.SubKind = kPaste;
+  r.folder.Stroke(0, s, 10, OldContentsFolder::Line(5.0, 20, 100, 320, 100, 16, 3.0));
+  r.Load();
+  r.clock.Pos = 1.0;
+  r.player.PlayStep();
+  EXPECT_EQ(r.doc.EventCursor, 1);
+  EXPECT_FALSE(r.player.Draw().PenDown(0));
+  EXPECT_TRUE(Near41(r.Px(60, 100), kRed17));
+  EXPECT_TRUE(Near41(r.Px(280, 100), kRed17));
+}
+
+// The scroll position of the note's last scroll event is there for the
+// window after a jump; one on another note is not.
+TEST(Play411710, JumpFindsTheNotesScrollPosition) {
+  Replay17 r("scroll");
+  OldShape a;
+  a.Kind = kScroll;
+  a.EventID = 1;
+  a.MediaPos = 1.0;
+  a.VScroll = 120;
+  a.HScroll = 7;
+  OldShape b = a;
+  b.EventID = 2;
+  b.MediaPos = 2.0;
+  b.NoteIndex = 2;
+  b.VScroll = 999;
+  r.folder.Event(0, a).Event(0, b);
+  r.Load();
+  r.JumpTo(3.0);
+  EXPECT_EQ(r.doc.ScrollVPos, 120);
+  EXPECT_EQ(r.doc.ScrollHPos, 7);
+  r.JumpTo(0.5);
+  EXPECT_EQ(r.doc.ScrollVPos, 0);
+}
+
 // A state on a note not shown is played when due and drawn when its note shows.
 TEST(Play411710, StateOffTheNoteShowsWithItsNote) {
   Replay17 r("offnote");
