@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "board/canvas/PageRender.h"
 #include "board/html5/Html5Export.h"
@@ -14,7 +15,52 @@
 #include "shared/uMath.h"
 
 namespace veltra::html5 {
+
+struct THtml5Index {
+  std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> Pen;
+  std::unordered_map<uint16_t, std::vector<const TErasePoints*>> Erase;
+  std::unordered_map<uint16_t, std::vector<const TModifyEvent*>> Modify;  // edits of slot 0's objects
+  std::unordered_map<uint16_t, std::vector<const TEventDetailSub*>> Subs;
+  std::unordered_map<uint16_t, const TEventDetail*> Details;  // the first of each EventID
+  std::unordered_map<uint16_t, const TEventMaster*> Masters;  // the first of each EventID
+};
+
 namespace {
+
+const THtml5Index& IndexOf(THtml5Run& run) {
+  if (!run.Index) {
+    auto index = std::make_shared<THtml5Index>();
+    for (const auto& P : FreePenLists[0])
+      if (P) index->Pen[P->EventID].push_back(P.get());
+    for (const auto& E : ErasePointsLists[0])
+      if (E) index->Erase[E->EventID].push_back(E.get());
+    for (const auto& R : ModifyEventLists[0])
+      if (R && R->TouchIndex == 0) index->Modify[R->DetailID].push_back(R.get());
+    for (const auto& S : DetailSubLists[0])
+      if (S) index->Subs[S->EventID].push_back(S.get());
+    for (const auto& D : DetailLists[0])
+      if (D) index->Details.emplace(D->EventID, D.get());
+    for (const auto& M : MasterLists[0])
+      if (M) index->Masters.emplace(M->EventID, M.get());
+    run.Index = std::move(index);
+  }
+  return *run.Index;
+}
+
+template <typename T>
+const std::vector<const T*>& Of(const std::unordered_map<uint16_t, std::vector<const T*>>& map, uint16_t id) {
+  static const std::vector<const T*> none;
+  const auto at = map.find(id);
+  return at == map.end() ? none : at->second;
+}
+
+// The master's detail, as FindEventDetail finds it.
+const TEventDetail* DetailOf(THtml5Run& run, const TEventMaster& EM) {
+  if (EM.TouchIndex != 0) return FindEventDetail(&EM);
+  const auto& details = IndexOf(run).Details;
+  const auto at = details.find(EM.EventID);
+  return at == details.end() ? nullptr : at->second;
+}
 
 constexpr const char* kCopyScratch = "context.drawImage(mdCanvas, 0, 0);";
 constexpr const char* kClearScratch = "mdContext.clearRect(0, 0, canvas.width, canvas.height);";
@@ -111,35 +157,30 @@ void EmitTimed(THtml5Run& run, const char* prefix, int t, const TStringList& bod
   run.JSRoot.push_back(Format("setTimeout(\"%s()\", calcTime(%d - bt));", name.c_str(), t));
 }
 
-// The master of slot 0 with the EventID (EventIDs count the slot's
-// masters, so the master usually stands at that index).
-const TEventMaster* SlotMaster(uint16_t id) {
-  const auto& masters = MasterLists[0];
-  if (id < masters.size() && masters[id] && masters[id]->EventID == id) return masters[id].get();
-  for (const auto& M : masters)
-    if (M && M->EventID == id) return M.get();
-  return nullptr;
+// The master of slot 0 with the EventID.
+const TEventMaster* SlotMaster(THtml5Run& run, uint16_t id) {
+  const auto& masters = IndexOf(run).Masters;
+  const auto at = masters.find(id);
+  return at == masters.end() ? nullptr : at->second;
 }
 
 // The object's latest modification of slot 0 at or before `until`.
-const TModifyEvent* LastModification(uint16_t id, float until) {
+const TModifyEvent* LastModification(THtml5Run& run, uint16_t id, float until) {
   const TModifyEvent* found = nullptr;
-  for (const auto& R : ModifyEventLists[0])
-    if (R && R->TouchIndex == 0 && R->DetailID == id && R->MediaPos <= until) found = R.get();
+  for (const TModifyEvent* R : Of(IndexOf(run).Modify, id))
+    if (R->MediaPos <= until) found = R;
   return found;
 }
 
 // The erase strokes made on the object at or before `until`, carried along
 // with the object from where it stood when each was made.
-void Erasures(TStringList& out, const TEventDetail& D, const TModifyEvent& R, float until) {
-  for (const auto& S : DetailSubLists[0]) {
-    if (!S || S->EventID != D.EventID) continue;
-    const TEventMaster* eraser = SlotMaster(S->EraseID);
+void Erasures(THtml5Run& run, TStringList& out, const TEventDetail& D, const TModifyEvent& R, float until) {
+  for (const TEventDetailSub* S : Of(IndexOf(run).Subs, D.EventID)) {
+    const TEventMaster* eraser = SlotMaster(run, S->EraseID);
     if (eraser && eraser->MediaPos > until) continue;
     const TMyRect& from = S->BoundRF.Width != 0 || S->BoundRF.Height != 0 ? S->BoundRF : D.OriginRF;
     const TPoint fromCentre{from.Width / 2 + from.X, from.Height / 2 + from.Y};
-    for (const auto& E : ErasePointsLists[0]) {
-      if (!E || E->EventID != S->EraseID) continue;
+    for (const TErasePoints* E : Of(IndexOf(run).Erase, S->EraseID)) {
       TMyPoint p = E->oP;
       if (S->Angle != 0) {
         const TPoint back = RotatePoint(TPoint{p.X, p.Y}, fromCentre, -S->Angle);
@@ -159,7 +200,7 @@ void Erasures(TStringList& out, const TEventDetail& D, const TModifyEvent& R, fl
 
 // The lines that redraw one object on the scratch layer as it stood at
 // `until`: with its latest modification R when it has one, else as drawn.
-void DrawObject(TStringList& out, TEventKind kind, const TEventDetail& D, uint16_t strData,
+void DrawObject(THtml5Run& run, TStringList& out, TEventKind kind, const TEventDetail& D, uint16_t strData,
                 const TModifyEvent* R, float until, int NoteIndex) {
   const std::string alpha = GetTransparent(D), color = Color(D);
   const int pw = D.PenWidth;
@@ -174,8 +215,7 @@ void DrawObject(TStringList& out, TEventKind kind, const TEventDetail& D, uint16
                            angle.c_str(), frame.X, frame.Y, static_cast<int>(frame.Width),
                            static_cast<int>(frame.Height), JsFileName(*name).c_str()));
   } else if (IsStrokeKind(kind)) {
-    for (const auto& P : FreePenLists[0]) {
-      if (!P || P->EventID != D.EventID) continue;
+    for (const TFreePenPoints* P : Of(IndexOf(run).Pen, D.EventID)) {
       const TPoint p = R ? MoveWithObject(P->oP, D.OriginRF, *R) : TPoint{P->oP.X, P->oP.Y};
       if (P->MouseAction == TMouseBtn::mobDown) {
         out.push_back(Format("setCanvas(mdContext, %d, %s, \"round\",\"round\",\"%d\",\"#%s\");", NoteIndex,
@@ -202,8 +242,7 @@ void DrawObject(TStringList& out, TEventKind kind, const TEventDetail& D, uint16
                          FillDigit(kind), pw, color.c_str(), frame.X, frame.Y, static_cast<int>(frame.Width),
                          static_cast<int>(frame.Height)));
   } else if (kind == TEventKind::ekFreeEraser && !R) {
-    for (const auto& E : ErasePointsLists[0]) {
-      if (!E || E->EventID != D.EventID) continue;
+    for (const TErasePoints* E : Of(IndexOf(run).Erase, D.EventID)) {
       if (E->MouseAction == TMouseBtn::mobDown) {
         out.push_back(Format("prevEraserPos[0] = %d;", E->oP.X));
         out.push_back(Format("prevEraserPos[1] = %d;", E->oP.Y));
@@ -212,7 +251,7 @@ void DrawObject(TStringList& out, TEventKind kind, const TEventDetail& D, uint16
       }
     }
   }
-  if (R) Erasures(out, D, *R, until);
+  if (R) Erasures(run, out, D, *R, until);
 }
 
 }  // namespace
@@ -322,7 +361,7 @@ TPoint MoveWithObject(TMyPoint p, const TMyRect& origin, const TModifyEvent& R) 
 // ---------------------------------------------------------------- live events
 
 void MakeHtml5_Image(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
-  const TEventDetail* D = FindEventDetail(&EM);
+  const TEventDetail* D = DetailOf(run, EM);
   const std::u16string* name = StrDataEntry(EM.StrData);
   if (!D || !name) return;
   const TMyRect& r = D->OriginRF;
@@ -333,7 +372,7 @@ void MakeHtml5_Image(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
 
 namespace {
 void MakeBoxShape(const TEventMaster& EM, THtml5Run& run, int NoteIndex, const char* type) {
-  const TEventDetail* D = FindEventDetail(&EM);
+  const TEventDetail* D = DetailOf(run, EM);
   if (!D) return;
   const TMyRect& r = D->OriginRF;
   EmitTimed(
@@ -344,7 +383,7 @@ void MakeBoxShape(const TEventMaster& EM, THtml5Run& run, int NoteIndex, const c
 }
 
 void MakePointShape(const TEventMaster& EM, THtml5Run& run, int NoteIndex, const char* type) {
-  const TEventDetail* D = FindEventDetail(&EM);
+  const TEventDetail* D = DetailOf(run, EM);
   if (!D) return;
   TStringList body;
   PointArrays(body, EM.Kind, D->osP, D->oeP);
@@ -372,13 +411,12 @@ void MakeHtml5_Arrow(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
 }
 
 void MakeHtml5_Free(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
-  const TEventDetail* D = FindEventDetail(&EM);
+  const TEventDetail* D = DetailOf(run, EM);
   if (!D) return;
   const std::string alpha = GetTransparent(*D), color = Color(*D);
   // Only a stroke that opened a function of its own closes one.
   bool open = false;
-  for (const auto& P : FreePenLists[0]) {
-    if (!P || P->EventID != EM.EventID) continue;
+  for (const TFreePenPoints* P : Of(IndexOf(run).Pen, EM.EventID)) {
     const int tp = EventTime(P->MediaPos);
     const std::string base = Format("free_%d", tp);
     switch (P->MouseAction) {
@@ -422,10 +460,9 @@ void MakeHtml5_Free(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
 }
 
 void MakeHtml5_FreeEraser(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
-  const TEventDetail* D = FindEventDetail(&EM);
+  const TEventDetail* D = DetailOf(run, EM);
   if (!D) return;
-  for (const auto& E : ErasePointsLists[0]) {
-    if (!E || E->EventID != EM.EventID) continue;
+  for (const TErasePoints* E : Of(IndexOf(run).Erase, EM.EventID)) {
     const int te = EventTime(E->MediaPos);
     if (E->MouseAction == TMouseBtn::mobDown) {
       const std::string name = Unique(run, Format("eraserDown_%d", te));
@@ -464,10 +501,10 @@ void MakeHtml5_PrevNoteEvent(const TEventMaster& EM, THtml5Run& run, int NoteInd
     // What was recorded after the visit belongs to the events that follow.
     if (M.get() == &EM) break;
     if (!(M->MediaPos <= EM.MediaPos) || M->NoteName != EM.NoteName) continue;
-    const TEventDetail* D = FindEventDetail(M.get());
+    const TEventDetail* D = DetailOf(run, *M);
     if (!D) continue;
-    DrawObject(run.JSEvent, M->Kind, *D, M->StrData, LastModification(M->EventID, EM.MediaPos), EM.MediaPos,
-               NoteIndex);
+    DrawObject(run, run.JSEvent, M->Kind, *D, M->StrData, LastModification(run, M->EventID, EM.MediaPos),
+               EM.MediaPos, NoteIndex);
   }
   run.JSEvent.push_back(kOpaqueCopy);
   run.JSEvent.push_back(kCopyScratch);
@@ -508,7 +545,7 @@ void MakeHtml5_Modify(const TEventMaster& EM, THtml5Run& run, int NoteIndex) {
   run.JSEvent.push_back("context.clearRect(0, 0, canvas.width, canvas.height);");
   for (const TModifyEvent* R : snapshot) {
     if (const TEventDetail* D = FindModifiedDetail(R))
-      DrawObject(run.JSEvent, R->Kind, *D, R->StrData, R, EM.MediaPos, NoteIndex);
+      DrawObject(run, run.JSEvent, R->Kind, *D, R->StrData, R, EM.MediaPos, NoteIndex);
     run.JSEvent.push_back(kOpaqueCopy);
     run.JSEvent.push_back(kCopyScratch);
     run.JSEvent.push_back(kClearScratch);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ struct THtml5Input {
   int Height = 0;
 };
 
+// Slot 0's points, details, edits and erasures by EventID, made once per
+// run: a long lesson has thousands of strokes and every page visit redraws
+// its page.
+struct THtml5Index;
+
 // The working lists of one export run. Function names are global in the
 // page, across all its scripts: Used keeps every name given out so that no
 // two functions of one export share a name.
@@ -46,6 +52,7 @@ struct THtml5Run {
   TStringList FuncNames;  // names of the event functions emitted so far
   int Html5EventCount = 0;
   std::set<std::string> Used;
+  std::shared_ptr<const THtml5Index> Index;
 };
 
 // ---------------------------------------------------------------- values
