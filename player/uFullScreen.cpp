@@ -72,8 +72,8 @@ TfrmFullScreen::TfrmFullScreen(TfrmPlayerMain& main)
   // The replay scrolls a portrait note to where it draws: it must know
   // where the user has scrolled to.
   QObject::connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (FMain.Player43 && FMain.NoteViewBox() == pbBig)
-      FMain.Player43->SetScroll(value, ScrollBox1->viewport()->height());
+    if (FMain.Replay() && FMain.NoteViewBox() == pbBig)
+      FMain.Replay()->SetScroll(value, ScrollBox1->viewport()->height());
   });
   for (QWidget* w : {static_cast<QWidget*>(pbBig), ScrollBox1->viewport()}) w->setMouseTracking(true);
   // Removed with the window.

@@ -12,11 +12,16 @@
 #include "platform/Messages.h"
 #include "platform/Timers.h"
 #include "platform/Volume.h"
+#include "player/uContents41181.h"
+#include "player/uContents411710.h"
 #include "player/uContents43.h"
 #include "player/uLessonMedia.h"
 #include "player/uMediaControl.h"
+#include "player/uPlay41181.h"
+#include "player/uPlay411710.h"
 #include "player/uPlay43.h"
 #include "player/uPub.h"
+#include "player/uReplayEngine.h"
 #include "player/VorskTracker.h"
 #include "shared/PngImageButton.h"
 
@@ -449,6 +454,15 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // media control's clock.
   player43::TContents43 Contents43;
   std::unique_ptr<player43::TPlayer43> Player43;
+  // The same for a 4.1.18 or 4.2 contents file.
+  player41::TContents41181 Contents41181;
+  std::unique_ptr<player41::TPlayer41181> Player41181;
+  // And for a 4.1.17 contents file.
+  player41::TContents411710 Contents411710;
+  std::unique_ptr<player41::TPlayer411710> Player411710;
+  // The replay of the open contents, whatever its version; the 4.3 one
+  // (empty) while no contents is open.
+  [[nodiscard]] IReplayEngine* Replay() const;
 
   // Clock state: ticks received per track (-1 after its timer started) and
   // the steps run by the ticks.
@@ -499,6 +513,10 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<IMediaControl> FMediaAdapter;  // over MediaPlayer
   std::unique_ptr<player43::IPlayClock43> FClock;  // the replay's view of Media()
   std::array<std::unique_ptr<platform::TMultimediaTimer>, player43::kTrackCount> FTrackTimers;
+  // The window's replay of each contents version (index: ContentsVersion).
+  std::array<std::unique_ptr<IReplayEngine>, 4> FReplays;
+  // Loads the play folder with the older formats' loader of the version.
+  void LoadOlderContents();
   bool FMediaEventsDetached = false;
   bool FSelStartPending = false;  // "[" given, "]" not yet
   // The view the replay draws for: its paint box and size.

@@ -10,6 +10,7 @@
 
 #include "platform/Dialogs.h"
 #include "player/uDraw43.h"
+#include "player/uDrawNoteList41.h"
 #include "player/uDrawNoteList43.h"
 #include "player/uLang.h"
 #include "shared/uTrace.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 
 namespace veltra::player {
 
@@ -73,6 +75,7 @@ std::optional<std::filesystem::path> CachedPicture(std::size_t entry) {
 // The running pass as the window holds it.
 struct TfrmPlayerMain::TNoteListPass {
   std::unique_ptr<player43::TDrawNoteList> Thread;
+  std::unique_ptr<player41::TDrawNoteList> Thread41;  // the pass of an older lesson
   bool Ended = false;
 };
 
@@ -105,11 +108,45 @@ void TfrmPlayerMain::FocusNotes() {
 }
 
 std::u16string TfrmPlayerMain::GetNoteTime(int NoteNo) {
-  // The older formats' players give their notes' times once they are part
-  // of the program.
-  if (ContentsVersion == 3 && Contents43.Loaded) return player43::GetNoteTime43(Contents43, NoteNo);
-  return {};
+  if (ContentsVersion == 0) return {};
+  const IReplayEngine* replay = Replay();
+  return replay ? replay->NoteTime(NoteNo) : std::u16string{};
 }
+
+namespace {
+
+// What the pass of an older lesson reads: the main writer's objects and
+// their points, the notes, the logo.
+template <typename Doc>
+std::unique_ptr<player41::TNoteListSource41> CopyOlderNoteListSource(const Doc& doc,
+                                                                     const TContentsHeaderOld& info,
+                                                                     const std::filesystem::path& cacheFolder) {
+  auto source = std::make_unique<player41::TNoteListSource41>();
+  if constexpr (std::is_same_v<Doc, player41::TContents41181>) {
+    for (const auto& o : doc.DrawObjLists[0]) source->AddObject(*o, doc.CodePage);
+    for (const auto& p : doc.PointsLists[0]) source->AddPoint(*p);
+  } else {
+    for (const auto& o : doc.DrawObjLists) {
+      source->AddObject(o, doc.CodePage);
+      // A file read with 0-based note numbers puts its objects on the same
+      // notes in the pictures as in the replay.
+      source->Objects.back().NoteIndex = doc.NoteOf(o.NoteIndex) + 1;
+    }
+    for (const auto& p : doc.PointsLists) source->AddPoint(p);
+  }
+  source->NoteFileList = doc.NoteFileList;
+  source->WorkFolder = doc.WorkFolder;
+  source->CacheFolder = cacheFolder;
+  source->NoteWidth = info.NoteWidth;
+  source->NoteHeight = info.NoteHeight;
+  source->NoteColor = static_cast<TColor>(info.NoteBColor);
+  source->LogoFile = info.LogoFile;
+  source->LogoPos = info.LogoPos;
+  source->LogoTrans = info.LogoTrans;
+  return source;
+}
+
+}  // namespace
 
 // ---- the thumbnail pass
 
@@ -134,7 +171,7 @@ void TfrmPlayerMain::StartNoteListThread() {
   ++FNoteListPassNo;
   lvNotes->clear();
   ApplyNotesListView();
-  if (ContentsVersion != 3 || !Contents43.Loaded || CacheFolder.empty()) return;
+  if (ContentsVersion == 0 || !Replay() || !Replay()->Loaded() || CacheFolder.empty()) return;
   // Pictures made for this contents already are shown again, not drawn
   // again. A list of pictures that are not all in the cache folder (one the
   // contents file brought along, or one of a pass that was stopped) is
@@ -146,6 +183,22 @@ void TfrmPlayerMain::StartNoteListThread() {
   }
   CacheNoteList.clear();
   const std::uint64_t pass = FNoteListPassNo;
+  auto post = [this](std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  };
+  auto onNote = [this, pass](const player43::TNotePicture& picture) {
+    NotePictureReady(pass, picture.NoteIndex, picture.FileName);
+  };
+  auto onEnd = [this, pass](bool) { NoteListPassEnded(pass); };
+  if (ContentsVersion == 1 || ContentsVersion == 2) {
+    auto source = ContentsVersion == 1
+                      ? CopyOlderNoteListSource(Contents41181, ContentsInfo, std::filesystem::path(CacheFolder))
+                      : CopyOlderNoteListSource(Contents411710, ContentsInfo, std::filesystem::path(CacheFolder));
+    auto thread41 = player41::TDrawNoteList::Start(std::move(source), NoteListThreadBusy, post, onNote, onEnd);
+    if (thread41) FNoteListPass.reset(new TNoteListPass{nullptr, std::move(thread41), false});
+    return;
+  }
+  if (ContentsVersion != 3) return;
   auto thread = player43::TDrawNoteList::Start(
       player43::CopyNoteListSource(Contents43, std::filesystem::path(CacheFolder)), NoteListThreadBusy,
       [this](std::function<void()> call) {
@@ -156,7 +209,7 @@ void TfrmPlayerMain::StartNoteListThread() {
       },
       [this, pass](bool) { NoteListPassEnded(pass); });
   if (!thread) return;
-  FNoteListPass.reset(new TNoteListPass{std::move(thread), false});
+  FNoteListPass.reset(new TNoteListPass{std::move(thread), nullptr, false});
 }
 
 void TfrmPlayerMain::StopNoteListThread() {
@@ -184,6 +237,7 @@ void TfrmPlayerMain::NoteListPassEnded(std::uint64_t pass) {
   FNoteListPass->Ended = true;
   // The thread has posted this as its last act; it is let go of at once.
   FNoteListPass->Thread.reset();
+  FNoteListPass->Thread41.reset();
   try {
     SetNoteIndex();
   } catch (...) {
@@ -301,12 +355,11 @@ void TfrmPlayerMain::lvNotesDblClick() {
   const int state = m ? m->PlayState() : 0;
   const bool paused = state == player43::kMediaPaused, playing = state == player43::kMediaPlaying;
   if (!selected.front()->text(0).startsWith(QStringLiteral("--:--"))) {
-    // The older formats' players give their notes' positions once they are
-    // part of the program.
-    if (ContentsVersion != 3 || !Contents43.Loaded) return;
+    IReplayEngine* replay = Replay();
+    if (ContentsVersion == 0 || !replay || !replay->Loaded()) return;
     ClearCacheFolder2();
     NoteReloadPending = true;
-    double t = player43::GetNoteMediaPos43(Contents43, i);
+    double t = replay->NoteMediaPos(i);
     if (t == -1) t = 0;
     if (m && (state == player43::kMediaStopped || paused || playing)) {
       WasIdle = !playing;

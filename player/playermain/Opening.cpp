@@ -208,10 +208,8 @@ void TfrmPlayerMain::ExtractContents(const std::u16string& FileName) {
 }
 
 void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
-  // The loader of the version reads the play folder into its lists; the
-  // 4.1.18 and 4.1.17 loaders take FileName. Each ends as below. Until the
-  // older loaders are in place such contents open with their media and an
-  // empty drawing.
+  // The loader of the version reads the play folder into its lists. Each
+  // ends as below.
   switch (ContentsVersion) {
     case 3: {
       Contents43.WorkFolder = std::filesystem::path(WorkFolder);
@@ -226,8 +224,10 @@ void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
       CacheNoteList = Contents43.CacheNoteList;
       break;
     }
-    case 1:  // LoadContents41181(FileName)
-    case 2:  // LoadContents411710(FileName)
+    case 1:
+    case 2:
+      LoadOlderContents();
+      break;
     default:
       break;
   }
@@ -236,6 +236,32 @@ void TfrmPlayerMain::RunContentsLoader(const std::u16string& /*FileName*/) {
   FillBookmarkList();
   LoadMediaFile();
   tmrWriteNo.SetEnabled(true);
+}
+
+void TfrmPlayerMain::LoadOlderContents() {
+  std::u16string error;
+  auto setUp = [&](auto& doc) {
+    doc.WorkFolder = std::filesystem::path(WorkFolder);
+    doc.NoteWidth = ContentsInfo.NoteWidth;
+    doc.NoteHeight = ContentsInfo.NoteHeight;
+    doc.NoteColor = platform::ColorRefToARGB(static_cast<platform::TWinColor>(ContentsInfo.NoteBColor), 255);
+  };
+  if (ContentsVersion == 1) {
+    setUp(Contents41181);
+    Contents41181.CacheFolder2 = std::filesystem::path(CacheFolder2);
+    // A document that could not be read whole is never played: the loader
+    // has emptied its lists and the open fails.
+    if (!Contents41181.LoadContents(&error)) throw std::runtime_error(platform::Utf16ToUtf8(error));
+    NoteFileList = Contents41181.NoteFileList;
+    CacheNoteList = Contents41181.CacheNoteList;
+    Player41181->ResetPlay();
+  } else if (ContentsVersion == 2) {
+    setUp(Contents411710);
+    Contents411710.FirstNote = ContentsInfo.StartNote > 0 ? ContentsInfo.StartNote : 1;
+    if (!Contents411710.LoadContents(&error)) throw std::runtime_error(platform::Utf16ToUtf8(error));
+    NoteFileList = Contents411710.NoteFileList;
+    Player411710->ResetPlay();
+  }
 }
 
 void TfrmPlayerMain::PrepareNewContents() {
@@ -259,6 +285,10 @@ void TfrmPlayerMain::ClearContents() {
     CacheNoteList.clear();
     if (Player43) Player43->Close();
     Contents43.Clear();
+    if (Player41181) Player41181->Close();
+    Contents41181.Clear();
+    if (Player411710) Player411710->Close();
+    Contents411710.Clear();
     ClearBookmarkList();
   } catch (...) {
   }

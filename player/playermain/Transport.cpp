@@ -99,6 +99,14 @@ void TfrmPlayerMain::CreateTransport() {
   FMediaAdapter = std::make_unique<TMediaPlayerControl>(MediaPlayer);
   FClock = std::make_unique<TWindowClock>(*this);
   Player43 = std::make_unique<player43::TPlayer43>(Contents43, *FClock);
+  Player41181 = std::make_unique<player41::TPlayer41181>(Contents41181, *FClock);
+  Player41181->DrawLogo = [this](platform::TBitmap32& bmp) { DrawLogo(bmp); };
+  FReplays[0] = MakeReplayEngine43(Contents43, *Player43);
+  FReplays[1] = MakeReplayEngine41181(Contents41181, *Player41181);
+  Player411710 = std::make_unique<player41::TPlayer411710>(Contents411710, *FClock);
+  Player411710->DrawLogo = [this](platform::TBitmap32& bmp) { DrawLogo(bmp); };
+  FReplays[2] = MakeReplayEngine411710(Contents411710, *Player411710);
+  FReplays[3] = MakeReplayEngine43(Contents43, *Player43);
   tmrPause.SetOnTimer([this] { tmrPauseTimer(); });
   // Removed with the window.
   qApp->installEventFilter(this);
@@ -110,6 +118,11 @@ IMediaControl* TfrmPlayerMain::Media() const {
 }
 
 void TfrmPlayerMain::SetMediaControl(IMediaControl* control) { FMediaOverride = control; }
+
+IReplayEngine* TfrmPlayerMain::Replay() const {
+  const IReplayEngine* engine = ContentsVersion < FReplays.size() ? FReplays[ContentsVersion].get() : nullptr;
+  return const_cast<IReplayEngine*>(engine ? engine : FReplays[0].get());
+}
 
 bool TfrmPlayerMain::HasPlayRanges() const {
   return ContentsVersion == 3 && Contents43.PlayRangeTotal != 0 && !Contents43.PlayRanges.empty();
@@ -148,16 +161,21 @@ bool TfrmPlayerMain::TrackTimerRunning(int track) const {
 }
 
 void TfrmPlayerMain::StartTrackTimers() {
+  IReplayEngine* replay = Replay();
+  if (!replay) return;
   for (int i = 0; i < player43::kTrackCount; ++i) {
     // The main writer's step also shows the position and stops at the
     // repeat range's end, so it ticks even in a lesson without drawing.
-    const bool ticks = i == 0 ? Contents43.Loaded : !Contents43.MasterLists[i].empty();
-    if (!ticks) continue;
+    if (!replay->Ticks(i)) continue;
     // A track that already ticks keeps its timer; the others still get theirs.
     if (TrackTimerRunning(i)) continue;
     auto timer = std::make_unique<platform::TMultimediaTimer>();
     const platform::HWND window = Handle();
-    const std::uint32_t msg = WM_TRACK_TICK0 + static_cast<std::uint32_t>(i);
+    // The older formats' writers have the main timer's and the pen users'
+    // messages; 4.3 tracks have one each.
+    const std::uint32_t msg = ContentsVersion == 3 ? WM_TRACK_TICK0 + static_cast<std::uint32_t>(i)
+                              : i == 0             ? WM_PLAY_TICK
+                                                   : WM_USER_TICK1 + static_cast<std::uint32_t>(i - 1);
     if (!timer->Start(platform::TMultimediaTimer::kMinPeriodMs,
                       [window, msg, i] { platform::PostMessage(window, msg, 0, i); }))
       throw std::runtime_error(" Error !!");
@@ -173,23 +191,38 @@ void TfrmPlayerMain::StopTimers() {
   }
 }
 
-void TfrmPlayerMain::WMTrackTick(platform::TMessage& Message) { TrackTick(static_cast<int>(Message.LParam)); }
+// A tick posted for another version's writers before the open contents
+// changed finds no writer of its kind and is dropped.
+void TfrmPlayerMain::WMTrackTick(platform::TMessage& Message) {
+  if (ContentsVersion == 3) TrackTick(static_cast<int>(Message.LParam));
+}
 
 void TfrmPlayerMain::TrackTick(int Index) {
   if (Index < 0 || Index >= player43::kTrackCount) return;
+  IReplayEngine* replay = Replay();
+  if (!replay) return;
   const int count = ++StepTickCount[Index];
-  if (count == 0 || count % kTicksPerStep != 0 || Player43->StepBusy(Index)) return;
+  if (count == 0 || count % kTicksPerStep != 0 || replay->StepBusy(Index)) return;
   ++StepsRun[Index];
-  Player43->PlayStep(Index);
+  replay->PlayStep(Index);
   ShowViewChanges();
   // The main writer's step shows where the replay stands.
   if (Index == 0 && Media() && Media()->PlayState() == kPlaying) ShowPlayPosition();
 }
 
-// The main timer and the pen users' timers belong to the older formats,
-// whose players are not part of this program yet: no such timer is started.
-void TfrmPlayerMain::WMPlayTick(platform::TMessage&) {}
-void TfrmPlayerMain::WMUserTick(platform::TMessage&) {}
+// The main timer of the older formats. Only the timer's own ticks count: a
+// message carrying a rectangle is a drawing's refresh, not a tick.
+void TfrmPlayerMain::WMPlayTick(platform::TMessage& Message) {
+  if (Message.WParam != 0 || (ContentsVersion != 1 && ContentsVersion != 2)) return;
+  TrackTick(0);
+}
+
+// The timers of the 4.1.18 pen users 1..3, one message each.
+void TfrmPlayerMain::WMUserTick(platform::TMessage& Message) {
+  const auto user = static_cast<int>(Message.Msg - WM_USER_TICK1) + 1;
+  if (ContentsVersion != 1 || user < 1 || user > 3) return;
+  TrackTick(user);
+}
 
 void TfrmPlayerMain::ShowPlayPosition() {
   IMediaControl* m = Media();
@@ -236,7 +269,7 @@ void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
         SetPlayPictures(false);
         break;
       case kPlaying:
-        if (ContentsVersion == 3) StartTrackTimers();
+        StartTrackTimers();
         SetPlayPictures(true);
         break;
       case kReady:
@@ -256,8 +289,8 @@ void TfrmPlayerMain::MediaPlayerPlayStateChange(int NewState) {
               }
               JumpInProgress = false;
             }
-            StartTrackTimers();
           }
+          StartTrackTimers();
           FViewTimeResumed = false;
         }
         SetPlayPictures(false);
@@ -338,7 +371,7 @@ void TfrmPlayerMain::PrepareReplay() {
   lblTime->show();
   // 3.
   // A stop reported while a new contents is being loaded finds no document.
-  if (ContentsVersion == 3 && Contents43.Loaded) Player43->ResetPlay();
+  if (IReplayEngine* replay = Replay(); replay && replay->Loaded()) replay->ResetPlay();
   ShowViewChanges();
   struct TMarkNote {
     TfrmPlayerMain& w;
@@ -410,7 +443,7 @@ void TfrmPlayerMain::ResumePlay() {
   if (!m) return;
   // 1. After a jump from the note list the note shows its finished picture;
   //    playing goes on from the note as it was drawn at the position.
-  if (NoteReloadPending && ContentsVersion == 3) {
+  if (NoteReloadPending) {
     NoteReloadPending = false;
     const int i = FCurrNote;
     if (i >= 0 && i < static_cast<int>(NoteFileList.size()) && player43::IsPlainName43(NoteFileList[i])) {
@@ -434,7 +467,9 @@ void TfrmPlayerMain::btnStopClick() {
 
 void TfrmPlayerMain::SetSelEndOfPlayer() {
   const double selEnd = jtMediaTracker->SelEnd();
-  Player43->SelEnd = selEnd < 0 ? -1 : BarToMediaPos(selEnd);
+  const double pos = selEnd < 0 ? -1 : BarToMediaPos(selEnd);
+  for (const auto& replay : FReplays)
+    if (replay) replay->SetSelEnd(pos);
 }
 
 void TfrmPlayerMain::btnSelStartClick() {
@@ -509,8 +544,8 @@ void TfrmPlayerMain::JumpContents(double Pos, bool isFromNoteList) {
   THourglass hourglass;
   jtMediaTracker->SetValue(MediaPosToBar(Pos));
   m->SetPosition(Pos);
-  if (ContentsVersion == 3 && Contents43.Loaded) {
-    Player43->JumpContents();
+  if (IReplayEngine* replay = Replay(); replay && replay->Loaded()) {
+    replay->JumpContents();
     ShowViewChanges();
     // A jump from the note list while idle shows the note's finished picture.
     if (!JumpInProgress && WasIdle && isFromNoteList) ShowFinishedNotePicture();
@@ -540,7 +575,13 @@ void TfrmPlayerMain::JumpContentsSimulate(double Pos, bool isFromNoteList) {
   THourglass hourglass;
   if (isFromNoteList) jtMediaTracker->SetValue(MediaPosToBar(Pos));
   m->SetPosition(Pos);
-  if (Contents43.Loaded) {
+  // The older formats have one jump only, the full one.
+  if (ContentsVersion != 3) {
+    if (IReplayEngine* replay = Replay(); replay && replay->Loaded()) {
+      replay->JumpContents();
+      ShowViewChanges();
+    }
+  } else if (Contents43.Loaded) {
     Player43->JumpContentsSimulate();
     ShowViewChanges();
     if (!JumpInProgress && WasIdle && isFromNoteList) ShowFinishedNotePicture();

@@ -305,11 +305,12 @@ TPaintBox* TfrmPlayerMain::NoteViewBox() const {
 }
 
 void TfrmPlayerMain::ResizeCanvasBmp() {
-  if (!Player43 || !pbBig) return;
+  IReplayEngine* replay = Replay();
+  if (!replay || !pbBig) return;
   TPaintBox* box = NoteViewBox();
   QScrollArea* scroll = box == pbBig ? ScrollBox1 : FFullScreen && box == FFullScreen->pbBig ? FFullScreen->ScrollBox1
                                                                                            : nullptr;
-  const bool portrait = Contents43.NoteBmp.Width() > 0 && Contents43.NoteBmp.Width() < Contents43.NoteBmp.Height();
+  const bool portrait = replay->NoteBmp().Width() > 0 && replay->NoteBmp().Width() < replay->NoteBmp().Height();
   QSize area = box->size();
   if (scroll) {
     // A portrait note takes the view's width and scrolls; a landscape note
@@ -318,37 +319,38 @@ void TfrmPlayerMain::ResizeCanvasBmp() {
     area = scroll->viewport()->size();
   }
   if (area.width() <= 0 || area.height() <= 0) return;
-  if (box != FViewBox || area != FViewSize || Contents43.ViewBmp.Empty() != Contents43.NoteBmp.Empty()) {
+  if (box != FViewBox || area != FViewSize || replay->ViewBmp().Empty() != replay->NoteBmp().Empty()) {
     FViewBox = box;
     FViewSize = area;
-    Player43->SetView(area.width(), area.height(), scroll != nullptr);
+    replay->SetView(area.width(), area.height(), scroll != nullptr);
   }
   if (scroll) {
-    const QSize bmp(Contents43.ViewBmp.Width(), Contents43.ViewBmp.Height());
+    const QSize bmp(replay->ViewBmp().Width(), replay->ViewBmp().Height());
     box->resize(bmp.isEmpty() ? area : QSize(area.width(), std::max(bmp.height(), area.height())));
-    Player43->SetScroll(scroll->verticalScrollBar()->value(), area.height());
+    replay->SetScroll(scroll->verticalScrollBar()->value(), area.height());
   }
-  (void)Player43->TakeViewChanges();
+  (void)replay->TakeViewChanges();
   box->update();
 }
 
 void TfrmPlayerMain::ShowViewChanges() {
-  if (!Player43) return;
+  IReplayEngine* replay = Replay();
+  if (!replay) return;
   // A note that became current reaches the list.
-  if (ContentsVersion == 3 && Contents43.CurrNoteIndex >= 0 && Contents43.CurrNoteIndex != FCurrNote)
-    SetCurrNote(Contents43.CurrNoteIndex);
+  if (ContentsVersion != 0 && replay->CurrNote() >= 0 && replay->CurrNote() != FCurrNote)
+    SetCurrNote(replay->CurrNote());
   // The replay made a new view bitmap (a note change, a jump) for a size the
   // paint box does not have yet.
-  if (FViewBox != NoteViewBox() || (Contents43.ViewBmp.Empty() && !Contents43.NoteBmp.Empty())) ResizeCanvasBmp();
-  player43::TViewChanges43 changes = Player43->TakeViewChanges();
+  if (FViewBox != NoteViewBox() || (replay->ViewBmp().Empty() && !replay->NoteBmp().Empty())) ResizeCanvasBmp();
+  player43::TViewChanges43 changes = replay->TakeViewChanges();
   if (changes.Empty()) return;
   TPaintBox* box = FViewBox ? FViewBox : NoteViewBox();
   QScrollArea* scroll = box == pbBig ? ScrollBox1 : FFullScreen && box == FFullScreen->pbBig ? FFullScreen->ScrollBox1
                                                                                            : nullptr;
   if (changes.ScrollTo && scroll) scroll->verticalScrollBar()->setValue(*changes.ScrollTo);
   if (changes.Whole) {
-    if (scroll && !Contents43.ViewBmp.Empty())
-      box->resize(FViewSize.width(), std::max(Contents43.ViewBmp.Height(), FViewSize.height()));
+    if (scroll && !replay->ViewBmp().Empty())
+      box->resize(FViewSize.width(), std::max(replay->ViewBmp().Height(), FViewSize.height()));
     box->update();
     return;
   }
@@ -363,18 +365,20 @@ void TfrmPlayerMain::RepaintNoteViews() {
 }
 
 bool TfrmPlayerMain::LoadNoteBmp(const std::filesystem::path& file) {
+  IReplayEngine* replay = Replay();
+  if (!replay) return false;
   platform::TBitmap32 picture;
   if (!picture.LoadFromFile(file)) return false;
   // The picture takes the note's place at the note's size.
-  const int W = Contents43.NoteBmp.Empty() ? picture.Width() : Contents43.NoteBmp.Width();
-  const int H = Contents43.NoteBmp.Empty() ? picture.Height() : Contents43.NoteBmp.Height();
+  const int W = replay->NoteBmp().Empty() ? picture.Width() : replay->NoteBmp().Width();
+  const int H = replay->NoteBmp().Empty() ? picture.Height() : replay->NoteBmp().Height();
   if (picture.Width() == W && picture.Height() == H) {
-    Contents43.NoteBmp.Assign(picture);
+    replay->NoteBmp().Assign(picture);
   } else {
-    Contents43.NoteBmp.SetSize(W, H);
-    picture.StretchDrawTo(Contents43.NoteBmp, 0, 0, W, H);
+    replay->NoteBmp().SetSize(W, H);
+    picture.StretchDrawTo(replay->NoteBmp(), 0, 0, W, H);
   }
-  if (Player43) Player43->RecreateViewBmp();
+  replay->RecreateViewBmp();
   ResizeCanvasBmp();
   return true;
 }
@@ -406,7 +410,7 @@ void TfrmPlayerMain::pbBigPaint(QPainter& canvas, const QRect& area) {
     canvas.fillRect(area, Qt::black);
     return;
   }
-  PaintView(canvas, area, Contents43.ViewBmp, Player43 ? Player43->LightPenOverlay() : decltype(Player43->LightPenOverlay()){});
+  if (IReplayEngine* replay = Replay()) PaintView(canvas, area, replay->ViewBmp(), replay->LightPenOverlay());
 }
 
 void TfrmPlayerMain::pbSmallPaint(QPainter& canvas, const QRect& area) {
@@ -414,7 +418,7 @@ void TfrmPlayerMain::pbSmallPaint(QPainter& canvas, const QRect& area) {
     canvas.fillRect(area, Qt::black);
     return;
   }
-  PaintView(canvas, area, Contents43.ViewBmp, Player43 ? Player43->LightPenOverlay() : decltype(Player43->LightPenOverlay()){});
+  if (IReplayEngine* replay = Replay()) PaintView(canvas, area, replay->ViewBmp(), replay->LightPenOverlay());
 }
 
 void TfrmPlayerMain::DrawLogo(platform::TBitmap32& Bmp) {

@@ -426,7 +426,7 @@ void TfrmPlayerMain::ConnectControls() {
     if (NoteViewBox() == pbBig) ResizeCanvasBmp();
   };
   QObject::connect(ScrollBox1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (Player43 && NoteViewBox() == pbBig) Player43->SetScroll(value, ScrollBox1->viewport()->height());
+    if (Replay() && NoteViewBox() == pbBig) Replay()->SetScroll(value, ScrollBox1->viewport()->height());
   });
   QObject::connect(Splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
     if (SplitterCanResize(pos)) SplitterMoved(true);

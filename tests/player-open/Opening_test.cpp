@@ -27,7 +27,8 @@ Files OldContents(const OldHeader& header) {
   files["VLT.dat"] = OldHeaderBytes(header);
   files["Notes.inx"] = "note1.jpg\r\n";
   files["note1.jpg"] = "picture";
-  files["MainEvt.evt"] = "";
+  // The main writer's five record files, empty: a lesson without drawing.
+  for (const char* name : {"MainEvt.evt", "Pts.evt", "RecHeader.evt", "RecDetail.evt", "RecPts.evt"}) files[name] = "";
   files["$Audio.wma"] = SampleWma();
   return files;
 }
