@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -804,6 +805,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners);
   void GrowStroke(int Slot, int X, int Y);
   void RefreshStroke(int Slot);
+  // Shows the pixels a move painted: the box of Points grown by Reach.
+  void ShowSegment(int Slot, std::span<const TGPPointF> Points, double Reach);
   void RefreshSegment(int Slot, int Margin);
   TColor StrokeColor(int Slot, TColor Color);
   void DrawRubberBand(TEventKind Kind, int Slot);

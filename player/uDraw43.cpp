@@ -6,6 +6,7 @@
 
 #include "platform/GdiPlus.h"
 #include "shared/uSmoothPen.h"
+#include "shared/uBrushPath.h"
 #include "shared/uSpline.h"
 #include "shared/uTrace.h"
 
@@ -183,24 +184,26 @@ void SmoothStroke(TGPGraphics& G, const TEventDetail& D, const std::vector<const
   }
 }
 
-// A mouse brush stroke: smoothed segments whose width is the point's pressure.
+// A mouse brush stroke: the board's own brush path, so the note shows the
+// stroke as it was drawn (smoothed points, each segment the width of the
+// move before; the up point adds nothing).
 template <typename Map>
-void BrushSegments(TGPGraphics& G, TGPPen& pen, const std::vector<const TPenPoint43*>& pts, Map map) {
-  TSpline spline;
-  TGPPointF prev{};
+void BrushSegments(TGPGraphics& G, TGPPen& pen, const TEventDetail& D, const std::vector<const TPenPoint43*>& pts,
+                   Map map) {
+  TBrushPath path;
   bool open = false;
   for (const TPenPoint43* p : pts) {
     const TPoint q = map(*p);
     if (p->MouseAction == TMouseBtn::mobDown) {
-      spline.Down_Pen(q.X, q.Y);
-      prev = F(q);
+      path.Down(q.X, q.Y, TBrushPath::FirstWidth(D.PenWidth));
       open = true;
-    } else if (open && (p->MouseAction == TMouseBtn::mobMove || p->MouseAction == TMouseBtn::mobUp)) {
-      const TGPPointF s = p->MouseAction == TMouseBtn::mobUp ? spline.Up_Pen(q.X, q.Y) : spline.Move_Pen(q.X, q.Y);
-      pen.SetWidth(p->Press);
-      G.DrawLine(pen, prev.X, prev.Y, s.X, s.Y);
-      prev = s;
-      if (p->MouseAction == TMouseBtn::mobUp) open = false;
+    } else if (open && p->MouseAction == TMouseBtn::mobMove) {
+      const TBrushSegment seg = path.Move(q.X, q.Y, static_cast<float>(p->Press));
+      pen.SetWidth(seg.Width);
+      G.DrawLine(pen, static_cast<float>(seg.From.X), static_cast<float>(seg.From.Y), static_cast<float>(seg.To.X),
+                 static_cast<float>(seg.To.Y));
+    } else if (p->MouseAction == TMouseBtn::mobUp) {
+      open = false;
     }
   }
 }
@@ -340,7 +343,7 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
       if (D->isTablet)
         SmoothStroke(G, *D, pts, map, true);
       else
-        BrushSegments(G, *pen, pts, map);
+        BrushSegments(G, *pen, *D, pts, map);
       break;
     }
     case TEventKind::ekLine:
@@ -509,7 +512,7 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
       if (D.isTablet) {
         SmoothStroke(G, D, pts, map, true);
       } else {
-        BrushSegments(G, *pen, pts, map);
+        BrushSegments(G, *pen, D, pts, map);
         const auto down = std::find_if(pts.begin(), pts.end(),
                                        [](const TPenPoint43* p) { return p->MouseAction == TMouseBtn::mobDown; });
         const auto up = std::find_if(pts.begin(), pts.end(),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/GPTypes.h"
+#include "shared/uBrushPath.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
 
@@ -59,7 +60,12 @@ struct TSlotStroke {
   float BrushWidth = 0;
   float BrushMaxWidth = 0;
   long double BrushStep = 0;  // length of the last drawn brush segment
-  TPoint BrushPrev;
+  TBrushPath BrushPath;        // the smoothed points its replay walks again
+  // The bitmap pixels the newest move painted (left, top, right, bottom,
+  // inclusive); a move shows only them on the screen, so its cost does not
+  // grow with the stroke. Empty when the last drawing was no single move.
+  bool SegmentShown = false;
+  int SegLeft = 0, SegTop = 0, SegRight = -1, SegBottom = -1;
   float TabletPressure = 0;  // last non-zero pressure of the tablet brush
   TMultiUserTool UserTool;
   bool PreviewShown = false;  // a figure's rubber band stands on the screen

@@ -7,6 +7,7 @@
 
 #include "board/canvas/PageNames.h"
 #include "platform/Bitmap32.h"
+#include "shared/uBrushPath.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
 
@@ -521,6 +522,7 @@ void TObjectPainter::ReplayFreePen(TGPGraphics& G, TGPGraphicsPath& P, const TEv
   }
   const TColor32 dotColor = MakeColorARGB(D.Transparent, GetColorRed(D.PenColor), GetColorGreen(D.PenColor),
                                           GetColorBlue(D.PenColor));
+  TPoint freeDown{-1, -1};
   for (const TFreePenPoints* Fp : points) {
     const TPoint p = ScalePoint(BW, BH, TPoint{Fp->mP.X, Fp->mP.Y}, D.NoteWidth, D.NoteHeight);
     if (!opaque) {
@@ -532,13 +534,15 @@ void TObjectPainter::ReplayFreePen(TGPGraphics& G, TGPGraphicsPath& P, const TEv
     switch (Fp->MouseAction) {
       case TMouseBtn::mobDown:
         FPen.Down_Pen(&G, p.X, p.Y);
+        freeDown = p;
         break;
       case TMouseBtn::mobMove:
         FPen.Move_Pen(p.X, p.Y, true, false);
         break;
       case TMouseBtn::mobUp:
         FPen.Up_Pen(p.X, p.Y, false);
-        DrawDot(G, p.X, p.Y, ObjectDotWidth(D), dotColor);
+        // Only a tap got a dot live; a drawn stroke ends in its pen's round cap.
+        if (p == freeDown) DrawDot(G, p.X, p.Y, ObjectDotWidth(D), dotColor);
         break;
       default:
         break;
@@ -558,7 +562,9 @@ void TObjectPainter::ReplayBrush(TGPGraphics& G, TGPPen& pen, const TEventDetail
   }
   const TColor32 dotColor = MakeColorARGB(D.Transparent, GetColorRed(D.PenColor), GetColorGreen(D.PenColor),
                                           GetColorBlue(D.PenColor));
-  TPoint start, down;
+  // The live brush's own path: smoothed points, each segment the width of the move before.
+  TBrushPath path;
+  TPoint down;
   bool haveStart = false;
   for (const TFreePenPoints* Fp : points) {
     const TPoint p = ScalePoint(BW, BH, TPoint{Fp->mP.X, Fp->mP.Y}, D.NoteWidth, D.NoteHeight);
@@ -570,22 +576,31 @@ void TObjectPainter::ReplayBrush(TGPGraphics& G, TGPPen& pen, const TEventDetail
         FPen.NewPressLineSize = std::min<long double>(Fp->Press, limit);
         FPen.Move_Pen(p.X, p.Y, true, false);
         FPen.OldPressLineSize = FPen.NewPressLineSize;
+      } else if (Fp->MouseAction == TMouseBtn::mobUp) {
+        // The live stroke's up lays its last dabs to the up point too (as
+        // on the screen: nothing collected is drawn again over them).
+        FPen.OldPressLineSize = FPen.NewPressLineSize;
+        FPen.Up_Pen(p.X, p.Y, true);
       }
       continue;
     }
     switch (Fp->MouseAction) {
       case TMouseBtn::mobDown:
-        start = down = p;
+        down = p;
         haveStart = true;
-        pen.SetWidth(Fp->Press);
+        path.Down(p.X, p.Y, TBrushPath::FirstWidth(D.PenWidth));
         break;
       case TMouseBtn::mobMove:
-        if (haveStart)
-          G.DrawLine(pen, static_cast<float>(start.X), static_cast<float>(start.Y), static_cast<float>(p.X),
-                     static_cast<float>(p.Y));
-        pen.SetWidth(Fp->Press);
-        start = p;
-        haveStart = true;
+        if (haveStart) {
+          const TBrushSegment seg = path.Move(p.X, p.Y, Fp->Press);
+          pen.SetWidth(seg.Width);
+          G.DrawLine(pen, static_cast<float>(seg.From.X), static_cast<float>(seg.From.Y), static_cast<float>(seg.To.X),
+                     static_cast<float>(seg.To.Y));
+        } else {
+          // A stroke that lost its down point starts at its first move.
+          path.Down(p.X, p.Y, Fp->Press);
+          haveStart = true;
+        }
         break;
       case TMouseBtn::mobUp:
         if (haveStart && p == down) DrawDot(G, p.X, p.Y, ObjectDotWidth(D), dotColor);

@@ -9,7 +9,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
@@ -125,7 +127,43 @@ void TfrmCanvas::GrowStroke(int Slot, int X, int Y) {
 }
 
 void TfrmCanvas::RefreshStroke(int Slot) {
-  RefreshRect(StrokeRefreshRect(Strokes[Slot].Min, Strokes[Slot].Max, FBGScale));
+  TSlotStroke& s = Strokes[Slot];
+  if (!s.SegmentShown || !pb || !MemBMP) {
+    RefreshRect(StrokeRefreshRect(s.Min, s.Max, FBGScale));
+    return;
+  }
+  // A move: only what its segment painted goes to the screen. The page
+  // number and selection frames stand over the page and are drawn again
+  // only when the new ink reaches under them.
+  s.SegmentShown = false;
+  SyncPaintBox();
+  const QRect area(QPoint(s.SegLeft, s.SegTop), QPoint(s.SegRight, s.SegBottom));
+  pb->CopyFrom(*MemBMP, area);
+  if (FEventKind != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
+    OnDrawSelectionFrames();
+  // The number's box is measured from the font's metrics; anti-aliasing
+  // and the glyphs' overhang may reach a little beyond it.
+  if (FCurrPaperRect.isEmpty() || FCurrPaperRect.adjusted(-4, -4, 4, 4).intersects(area)) WriteCurrPaper();
+}
+
+void TfrmCanvas::ShowSegment(int Slot, std::span<const TGPPointF> Points, double Reach) {
+  TSlotStroke& s = Strokes[Slot];
+  if (Points.empty()) return;
+  double l = Points[0].X, t = Points[0].Y, r = l, b = t;
+  for (const TGPPointF& p : Points) {
+    l = std::min<double>(l, p.X);
+    t = std::min<double>(t, p.Y);
+    r = std::max<double>(r, p.X);
+    b = std::max<double>(b, p.Y);
+  }
+  // Anti-aliasing and the pixel grid add a pixel or two beyond the pen.
+  Reach = std::clamp(Reach, 0.0, 4096.0) + 3;
+  s.SegLeft = static_cast<int>(std::floor(l - Reach));
+  s.SegTop = static_cast<int>(std::floor(t - Reach));
+  s.SegRight = static_cast<int>(std::ceil(r + Reach));
+  s.SegBottom = static_cast<int>(std::ceil(b + Reach));
+  s.SegmentShown = true;
+  RefreshStroke(Slot);
 }
 
 // ---------------------------------------------------------------- free pen and smart figure
@@ -190,10 +228,20 @@ void TfrmCanvas::PenMove(int X, int Y, int Slot, TEventKind Kind) {
   }
   if (!s.Light) {
     TSmoothPen& pen = *SmoothPens[Slot];
+    // The segment runs from where the last walk and line ended to the new
+    // smoothed point, which lies among the window's raw points.
+    std::array<TGPPointF, kSplineWindow + 5> seg;
+    std::size_t n = 0;
+    seg[n++] = TGPPointF{pen.Oldnx, pen.Oldny};
+    seg[n++] = pen.GPPrevMovePos;
     pen.NewPressLineSize = 0;
     pen.Move_Pen(X, Y, true, false);
     pen.OldPressLineSize = 0;
-    RefreshStroke(Slot);
+    seg[n++] = TGPPointF{pen.Oldnx, pen.Oldny};
+    seg[n++] = pen.GPPrevMovePos;
+    for (const TPoint& p : pen.ptMPoint) seg[n++] = TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)};
+    seg[n++] = TGPPointF{static_cast<float>(X), static_cast<float>(Y)};
+    ShowSegment(Slot, std::span<const TGPPointF>(seg.data(), n), pen.PenWidth / 2.0);
   } else if (pb && s.LightPen) {
     ObjectEndPoints[Slot] = TGPPoint{X, Y};
     const TGPPoint a = ObjectStartPoints[Slot], b = ObjectEndPoints[Slot];
@@ -341,10 +389,8 @@ void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
     s.BrushPen->SetLineJoin(platform::TLineJoin::LineJoinRound);
     s.BrushMaxWidth = static_cast<float>(Width + 2);
     s.BrushWidth = 0.3f * static_cast<float>(Width);
-    s.BrushPen->SetWidth(0.3f * s.BrushWidth);
     s.BrushStep = 0;
-    s.BrushPrev = TPoint{X, Y};
-    Splines[Slot]->Down_Pen(X, Y);
+    s.BrushPath.Down(X, Y, TBrushPath::FirstWidth(Width));
   }
 }
 
@@ -355,14 +401,22 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
   if (!s.Tablet) {
     if (!s.BrushGraphics || !s.BrushPen) return;
     s.BrushWidth = NextBrushWidth(s.BrushWidth, s.MoveCount, s.BrushStep, s.BrushMaxWidth);
-    const TGPPointF smoothed = Splines[Slot]->Move_Pen(X, Y);
-    const TPoint p{Round32(smoothed.X), Round32(smoothed.Y)};
-    s.BrushStep = std::hypot(static_cast<long double>(p.X - s.BrushPrev.X), static_cast<long double>(p.Y - s.BrushPrev.Y));
-    s.BrushGraphics->DrawLine(*s.BrushPen, static_cast<float>(s.BrushPrev.X), static_cast<float>(s.BrushPrev.Y),
-                              static_cast<float>(p.X), static_cast<float>(p.Y));
-    s.BrushPen->SetWidth(s.BrushWidth);
-    s.BrushPrev = p;
+    // The segment ends at the smoothed point and keeps the width of the
+    // previous move; the new width, recorded with the point, applies from
+    // the next one. A replay walks the recorded points the same way.
+    const TBrushSegment seg = s.BrushPath.Move(X, Y, s.BrushWidth);
+    s.BrushStep = std::hypot(static_cast<long double>(seg.To.X - seg.From.X),
+                             static_cast<long double>(seg.To.Y - seg.From.Y));
+    s.BrushPen->SetWidth(seg.Width);
+    s.BrushGraphics->DrawLine(*s.BrushPen, static_cast<float>(seg.From.X), static_cast<float>(seg.From.Y),
+                              static_cast<float>(seg.To.X), static_cast<float>(seg.To.Y));
     AppendPenPoint(Slot, TMouseBtn::mobMove, s.BrushWidth, X, Y, true);
+    GrowStroke(Slot, X, Y);
+    ++s.MoveCount;
+    const TGPPointF ends[2] = {TGPPointF{static_cast<float>(seg.From.X), static_cast<float>(seg.From.Y)},
+                               TGPPointF{static_cast<float>(seg.To.X), static_cast<float>(seg.To.Y)}};
+    ShowSegment(Slot, ends, seg.Width / 2.0);
+    return;
   } else {
     TSmoothPen& pen = *SmoothPens[Slot];
     std::vector<TTabletPacket> packets;
@@ -395,8 +449,6 @@ void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
     pen.OldPressLineSize = pen.NewPressLineSize;
     pen.Up_Pen(X, Y, true);
     if (Slot == 0) TabletDraw = false;
-  } else {
-    (void)Splines[Slot]->Up_Pen(X, Y);
   }
   TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
   if (X == s.Start.X && Y == s.Start.Y) {

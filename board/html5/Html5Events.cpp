@@ -496,11 +496,32 @@ void MakeHtml5_PrevNoteEvent(const TEventMaster& EM, THtml5Run& run, int NoteInd
   run.JSEvent.push_back("function " + name + "(time) {");
   run.JSEvent.push_back(
       Format("changeNote(bgContext, %d, \"./%s\");", NoteIndex, JsFileName(EM.NoteName + u".jpg").c_str()));
-  for (const auto& M : MasterLists[0]) {
+  // Every edit leaves a snapshot of the objects then on the page; one that
+  // the page's latest edit before the visit does not hold was deleted.
+  const auto& masters = MasterLists[0];
+  std::size_t lastEdit = masters.size();
+  for (std::size_t i = 0; i < masters.size() && masters[i].get() != &EM; ++i) {
+    const TEventMaster* M = masters[i].get();
+    if (M && M->Kind >= TEventKind::ekMove && M->Kind <= TEventKind::ekDel && M->NoteName == EM.NoteName &&
+        M->MediaPos <= EM.MediaPos)
+      lastEdit = i;
+  }
+  auto inLastSnapshot = [&](const TEventMaster& M) {
+    for (const TModifyEvent* R : Of(IndexOf(run).Modify, M.EventID))
+      if (R->MediaPos == masters[lastEdit]->MediaPos) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    const TEventMaster* M = masters[i].get();
     if (!M) continue;
     // What was recorded after the visit belongs to the events that follow.
-    if (M.get() == &EM) break;
+    if (M == &EM) break;
     if (!(M->MediaPos <= EM.MediaPos) || M->NoteName != EM.NoteName) continue;
+    // Before the latest edit, objects stand as its snapshot has them, their
+    // erasures carried along with them.
+    if (lastEdit < masters.size() && i < lastEdit &&
+        (M->Kind == TEventKind::ekFreeEraser || !inLastSnapshot(*M)))
+      continue;
     const TEventDetail* D = DetailOf(run, *M);
     if (!D) continue;
     DrawObject(run, run.JSEvent, M->Kind, *D, M->StrData, LastModification(run, M->EventID, EM.MediaPos),

@@ -178,6 +178,26 @@ TEST_F(Html5Lesson, TheLastEditAtOrBeforeAVisitPlacesTheObject) {
   EXPECT_TRUE(HasLine(File(files, "0.js"), R"~(setTimeout("modify_5000(-1)", calcTime(5000 - bt));)~"));
 }
 
+TEST_F(Html5Lesson, AnObjectDeletedBeforeAVisitIsNotDrawnAgain) {
+  Visit(TEventKind::ekStartRec, 0, kPage1);
+  TEventDetail& gone = Object({TEventKind::ekFillRect, 1.0f, kPage1, {10, 20, 100, 50}, {10, 20}, {110, 70}});
+  TEventDetail& kept = Object({TEventKind::ekRect, 1.5f, kPage1, {40, 40, 20, 20}, {40, 40}, {60, 60}});
+  Delete(2.0f, kPage1, gone);
+  Object({TEventKind::ekEllipse, 2.5f, kPage1, {70, 70, 10, 10}, {70, 70}, {80, 80}});
+  Visit(TEventKind::ekNoteChange, 3.0f, kPage2);
+  Visit(TEventKind::ekNoteChange, 4.0f, kPage1);
+  const auto files = Build();
+
+  const THtml5File back = Function(File(files, "4000.js"), "function changeNote_4000(time) {");
+  EXPECT_TRUE(HasLine(
+      &back, R"~(drawShape(mdContext, -1, "rect", 0.00, 1, 0, 3, "#FF0000", 40, 40, 20, 20, 0, 0);)~"));
+  EXPECT_TRUE(HasLine(
+      &back, R"~(drawShape(mdContext, -1, "ellipse", 0, 1, 0, 3, "#FF0000", 70, 70, 10, 10, 0, 0);)~"));
+  for (const std::string& line : back.Lines)
+    EXPECT_EQ(line.find("100, 50"), std::string::npos) << "the deleted rectangle is drawn again: " << line;
+  EXPECT_NE(gone.EventID, kept.EventID);
+}
+
 TEST_F(Html5Lesson, VisitsAtTheFirstInstantAndEventsInOneMillisecondGetFunctionsOfTheirOwn) {
   Visit(TEventKind::ekStartRec, 0, kPage1);
   Visit(TEventKind::ekNoteChange, 0, kPage2);
@@ -354,7 +374,6 @@ TEST_F(Html5Lesson, EveryKindOfEventMakesValidJavaScript) {
   sub->Size = 12;
   DetailSubLists[0].push_back(std::move(sub));
   Edit(TEventKind::ekMove, 4.0f, kPage1, image, TEventKind::ekImage, {20, 20, 40, 30});
-  ModifyEventLists[0].back()->StrData = 0;
   Edit(TEventKind::ekResize, 5.0f, kPage1, pen, TEventKind::ekBrush, {20, 40, 80, 0});
   Edit(TEventKind::ekRotate, 6.0f, kPage1, line, TEventKind::ekLine, {0, 0, 50, 50}, 45);
   Edit(TEventKind::ekMove, 7.0f, kPage1, both, TEventKind::ekBArrow, {20, 20, 100, 0});

@@ -47,6 +47,18 @@ class Html5Lesson : public ::testing::Test {
     StrDataList.clear();
   }
 
+  struct TObjectState {
+    uint16_t Id;
+    std::u16string Page;
+    TEventKind Kind;
+    TMyRect Frame;
+    TMyPoint Start, End;
+    float Angle;
+    bool Deleted;
+  };
+  // The objects drawn so far and where they stand now.
+  std::vector<TObjectState> objects;
+
   static uint16_t NextId() { return static_cast<uint16_t>(MasterLists[0].size()); }
 
   static TEventMaster& Master(TEventKind kind, float pos, const std::u16string& page) {
@@ -72,8 +84,10 @@ class Html5Lesson : public ::testing::Test {
     uint8_t Alpha = 255;
   };
 
-  static TEventDetail& Object(const TObjectSpec& o) {
+  TEventDetail& Object(const TObjectSpec& o) {
     TEventMaster& EM = Master(o.Kind, o.MediaPos, o.Page);
+    if (IsObjectKind(o.Kind))
+      objects.push_back({EM.EventID, o.Page, o.Kind, o.Frame, o.Start, o.End, 0, false});
     auto D = std::make_unique<TEventDetail>();
     D->EventID = EM.EventID;
     D->osP = D->msP = o.Start;
@@ -108,19 +122,43 @@ class Html5Lesson : public ::testing::Test {
     }
   }
 
-  // An edit at `pos` whose snapshot holds the object with the new frame.
-  static void Edit(TEventKind kind, float pos, const std::u16string& page, const TEventDetail& object,
-                   TEventKind objectKind, TMyRect frame, float angle = 0) {
+  // An edit at `pos` that leaves the object in the new frame; its snapshot
+  // holds every object then on the page, as the board writes it.
+  void Edit(TEventKind kind, float pos, const std::u16string& page, const TEventDetail& object,
+            TEventKind objectKind, TMyRect frame, float angle = 0) {
+    for (TObjectState& o : objects) {
+      if (o.Id != object.EventID) continue;
+      o.Kind = objectKind;
+      o.Frame = frame;
+      o.Start = {frame.X, frame.Y};
+      o.End = {frame.X + frame.Width, frame.Y + frame.Height};
+      o.Angle = angle;
+    }
+    Snapshot(kind, pos, page);
+  }
+
+  // A deletion of the object: it is missing from the snapshot.
+  void Delete(float pos, const std::u16string& page, const TEventDetail& object) {
+    for (TObjectState& o : objects)
+      if (o.Id == object.EventID) o.Deleted = true;
+    Snapshot(TEventKind::ekDel, pos, page);
+  }
+
+  void Snapshot(TEventKind kind, float pos, const std::u16string& page) {
     Master(kind, pos, page);
-    auto R = std::make_unique<TModifyEvent>();
-    R->DetailID = object.EventID;
-    R->MediaPos = pos;
-    R->Kind = objectKind;
-    R->BoundRF = frame;
-    R->msP = {frame.X, frame.Y};
-    R->meP = {frame.X + frame.Width, frame.Y + frame.Height};
-    R->Angle = angle;
-    ModifyEventLists[0].push_back(std::move(R));
+    for (const TObjectState& o : objects) {
+      if (o.Page != page || o.Deleted) continue;
+      auto R = std::make_unique<TModifyEvent>();
+      R->DetailID = o.Id;
+      R->MediaPos = pos;
+      R->Kind = o.Kind;
+      R->BoundRF = o.Frame;
+      R->msP = o.Start;
+      R->meP = o.End;
+      R->StrData = MasterLists[0][o.Id]->StrData;
+      R->Angle = o.Angle;
+      ModifyEventLists[0].push_back(std::move(R));
+    }
   }
 
   static std::vector<THtml5File> Build(std::u16string title = u"Lesson") {
