@@ -75,10 +75,7 @@ TPictureDiff Compare(const TBitmap32& live, const TBitmap32& rebuilt, TColor32 p
           if (u < 0 || v < 0 || u >= W || v >= H) continue;
           near = ChannelDiff(a, rebuilt.PixelS(u, v)) <= 48 && ChannelDiff(b, live.PixelS(u, v)) <= 48;
         }
-      if (!near) {
-        ++d.Far;
-        if (std::getenv("INK_DUMP")) std::fprintf(stderr, "far %d,%d live %08x rebuilt %08x\n", x, y, a, b);
-      }
+      if (!near) ++d.Far;
     }
   return d;
 }
@@ -121,10 +118,6 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
   b.OpenDoc(file.u16string());
   ASSERT_FALSE(DetailLists[0].empty());
   b.DrawBS();
-  if (const char* dump = std::getenv("INK_DUMP")) {
-    live.SaveToFile(std::string(dump) + "/" + c.Name + "-live.png");
-    b.MemBMP->SaveToFile(std::string(dump) + "/" + c.Name + "-rebuilt.png");
-  }
   const TPictureDiff board = Compare(live, *b.MemBMP, paper);
   ASSERT_GT(board.Ink, 1000) << "the wave left too little ink to compare";
   EXPECT_EQ(board.Far, 0) << board.Different << " of " << board.Ink << " pixels differ";
