@@ -1,6 +1,7 @@
 #include "framegrab/ScreenSession.h"
 
 #include "framegrab/RecordingTimeline.h"
+#include "platform/PulseCapture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -81,17 +82,19 @@ void RegisterDevices() {
   std::call_once(once, [] { avdevice_register_all(); });
 }
 
+// The timeline runs on the monotonic clock, which no clock setting moves.
+std::int64_t Now() { return av_gettime_relative(); }
+
 // The capture devices stamp with the realtime clock or the monotonic one,
 // depending on the device and the FFmpeg version; the first stamp tells
-// which, and every stamp is then read on the realtime clock that the
-// timeline uses.
+// which, and every stamp is then read on the timeline's clock.
 class TStampClock {
  public:
-  std::int64_t ToWall(std::int64_t stamp) {
+  std::int64_t ToTimeline(std::int64_t stamp) {
     if (!known_) {
       const std::int64_t wall = av_gettime();
       const std::int64_t mono = av_gettime_relative();
-      offset_ = std::llabs(stamp - mono) < std::llabs(stamp - wall) ? wall - mono : 0;
+      offset_ = std::llabs(stamp - wall) < std::llabs(stamp - mono) ? mono - wall : 0;
       known_ = true;
     }
     return stamp + offset_;
@@ -117,21 +120,6 @@ TInput OpenInput(const char* device, const char* url, AVDictionary* options) {
   return input;
 }
 
-AVSampleFormat SampleFormatOf(AVCodecID codec) {
-  switch (codec) {
-    case AV_CODEC_ID_PCM_U8:
-      return AV_SAMPLE_FMT_U8;
-    case AV_CODEC_ID_PCM_S16LE:
-      return AV_SAMPLE_FMT_S16;
-    case AV_CODEC_ID_PCM_S32LE:
-      return AV_SAMPLE_FMT_S32;
-    case AV_CODEC_ID_PCM_F32LE:
-      return AV_SAMPLE_FMT_FLT;
-    default:
-      return AV_SAMPLE_FMT_NONE;
-  }
-}
-
 }  // namespace
 
 struct TScreenSession::TState {
@@ -142,6 +130,8 @@ struct TScreenSession::TState {
   bool Finished = false;
 
   TInput Screen;
+  // The sound input: PulseAudio's, else ALSA's through FFmpeg.
+  std::unique_ptr<veltra::platform::TPulseCapture> Pulse;
   TInput Sound;
   TOutput Out;
   TCodec VideoEncoder;
@@ -156,8 +146,9 @@ struct TScreenSession::TState {
   std::unique_ptr<SwsContext, ScalerFree> Scaler;
 
   // The sound as the device gives it, resampled to the encoder's format.
-  AVSampleFormat SoundFormat = AV_SAMPLE_FMT_NONE;
+  // Interleaved signed 16-bit samples from either input.
   int SoundChannels = 0;
+  int SoundRate = 0;
   std::unique_ptr<SwrContext, ResamplerFree> Resampler;
   std::unique_ptr<AVAudioFifo, FifoFree> SoundFifo;
 
@@ -249,7 +240,7 @@ struct TScreenSession::TState {
         continue;
       }
       if (result < 0) break;  // the X server went away: the picture ends here
-      const std::int64_t wall = clock.ToWall(av_rescale_q(packet->pts, base, AV_TIME_BASE_Q));
+      const std::int64_t wall = clock.ToTimeline(av_rescale_q(packet->pts, base, AV_TIME_BASE_Q));
       if (const std::optional<std::int64_t> at = Timeline->Map(wall)) {
         ++FramesCaptured;
         std::int64_t pts = av_rescale_rnd(*at, fps, kMicro, AV_ROUND_NEAR_INF);
@@ -346,6 +337,38 @@ struct TScreenSession::TState {
     if (last) Encode(AudioEncoder.get(), AudioStream, nullptr, packet);
   }
 
+  enum class TSoundRead { Data, Nothing, Failed };
+
+  // The next piece of sound and the moment its first sample was taken;
+  // Nothing when none came within a tenth of a second.
+  TSoundRead ReadSound(std::vector<std::int16_t>& samples, std::int64_t& stamp, AVPacket* packet,
+                       TStampClock& clock) {
+    if (Pulse) {
+      std::string error;
+      switch (Pulse->Read(samples, stamp, 100'000, error)) {
+        case veltra::platform::TPulseCapture::TRead::Data:
+          stamp = clock.ToTimeline(stamp);
+          return TSoundRead::Data;
+        case veltra::platform::TPulseCapture::TRead::Timeout:
+          return TSoundRead::Nothing;
+        case veltra::platform::TPulseCapture::TRead::Failed:
+          return TSoundRead::Failed;
+      }
+      return TSoundRead::Failed;
+    }
+    const int result = av_read_frame(Sound.get(), packet);
+    if (result == AVERROR(EAGAIN)) {
+      av_usleep(1000);
+      return TSoundRead::Nothing;
+    }
+    if (result < 0) return TSoundRead::Failed;
+    const auto* data = reinterpret_cast<const std::int16_t*>(packet->data);
+    samples.assign(data, data + packet->size / static_cast<int>(sizeof(std::int16_t)));
+    stamp = clock.ToTimeline(av_rescale_q(packet->pts, Sound->streams[0]->time_base, AV_TIME_BASE_Q));
+    av_packet_unref(packet);
+    return TSoundRead::Data;
+  }
+
   void CaptureSound() {
     TPacket packet(av_packet_alloc());
     TFrame frame(av_frame_alloc());
@@ -357,36 +380,31 @@ struct TScreenSession::TState {
     if (av_frame_get_buffer(frame.get(), 0) < 0) return;
 
     TStampClock clock;
-    const AVRational base = Sound->streams[0]->time_base;
     const int rate = AudioEncoder->sample_rate;
     const int channels = AudioEncoder->ch_layout.nb_channels;
     const int chunk = rate / 100;  // sound is placed on the timeline in pieces of 10 ms
     // Device stamps jitter by a few milliseconds; only a larger difference
     // is a gap to fill or an overlap to drop.
     const std::int64_t tolerance = rate * 3 / 100;
-    const int bytesPerSample = av_get_bytes_per_sample(SoundFormat) * SoundChannels;
+    std::vector<std::int16_t> samples;
     std::vector<std::uint8_t*> converted(static_cast<std::size_t>(channels), nullptr);
     int convertedCapacity = 0;
     bool reachedEnd = false;
 
     while (!(Stopping.load() && (reachedEnd || std::chrono::steady_clock::now() > SoundDeadline))) {
-      const int result = av_read_frame(Sound.get(), packet.get());
-      if (result == AVERROR(EAGAIN)) {
-        av_usleep(1000);
-        continue;
-      }
-      if (result < 0) break;
-      const std::int64_t wall = clock.ToWall(av_rescale_q(packet->pts, base, AV_TIME_BASE_Q));
-      const int inSamples = bytesPerSample > 0 ? packet->size / bytesPerSample : 0;
+      std::int64_t wall = 0;
+      const TSoundRead read = ReadSound(samples, wall, packet.get(), clock);
+      if (read == TSoundRead::Nothing) continue;
+      if (read == TSoundRead::Failed) break;
+      const int inSamples = static_cast<int>(samples.size()) / SoundChannels;
       const int outMax = swr_get_out_samples(Resampler.get(), inSamples);
       if (outMax > convertedCapacity) {
         if (converted[0]) av_freep(&converted[0]);
         if (av_samples_alloc(converted.data(), nullptr, channels, outMax, AudioEncoder->sample_fmt, 0) < 0) break;
         convertedCapacity = outMax;
       }
-      const std::uint8_t* in[1] = {packet->data};
+      const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(samples.data())};
       const int outCount = swr_convert(Resampler.get(), converted.data(), convertedCapacity, in, inSamples);
-      av_packet_unref(packet.get());
       for (int offset = 0; offset < outCount; offset += chunk) {
         const int n = std::min(chunk, outCount - offset);
         const std::int64_t chunkWall = wall + av_rescale(offset, kMicro, rate);
@@ -432,22 +450,14 @@ struct TScreenSession::TState {
 
 namespace {
 
-// The default sound input: PulseAudio's default source, else ALSA's default.
-TInput OpenSound(const TScreenProfile& profile) {
-  const std::string rate = std::to_string(profile.SampleRate);
-  const std::string channels = std::to_string(profile.Channels);
+// ALSA's default input through FFmpeg, for machines without PulseAudio.
+TInput OpenAlsa(const TScreenProfile& profile) {
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "sample_rate", rate.c_str(), 0);
-  av_dict_set(&options, "channels", channels.c_str(), 0);
-  // Small pieces keep the sound close to the picture and the end quick.
-  av_dict_set(&options, "fragment_size",
-              std::to_string(profile.SampleRate * profile.Channels * 2 / 50).c_str(), 0);
-  av_dict_set(&options, "stream_name", "screen recording", 0);
-  if (TInput pulse = OpenInput("pulse", "default", options)) return pulse;
-  options = nullptr;
-  av_dict_set(&options, "sample_rate", rate.c_str(), 0);
-  av_dict_set(&options, "channels", channels.c_str(), 0);
-  return OpenInput("alsa", "default", options);
+  av_dict_set(&options, "sample_rate", std::to_string(profile.SampleRate).c_str(), 0);
+  av_dict_set(&options, "channels", std::to_string(profile.Channels).c_str(), 0);
+  TInput input = OpenInput("alsa", "default", options);
+  if (input && input->streams[0]->codecpar->codec_id != AV_CODEC_ID_PCM_S16LE) return {};
+  return input;
 }
 
 TCodec OpenEncoder(AVCodecID id, AVFormatContext* out, AVStream*& stream,
@@ -508,13 +518,23 @@ std::unique_ptr<TScreenSession> TScreenSession::Start(const std::string& fileNam
                                  SWS_POINT, nullptr, nullptr, nullptr));
   if (!s->Scaler) return nullptr;
 
-  // The default sound input.
-  s->Sound = OpenSound(profile);
-  if (!s->Sound) return nullptr;
-  const AVCodecParameters* sound = s->Sound->streams[0]->codecpar;
-  s->SoundFormat = SampleFormatOf(sound->codec_id);
-  s->SoundChannels = sound->ch_layout.nb_channels;
-  if (s->SoundFormat == AV_SAMPLE_FMT_NONE || s->SoundChannels < 1 || sound->sample_rate <= 0) return nullptr;
+  // The default sound input: PulseAudio's, stamped by the server's own
+  // timing (the moment each piece was taken, whatever the delivery), else
+  // ALSA's.
+  auto pulse = std::make_unique<veltra::platform::TPulseCapture>();
+  std::string soundError;
+  if (pulse->Open("default", profile.SampleRate, profile.Channels, 20'000, 3'000'000, soundError)) {
+    s->Pulse = std::move(pulse);
+    s->SoundRate = profile.SampleRate;
+    s->SoundChannels = profile.Channels;
+  } else {
+    s->Sound = OpenAlsa(profile);
+    if (!s->Sound) return nullptr;
+    const AVCodecParameters* alsa = s->Sound->streams[0]->codecpar;
+    s->SoundRate = alsa->sample_rate;
+    s->SoundChannels = alsa->ch_layout.nb_channels;
+  }
+  if (s->SoundChannels < 1 || s->SoundRate <= 0) return nullptr;
 
   // The file and its two encoders.
   AVFormatContext* out = nullptr;
@@ -540,13 +560,11 @@ std::unique_ptr<TScreenSession> TScreenSession::Start(const std::string& fileNam
   });
   if (!s->AudioEncoder || s->AudioEncoder->frame_size <= 0) return nullptr;
 
-  // A device that names no channel order gets the usual one for its count.
   AVChannelLayout inLayout{};
-  if (sound->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &sound->ch_layout) < 0)
-    av_channel_layout_default(&inLayout, s->SoundChannels);
+  av_channel_layout_default(&inLayout, s->SoundChannels);
   SwrContext* resampler = nullptr;
   const int made = swr_alloc_set_opts2(&resampler, &s->AudioEncoder->ch_layout, s->AudioEncoder->sample_fmt,
-                                       s->AudioEncoder->sample_rate, &inLayout, s->SoundFormat, sound->sample_rate,
+                                       s->AudioEncoder->sample_rate, &inLayout, AV_SAMPLE_FMT_S16, s->SoundRate,
                                        0, nullptr);
   av_channel_layout_uninit(&inLayout);
   if (made < 0) return nullptr;
@@ -562,7 +580,7 @@ std::unique_ptr<TScreenSession> TScreenSession::Start(const std::string& fileNam
   // About a second of pictures may wait for the encoder; beyond that the
   // screen is read on and pictures are left out rather than memory filled.
   s->QueueLimit = static_cast<std::size_t>(std::max(2, profile.FrameRate));
-  s->Timeline = std::make_unique<TRecordingTimeline>(av_gettime());
+  s->Timeline = std::make_unique<TRecordingTimeline>(Now());
   TState* state = s.get();
   s->EncoderThread = std::thread([state] { state->EncodeScreen(); });
   s->ScreenThread = std::thread([state] { state->CaptureScreen(); });
@@ -571,18 +589,18 @@ std::unique_ptr<TScreenSession> TScreenSession::Start(const std::string& fileNam
 }
 
 void TScreenSession::Pause() {
-  if (!s_->Finished) s_->Timeline->Pause(av_gettime());
+  if (!s_->Finished) s_->Timeline->Pause(Now());
 }
 
 void TScreenSession::Resume() {
-  if (!s_->Finished) s_->Timeline->Resume(av_gettime());
+  if (!s_->Finished) s_->Timeline->Resume(Now());
 }
 
 bool TScreenSession::Finish() {
   TState& s = *s_;
   if (s.Finished) return s.Complete;
   s.Finished = true;
-  s.Timeline->End(av_gettime());
+  s.Timeline->End(Now());
   // Sound reaches us later than the picture; wait a little for what was
   // heard before the end.
   s.SoundDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -592,6 +610,7 @@ bool TScreenSession::Finish() {
   // The devices are free again as soon as the capture ends.
   s.Screen.reset();
   s.Sound.reset();
+  s.Pulse.reset();
   bool ok = !s.WriteFailed.load();
   if (av_write_trailer(s.Out.get()) < 0) ok = false;
   if (avio_closep(&s.Out->pb) < 0) ok = false;
