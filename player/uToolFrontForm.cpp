@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace veltra::player {
 
 namespace {
@@ -193,8 +195,10 @@ void TfrmToolFrontForm::FollowPointer(QWidget& view, int Y) {
     hide();
     return;
   }
+  // A view narrower than the bar keeps the bar's left end, with the range
+  // buttons, on it.
   const QPoint origin = view.mapToGlobal(QPoint(0, 0));
-  move(origin.x() + (W - kCentringWidth) / 2, origin.y() + H - kBandHeight);
+  move(origin.x() + std::max((W - kCentringWidth) / 2, 0), origin.y() + H - kBandHeight);
   if (isVisible()) return;
   // Above the view it belongs to, wherever a window manager stacks it.
   if (QWindow* owner = view.window()->windowHandle()) {

@@ -468,6 +468,44 @@ TEST_F(FullScreenTest, TheToolBarFollowsThePointerAndDrivesThePlayer) {
   EXPECT_FALSE(bar.isVisible());
 }
 
+TEST_F(FullScreenTest, TheVideoFullScreenHasTheSameToolBar) {
+  Lesson43 lesson;
+  lesson.MediaKind = 2;
+  lesson.Seconds = 20;
+  auto& w = OpenPlaying(PackContents("video.vlt", Lesson43Files(lesson)));
+  w.setGeometry(0, 0, 1400, 900);
+  Click(w.btnEntireVideo);
+  ASSERT_EQ(w.ViewMode(), TViewMode::vmEntireVideo);
+  // The change of view pauses for a moment and plays on.
+  ASSERT_TRUE(WaitUntil([&] { return !player::PausedBySwap && w.Media()->PlayState() == kPlaying; }, 10000));
+  QWidget& video = *w.MediaPlayer;
+  ASSERT_TRUE(WaitUntil([&] { return video.isVisible() && video.height() == w.height(); }, 5000));
+  const auto pointerAt = [&](int y) {
+    const QPoint local = video.mapFrom(&w, QPoint(w.width() / 2, y));
+    QMouseEvent move(QEvent::MouseMove, local, video.mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&video, &move);
+  };
+  player::TfrmToolFrontForm& bar = w.ToolFront();
+  pointerAt(w.height() / 2);
+  EXPECT_FALSE(bar.isVisible());
+  pointerAt(w.height() - 30);
+  ASSERT_TRUE(bar.isVisible());
+  // The video fills the screen; one narrower than the bar keeps the bar's
+  // left end on it.
+  EXPECT_EQ(bar.pos(), w.mapToGlobal(QPoint(std::max((w.width() - 921) / 2, 0), w.height() - 62)));
+  ExpectMirrored(w, bar, "over the video");
+  Click(bar.btnPlay);
+  ASSERT_TRUE(WaitUntil([&] { return w.Media()->PlayState() == kPaused; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return bar.btnPlay->Hint() == QStringLiteral("Play"); }, 5000));
+  // The restore button gives the window its bars back.
+  Click(bar.btnRestore);
+  EXPECT_EQ(w.ViewMode(), TViewMode::vmNormal);
+  EXPECT_FALSE(bar.isVisible());
+  EXPECT_TRUE(w.pnlBar->isVisible());
+  EXPECT_EQ(w.Media()->PlayState(), kPaused);
+}
+
 // ---------------------------------------------------------------- the volume
 
 constexpr const char* kSink = TPulseServer::kSink;
