@@ -1,9 +1,11 @@
 // What one mouse-move point costs the board on a full-HD page: from the
 // mouse event sent to the paint box, through the input engine, the stroke
-// record, the smoothing pen at width 4 and the copy of the stroke's dirty
-// rectangle onto the screen surface (pbMouseMove through RefreshRect).
-// Handwriting strokes of 100 points about 4 pixels apart, and long strokes
-// of 1,000 points whose dirty rectangle keeps growing.
+// record, the smoothing pen at width 4 and the copy of what the move painted
+// onto the screen surface. Handwriting strokes of 100 points about 4 pixels
+// apart, long strokes of 1,000 points, and the last hundred points of such
+// strokes alone: a point must cost the same however long its stroke is.
+// Reference in the same run: the copy of a long stroke's whole bounding box
+// to the screen, which a move paid when it showed the stroke so far.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -58,7 +60,12 @@ std::vector<QPoint> Stroke(int n, int number) {
   return points;
 }
 
-void MovePoints(benchmark::State& state, int pointsPerStroke) {
+// Moves the pen through the stroke's first points without timing them.
+void Lead(TBoard& b, const std::vector<QPoint>& stroke, std::size_t& next, std::size_t untimed) {
+  while (next < untimed && next < stroke.size()) b.Send(QEvent::MouseMove, stroke[next++], Qt::NoButton, Qt::LeftButton);
+}
+
+void MovePoints(benchmark::State& state, int pointsPerStroke, std::size_t untimed = 0) {
   TBoard& b = Board();
   if (b.board->MemBMP->Width() != kWidth || b.board->MemBMP->Height() != kHeight) {
     state.SkipWithError("the page is not 1920 x 1080");
@@ -68,6 +75,7 @@ void MovePoints(benchmark::State& state, int pointsPerStroke) {
   std::vector<QPoint> stroke = Stroke(pointsPerStroke, number);
   std::size_t next = 1;
   b.Send(QEvent::MouseButtonPress, stroke[0], Qt::LeftButton, Qt::LeftButton);
+  Lead(b, stroke, next, untimed);
   for (auto _ : state) {
     if (next == stroke.size()) {
       state.PauseTiming();
@@ -77,6 +85,7 @@ void MovePoints(benchmark::State& state, int pointsPerStroke) {
       stroke = Stroke(pointsPerStroke, ++number);
       next = 1;
       b.Send(QEvent::MouseButtonPress, stroke[0], Qt::LeftButton, Qt::LeftButton);
+      Lead(b, stroke, next, untimed);
       state.ResumeTiming();
     }
     b.Send(QEvent::MouseMove, stroke[next++], Qt::NoButton, Qt::LeftButton);
@@ -96,6 +105,30 @@ void BM_MouseMovePoint_LongStroke(benchmark::State& state) { MovePoints(state, 1
 BENCHMARK(BM_MouseMovePoint_LongStroke)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+void BM_MouseMovePoint_LastHundredOfLongStroke(benchmark::State& state) { MovePoints(state, 1000, 900); }
+BENCHMARK(BM_MouseMovePoint_LastHundredOfLongStroke)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// Reference: the copy of a 1,000-point stroke's bounding box to the screen.
+void BM_Reference_CopyLongStrokeBox(benchmark::State& state) {
+  TBoard& b = Board();
+  const std::vector<QPoint> stroke = Stroke(1000, 0);
+  QRect box(stroke[0], stroke[0]);
+  for (const QPoint& p : stroke) box = box.united(QRect(p, p));
+  box.adjust(-20, -20, 20, 20);
+  for (auto _ : state) b.board->pb->CopyFrom(*b.board->MemBMP, box);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["box_px"] = static_cast<double>(box.width()) * box.height();
+}
+BENCHMARK(BM_Reference_CopyLongStrokeBox)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
