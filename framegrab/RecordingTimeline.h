@@ -1,6 +1,6 @@
 // The timeline of one screen recording: turns the moment a picture or a
-// piece of sound was taken (wall-clock microseconds, as the capture devices
-// stamp them) into its place in the file, leaving out the time before the
+// piece of sound was taken (microseconds on the monotonic clock, to which
+// the capture devices' stamps are brought) into its place in the file, leaving out the time before the
 // start, the paused stretches and the time after the end. Picture and sound
 // both go through it, so they stay together whichever device starts or
 // delivers later.

@@ -240,8 +240,8 @@ struct TScreenSession::TState {
         continue;
       }
       if (result < 0) break;  // the X server went away: the picture ends here
-      const std::int64_t wall = clock.ToTimeline(av_rescale_q(packet->pts, base, AV_TIME_BASE_Q));
-      if (const std::optional<std::int64_t> at = Timeline->Map(wall)) {
+      const std::int64_t taken = clock.ToTimeline(av_rescale_q(packet->pts, base, AV_TIME_BASE_Q));
+      if (const std::optional<std::int64_t> at = Timeline->Map(taken)) {
         ++FramesCaptured;
         std::int64_t pts = av_rescale_rnd(*at, fps, kMicro, AV_ROUND_NEAR_INF);
         if (pts <= lastPts) pts = lastPts + 1;
@@ -392,8 +392,8 @@ struct TScreenSession::TState {
     bool reachedEnd = false;
 
     while (!(Stopping.load() && (reachedEnd || std::chrono::steady_clock::now() > SoundDeadline))) {
-      std::int64_t wall = 0;
-      const TSoundRead read = ReadSound(samples, wall, packet.get(), clock);
+      std::int64_t taken = 0;
+      const TSoundRead read = ReadSound(samples, taken, packet.get(), clock);
       if (read == TSoundRead::Nothing) continue;
       if (read == TSoundRead::Failed) break;
       const int inSamples = static_cast<int>(samples.size()) / SoundChannels;
@@ -407,12 +407,12 @@ struct TScreenSession::TState {
       const int outCount = swr_convert(Resampler.get(), converted.data(), convertedCapacity, in, inSamples);
       for (int offset = 0; offset < outCount; offset += chunk) {
         const int n = std::min(chunk, outCount - offset);
-        const std::int64_t chunkWall = wall + av_rescale(offset, kMicro, rate);
-        if (Timeline->AfterEnd(chunkWall)) {
+        const std::int64_t chunkTaken = taken + av_rescale(offset, kMicro, rate);
+        if (Timeline->AfterEnd(chunkTaken)) {
           reachedEnd = true;
           break;
         }
-        const std::optional<std::int64_t> at = Timeline->Map(chunkWall);
+        const std::optional<std::int64_t> at = Timeline->Map(chunkTaken);
         if (!at) continue;
         const std::int64_t target = av_rescale_rnd(*at, rate, kMicro, AV_ROUND_NEAR_INF);
         int skip = 0;
