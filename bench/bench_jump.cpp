@@ -7,6 +7,9 @@
 // (counters load_ms, unzip_ms, load_over_unzip).
 // BM_Jump: JumpContents to 50 evenly spread positions, visited back and forth;
 // counters median_ms and max_ms (goal: median 50 ms at most).
+// BM_Jump41181, BM_Jump411710: the same jumps in a one-hour lesson of each
+// older format (50,000 recorded states on 20 notes), its player drawing
+// into a note view as the window gives it one.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -18,9 +21,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Lesson43Bench.h"
+#include "player/engine41/Contents41Fixture.h"
+#include "player/uPlay41181.h"
+#include "player/uPlay411710.h"
+
+namespace veltra::test {
+// The engine tests' folder builders write under the test's temporary
+// folder; here that is the system's.
+std::filesystem::path TempDir() { return std::filesystem::temp_directory_path(); }
+}  // namespace veltra::test
 
 namespace {
 
@@ -99,6 +112,102 @@ void BM_Jump(benchmark::State& state) {
   state.counters["pen_points"] = lesson.Points;
 }
 BENCHMARK(BM_Jump)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A one-hour lesson of an older format: per note a note change at its
+// start, then states of pen strokes (six points each), rectangles and lines.
+struct TOldLesson {
+  OldContentsFolder Folder;
+  int Points = 0;
+  explicit TOldLesson(OldFormat format)
+      : Folder(format == OldFormat::F41181 ? "bench-jump-41181" : "bench-jump-411710", format, kLessonNoteW,
+               kLessonNoteH) {
+    std::vector<std::string> notes;
+    for (int n = 0; n < kNotes; ++n) notes.push_back(NoteName(n));
+    const int perNote = kEvents / kNotes;
+    const double noteSpan = kLessonSeconds / kNotes;
+    int id = 0;
+    for (int n = 0; n < kNotes; ++n) {
+      const double start = n * noteSpan;
+      Folder.NoteChange(0, ++id, start + 0.01, n + 1);
+      for (int e = 1; e < perNote; ++e) {
+        const double pos = start + noteSpan * e / perNote;
+        const int x = 10 + (e * 37) % (kLessonNoteW - 80), y = 10 + (e * 53) % (kLessonNoteH - 60);
+        OldShape s;
+        s.EventID = ++id;
+        s.MediaPos = pos;
+        s.NoteIndex = n + 1;
+        s.Junk = false;
+        if (e % 5 < 3) {
+          s.Kind = old41::kFree;
+          s.PenWidth = 3;
+          Folder.Stroke(0, s, id, OldContentsFolder::Line(pos, x, y, x + 60, y + 40, 6, 0.1));
+          Points += 6;
+        } else {
+          s.Kind = e % 5 == 3 ? old41::kRect : old41::kLine;
+          s.X0 = x, s.Y0 = y, s.X1 = x + 50, s.Y1 = y + 30;
+          s.PenColor = 0xFF0000;
+          s.PenWidth = 2;
+          Folder.Shape(0, s, id);
+        }
+      }
+    }
+    Folder.Write(notes);
+  }
+};
+
+template <typename Doc>
+bool LoadOld(Doc& doc, const OldContentsFolder& folder) {
+  doc.WorkFolder = folder.Dir();
+  doc.NoteWidth = kLessonNoteW;
+  doc.NoteHeight = kLessonNoteH;
+  doc.NoteColor = kWhite;
+  if constexpr (std::is_same_v<Doc, player41::TContents41181>) doc.CacheFolder2 = folder.CacheDir();
+  return doc.LoadContents();
+}
+
+template <typename Doc, typename Player>
+void JumpOld(benchmark::State& state, OldFormat format) {
+  static TOldLesson lesson(format);
+  Doc doc;
+  if (!LoadOld(doc, lesson.Folder)) {
+    state.SkipWithError("loading failed");
+    return;
+  }
+  FakeClock41 clock;
+  clock.State = player43::kMediaPaused;
+  Player player(doc, clock);
+  player.ResetPlay();
+  // The note view of a window of the usual size.
+  player.SetView(800, 600, false);
+  std::vector<double> times;
+  for (auto _ : state) {
+    times.clear();
+    for (int i = 0; i < kJumps; ++i) {
+      const int k = (i * 7) % kJumps;
+      clock.Pos = kLessonSeconds * (k + 0.5) / kJumps;
+      const auto t0 = Clock::now();
+      player.JumpContents();
+      times.push_back(Ms(Clock::now() - t0));
+    }
+    benchmark::DoNotOptimize(doc.Canvas.NoteBmp);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = (times[kJumps / 2 - 1] + times[kJumps / 2]) / 2;
+  state.counters["max_ms"] = times.back();
+  state.counters["min_ms"] = times.front();
+  state.counters["states"] = kEvents;
+  state.counters["pen_points"] = lesson.Points;
+}
+
+void BM_Jump41181(benchmark::State& state) {
+  JumpOld<player41::TContents41181, player41::TPlayer41181>(state, OldFormat::F41181);
+}
+BENCHMARK(BM_Jump41181)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_Jump411710(benchmark::State& state) {
+  JumpOld<player41::TContents411710, player41::TPlayer411710>(state, OldFormat::F411710);
+}
+BENCHMARK(BM_Jump411710)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
