@@ -64,9 +64,7 @@ struct TMapping {
     return {static_cast<float>(sx * R.X), static_cast<float>(sy * R.Y), static_cast<float>(sx * R.Width),
             static_cast<float>(sy * R.Height)};
   }
-  [[nodiscard]] TGPPoint Point(int X, int Y) const {
-    return {Round43(sx * X), Round43(sy * Y)};
-  }
+  [[nodiscard]] TGPPoint Point(int X, int Y) const { return {Round43(sx * X), Round43(sy * Y)}; }
 };
 
 TGPPointF F(TGPPoint p) {
@@ -149,7 +147,8 @@ bool DrawNoteObject41(const TNoteListSource41& src, const TNoteObject41& obj, TB
   // the picture.
   if (obj.NoteWidth <= 0 || obj.NoteHeight <= 0) return false;
   const TGPRectF& B = obj.BoundRF;
-  if (!Finite(B.X) || !Finite(B.Y) || !Finite(B.Width) || !Finite(B.Height) || !Finite(obj.Angle)) return false;
+  if (!Finite(B.X) || !Finite(B.Y) || !Finite(B.Width) || !Finite(B.Height) || !Finite(obj.Angle))
+    return false;
 
   const int W = picture.Width(), H = picture.Height();
   const TMapping map{static_cast<double>(W) / obj.NoteWidth, static_cast<double>(H) / obj.NoteHeight};
@@ -244,7 +243,8 @@ bool DrawNotePicture41(const TNoteListSource41& src, int noteIndex, TBitmap32& p
       if (obj.NoteIndex != noteIndex + 1 || obj.Deleted) continue;
       if ((obj.NoteWidth <= 0 || obj.NoteHeight <= 0) && !zeroSizeTraced) {
         zeroSizeTraced = true;
-        WriteTrace(u"DrawNoteList41: objects without a note size are left out, the first: " + Num(obj.EventID));
+        WriteTrace(u"DrawNoteList41: objects without a note size are left out, the first: " +
+                   Num(obj.EventID));
       }
       try {
         DrawNoteObject41(src, obj, picture, noteIndex);
@@ -304,11 +304,11 @@ player43::TNotePicture TDrawNoteList::SavePicture(int noteIndex, const TBitmap32
   WriteTrace(u"DrawNoteList41: the picture cannot be saved: " + done.FileName);
   done.WithObjects = false;
   const std::u16string& file = src.NoteFileList[static_cast<std::size_t>(noteIndex)];
-  done.Saved = IsPlainRecordName(file) && WriteReplacing(target, [&](const fs::path& part) {
-                 std::error_code ec;
-                 return fs::copy_file(src.WorkFolder / fs::path(file), part, fs::copy_options::overwrite_existing,
-                                      ec);
-               });
+  done.Saved =
+      IsPlainRecordName(file) && WriteReplacing(target, [&](const fs::path& part) {
+        std::error_code ec;
+        return fs::copy_file(src.WorkFolder / fs::path(file), part, fs::copy_options::overwrite_existing, ec);
+      });
   return done;
 }
 

@@ -1,9 +1,9 @@
 #include "player/uReplayEngine.h"
 
-#include "player/uContents41181.h"
 #include "player/uContents411710.h"
-#include "player/uPlay41181.h"
+#include "player/uContents41181.h"
 #include "player/uPlay411710.h"
+#include "player/uPlay41181.h"
 
 namespace veltra::player {
 
@@ -22,7 +22,9 @@ class TReplayEngine43 final : public IReplayEngine {
   void SetScroll(int pos, int visibleHeight) override { FPlayer.SetScroll(pos, visibleHeight); }
   void RecreateViewBmp() override { FPlayer.RecreateViewBmp(); }
   player43::TViewChanges43 TakeViewChanges() override { return FPlayer.TakeViewChanges(); }
-  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override { return FPlayer.LightPenOverlay(); }
+  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override {
+    return FPlayer.LightPenOverlay();
+  }
 
   bool Ticks(int writer) const override {
     if (writer < 0 || writer >= player43::kTrackCount) return false;
@@ -49,7 +51,8 @@ class TReplayEngine43 final : public IReplayEngine {
 
 class TReplayEngine41181 final : public IReplayEngine {
  public:
-  TReplayEngine41181(player41::TContents41181& doc, player41::TPlayer41181& player) : FDoc(doc), FPlayer(player) {}
+  TReplayEngine41181(player41::TContents41181& doc, player41::TPlayer41181& player)
+      : FDoc(doc), FPlayer(player) {}
 
   bool Loaded() const override { return FDoc.Loaded; }
   platform::TBitmap32& NoteBmp() override { return FDoc.Canvas.NoteBmp; }
@@ -60,7 +63,9 @@ class TReplayEngine41181 final : public IReplayEngine {
   void SetScroll(int pos, int visibleHeight) override { FPlayer.SetScroll(pos, visibleHeight); }
   void RecreateViewBmp() override { FPlayer.RecreateViewBmp(); }
   player43::TViewChanges43 TakeViewChanges() override { return FPlayer.TakeViewChanges(); }
-  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override { return FPlayer.LightPenOverlay(); }
+  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override {
+    return FPlayer.LightPenOverlay();
+  }
 
   bool Ticks(int writer) const override {
     if (writer < 0 || writer >= player41::kWriterCount || !FDoc.Loaded) return false;
@@ -102,7 +107,9 @@ class TReplayEngine411710 final : public IReplayEngine {
   void SetScroll(int pos, int visibleHeight) override { FPlayer.SetScroll(pos, visibleHeight); }
   void RecreateViewBmp() override { FPlayer.RecreateViewBmp(); }
   player43::TViewChanges43 TakeViewChanges() override { return FPlayer.TakeViewChanges(); }
-  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override { return FPlayer.LightPenOverlay(); }
+  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override {
+    return FPlayer.LightPenOverlay();
+  }
 
   bool Ticks(int writer) const override { return writer == 0 && FDoc.Loaded; }
   bool StepBusy(int writer) const override { return writer != 0 || FPlayer.StepBusy(); }

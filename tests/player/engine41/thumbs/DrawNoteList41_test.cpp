@@ -22,8 +22,8 @@ namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
-using player41::TNoteListSource41;
 using platform::TBitmap32;
+using player41::TNoteListSource41;
 
 constexpr int kW = 400, kH = 300;
 constexpr uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00,
@@ -53,7 +53,8 @@ void WritePicture(const fs::path& file, int w, int h, uint32_t colour) {
 }
 
 // An object of the 4.1.18 layout with the fields a picture uses.
-TDrawInfo Obj(TDrawTool kind, int id, int noteIndex, TGPRectF bound, uint32_t colour = kWinRed, int width = 6) {
+TDrawInfo Obj(TDrawTool kind, int id, int noteIndex, TGPRectF bound, uint32_t colour = kWinRed,
+              int width = 6) {
   TDrawInfo o;
   o.Kind = kind;
   o.EventID = id;
@@ -137,7 +138,8 @@ TEST_F(DrawNoteList41, EachNoteHoldsOnlyTheObjectsNumberedOneAboveItsIndex) {
   for (int i = 0; i < 3; ++i) notes.push_back(Draw(i));
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const uint32_t want[4] = {kWhite, i == 0 ? kGreen : kWhite, i == 1 ? kBlue : kWhite, i == 2 ? kRed : kWhite};
+    const uint32_t want[4] = {kWhite, i == 0 ? kGreen : kWhite, i == 1 ? kBlue : kWhite,
+                              i == 2 ? kRed : kWhite};
     for (int k = 0; k < 4; ++k)
       EXPECT_EQ(notes[static_cast<std::size_t>(i)]->PixelS(50 + 100 * k, 50), want[k]) << "square " << k;
     EXPECT_EQ(notes[static_cast<std::size_t>(i)]->PixelS(50, 230), kWhite) << "an object of no note";
@@ -171,21 +173,22 @@ TEST_F(DrawNoteList41, ObjectsInTheirFinalGeometryScaledToTheNoteImage) {
   std::vector<std::unique_ptr<TBitmap32>> notes;
   notes.push_back(Draw(0));
   ASSERT_EQ(notes[0]->Width(), 2 * kW);
-  ExpectProbes(notes, {
-                          {"turned rectangle, above its frame", 0, 400, 60, kBlue},
-                          {"turned rectangle, below its frame", 0, 400, 240, kBlue},
-                          {"turned rectangle, its unturned ends", 0, 320, 150, kWhite},
-                          {"line", 0, 400, 400, kRed},
-                          {"line's left end", 0, 44, 400, kRed},
-                          {"beside the line", 0, 400, 420, kWhite},
-                          {"stretched picture", 0, 270, 540, kMagenta},
-                          {"beside the picture", 0, 300, 540, kWhite},
-                          {"arrow shaft", 0, 600, 40, kGreen},
-                          {"arrow head at the end, upper barb", 0, 690, 33, kGreen},
-                          {"arrow head at the start, lower barb", 0, 510, 48, kGreen},
-                          {"inside the head", 0, 690, 20, kWhite},
-                          {"deleted rectangle", 0, 660, 510, kWhite},
-                      },
+  ExpectProbes(notes,
+               {
+                   {"turned rectangle, above its frame", 0, 400, 60, kBlue},
+                   {"turned rectangle, below its frame", 0, 400, 240, kBlue},
+                   {"turned rectangle, its unturned ends", 0, 320, 150, kWhite},
+                   {"line", 0, 400, 400, kRed},
+                   {"line's left end", 0, 44, 400, kRed},
+                   {"beside the line", 0, 400, 420, kWhite},
+                   {"stretched picture", 0, 270, 540, kMagenta},
+                   {"beside the picture", 0, 300, 540, kWhite},
+                   {"arrow shaft", 0, 600, 40, kGreen},
+                   {"arrow head at the end, upper barb", 0, 690, 33, kGreen},
+                   {"arrow head at the start, lower barb", 0, 510, 48, kGreen},
+                   {"inside the head", 0, 690, 20, kWhite},
+                   {"deleted rectangle", 0, 660, 510, kWhite},
+               },
                60);
 }
 
@@ -210,14 +213,15 @@ TEST_F(DrawNoteList41, StrokesAreOpaqueAndOnlyATapIsADisc) {
 
   std::vector<std::unique_ptr<TBitmap32>> notes;
   notes.push_back(Draw(0));
-  ExpectProbes(notes, {
-                          {"tap, centre", 0, 100, 100, kRed},
-                          {"tap, near its rim", 0, 106, 100, kRed},
-                          {"tap, outside", 0, 115, 100, kWhite},
-                          {"two-point stroke, middle", 0, 275, 50, kBlue},
-                          {"two-point stroke, off its line", 0, 345, 58, kWhite},
-                          {"light stroke", 0, 275, 200, kGreen},
-                      },
+  ExpectProbes(notes,
+               {
+                   {"tap, centre", 0, 100, 100, kRed},
+                   {"tap, near its rim", 0, 106, 100, kRed},
+                   {"tap, outside", 0, 115, 100, kWhite},
+                   {"two-point stroke, middle", 0, 275, 50, kBlue},
+                   {"two-point stroke, off its line", 0, 345, 58, kWhite},
+                   {"light stroke", 0, 275, 200, kGreen},
+               },
                30);
   const uint32_t half = notes[0]->PixelS(50, 250);
   EXPECT_NEAR(Channel(half, 16), 255, 3) << Hex(half);

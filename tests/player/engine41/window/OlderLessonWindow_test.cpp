@@ -4,18 +4,17 @@
 // time, the seek bar moved with the mouse rebuilds the note of the position
 // it is let go at, the play button pauses and plays on, and the note list
 // gets a picture of each note holding that note's drawing only.
-#include "player-open/PlayerFixture.h"
-
-#include "player/engine41/Contents41Fixture.h"
-#include "player/uPub.h"
-#include "support/ContentsFixtures.h"
-
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+
+#include "player-open/PlayerFixture.h"
+#include "player/engine41/Contents41Fixture.h"
+#include "player/uPub.h"
+#include "support/ContentsFixtures.h"
 
 namespace veltra::test {
 namespace {
@@ -75,7 +74,8 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
     blue.PenColor = 0xFF0000;
     f.Shape(0, blue, 104);
     f.Write({"n1", "n2"});
-    return PackContents(std::string("lesson-") + GetParam().Name + ".vlt", f.ContentsFiles(f.Header(), SeekableSound()));
+    return PackContents(std::string("lesson-") + GetParam().Name + ".vlt",
+                        f.ContentsFiles(f.Header(), SeekableSound()));
   }
 
   const player41::TCanvas41& Canvas() {
@@ -126,7 +126,8 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
   ASSERT_TRUE(WaitMediaOpen());
   // The ready media plays on its own; the play button pauses it once the
   // red block is due.
-  ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == kPlaying && Position() >= kRedAt + 0.5; }, 15000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return w.MediaPlayer->playState() == kPlaying && Position() >= kRedAt + 0.5; }, 15000));
   ClickPlay();
   ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == kPaused; }, 5000));
   // What the pause found: the steps have caught up with the clock.
@@ -162,7 +163,8 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
   // its time comes.
   ClickPlay();
   ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == kPlaying; }, 5000));
-  ASSERT_TRUE(WaitUntil([&] { return Position() >= kBlueAt + 0.3 || w.MediaPlayer->playState() != kPlaying; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Position() >= kBlueAt + 0.3 || w.MediaPlayer->playState() != kPlaying; },
+                        10000));
   ClickPlay();
   QTest::qWait(100);
   if (w.MediaPlayer->playState() == kPaused && Position() >= kBlueAt + 0.3) {
@@ -180,7 +182,8 @@ TEST_P(OlderLessonWindow, NoteListShowsEachNoteWithItsOwnDrawing) {
   ASSERT_EQ(player::ContentsVersion, GetParam().Version);
   ASSERT_TRUE(WaitMediaOpen());
   w.StartNoteListThread();
-  ASSERT_TRUE(WaitUntil([&] { return player::CacheNoteList.size() == 2 && !w.NoteListPassRunning(); }, 30000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return player::CacheNoteList.size() == 2 && !w.NoteListPassRunning(); }, 30000));
   ASSERT_EQ(w.lvNotes->topLevelItemCount(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(w.lvNotes->topLevelItem(i)->icon(0).isNull()) << i;
   // The pictures themselves: note 1 red on the left only, note 2 blue on the right only.
@@ -198,7 +201,8 @@ TEST_P(OlderLessonWindow, NoteListShowsEachNoteWithItsOwnDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OlderLessonWindow,
-                         ::testing::Values(Case{"41181", OldFormat::F41181, 1}, Case{"411710", OldFormat::F411710, 2}),
+                         ::testing::Values(Case{"41181", OldFormat::F41181, 1},
+                                           Case{"411710", OldFormat::F411710, 2}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
