@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <set>
 
 #include "player-open/PlayerFixture.h"
 #include "player/engine41/Contents41Fixture.h"
@@ -27,7 +28,8 @@ constexpr auto kPaused = platform::TPlayState::psPaused;
 constexpr uint32_t kRedArgb = 0xFFFF0000, kBlueArgb = 0xFF0000FF, kWhiteArgb = 0xFFFFFFFF;
 // When the drawing of the lesson happens (the media lasts 8 s; the seek bar
 // counts whole seconds).
-constexpr double kRedAt = 1.0, kNoteTwoAt = 3.0, kBlueAt = 4.0;
+constexpr double kRedAt = 1.0, kGreenAt = 1.5, kNoteTwoAt = 3.0, kBlueAt = 4.0;
+constexpr uint32_t kGreenArgb = 0xFF00FF00;
 
 // A sound of 8 s that seeks to the sample (plain PCM; the player finds the
 // media by its name, not by its kind).
@@ -51,9 +53,11 @@ struct Case {
 
 class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterface<Case> {
  protected:
-  // Note n1 from the start with a red block on its left half at 1 s; note
-  // n2 from 3 s with a blue block on its right half at 4 s.
-  fs::path PackLesson() {
+  // Note n1 from the start with a red block on its left half at 1 s (and,
+  // in 4.1.18, a green one of pen user 1 on its upper right at 1.5 s); note
+  // n2 from 3 s with a blue block on its right half at 4 s. leaveOut: files
+  // the contents go without.
+  fs::path PackLesson(const std::set<std::string>& leaveOut = {}) {
     EXPECT_FALSE(SeekableSound().empty()) << "ffmpeg makes the lesson's sound";
     OldContentsFolder f(std::string("window-") + GetParam().Name, GetParam().Format);
     f.NoteChange(0, 1, 0.0, 1);
@@ -73,7 +77,15 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
     blue.X0 = 220, blue.X1 = 380;
     blue.PenColor = 0xFF0000;
     f.Shape(0, blue, 104);
-    f.Write({"n1", "n2"});
+    if (HasPenUsers()) {
+      OldShape green = red;
+      green.EventID = 5;
+      green.MediaPos = kGreenAt;
+      green.X0 = 220, green.Y0 = 20, green.X1 = 380, green.Y1 = 120;
+      green.PenColor = 0x00FF00;
+      f.Shape(1, green, 105);
+    }
+    f.Write({"n1", "n2"}, true, leaveOut);
     return PackContents(std::string("lesson-") + GetParam().Name + ".vlt",
                         f.ContentsFiles(f.Header(), SeekableSound()));
   }
@@ -90,7 +102,9 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
     const int x = r.Left + int(noteX * sx), y = r.Top + int(noteY * sy);
     return shown.pixel(x, y);
   }
+  bool HasPenUsers() const { return GetParam().Format == OldFormat::F41181; }
   bool RedShown() { return Near41(ViewPixel(100, 150), kRedArgb, 40); }
+  bool GreenShown() { return Near41(ViewPixel(300, 70), kGreenArgb, 40); }
   bool BlueShown() { return Near41(ViewPixel(300, 150), kBlueArgb, 40); }
 
   player::TVorskTracker& Bar() { return *window->jtMediaTracker; }
@@ -124,10 +138,13 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
   ASSERT_TRUE(w.Replay()->Loaded());
   ASSERT_EQ(player::NoteFileList.size(), 2u);
   ASSERT_TRUE(WaitMediaOpen());
-  // The ready media plays on its own; the play button pauses it once the
-  // red block is due.
+  // The ready media plays on its own, the pen user's timer beside the main
+  // one; the play button pauses it once the red and green blocks are due.
   ASSERT_TRUE(
-      WaitUntil([&] { return w.MediaPlayer->playState() == kPlaying && Position() >= kRedAt + 0.5; }, 15000));
+      WaitUntil([&] { return w.MediaPlayer->playState() == kPlaying && w.TrackTimerRunning(0); }, 15000));
+  EXPECT_EQ(w.TrackTimerRunning(1), HasPenUsers());
+  EXPECT_FALSE(w.TrackTimerRunning(2));
+  ASSERT_TRUE(WaitUntil([&] { return Position() >= kGreenAt + 0.5; }, 15000));
   ClickPlay();
   ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == kPaused; }, 5000));
   // What the pause found: the steps have caught up with the clock.
@@ -135,6 +152,7 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
   const double paused = Position();
   if (paused < kNoteTwoAt) {
     EXPECT_TRUE(RedShown()) << "at " << paused;
+    EXPECT_EQ(GreenShown(), HasPenUsers()) << "at " << paused;
     EXPECT_EQ(w.CurrNote(), 0);
   } else if (paused >= kBlueAt + 0.2) {
     EXPECT_TRUE(BlueShown()) << "at " << paused;
@@ -146,16 +164,18 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
   struct Seek {
     double Pos;
     int Note;
-    bool Red, Blue;
+    bool Red, Blue, Green;
   };
-  for (const Seek& s : {Seek{0, 0, false, false}, Seek{2, 0, true, false}, Seek{3, 1, false, false},
-                        Seek{5, 1, false, true}, Seek{2, 0, true, false}}) {
+  for (const Seek& s :
+       {Seek{0, 0, false, false, false}, Seek{2, 0, true, false, true}, Seek{3, 1, false, false, false},
+        Seek{5, 1, false, true, false}, Seek{2, 0, true, false, true}}) {
     SCOPED_TRACE(s.Pos);
     SeekWithMouse(s.Pos);
     ASSERT_NEAR(Position(), s.Pos, 0.1);
     EXPECT_EQ(w.CurrNote(), s.Note);
     EXPECT_EQ(RedShown(), s.Red);
     EXPECT_EQ(BlueShown(), s.Blue);
+    EXPECT_EQ(GreenShown(), s.Green && HasPenUsers());
     if (!s.Red && !s.Blue) EXPECT_TRUE(Near41(ViewPixel(100, 150), kWhiteArgb, 40));
   }
 
@@ -173,6 +193,19 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
     EXPECT_FALSE(RedShown());
   }
   w.StopTimers();
+}
+
+TEST_P(OlderLessonWindow, AFileMissingARecordOfTheMainWriterFailsTheOpenAndLeavesNothingOpen) {
+  auto& w = Start();
+  w.OpenFile(PackLesson({"RecHeader.evt"}).u16string());
+  const auto shown = platform::TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Style, platform::MB_ICONERROR);
+  EXPECT_EQ(player::ContentsVersion, 0);
+  EXPECT_TRUE(player::ContentsFile.empty());
+  EXPECT_TRUE(player::NoteFileList.empty());
+  EXPECT_FALSE(w.Contents41181.Loaded || w.Contents411710.Loaded);
+  EXPECT_TRUE(w.Contents41181.DrawObjLists[0].empty() && w.Contents411710.DrawObjLists.empty());
 }
 
 TEST_P(OlderLessonWindow, NoteListShowsEachNoteWithItsOwnDrawing) {
