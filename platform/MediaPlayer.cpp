@@ -108,6 +108,7 @@ struct TWindowsMediaPlayer::Impl {
   TWindowsMediaPlayer* owner;
   mpv_handle* mpv = nullptr;
   std::unique_ptr<TMpvVideoWidget> video;
+  bool videoWanted = false;  // the owner asked for video into a widget, made at the first picture
 
   QString url;
   int64_t entryId = -1;      // the engine's id of the file we opened; -1 none
@@ -162,8 +163,12 @@ struct TWindowsMediaPlayer::Impl {
     std::string ao = FromEnvironment("VELTRA_MEDIA_AO", options.audioOutput);
     if (!PlainDriverList(vo)) vo = "null";
     if (!PlainDriverList(ao)) ao = "auto";
-    const bool wantsWidget = vo.find("libmpv") != std::string::npos;
-    if (wantsWidget) vo = TMpvVideoWidget::OpenGLAvailable() ? kWidgetOutput : "null";
+    // The OpenGL widget and the engine's video output bring an OpenGL
+    // renderer of tens of megabytes with them (a software one on most
+    // classroom machines): they are made when a video is first opened, and
+    // until then the engine decodes no picture.
+    videoWanted = vo.find("libmpv") != std::string::npos;
+    if (videoWanted) vo = "null";
 
     if (vo != "auto") mpv_set_option_string(mpv, "vo", vo.c_str());
     if (ao != "auto") mpv_set_option_string(mpv, "ao", ao.c_str());
@@ -207,14 +212,33 @@ struct TWindowsMediaPlayer::Impl {
     mpv_observe_property(mpv, kObserveCurrentAo, "current-ao", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(mpv, &Impl::OnWakeup, this);
 
-    if (vo == kWidgetOutput) {
-      video = std::make_unique<TMpvVideoWidget>(mpv, owner, [this] { ReviveVideo(); });
-      video->SetOnMouseMove([this](QMouseEvent* event) {
-        const QPoint p = video->mapTo(owner, event->position().toPoint());
-        MouseMoved(event->buttons(), event->modifiers(), p);
-      });
-      video->setGeometry(owner->rect());
+  }
+
+  // The media just opened shows a picture: the widget it is drawn into is
+  // made now, once; its OpenGL context then gives the engine its output.
+  void MakeVideoOnFirstPicture() {
+    if (!videoWanted || video || !mpv || !HasVideoTrack()) return;
+    videoWanted = false;
+    if (!TMpvVideoWidget::OpenGLAvailable()) return;
+    video = std::make_unique<TMpvVideoWidget>(mpv, owner, [this] { ReviveVideo(); });
+    video->SetOnMouseMove([this](QMouseEvent* event) {
+      const QPoint p = video->mapTo(owner, event->position().toPoint());
+      MouseMoved(event->buttons(), event->modifiers(), p);
+    });
+    video->setGeometry(owner->rect());
+    // A child made after its window was shown is shown by hand.
+    if (owner->isVisible()) video->show();
+  }
+
+  bool HasVideoTrack() const {
+    const int tracks = ReadInt("track-list/count");
+    for (int i = 0; i < tracks; ++i) {
+      char* type = mpv_get_property_string(mpv, ("track-list/" + std::to_string(i) + "/type").c_str());
+      const bool picture = type && std::string_view(type) == "video";
+      mpv_free(type);
+      if (picture) return true;
     }
+    return false;
   }
 
   void Stop() {
@@ -426,6 +450,7 @@ struct TWindowsMediaPlayer::Impl {
     if (auto d = ReadDouble("duration"); d && *d > 0) durationSeconds = *d;
     heldPosition = 0.0;
     SetOpenState(TOpenState::osMediaOpen);
+    MakeVideoOnFirstPicture();
     // Ready follows the open handler, unless that handler closed this media
     // or opened another.
     Notify([this, opened = entryId] {

@@ -10,6 +10,7 @@
 
 #include "PlayerTestSupport.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MpvVideoWidget.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -55,6 +56,8 @@ void RunAsChild() {
     player.resize(kSampleWidth, kSampleHeight);
     player.show();
     ASSERT_TRUE(WaitUntil([&] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
+    // No OpenGL widget and no renderer before a video is opened.
+    EXPECT_EQ(player.VideoWidget(), nullptr);
     ASSERT_TRUE(OpenAndWaitReady(player, SampleWmv()));
     ExpectPictureDrawn(player);
   }
@@ -93,7 +96,7 @@ TEST(MediaPlayerOpenGL, DrawsTheVideoIntoTheWidget) {
     RunOnPrivateXServer("MediaPlayerOpenGL.DrawsTheVideoIntoTheWidget", {QSize(640, 480), {}});
     return;
   }
-  if (!TWindowsMediaPlayer(nullptr, {"libmpv", "null"}).VideoWidget()) GTEST_SKIP() << "no OpenGL on the X server";
+  if (!TMpvVideoWidget::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on the X server";
   RunAsChild();
 }
 

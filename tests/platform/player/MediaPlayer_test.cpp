@@ -359,6 +359,17 @@ TEST(MediaPlayerVideo, MouseMovesReachTheOwnerInControlPixels) {
   EXPECT_EQ(std::get<3>(moves[0]), 200);
 }
 
+TEST(MediaPlayerVideo, NoVideoWidgetIsMadeWhileOnlySoundIsOpen) {
+  TMediaPlayerOptions options;  // video into the OpenGL widget, as the program asks
+  options.audioOutput = "null";
+  TWindowsMediaPlayer player(nullptr, options);
+  player.resize(160, 120);
+  player.show();
+  EXPECT_EQ(player.VideoWidget(), nullptr);
+  ASSERT_TRUE(OpenAndWaitReady(player, SampleWma()));
+  EXPECT_EQ(player.VideoWidget(), nullptr);
+}
+
 TEST(MediaPlayerVideo, WithoutOpenGLTheVideoStillPlaysAndTheControlStaysBlank) {
   TMediaPlayerOptions options;  // video into the OpenGL widget, as the program asks
   options.audioOutput = "null";
