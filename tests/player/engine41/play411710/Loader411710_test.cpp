@@ -139,6 +139,33 @@ TEST(Draw411710, StrokeWidthsOnTheNoteDoNotDependOnTheView) {
   }
 }
 
+// Figures take their place, turn and heads from their state.
+TEST(Draw411710, FiguresAreTurnedAndHeaded) {
+  Replay17 r("figures");
+  OldShape bar = Line17(1, 1.0, 100, 140, 300, 160, 1, 0x0000FF, 1);
+  bar.Kind = kFillRect;
+  bar.Angle = 90;
+  r.folder.Shape(0, bar, 10);
+  OldShape arrow = Line17(2, 1.0, 50, 260, 350, 260, 1, 0xFF0000, 4);
+  arrow.Kind = kEArrow;
+  r.folder.Shape(0, arrow, 20);
+  r.Load();
+  r.PlayAt(2.0);
+  // The bar stands upright about its centre (200, 150).
+  EXPECT_TRUE(Near41(r.Px(200, 70), kRed17));
+  EXPECT_TRUE(Near41(r.Px(200, 230), kRed17));
+  EXPECT_EQ(r.Px(120, 150), kOldWhite);
+  // The arrow's head at its end only.
+  int headEnd = 0, headStart = 0;
+  for (int dx = 5; dx <= 25; ++dx)
+    for (int dy : {-10, -6, 6, 10}) {
+      headEnd += Near41(r.Px(350 - dx, 260 + dy), kBlue17, 60);
+      headStart += Near41(r.Px(50 + dx, 260 + dy), kBlue17, 60);
+    }
+  EXPECT_GT(headEnd, 4);
+  EXPECT_EQ(headStart, 0);
+}
+
 // A click of the pen leaves a dot; a light one a half-transparent disc.
 TEST(Draw411710, ClickLeavesADot) {
   for (const bool light : {false, true}) {
