@@ -4,11 +4,18 @@
 // window: the version, unpacking within the budget, reading the records and
 // lists, the page conversion, scaling the objects and drawing the page
 // cache, for a 1920 x 1080 board. Goal: each open at most one second.
+//
+// And a class's project of 100 full-HD picture pages, opened the same way,
+// beside the outside `unzip` unpacking the same archive in the same run:
+// the open should run at no less than 0.8 x unzip's speed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -84,6 +91,43 @@ void BM_OpenOnePageListedHundredThousandTimes(benchmark::State& state) {
   Open(state, Archive("repeated.vlp", test::hostile::RepeatedPage(100'000)));
 }
 BENCHMARK(BM_OpenOnePageListedHundredThousandTimes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pages that compress like photographs and board pictures, not like a
+// plain colour: a gradient with some grain.
+test::hostile::TMembers HundredPages() {
+  test::hostile::TMembers m = test::hostile::PicturePages(100, kBoardWidth, kBoardHeight);
+  QImage picture(kBoardWidth, kBoardHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kBoardHeight; ++y)
+    for (int x = 0; x < kBoardWidth; ++x)
+      picture.setPixel(x, y, qRgb((x * 255) / kBoardWidth, (y * 255) / kBoardHeight, ((x * 7 + y * 13) % 64) * 4));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPEG", 85);
+  for (auto& [name, data] : m)
+    if (name.ends_with(".jpg")) data = bytes.toStdString();
+  return m;
+}
+
+void BM_OpenHundredPictures(benchmark::State& state) { Open(state, Archive("hundred.vlp", HundredPages())); }
+BENCHMARK(BM_OpenHundredPictures)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+
+// Reference: the outside unzip unpacking the same archive.
+void BM_Reference_UnzipHundredPictures(benchmark::State& state) {
+  const fs::path& archive = Archive("hundred.vlp", HundredPages());
+  const fs::path target = BenchFolder() / "unzipped";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(target);
+    state.ResumeTiming();
+    const std::string command = "unzip -qq -o '" + archive.string() + "' -d '" + target.string() + "'";
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("unzip failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_Reference_UnzipHundredPictures)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 
 }  // namespace
 
