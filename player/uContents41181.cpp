@@ -87,6 +87,8 @@ void TContents41181::Clear() {
   FNoteTimes.clear();
   FNoteLatest.clear();
   NoteIndexFromZero = false;
+  FCleanName.clear();
+  FClean.SetSize(0, 0);
   EventCursor = {};
   CurrNoteName.clear();
   CurrNote = -1;
@@ -260,7 +262,8 @@ bool TContents41181::IsPassedNoteChange(int w, int index) const {
          next.MediaPos - o.MediaPos <= 1.0;
 }
 
-std::u16string TContents41181::NoteAt(double P) const {
+const std::u16string& TContents41181::NoteAt(double P) const {
+  static const std::u16string kNone;
   const auto& objs = DrawObjLists[0];
   const auto it = std::upper_bound(FNoteTimes.begin(), FNoteTimes.end(), P,
                                    [](double p, const auto& e) { return p < e.first; });
@@ -270,7 +273,7 @@ std::u16string TContents41181::NoteAt(double P) const {
   }
   for (const auto& o : objs)
     if (!o->Note.empty()) return o->Note;
-  return {};
+  return kNone;
 }
 
 int TContents41181::NoteIndexOf(const std::u16string& name) const {
@@ -294,7 +297,15 @@ bool TContents41181::ShowCleanNote(const std::u16string& name) {
   CurrNoteName = name;
   CurrNote = NoteIndexOf(name);
   const auto pic = NotePicture(name);
-  if (pic && Canvas.NoteBmp.LoadFromFile(*pic)) return true;
+  if (pic && !FClean.Empty() && FCleanName == name) {
+    Canvas.NoteBmp.Assign(FClean);
+    return true;
+  }
+  if (pic && Canvas.NoteBmp.LoadFromFile(*pic)) {
+    FClean.Assign(Canvas.NoteBmp);
+    FCleanName = name;
+    return true;
+  }
   // Keep the note's background rather than the previous note's drawing.
   Canvas.NoteBmp.SetSize(std::max(NoteWidth, 1), std::max(NoteHeight, 1));
   Canvas.NoteBmp.Clear(NoteColor);

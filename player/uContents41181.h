@@ -104,7 +104,7 @@ class TContents41181 {
   // before it from the start of the recording on (note changes the replay
   // passes over left out), else that of the first one; empty when no object
   // names a plain note.
-  [[nodiscard]] std::u16string NoteAt(double P) const;
+  [[nodiscard]] const std::u16string& NoteAt(double P) const;
   // A note change the replay passes over: the object two places on in the
   // writer's list is another note change at most 1.0 s later, so the note
   // in between would only flash.
@@ -146,6 +146,10 @@ class TContents41181 {
   };
   std::array<TIndex, kWriterCount> FIndex;
   std::unordered_map<std::u16string, int> FNoteAt;
+  // The clean picture of the note shown last: a note drawn again (a jump,
+  // a move, a deletion) is read from the file once.
+  std::u16string FCleanName;
+  platform::TBitmap32 FClean;
   // Main-writer objects from the recording's start on, by position: the
   // largest list index among those at or before each position.
   std::vector<std::pair<double, int>> FNoteTimes;

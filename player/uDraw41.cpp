@@ -114,6 +114,10 @@ bool TDraw41::HasView() const {
          FCanvas.DrawRect.Height() > 0;
 }
 
+bool TDraw41::DrawsView() const {
+  return !FNoteOnly && HasView();
+}
+
 float TDraw41::ViewFactorX() const {
   return static_cast<float>(FCanvas.DrawRect.Width()) /
          static_cast<float>(std::max(FCanvas.NoteBmp.Width(), 1));
@@ -204,7 +208,7 @@ std::vector<TLightPenOverlay43> TDraw41::LightPenOverlay() const {
 }
 
 void TDraw41::AddDirtyNote(float left, float top, float right, float bottom, float reach) {
-  if (!HasView()) return;
+  if (!DrawsView()) return;
   const TGPPointF a = NoteToView({left, top}), b = NoteToView({right, bottom});
   const float g = kDirtyMargin41 + std::max(reach, 0.0f) * std::max(ViewFactorX(), ViewFactorY());
   const double limit = static_cast<double>(std::max(FCanvas.ViewBmp.Width(), FCanvas.ViewBmp.Height())) + 2;
@@ -237,7 +241,7 @@ void TDraw41::AddDirtyNote(float left, float top, float right, float bottom, flo
 void TDraw41::ScrollToRow(float viewY) {
   // Only a tall note scrolls; a wide one is fitted into the view. The row is
   // a view row already: it is compared with the scroll position as it is.
-  if (!FPolicy.Scrolls || !FScrolls || FScrollHeight <= 0 || !HasView()) return;
+  if (!FPolicy.Scrolls || !FScrolls || FScrollHeight <= 0 || !DrawsView()) return;
   if (FCanvas.NoteBmp.Width() >= FCanvas.NoteBmp.Height() || !std::isfinite(viewY)) return;
   const int64_t y = static_cast<int64_t>(std::clamp<double>(viewY, -1.0e9, 1.0e9));
   const int64_t p = FScrollPos, h = FScrollHeight;
@@ -361,7 +365,7 @@ bool TDraw41::DrawFigure(const TDrawState41& S, bool Live) {
   }
   const float reach =
       HeldWidth(S.PenWidth) + (line ? std::max(player43::kArrowLength, player43::kArrowWidth) : 0.0f);
-  if (HasView()) {
+  if (DrawsView()) {
     if (Live) ScrollToRow(NoteToView({l, t}).Y);
     TGPGraphics G(FCanvas.ViewBmp);
     MapToView(G);
@@ -413,7 +417,7 @@ void TDraw41::DrawDot(int X, int Y, const TDrawState41& S) {
     TGPGraphics G(FCanvas.NoteBmp);
     dot(G);
   }
-  if (HasView()) {
+  if (DrawsView()) {
     TGPGraphics G(FCanvas.ViewBmp);
     MapToView(G);
     dot(G);
@@ -441,7 +445,7 @@ void TDraw41::EndStroke(int Writer, TLive& L, const TDrawState41& S, TPoint P) {
         SetRotation(G, S, W, H);
         G.DrawPath(*pen, path);
       }
-      if (HasView()) {
+      if (DrawsView()) {
         TGPGraphics G(FCanvas.ViewBmp);
         G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
         MapToView(G);
@@ -483,7 +487,7 @@ void TDraw41::EndStroke(int Writer, TLive& L, const TDrawState41& S, TPoint P) {
       TGPGraphics G(FCanvas.NoteBmp);
       lay(G);
     }
-    if (HasView()) {
+    if (DrawsView()) {
       TGPGraphics G(FCanvas.ViewBmp);
       MapToView(G);
       lay(G);
@@ -528,7 +532,7 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
       if (L.Light) L.Points.push_back(n);
       if (L.Tablet) L.Raw.push_back(P);
       if (!L.Light && !L.Tablet) L.Spline.Down_Pen(m.X, m.Y);
-      if (Live && HasView()) ScrollToRow(NoteToView(n).Y);
+      if (Live && DrawsView()) ScrollToRow(NoteToView(n).Y);
       AddDirtyNote(n.X, n.Y, n.X, n.Y, L.Light ? L.Width : 0.0f);
       if (down) return false;
     }
@@ -553,7 +557,7 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
           SetRotation(G, S, W, H);
           G.DrawLine(*pen, from.X, from.Y, n.X, n.Y);
         }
-        if (HasView()) {
+        if (DrawsView()) {
           TGPGraphics G(FCanvas.ViewBmp);
           G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
           MapToView(G);
@@ -577,7 +581,7 @@ bool TDraw41::StrokePoint(int Writer, const TDrawState41& S, const TStrokePoint4
         SetRotation(G, S, W, H);
         G.DrawLine(*pen, from.X, from.Y, sm.X, sm.Y);
       }
-      if (HasView()) {
+      if (DrawsView()) {
         TGPGraphics G(FCanvas.ViewBmp);
         G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
         MapToView(G);

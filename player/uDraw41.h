@@ -162,6 +162,11 @@ class TDraw41 {
   // The dot ending a stroke of one point at the NoteBmp point (X, Y).
   void DrawDot(int X, int Y, const TDrawState41& S);
 
+  // While set, drawing goes into NoteBmp alone: no view drawing, no boxes
+  // to repaint, no scrolling. A rebuild of the whole note sets it and
+  // recreates the view once when it is done.
+  void SetNoteOnly(bool on) { FNoteOnly = on; }
+
   // ---- strokes under way
   // True between a stroke's first and its up point.
   [[nodiscard]] bool PenDown(int Writer) const;
@@ -177,6 +182,8 @@ class TDraw41 {
   void SetRotation(platform::TGPGraphics& G, const TDrawState41& S, int W, int H) const;
   // G on ViewBmp mapping NoteBmp pixels onto DrawRect.
   void MapToView(platform::TGPGraphics& G) const;
+  // The view is drawn into along with the note.
+  [[nodiscard]] bool DrawsView() const;
   [[nodiscard]] float ViewFactorX() const;
   [[nodiscard]] float ViewFactorY() const;
   // A box of NoteBmp pixels to repaint in the view, grown by the margin and reach.
@@ -187,6 +194,7 @@ class TDraw41 {
   TCanvas41& FCanvas;
   TDrawPolicy41 FPolicy;
   std::array<std::unique_ptr<TLive>, kWriterCount> FLive;
+  bool FNoteOnly = false;
   int FViewWidth = 0, FViewHeight = 0;
   bool FScrolls = false;
   int FScrollPos = 0, FScrollHeight = 0;

@@ -171,14 +171,25 @@ void TPlayer41181::ForgetCachedNote(const std::u16string& name) const {
 }
 
 void TPlayer41181::RedrawNote() {
+  // The note is drawn alone and the view made from it once at the end.
+  struct TNoteOnly {
+    TDraw41& Draw;
+    explicit TNoteOnly(TDraw41& d) : Draw(d) { Draw.SetNoteOnly(true); }
+    ~TNoteOnly() { Draw.SetNoteOnly(false); }
+  };
+  {
+    TNoteOnly noteOnly(FDraw);
+    RedrawNoteOnly();
+  }
+  FDraw.RecreateViewBmp();
+}
+
+void TPlayer41181::RedrawNoteOnly() {
   FDraw.DiscardAll();
   FDeletePending = false;
   const std::u16string note = FDoc.CurrNoteName;
   if (!FDoc.ShowCleanNote(note) && !note.empty()) Trace(0, u"a note picture cannot be read: " + note);
-  if (note.empty()) {
-    FDraw.RecreateViewBmp();
-    return;
-  }
+  if (note.empty()) return;
   // The logo goes onto the picture before the drawing, as on a note shown
   // while playing: what is drawn later lies above it.
   if (DrawLogo) DrawLogo(FDoc.Canvas.NoteBmp);
@@ -196,9 +207,11 @@ void TPlayer41181::RedrawNote() {
     const auto& states = FDoc.RecDetailLists[u];
     for (int i = 0; i < static_cast<int>(states.size()); ++i) {
       const TRecDetailObj41181& D = *states[static_cast<std::size_t>(i)];
+      // An object's states lie on its note: its first one there ranks it.
+      if (D.Note != note) continue;
       auto [it, fresh] = at.try_emplace(D.EventID, shown.size());
       if (fresh) shown.push_back({D.MediaPos, u, i, -1});
-      if (D.Note != note || D.Deleted || !IsDrawnKind(D.Kind)) continue;
+      if (D.Deleted || !IsDrawnKind(D.Kind)) continue;
       if (D.Drawed || StrokeUnderWay(u, D)) shown[it->second].Latest = i;
     }
   }
@@ -229,7 +242,6 @@ void TPlayer41181::RedrawNote() {
       Trace(s.Writer, u"a state that cannot be drawn is passed");
     }
   }
-  FDraw.RecreateViewBmp();
 }
 
 void TPlayer41181::ChangeNote(const std::u16string& name) {

@@ -100,6 +100,7 @@ class TPlayer41181 {
   // drawn state of every object of every writer on it, once each, in the
   // order they were first drawn; strokes under way to their drawn points.
   void RedrawNote();
+  void RedrawNoteOnly();
   // Leaves the current note (kept in the note cache) and shows another.
   void ChangeNote(const std::u16string& name);
   void ForgetCachedNote(const std::u16string& name) const;

@@ -193,6 +193,20 @@ TEST(Draw41, ALightStrokeShowsAsAnOverlayUntilItsUpPoint) {
   EXPECT_NE(c.Px(150, 100), kOldWhite);
 }
 
+TEST(Draw41, NoteOnlyDrawingLeavesTheViewToBeMadeAfterwards) {
+  Canvas c;
+  c.draw.SetView(400, 300, false);
+  c.draw.TakeViewChanges();
+  c.draw.SetNoteOnly(true);
+  ASSERT_TRUE(c.draw.DrawFigure(State(TDrawTool::ntFillRect, 10, 10, 100, 100), true));
+  EXPECT_TRUE(Near41(c.Px(50, 50), kRed41));
+  EXPECT_EQ(c.c.ViewBmp.PixelS(50, 50), kOldWhite);
+  EXPECT_TRUE(c.draw.TakeViewChanges().Empty());
+  c.draw.SetNoteOnly(false);
+  c.draw.RecreateViewBmp();
+  EXPECT_TRUE(Near41(c.c.ViewBmp.PixelS(50, 50), kRed41));
+}
+
 TEST(Draw41, StatesWithoutANoteSizeDrawNothing) {
   Canvas c;
   TDrawState41 s = State(TDrawTool::ntFillRect, 10, 10, 100, 100);
