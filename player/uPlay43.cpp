@@ -7,6 +7,7 @@
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
 #include "player/uPub.h"
+#include "shared/uBrushPath.h"
 #include "shared/uSpline.h"
 #include "shared/uTrace.h"
 
@@ -74,6 +75,13 @@ struct TPlayer43::TLive {
   // The note points fed to the note spline, so a new view can lay its
   // spline out again from the same points.
   std::vector<TPoint> Fed;
+  // A mouse brush: the board's brush path in note and view pixels, the
+  // pressure fed with each point (the view's path is laid out again from
+  // them) and the width of the first segment.
+  bool Brush = false;
+  TBrushPath NoteBrush, ViewBrush;
+  std::vector<float> FedPress;
+  float FirstWidth = 0;
   void Widen(float x, float y) {
     if (!HasBox) {
       BoxL = BoxR = x;
@@ -260,6 +268,16 @@ void TPlayer43::SetView(int width, int height, bool scrolls, float viewScale) {
         l->Widen(v.X, v.Y);
       }
       l->Overlay.Width = ViewWidthOf(l->OverlayNoteWidth);
+    } else if (l->Brush && !l->Fed.empty()) {
+      // The view's brush path walked again over the points fed so far.
+      TPoint v = NoteToView(l->Fed.front());
+      l->ViewBrush.Down(v.X, v.Y, ViewWidthOf(l->FirstWidth));
+      l->Widen(static_cast<float>(v.X), static_cast<float>(v.Y));
+      for (std::size_t i = 1; i < l->Fed.size() && i < l->FedPress.size(); ++i) {
+        v = NoteToView(l->Fed[i]);
+        (void)l->ViewBrush.Move(v.X, v.Y, ViewWidthOf(l->FedPress[i]));
+        l->Widen(static_cast<float>(v.X), static_cast<float>(v.Y));
+      }
     } else if (!l->Fed.empty()) {
       // The view spline fed the stroke's points again, as if drawn in this view from the start.
       TPoint v = NoteToView(l->Fed.front());
@@ -555,6 +573,13 @@ bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int
         live.VSpline.Down_Pen(v.X, v.Y);
         live.VPrev = vf;
       }
+      if (M.Kind == TEventKind::ekBrush) {
+        live.Brush = true;
+        live.FirstWidth = TBrushPath::FirstWidth(D.PenWidth);
+        live.FedPress.push_back(0);
+        live.NoteBrush.Down(n.X, n.Y, live.FirstWidth);
+        if (view) live.ViewBrush.Down(v.X, v.Y, ViewWidthOf(live.FirstWidth));
+      }
     }
     if (p.MouseAction == TMouseBtn::mobDown) return false;
   }
@@ -598,6 +623,27 @@ bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int
         pathDot(FDoc.ViewBmp, live.VPath, vf, ViewWidthOf(D.PenWidth));
         live.Overlay.Points.clear();
         AddDirty(live.BoxL, live.BoxT, live.BoxR, live.BoxB, ViewWidthOf(D.PenWidth));
+      }
+    }
+  } else if (live.Brush) {
+    // As the board drew it: each segment to the smoothed point at the width
+    // of the move before; the up point adds nothing.
+    if (!up) {
+      live.Fed.push_back(n);
+      live.FedPress.push_back(p.Press);
+      const TBrushSegment seg = live.NoteBrush.Move(n.X, n.Y, p.Press);
+      TGPGraphics G(bmp);
+      G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+      G.DrawLine(*makePen(seg.Width), static_cast<float>(seg.From.X), static_cast<float>(seg.From.Y),
+                 static_cast<float>(seg.To.X), static_cast<float>(seg.To.Y));
+      if (view) {
+        const TBrushSegment vs = live.ViewBrush.Move(v.X, v.Y, ViewWidthOf(p.Press));
+        TGPGraphics VG(FDoc.ViewBmp);
+        VG.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
+        VG.DrawLine(*makePen(vs.Width), static_cast<float>(vs.From.X), static_cast<float>(vs.From.Y),
+                    static_cast<float>(vs.To.X), static_cast<float>(vs.To.Y));
+        live.Widen(static_cast<float>(vs.To.X), static_cast<float>(vs.To.Y));
+        AddDirty(live.BoxL, live.BoxT, live.BoxR, live.BoxB, std::max(vs.Width, ViewWidthOf(p.Press)));
       }
     }
   } else {
