@@ -246,12 +246,18 @@ void TfrmCanvas::LoadNote(int Kind) {
   }
   if (!MemBMP->SaveToFile(std::filesystem::path(WorkArea) / std::filesystem::path(name)))
     WriteTrace(u"LoadNote: cannot write the page file " + name);
+  // The page file just written holds this very picture: the blank page the
+  // eraser uncovers is taken from it here instead of being read back.
+  if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
+  BackBmp->Assign(*MemBMP);
+  ::veltra::DrawLogo(*BackBmp, AppInfo);
   ::veltra::DrawLogo(*MemBMP, AppInfo);
   // The spotlight and the screen shade belong to the page left behind.
   if (frmSpot) frmSpot->Close();
   if (frmWarp) frmWarp->Close();
 
   SetCurrNote(FCurrNote + 1);
+  FBackKey = BackKeyFor(CurrentPageFile());
   AppendPageRecord(TEventKind::ekNoteChange);
   SetModified();
   FEventKind = TEventKind::ekFree;
