@@ -81,10 +81,10 @@ class TReplayEngine41181 final : public IReplayEngine {
   void SetSelEnd(double pos) override { FPlayer.SelEnd = pos; }
 
   std::u16string NoteTime(int noteNo) const override {
-    return FDoc.Loaded ? player41::GetNoteTime41181(FDoc, noteNo) : std::u16string{};
+    return FDoc.Loaded ? player41::GetNoteTime41181(FDoc, FDoc.NoteIndexOfList(noteNo - 1)) : std::u16string{};
   }
   double NoteMediaPos(int noteIdx) const override {
-    return FDoc.Loaded ? player41::GetNoteMediaPos41181(FDoc, noteIdx + 1) : -1;
+    return FDoc.Loaded ? player41::GetNoteMediaPos41181(FDoc, FDoc.NoteIndexOfList(noteIdx)) : -1;
   }
 
  private:

@@ -123,7 +123,12 @@ std::unique_ptr<player41::TNoteListSource41> CopyOlderNoteListSource(const Doc& 
                                                                      const std::filesystem::path& cacheFolder) {
   auto source = std::make_unique<player41::TNoteListSource41>();
   if constexpr (std::is_same_v<Doc, player41::TContents41181>) {
-    for (const auto& o : doc.DrawObjLists[0]) source->AddObject(*o, doc.CodePage);
+    for (const auto& o : doc.DrawObjLists[0]) {
+      source->AddObject(*o, doc.CodePage);
+      // As below: a file numbering its notes from 0 shows its objects on the
+      // notes the replay puts them on (an unknown note on none).
+      source->Objects.back().NoteIndex = doc.ListIndexOfNote(o->NoteIndex) + 1;
+    }
     for (const auto& p : doc.PointsLists[0]) source->AddPoint(*p);
   } else {
     for (const auto& o : doc.DrawObjLists) {
