@@ -130,7 +130,30 @@ void TPlayer411710::ShowPicture() {
   if (DrawLogo) DrawLogo(note);
 }
 
+namespace {
+
+// Drawing goes into the note alone while it lives: the view is made from
+// the finished note once instead of following every figure and segment.
+struct TNoteOnly {
+  TDraw41& Draw;
+  explicit TNoteOnly(TDraw41& d) : Draw(d) { Draw.SetNoteOnly(true); }
+  ~TNoteOnly() { Draw.SetNoteOnly(false); }
+  TNoteOnly(const TNoteOnly&) = delete;
+  TNoteOnly& operator=(const TNoteOnly&) = delete;
+};
+
+}  // namespace
+
 void TPlayer411710::RedrawNote() {
+  {
+    TNoteOnly noteOnly(FDraw);
+    RedrawNoteOnly();
+  }
+  FDraw.RecreateViewBmp();
+  FDraw.ViewChangedWhole();
+}
+
+void TPlayer411710::RedrawNoteOnly() {
   FDraw.DiscardAll();
   ShowPicture();
   // The latest drawn state of each object, then those undeleted on this note.
@@ -146,8 +169,6 @@ void TPlayer411710::RedrawNote() {
   }
   std::sort(shown.begin(), shown.end());
   for (const auto& [order, i] : shown) DrawWhole(FDoc.RecDetailLists[static_cast<std::size_t>(i)], false);
-  FDraw.RecreateViewBmp();
-  FDraw.ViewChangedWhole();
 }
 
 TPlayer411710::TStep TPlayer411710::PlayState(const TDrawObj411710& O, double P, bool Draw) {
@@ -342,9 +363,18 @@ void TPlayer411710::JumpContents() {
     const TStep s = PlayEntry(P, false);
     if (s == TStep::None || s == TStep::Held) break;
   }
-  RedrawNote();
-  // A stroke under way at P: its points drawn so far, the stroke left open
-  // for the steps to go on with.
+  {
+    TNoteOnly noteOnly(FDraw);
+    RedrawNoteOnly();
+    DrawStrokeUnderWay();
+  }
+  FDraw.RecreateViewBmp();
+  FDraw.ViewChangedWhole();
+}
+
+void TPlayer411710::DrawStrokeUnderWay() {
+  // A stroke under way at the cursor: its points drawn so far, the stroke
+  // left open for the steps to go on with.
   const int cursor = FDoc.EventCursor;
   if (cursor < 0 || cursor >= static_cast<int>(FDoc.RecHeaderLists.size())) return;
   const int oi = ObjectFor(FDoc.RecHeaderLists[static_cast<std::size_t>(cursor)]);
@@ -358,8 +388,6 @@ void TPlayer411710::JumpContents() {
   }
   if (drawn.empty()) return;
   FDraw.DrawStroke(0, FDoc.StateOf(*d), drawn, false);
-  FDraw.RecreateViewBmp();
-  FDraw.ViewChangedWhole();
 }
 
 void TPlayer411710::Close() {

@@ -98,7 +98,11 @@ class TPlayer411710 {
   // The current note rebuilt: its clean picture at the zoom, the logo, then
   // the latest undeleted drawn state of every object on it, once each, in
   // the order they were first drawn.
+  // The view is made from the finished note once.
   void RedrawNote();
+  void RedrawNoteOnly();
+  // After a jump: the stroke at the cursor drawn to its points played so far.
+  void DrawStrokeUnderWay();
   void ShowPicture();
   // Marks, cursor, note and zoom as at the start, nothing drawn.
   void ResetState();
