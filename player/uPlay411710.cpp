@@ -111,6 +111,12 @@ void TPlayer411710::ShowPicture() {
   const double zoom = FDoc.NoteZoom;
   const int w = std::max(1, static_cast<int>(std::lround(FDoc.NoteWidth * zoom)));
   const int h = std::max(1, static_cast<int>(std::lround(FDoc.NoteHeight * zoom)));
+  if (!FClean.Empty() && FCleanNote == FDoc.CurrNote && FClean.Width() == w && FClean.Height() == h &&
+      FCleanColor == FDoc.NoteColor) {
+    note.Assign(FClean);
+    if (DrawLogo) DrawLogo(note);
+    return;
+  }
   TBitmap32 picture;
   const auto file = FDoc.NotePicture(FDoc.CurrNote);
   if (file && picture.LoadFromFile(*file)) {
@@ -121,6 +127,9 @@ void TPlayer411710::ShowPicture() {
       note.Clear(FDoc.NoteColor);
       picture.StretchDrawTo(note, 0, 0, w, h);
     }
+    FClean.Assign(note);
+    FCleanNote = FDoc.CurrNote;
+    FCleanColor = FDoc.NoteColor;
   } else {
     // The note's colour rather than the previous note's drawing.
     if (FDoc.IsNote(FDoc.CurrNote)) Trace(u"a note picture cannot be read");
@@ -203,6 +212,24 @@ TPlayer411710::TStep TPlayer411710::PlayState(const TDrawObj411710& O, double P,
   if (!IsProgressive(*d)) {
     MarkDone(*d);
     if (Draw) DrawWhole(*d, true);
+    ++cursor;
+    return TStep::Moved;
+  }
+  if (!Draw) {
+    // The jump's silent play marks every due point at once, as the steps
+    // would one after the other.
+    for (int i : FDoc.RecPointsOf(d->DetailID)) {
+      auto& p = FDoc.RecPointsLists[static_cast<std::size_t>(i)];
+      if (p.Drawed) continue;
+      if (!(p.MediaPos <= P)) return TStep::Held;
+      p.Drawed = true;
+      if (p.MouseAction != TMouseAction::makUp) continue;
+      MarkDone(*d);
+      ++cursor;
+      return TStep::Moved;
+    }
+    Trace(u"a stroke without its up point ends at its last point");
+    MarkDone(*d);
     ++cursor;
     return TStep::Moved;
   }
@@ -347,7 +374,14 @@ void TPlayer411710::ResetState() {
   FDoc.Canvas.NoteColor = FDoc.NoteColor;
 }
 
+void TPlayer411710::ForgetCleanPicture() {
+  FClean.SetSize(0, 0);
+  FCleanNote = -1;
+}
+
 void TPlayer411710::ResetPlay() {
+  // A replay from the start, perhaps of a document loaded anew: the pictures are read again.
+  ForgetCleanPicture();
   ResetState();
   if (!FDoc.Loaded) return;
   RedrawNote();
@@ -391,6 +425,7 @@ void TPlayer411710::DrawStrokeUnderWay() {
 }
 
 void TPlayer411710::Close() {
+  ForgetCleanPicture();
   FDraw.DiscardAll();
   FDoc.Clear();
   FOrder.clear();

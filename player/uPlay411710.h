@@ -103,7 +103,9 @@ class TPlayer411710 {
   void RedrawNoteOnly();
   // After a jump: the stroke at the cursor drawn to its points played so far.
   void DrawStrokeUnderWay();
+  // The note's picture at the zoom, then the logo.
   void ShowPicture();
+  void ForgetCleanPicture();
   // Marks, cursor, note and zoom as at the start, nothing drawn.
   void ResetState();
   void Trace(const std::u16string& text);
@@ -116,6 +118,12 @@ class TPlayer411710 {
   std::unordered_map<int32_t, int64_t> FOrder;
   int64_t FNextOrder = 0;
   std::set<std::u16string> FTraced;
+  // The clean picture of the note shown last, at its zoom and without the
+  // logo: a note redrawn again (a jump, a change, a deletion) is not read
+  // from its file each time.
+  platform::TBitmap32 FClean;
+  int FCleanNote = -1;
+  platform::TColor32 FCleanColor = 0;
 };
 
 }  // namespace veltra::player41
