@@ -167,6 +167,7 @@ void TPlayer411710::RedrawNoteOnly() {
   ShowPicture();
   // The latest drawn state of each object, then those undeleted on this note.
   std::unordered_map<int32_t, int> latest;
+  latest.reserve(FOrder.size());
   for (std::size_t i = 0; i < FDoc.RecDetailLists.size(); ++i)
     if (FDoc.RecDetailLists[i].Drawed) latest[FDoc.RecDetailLists[i].EventID] = static_cast<int>(i);
   std::vector<std::pair<int64_t, int>> shown;
