@@ -377,7 +377,14 @@ void TfrmPlayerMain::PrepareReplay() {
     TfrmPlayerMain& w;
     ~TMarkNote() { w.SetNoteIndex(); }
   } markNote{*this};
-  if (isVisible()) raise();
+  if (isVisible()) {
+    raise();
+    // A message still waiting for its answer (the lost sound output, told
+    // while the lesson plays) blocks the window: raised over it, it would
+    // hide the only thing that takes input, and play would seem dead.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal->isVisible())
+      modal->raise();
+  }
   const bool idle = Idle(m->PlayState());
   // 4.
   if (HasPlayRanges()) {
