@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/CodePage.h"
+#include "player/uContentsFiles.h"
 #include "shared/uTrace.h"
 
 namespace fs = std::filesystem;
@@ -17,50 +16,10 @@ namespace {
 using fmt41181::RecordFileName;
 using fmt41181::TRecordFile;
 
-// A text list of the contents: one entry per line. Throws when the file cannot be read.
-std::vector<std::u16string> ReadNoteList(const fs::path& file, int codePage) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EStreamError("Cannot open file " + file.string());
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EStreamError("Cannot read file " + file.string());
-  std::vector<std::u16string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(platform::FromCodePage(line, codePage));
-    start = end + 1;
-  }
-  return lines;
-}
-
-template <typename Store, typename Each>
-void ForEachRecord(const fs::path& file, Each each) {
-  Store store;
-  store.LoadRecFromFile(file);
-  store.GoFirst();
-  const int n = store.RecCount();
-  for (int i = 0; i < n; ++i) {
-    each(store.Buffer());
-    store.GoNext();
-  }
-}
-
-// A time that is no finite number takes the time of the record before it,
-// so that it is neither never due nor due before everything.
-double Time(double v, double& previous) {
-  if (!std::isfinite(v)) v = previous;
-  previous = v;
-  return v;
-}
-
-const std::vector<int>& Entry(const std::unordered_map<int32_t, std::vector<int>>& map, int32_t id) {
-  static const std::vector<int> kNone;
-  const auto it = map.find(id);
-  return it == map.end() ? kNone : it->second;
-}
+using player::EntryOf;
+using player::FiniteTime;
+using player::ForEachRecordBuffer;
+using player::ReadTextList;
 
 bool IsDrawnKind(TDrawTool k) {
   const int v = static_cast<int>(k);
@@ -92,7 +51,7 @@ bool TContents411710::LoadContents(std::u16string* error) {
   try {
     LoadRecordFiles();
     const int cp = CodePage ? CodePage : platform::ActiveCodePage();
-    NoteFileList = ReadNoteList(WorkFolder / "Notes.inx", cp);
+    NoteFileList = ReadTextList(WorkFolder / "Notes.inx", cp);
     BuildIndex();
     DetectNoteBase();
     Loaded = true;
@@ -112,19 +71,19 @@ void TContents411710::LoadRecordFiles() {
     return bytes.empty() ? std::u16string() : PlainFileName(bytes, cp).value_or(std::u16string());
   };
   double t = 0;
-  ForEachRecord<fmt411710::TDrawStorage>(file(TRecordFile::MainEvt), [&](const fmt411710::TDrawInfo& r) {
+  ForEachRecordBuffer<fmt411710::TDrawStorage>(file(TRecordFile::MainEvt), [&](const fmt411710::TDrawInfo& r) {
     TDrawObj411710 o;
     static_cast<fmt411710::TDrawInfo&>(o) = r;
     // -1 marks an object from before the recording; any other time must be a number.
-    if (o.MediaPos != -1.0) o.MediaPos = Time(o.MediaPos, t);
+    if (o.MediaPos != -1.0) o.MediaPos = FiniteTime(o.MediaPos, t);
     o.Image = image(o.ImageName);
     DrawObjLists.push_back(std::move(o));
   });
   t = 0;
-  ForEachRecord<fmt411710::TRecDetailStorage>(file(TRecordFile::RecDetail), [&](const fmt411710::TRecDetailInfo& r) {
+  ForEachRecordBuffer<fmt411710::TRecDetailStorage>(file(TRecordFile::RecDetail), [&](const fmt411710::TRecDetailInfo& r) {
     TRecDetailObj411710 d;
     static_cast<fmt411710::TRecDetailInfo&>(d) = r;
-    if (d.MediaPos != -1.0) d.MediaPos = Time(d.MediaPos, t);
+    if (d.MediaPos != -1.0) d.MediaPos = FiniteTime(d.MediaPos, t);
     // The marks are the replay's own, whatever the file says.
     d.DefaultNote = false;
     d.Drawed = false;
@@ -133,22 +92,22 @@ void TContents411710::LoadRecordFiles() {
     RecDetailLists.push_back(std::move(d));
   });
   t = 0;
-  ForEachRecord<fmt411710::TRecHeaderStorage>(file(TRecordFile::RecHeader), [&](const TRecHeaderObj411710& r) {
+  ForEachRecordBuffer<fmt411710::TRecHeaderStorage>(file(TRecordFile::RecHeader), [&](const TRecHeaderObj411710& r) {
     TRecHeaderObj411710 h = r;
-    h.MediaPos = Time(h.MediaPos, t);
+    h.MediaPos = FiniteTime(h.MediaPos, t);
     h.Drawed = false;
     RecHeaderLists.push_back(h);
   });
   t = 0;
-  ForEachRecord<fmt411710::TPtsStorage>(file(TRecordFile::Pts), [&](const TPoints411710& r) {
+  ForEachRecordBuffer<fmt411710::TPtsStorage>(file(TRecordFile::Pts), [&](const TPoints411710& r) {
     TPoints411710 p = r;
-    if (p.MediaPos != -1.0) p.MediaPos = Time(p.MediaPos, t);
+    if (p.MediaPos != -1.0) p.MediaPos = FiniteTime(p.MediaPos, t);
     PointsLists.push_back(p);
   });
   t = 0;
-  ForEachRecord<fmt411710::TRecPtsStorage>(file(TRecordFile::RecPts), [&](const TRecPoints411710& r) {
+  ForEachRecordBuffer<fmt411710::TRecPtsStorage>(file(TRecordFile::RecPts), [&](const TRecPoints411710& r) {
     TRecPoints411710 p = r;
-    p.MediaPos = Time(p.MediaPos, t);
+    p.MediaPos = FiniteTime(p.MediaPos, t);
     p.Drawed = false;
     RecPointsLists.push_back(p);
   });
@@ -187,9 +146,9 @@ void TContents411710::BuildIndex() {
     FRecPoints[RecPointsLists[i].DetailParentNum].push_back(static_cast<int>(i));
 }
 
-const std::vector<int>& TContents411710::ObjectsOf(int32_t eventId) const { return Entry(FObjects, eventId); }
-const std::vector<int>& TContents411710::StatesOf(int32_t eventId) const { return Entry(FStates, eventId); }
-const std::vector<int>& TContents411710::RecPointsOf(int32_t detailId) const { return Entry(FRecPoints, detailId); }
+const std::vector<int>& TContents411710::ObjectsOf(int32_t eventId) const { return EntryOf(FObjects, eventId); }
+const std::vector<int>& TContents411710::StatesOf(int32_t eventId) const { return EntryOf(FStates, eventId); }
+const std::vector<int>& TContents411710::RecPointsOf(int32_t detailId) const { return EntryOf(FRecPoints, detailId); }
 
 void TContents411710::ClearDrawnFlags() {
   for (auto& d : RecDetailLists) d.Drawed = d.Deleted = false;

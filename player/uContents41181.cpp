@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/CodePage.h"
+#include "player/uContentsFiles.h"
 #include "shared/uTrace.h"
 
 namespace fs = std::filesystem;
@@ -17,53 +16,13 @@ namespace {
 using fmt41181::RecordFileName;
 using fmt41181::TRecordFile;
 
-// A text list of the contents: one entry per line. Throws when the file cannot be read.
-std::vector<std::u16string> ReadTextList(const fs::path& file, int codePage) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EStreamError("Cannot open file " + file.string());
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EStreamError("Cannot read file " + file.string());
-  std::vector<std::u16string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(platform::FromCodePage(line, codePage));
-    start = end + 1;
-  }
-  return lines;
-}
-
-template <typename Store, typename Each>
-void ForEachRecord(const fs::path& file, Each each) {
-  Store store;
-  store.LoadRecFromFile(file);
-  store.GoFirst();
-  const int n = store.RecCount();
-  for (int i = 0; i < n; ++i) {
-    each(store.Buffer());
-    store.GoNext();
-  }
-}
-
-// A time that is no finite number takes the time of the record before it,
-// so that it is neither never due nor due before everything.
-double Time(double v, double& previous) {
-  if (!std::isfinite(v)) v = previous;
-  previous = v;
-  return v;
-}
+using player::EntryOf;
+using player::FiniteTime;
+using player::ForEachRecordBuffer;
+using player::ReadTextList;
 
 std::u16string Plain(const std::string& bytes, int cp) {
   return PlainFileName(bytes, cp).value_or(std::u16string());
-}
-
-const std::vector<int>& Entry(const std::unordered_map<int32_t, std::vector<int>>& map, int32_t id) {
-  static const std::vector<int> kNone;
-  const auto it = map.find(id);
-  return it == map.end() ? kNone : it->second;
 }
 
 bool Writer(int w) {
@@ -135,10 +94,10 @@ void TContents41181::LoadRecordFiles() {
   for (int u = 0; u < kWriterCount; ++u)
     if (auto f = fileOf(TRecordFile::MainEvt, u)) {
       double time = 0;
-      ForEachRecord<fmt41181::TDrawStorage>(*f, [&](const TDrawInfo& r) {
+      ForEachRecordBuffer<fmt41181::TDrawStorage>(*f, [&](const TDrawInfo& r) {
         auto o = std::make_unique<TDrawObj41181>();
         static_cast<TDrawInfo&>(*o) = r;
-        o->MediaPos = Time(o->MediaPos, time);
+        o->MediaPos = FiniteTime(o->MediaPos, time);
         o->Note = Plain(o->BGName, cp);
         o->Image = Plain(o->ImageName, cp);
         DrawObjLists[u].push_back(std::move(o));
@@ -147,10 +106,10 @@ void TContents41181::LoadRecordFiles() {
   for (int u = 0; u < kWriterCount; ++u)
     if (auto f = fileOf(TRecordFile::RecDetail, u)) {
       double time = 0;
-      ForEachRecord<fmt41181::TRecDetailStorage>(*f, [&](const fmt41181::TRecDetailInfo& r) {
+      ForEachRecordBuffer<fmt41181::TRecDetailStorage>(*f, [&](const fmt41181::TRecDetailInfo& r) {
         auto d = std::make_unique<TRecDetailObj41181>();
         static_cast<fmt41181::TRecDetailInfo&>(*d) = r;
-        d->MediaPos = Time(d->MediaPos, time);
+        d->MediaPos = FiniteTime(d->MediaPos, time);
         d->DefaultNote = false;
         d->Drawed = false;
         d->Deleted = false;
@@ -162,27 +121,27 @@ void TContents41181::LoadRecordFiles() {
   for (int u = 0; u < kWriterCount; ++u)
     if (auto f = fileOf(TRecordFile::RecHeader, u)) {
       double time = 0;
-      ForEachRecord<fmt41181::TRecHeaderStorage>(*f, [&](const fmt41181::TRecHeaderInfo& r) {
+      ForEachRecordBuffer<fmt41181::TRecHeaderStorage>(*f, [&](const fmt41181::TRecHeaderInfo& r) {
         auto h = std::make_unique<TRecHeaderObj41181>(r);
-        h->MediaPos = Time(h->MediaPos, time);
+        h->MediaPos = FiniteTime(h->MediaPos, time);
         RecHeaderLists[u].push_back(std::move(h));
       });
     }
   for (int u = 0; u < kWriterCount; ++u)
     if (auto f = fileOf(TRecordFile::Pts, u)) {
       double time = 0;
-      ForEachRecord<fmt41181::TPtsStorage>(*f, [&](const TPtsInfo& r) {
+      ForEachRecordBuffer<fmt41181::TPtsStorage>(*f, [&](const TPtsInfo& r) {
         auto p = std::make_unique<TPoints41181>(r);
-        p->MediaPos = Time(p->MediaPos, time);
+        p->MediaPos = FiniteTime(p->MediaPos, time);
         PointsLists[u].push_back(std::move(p));
       });
     }
   for (int u = 0; u < kWriterCount; ++u)
     if (auto f = fileOf(TRecordFile::RecPts, u)) {
       double time = 0;
-      ForEachRecord<fmt41181::TRecPtsStorage>(*f, [&](const fmt41181::TRecPtsInfo& r) {
+      ForEachRecordBuffer<fmt41181::TRecPtsStorage>(*f, [&](const fmt41181::TRecPtsInfo& r) {
         auto p = std::make_unique<TRecPoints41181>(r);
-        p->MediaPos = Time(p->MediaPos, time);
+        p->MediaPos = FiniteTime(p->MediaPos, time);
         p->Drawed = false;
         RecPointsLists[u].push_back(std::move(p));
       });
@@ -237,19 +196,19 @@ int TContents41181::ListIndexOfNote(int32_t noteIndex) const {
 
 const std::vector<int>& TContents41181::ObjectsOf(int w, int32_t id) const {
   static const std::vector<int> kNone;
-  return Writer(w) ? Entry(FIndex[w].Objects, id) : kNone;
+  return Writer(w) ? EntryOf(FIndex[w].Objects, id) : kNone;
 }
 const std::vector<int>& TContents41181::StatesOf(int w, int32_t id) const {
   static const std::vector<int> kNone;
-  return Writer(w) ? Entry(FIndex[w].States, id) : kNone;
+  return Writer(w) ? EntryOf(FIndex[w].States, id) : kNone;
 }
 const std::vector<int>& TContents41181::RecPointsOf(int w, int32_t id) const {
   static const std::vector<int> kNone;
-  return Writer(w) ? Entry(FIndex[w].RecPoints, id) : kNone;
+  return Writer(w) ? EntryOf(FIndex[w].RecPoints, id) : kNone;
 }
 const std::vector<int>& TContents41181::PointsOf(int w, int32_t id) const {
   static const std::vector<int> kNone;
-  return Writer(w) ? Entry(FIndex[w].Points, id) : kNone;
+  return Writer(w) ? EntryOf(FIndex[w].Points, id) : kNone;
 }
 
 bool TContents41181::IsPassedNoteChange(int w, int index) const {

@@ -12,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "player/uContentsFiles.h"
 #include "player/uDraw43.h"
 #include "shared/uTrace.h"
 
@@ -30,25 +31,10 @@ fs::path TrackFile(const fs::path& folder, const char* family, int track) {
   return folder / (std::string(family) + "_" + std::to_string(track) + ".dat");
 }
 
-// A text list of the contents: one entry per line, in the code page of the
-// record files. Throws when the file cannot be read.
-std::vector<std::u16string> ReadTextList(const fs::path& file, int codePage) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EStreamError("Cannot open file " + file.string());
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EStreamError("Cannot read file " + file.string());
-  std::vector<std::u16string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(platform::FromCodePage(line, codePage));
-    start = end + 1;
-  }
-  return lines;
-}
+using player::EntryOf;
+using player::FiniteTime;
+using player::ForEachRecord;
+using player::ReadTextList;
 
 // The repairs of values read from the record files (see the limits in the
 // header). One per document load: it knows the reach of the note and, per
@@ -65,12 +51,6 @@ class TFileValues {
   [[nodiscard]] TMyPoint Held(TMyPoint p) const { return {Held(p.X), Held(p.Y)}; }
   [[nodiscard]] TMyRect Held(TMyRect r) const { return {Held(r.X), Held(r.Y), r.Width, r.Height}; }
 
-  // A time that is no finite number takes the time of the record before it.
-  [[nodiscard]] static float Time(float v, float& previous) {
-    if (!std::isfinite(v)) v = previous;
-    previous = v;
-    return v;
-  }
   [[nodiscard]] static float Angle(float v) {
     if (!std::isfinite(v)) return 0.0f;
     return std::fmod(v, 360.0f);
@@ -104,7 +84,7 @@ class TFileValues {
   }
 
   void Repair(TEventMaster& M, float& previousTime) const {
-    M.MediaPos = Time(M.MediaPos, previousTime);
+    M.MediaPos = FiniteTime(M.MediaPos, previousTime);
     if (!std::isfinite(M.Scale) || M.Scale <= 0) M.Scale = 1.0f;
   }
   void Repair(TEventDetail& D) const {
@@ -117,7 +97,7 @@ class TFileValues {
     D.NoteHeight = NoteSide(D.NoteHeight, FNoteHeight);
   }
   void Repair(TModifyEvent& E, float& previousTime) const {
-    E.MediaPos = Time(E.MediaPos, previousTime);
+    E.MediaPos = FiniteTime(E.MediaPos, previousTime);
     E.BoundRF = Held(E.BoundRF);
     E.msP = Held(E.msP);
     E.meP = Held(E.meP);
@@ -130,13 +110,13 @@ class TFileValues {
   }
   void Repair(TFreePenPoints& p, float& previousTime, std::unordered_map<uint16_t, TMyPoint>& last,
               std::unordered_map<uint16_t, TMyPoint>& lastMoved) const {
-    p.MediaPos = Time(p.MediaPos, previousTime);
+    p.MediaPos = FiniteTime(p.MediaPos, previousTime);
     p.Press = Width(p.Press);
     p.oP = StrokePoint(last, p.EventID, p.oP);
     p.mP = StrokePoint(lastMoved, p.EventID, p.mP);
   }
   void Repair(TErasePoints& p, float& previousTime, std::unordered_map<uint16_t, TMyPoint>& last) const {
-    p.MediaPos = Time(p.MediaPos, previousTime);
+    p.MediaPos = FiniteTime(p.MediaPos, previousTime);
     p.oP = StrokePoint(last, p.EventID, p.oP);
   }
 
@@ -144,18 +124,6 @@ class TFileValues {
   int FNoteWidth, FNoteHeight;
   int32_t FReach;
 };
-
-template <typename Store, typename Each>
-void ForEachRecord(const fs::path& file, Each each) {
-  Store store;
-  store.LoadRecFromFile(file);
-  store.GoFirst();
-  const int n = store.RecCount();
-  for (int i = 0; i < n; ++i) {
-    each(store, i);
-    store.GoNext();
-  }
-}
 
 // Bounds the recorder left empty: the box of the stroke from its down to its
 // up point (from its first point when its down was lost). The points are
@@ -465,13 +433,6 @@ void TContents43::ShowNote(const std::u16string& noteName) {
 
 namespace {
 
-template <typename T>
-const std::vector<T>& Entry(const std::unordered_map<uint16_t, std::vector<T>>& map, uint16_t id) {
-  static const std::vector<T> kNone;
-  const auto it = map.find(id);
-  return it == map.end() ? kNone : it->second;
-}
-
 std::size_t TrackIndex(int track) {
   return static_cast<std::size_t>(TContents43::TrackOf(static_cast<uint8_t>(track)));
 }
@@ -486,7 +447,7 @@ const std::vector<int>& TContents43::DetailPositionsOf(int track, uint16_t id) c
     for (int i = 0; i < static_cast<int>(list.size()); ++i) index.DetailAt[list[i]->EventID].push_back(i);
     index.DetailsKey = KeyOf(list);
   }
-  return Entry(index.DetailAt, id);
+  return EntryOf(index.DetailAt, id);
 }
 
 TEventDetail* TContents43::DetailOf(int track, uint16_t id) const {
@@ -525,19 +486,19 @@ TContents43::TIdIndex& TContents43::EraseIndex(int track) const {
 }
 
 const std::vector<TPenPoint43*>& TContents43::PenPointsOf(int track, uint16_t id) const {
-  return Entry(PenIndex(track).Pens, id);
+  return EntryOf(PenIndex(track).Pens, id);
 }
 
 const std::vector<int>& TContents43::PenPositionsOf(int track, uint16_t id) const {
-  return Entry(PenIndex(track).PenAt, id);
+  return EntryOf(PenIndex(track).PenAt, id);
 }
 
 const std::vector<TErasePoint43*>& TContents43::ErasePointsOf(int track, uint16_t id) const {
-  return Entry(EraseIndex(track).Erases, id);
+  return EntryOf(EraseIndex(track).Erases, id);
 }
 
 const std::vector<int>& TContents43::ErasePositionsOf(int track, uint16_t id) const {
-  return Entry(EraseIndex(track).EraseAt, id);
+  return EntryOf(EraseIndex(track).EraseAt, id);
 }
 
 const std::vector<TEventDetailSub*>& TContents43::DetailSubsOf(int track, uint16_t id) const {
@@ -548,7 +509,7 @@ const std::vector<TEventDetailSub*>& TContents43::DetailSubsOf(int track, uint16
     for (const auto& S : list) index.Subs[S->EventID].push_back(S.get());
     index.SubsKey = KeyOf(list);
   }
-  return Entry(index.Subs, id);
+  return EntryOf(index.Subs, id);
 }
 
 const std::vector<TModifyEvent*>& TContents43::ModifyEventsAt(float mediaPos) const {
