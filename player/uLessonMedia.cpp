@@ -79,21 +79,62 @@ double HeaderMediaDuration(std::int32_t low, std::int32_t high) {
   return std::bit_cast<double>(bits);
 }
 
-double LessonLength43(const player43::TContents43& doc, double headerDuration) {
-  double last = 0;
-  const auto take = [&last](float t) {
-    if (std::isfinite(t)) last = std::max(last, static_cast<double>(t));
-  };
-  for (int t = 0; t < player43::kTrackCount; ++t) {
-    for (const auto& M : doc.MasterLists[t]) take(M->MediaPos);
-    for (const auto& p : doc.FreePenLists[t]) take(p->MediaPos);
-    for (const auto& p : doc.ErasePointsLists[t]) take(p->MediaPos);
-    for (const auto& E : doc.ModifyEventLists[t]) take(E->MediaPos);
+namespace {
+
+// The latest finite time of records' MediaPos, held to the longest lesson,
+// through Get (a record or a pointer to one).
+class TLatestTime {
+ public:
+  template <typename Records, typename Get>
+  void Take(const Records& records, Get get) {
+    for (const auto& r : records) {
+      const double t = get(r);
+      if (std::isfinite(t)) FLast = std::max(FLast, t);
+    }
   }
-  double length = std::min(last, kLongestLesson) + kTail;
+  [[nodiscard]] double Length() const { return std::min(FLast, kLongestLesson) + kTail; }
+
+ private:
+  double FLast = 0;
+};
+
+constexpr auto kByPointer = [](const auto& r) { return static_cast<double>(r->MediaPos); };
+constexpr auto kByValue = [](const auto& r) { return static_cast<double>(r.MediaPos); };
+
+}  // namespace
+
+double LessonLength43(const player43::TContents43& doc, double headerDuration) {
+  TLatestTime last;
+  for (int t = 0; t < player43::kTrackCount; ++t) {
+    last.Take(doc.MasterLists[t], kByPointer);
+    last.Take(doc.FreePenLists[t], kByPointer);
+    last.Take(doc.ErasePointsLists[t], kByPointer);
+    last.Take(doc.ModifyEventLists[t], kByPointer);
+  }
+  double length = last.Length();
   if (std::isfinite(headerDuration) && headerDuration > 0 && headerDuration <= kLongestLesson)
     length = std::max(length, headerDuration);
   return length;
+}
+
+double LessonLength41181(const player41::TContents41181& doc) {
+  // Every writer's timeline, states and stroke points: a lesson without its
+  // media lasts until the last of them.
+  TLatestTime last;
+  for (int w = 0; w < player41::kWriterCount; ++w) {
+    last.Take(doc.RecHeaderLists[w], kByPointer);
+    last.Take(doc.RecDetailLists[w], kByPointer);
+    last.Take(doc.RecPointsLists[w], kByPointer);
+  }
+  return last.Length();
+}
+
+double LessonLength411710(const player41::TContents411710& doc) {
+  TLatestTime last;
+  last.Take(doc.RecHeaderLists, kByValue);
+  last.Take(doc.RecDetailLists, kByValue);
+  last.Take(doc.RecPointsLists, kByValue);
+  return last.Length();
 }
 
 // ---------------------------------------------------------------- the clock

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "player/uContents411710.h"
+#include "player/uContents41181.h"
 #include "player/uContents43.h"
 #include "player/uMediaControl.h"
 
@@ -46,6 +48,9 @@ struct TLessonMedia {
 // that is longer (a positive number of at most a day; anything else is
 // ignored), and at least a second after the last event.
 [[nodiscard]] double LessonLength43(const player43::TContents43& doc, double headerDuration);
+// The same for the older formats, whose headers give no media length.
+[[nodiscard]] double LessonLength41181(const player41::TContents41181& doc);
+[[nodiscard]] double LessonLength411710(const player41::TContents411710& doc);
 
 // The board header's media length as the player keeps the header (its two
 // halves at offsets 152 and 156 of the 528-byte form).

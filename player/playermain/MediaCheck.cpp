@@ -63,8 +63,14 @@ void TfrmPlayerMain::MediaOpenStateChanged(int NewState) {
 void TfrmPlayerMain::PlayWithoutMedia(int MessageKey) {
   if (FLessonClock || (FMediaOverride && FMediaOverride != FLessonClock.get())) return;
   if (ContentsVersion == 0) return;
-  const double length = LessonLength43(
-      Contents43, ContentsVersion == 3 ? HeaderMediaDuration(ContentsInfo.Int152, ContentsInfo.Int156) : 0.0);
+  double length = 0;
+  switch (ContentsVersion) {
+    case 1: length = LessonLength41181(Contents41181); break;
+    case 2: length = LessonLength411710(Contents411710); break;
+    default:
+      length = LessonLength43(Contents43, HeaderMediaDuration(ContentsInfo.Int152, ContentsInfo.Int156));
+      break;
+  }
   FLessonClock = std::make_unique<TLessonClock>(length);
   FLessonClock->OnOpenStateChange = [this](int state) { MediaPlayerOpenStateChange(state); };
   FLessonClock->OnPlayStateChange = [this](int state) { MediaPlayerPlayStateChange(state); };

@@ -57,7 +57,7 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
   // in 4.1.18, a green one of pen user 1 on its upper right at 1.5 s); note
   // n2 from 3 s with a blue block on its right half at 4 s. leaveOut: files
   // the contents go without.
-  fs::path PackLesson(const std::set<std::string>& leaveOut = {}) {
+  fs::path PackLesson(const std::set<std::string>& leaveOut = {}, bool withMedia = true) {
     EXPECT_FALSE(SeekableSound().empty()) << "ffmpeg makes the lesson's sound";
     OldContentsFolder f(std::string("window-") + GetParam().Name, GetParam().Format);
     f.NoteChange(0, 1, 0.0, 1);
@@ -86,8 +86,9 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
       f.Shape(1, green, 105);
     }
     f.Write({"n1", "n2"}, true, leaveOut);
-    return PackContents(std::string("lesson-") + GetParam().Name + ".vlt",
-                        f.ContentsFiles(f.Header(), SeekableSound()));
+    Files files = f.ContentsFiles(f.Header(), SeekableSound());
+    if (!withMedia) files.erase(f.Header().MediaKind == 2 ? "$Video.wmv" : "$Audio.wma");
+    return PackContents(std::string("lesson-") + GetParam().Name + ".vlt", files);
   }
 
   const player41::TCanvas41& Canvas() {
@@ -192,6 +193,21 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
     EXPECT_TRUE(BlueShown());
     EXPECT_FALSE(RedShown());
   }
+  w.StopTimers();
+}
+
+TEST_P(OlderLessonWindow, WithoutItsMediaTheLessonLastsUntilItsLastDrawing) {
+  auto& w = Start();
+  w.resize(1008, 730);
+  w.OpenFile(PackLesson({}, false).u16string());
+  ASSERT_TRUE(w.Replay()->Loaded());
+  // The lesson's own clock stands in for the lost media, told by a message.
+  ASSERT_TRUE(WaitUntil([&] { return w.Media()->PlayState() == static_cast<int>(kPlaying); }, 15000));
+  EXPECT_FALSE(platform::TDialogScript::Shown().empty());
+  EXPECT_GT(w.Media()->Duration(), kBlueAt);
+  // It plays on to the second note's drawing instead of ending before it.
+  ASSERT_TRUE(WaitUntil([&] { return BlueShown(); }, 15000)) << "ended at " << w.Media()->Position();
+  EXPECT_EQ(w.CurrNote(), 1);
   w.StopTimers();
 }
 
