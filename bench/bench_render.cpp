@@ -1,9 +1,14 @@
-// What a full page redraw costs: a 1920 x 1080 page holding 1,000 free-pen
-// strokes of 100 points each at pen width 4, painted as the board's DrawBS
-// paints it (page image from its decoded file, every object replayed
-// through the smoothing pen, logo), against the cost of one plain copy of
-// the page and of its copy onto the screen surface. One frame at 60 Hz is
-// 16.7 ms.
+// What painting a page costs: a 1920 x 1080 page holding 1,000 free-pen
+// strokes of 100 points each at pen width 4. The reference is the page
+// painted whole as the board painted it before it kept its picture (page
+// image, every object replayed through the smoothing pen, logo, on one
+// thread: DrawBSFullPage); against it, in the same run, the kept picture of
+// TileCache: a full rebuild (every object recorded and every tile painted)
+// on one thread and on the workers, a repaint from the kept tiles, deleting
+// and moving one stroke, and a page whose strokes are half light-pen and cut
+// by free-eraser strokes against the plain page. The plain copy of the page
+// and its copy onto the screen surface stand beside them. One frame at 60 Hz
+// is 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -12,8 +17,10 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "board/canvas/PageRender.h"
+#include "board/canvas/TileCache.h"
 #include "platform/Bitmap32.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
@@ -27,8 +34,9 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kStrokes = 1000, kPoints = 100, kPenWidth = 4;
 const std::u16string kPage = u"w_000000000000001";
 
-// A document of wandering strokes spread over the page, all on one page of slot 0.
-void MakeDocument() {
+// A document of wandering strokes spread over the page, all on one page of
+// slot 0; with light, every other stroke is a light-pen stroke.
+void MakeDocument(bool light = false) {
   ResetEventLists();
   NoteFileList = {kPage + u".bmp"};
   std::mt19937 random(7);
@@ -44,7 +52,7 @@ void MakeDocument() {
     D->EventID = EM->EventID;
     D->PenColor = 0x00402010;
     D->PenWidth = kPenWidth;
-    D->Transparent = 255;
+    D->Transparent = light && s % 2 ? 127 : 255;
     D->NoteWidth = kWidth;
     D->NoteHeight = kHeight;
     int minX = kWidth, minY = kHeight, maxX = 0, maxY = 0;
@@ -131,6 +139,195 @@ void CopyToSurface(benchmark::State& state) {
   }
 }
 BENCHMARK(CopyToSurface)->Unit(benchmark::kMillisecond);
+
+
+// Free-eraser strokes across the page, each cutting every stroke whose
+// frame its line crosses, as the eraser records them.
+void AddEraserCuts(int lines) {
+  const int size = 12;
+  for (int l = 0; l < lines; ++l) {
+    const int y = 40 + l * (kHeight - 80) / std::max(1, lines - 1);
+    const auto id = static_cast<uint16_t>(MasterLists[0].size());
+    auto EM = std::make_unique<TEventMaster>();
+    EM->Kind = TEventKind::ekFreeEraser;
+    EM->EventID = id;
+    EM->NoteName = kPage;
+    auto D = std::make_unique<TEventDetail>();
+    D->EventID = id;
+    D->PenWidth = size;
+    D->NoteWidth = kWidth;
+    D->NoteHeight = kHeight;
+    for (int x = 0; x <= kWidth; x += 8) {
+      auto Q = std::make_unique<TErasePoints>();
+      Q->EventID = id;
+      Q->MouseAction = x == 0 ? TMouseBtn::mobDown : x + 8 > kWidth ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+      Q->oP = TMyPoint{x, y};
+      ErasePointsLists[0].push_back(std::move(Q));
+    }
+    std::vector<std::unique_ptr<TEventDetailSub>> cuts;
+    for (const auto& object : DetailLists[0]) {
+      if (object->EventID >= kStrokes) continue;
+      const TMyRect& b = object->BoundRF;
+      if (y + size < b.Y || y - size > b.Y + b.Height) continue;
+      auto S = std::make_unique<TEventDetailSub>();
+      S->EventID = object->EventID;
+      S->EraseID = id;
+      S->BoundRF = b;
+      S->Size = size;
+      cuts.push_back(std::move(S));
+    }
+    for (auto& S : cuts) DetailSubLists[0].push_back(std::move(S));
+    MasterLists[0].push_back(std::move(EM));
+    DetailLists[0].push_back(std::move(D));
+  }
+}
+
+// The kept picture of the page with its page image painted in.
+struct TTiledPage {
+  explicit TTiledPage(int threads) : tiles(threads), page(kWidth, kHeight) {
+    TPageImageCache images;
+    tiles.Background().SetSize(kWidth, kHeight);
+    DrawPageImage(tiles.Background(), images.Get(PageFile()), 1.0);
+    tiles.BackgroundChanged();
+    tiles.SetLogo(TInfo{});
+  }
+  TPageTiles::TStats Render() { return tiles.Render(BoardPaintSource(), 0, page); }
+  TPageTiles tiles;
+  TBitmap32 page;
+};
+
+// A full rebuild: every object recorded again (as after a zoom) and every
+// tile painted. Argument: threads (0: one per core).
+void TiledFullRebuild(benchmark::State& state) {
+  MakeDocument();
+  TTiledPage tiled(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    tiled.tiles.Clear();
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["threads"] = tiled.tiles.Threads();
+  ResetEventLists();
+}
+BENCHMARK(TiledFullRebuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every tile painted again from the objects' kept fills (the page image
+// changed, the size did not).
+void TiledRepaintAllTiles(benchmark::State& state) {
+  MakeDocument();
+  TTiledPage tiled(static_cast<int>(state.range(0)));
+  tiled.Render();
+  for (auto _ : state) {
+    tiled.tiles.BackgroundChanged();
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["threads"] = tiled.tiles.Threads();
+  ResetEventLists();
+}
+BENCHMARK(TiledRepaintAllTiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A repaint from the cache: the kept tiles copied into the page bitmap.
+void RepaintFromCache(benchmark::State& state) {
+  MakeDocument();
+  TTiledPage tiled(0);
+  tiled.Render();
+  for (auto _ : state) {
+    tiled.tiles.CopyTo(tiled.page);
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  ResetEventLists();
+}
+BENCHMARK(RepaintFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A redraw when nothing changed: the page's objects looked up and compared
+// with the picture, and the picture copied.
+void RedrawUnchanged(benchmark::State& state) {
+  MakeDocument();
+  TTiledPage tiled(0);
+  tiled.Render();
+  for (auto _ : state) {
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  ResetEventLists();
+}
+BENCHMARK(RedrawUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Deleting one stroke and bringing it back (undo), one redraw each.
+void DeleteOneStroke(benchmark::State& state) {
+  MakeDocument();
+  TTiledPage tiled(0);
+  tiled.Render();
+  TEventDetail& D = *DetailLists[0][kStrokes / 2];
+  int tiles = 0;
+  for (auto _ : state) {
+    D.Deleted = !D.Deleted;
+    tiles += tiled.Render().TilesPainted;
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
+  ResetEventLists();
+}
+BENCHMARK(DeleteOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Moving one stroke 30 pixels and back, one redraw each.
+void MoveOneStroke(benchmark::State& state) {
+  MakeDocument();
+  TTiledPage tiled(0);
+  tiled.Render();
+  TEventDetail& D = *DetailLists[0][kStrokes / 2];
+  std::vector<TFreePenPoints*> points;
+  for (const auto& F : FreePenLists[0])
+    if (F->EventID == D.EventID) points.push_back(F.get());
+  int step = 30, tiles = 0;
+  for (auto _ : state) {
+    D.BoundRF.X += step;
+    for (TFreePenPoints* F : points) F->mP.X += step;
+    step = -step;
+    tiles += tiled.Render().TilesPainted;
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
+  ResetEventLists();
+}
+BENCHMARK(MoveOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Half the strokes light-pen, cut by 30 eraser strokes across the page,
+// against the plain page; both a full rebuild on the workers.
+// Argument 1: eraser clips and light strokes, 0: the plain page.
+void TiledFullRebuildCutAndLight(benchmark::State& state) {
+  const bool cut = state.range(0) != 0;
+  MakeDocument(cut);
+  if (cut) AddEraserCuts(30);
+  TTiledPage tiled(0);
+  for (auto _ : state) {
+    tiled.tiles.Clear();
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["cuts"] = static_cast<double>(DetailSubLists[0].size());
+  ResetEventLists();
+}
+BENCHMARK(TiledFullRebuildCutAndLight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same two pages painted whole by the object painter on one thread.
+void DrawBSFullPageCutAndLight(benchmark::State& state) {
+  const bool cut = state.range(0) != 0;
+  MakeDocument(cut);
+  if (cut) AddEraserCuts(30);
+  TBitmap32 page(kWidth, kHeight);
+  TPageImageCache images;
+  TObjectPainter painter;
+  const auto file = PageFile();
+  for (auto _ : state) {
+    DrawPageImage(page, images.Get(file), 1.0);
+    painter.DrawObjects(page, 0);
+    benchmark::DoNotOptimize(page.PixelS(960, 540));
+  }
+  ResetEventLists();
+}
+BENCHMARK(DrawBSFullPageCutAndLight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "board/canvas/PageRender.h"
+#include "board/canvas/TileCache.h"
 #include "platform/Bitmap32.h"
 #include "platform/GdiPlus.h"
 #include "platform/Messages.h"
@@ -142,6 +143,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
   // Painting of the page and its objects.
   void DrawBS();
+  // The page picture DrawBS keeps in tiles (null before the first redraw of a page).
+  [[nodiscard]] TPageTiles* PageTiles() { return FPageTiles.get(); }
   void DrawObject(const TEventMaster& EM, platform::TBitmap32& Bmp, int NoteIndex);
   void DrawBackground(platform::TBitmap32& Bmp, const TEventMaster& EM);
   void DrawBGImage(platform::TBitmap32& Bmp);
@@ -847,6 +850,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   QRect FCurrPaperRect;
   std::unique_ptr<TObjectPainter> FObjectPainter;
   std::unique_ptr<TPageImageCache> FPageImageCache;
+  // The page picture DrawBS keeps up to date, and what its background was made from.
+  std::unique_ptr<TPageTiles> FPageTiles;
   // What BackBmp was built from.
   struct TBackKey {
     std::filesystem::path File;
@@ -860,6 +865,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
     bool operator==(const TBackKey&) const = default;
   };
   TBackKey FBackKey;
+  TBackKey FTilesKey;
   [[nodiscard]] std::filesystem::path CurrentPageFile() const;
   [[nodiscard]] TBackKey BackKeyFor(const std::filesystem::path& pageFile) const;
   bool SyncPaintBox();

@@ -203,6 +203,18 @@ const QImage& TBitmap32::Image() const {
   return FImage;
 }
 
+std::uint32_t* TBitmap32::Bits() {
+  if (FImage.isNull()) return nullptr;
+  EndPainting();
+  return reinterpret_cast<std::uint32_t*>(FImage.bits());
+}
+
+const std::uint32_t* TBitmap32::ConstBits() const {
+  if (FImage.isNull()) return nullptr;
+  EndPainting();
+  return reinterpret_cast<const std::uint32_t*>(FImage.constBits());
+}
+
 QPainter* TBitmap32::PainterFor(std::uint64_t stamp, bool& stateKept) {
   stateKept = false;
   if (FImage.isNull()) return nullptr;

@@ -78,6 +78,13 @@ class TBitmap32 {
   // The picture, for copying to the screen. Valid until the next change.
   [[nodiscard]] const QImage& Image() const;
 
+  // The pixels (premultiplied ARGB) for code that fills them itself: row y
+  // starts at Bits() + y * Stride(). Valid until the size changes or a
+  // painter draws on the bitmap; null without pixels.
+  [[nodiscard]] std::uint32_t* Bits();
+  [[nodiscard]] const std::uint32_t* ConstBits() const;
+  [[nodiscard]] std::ptrdiff_t Stride() const { return FImage.bytesPerLine() / 4; }
+
  private:
   friend class TGPGraphics;
 

@@ -10,12 +10,13 @@
 #include <QString>
 #include <QTransform>
 #include <algorithm>
-#include <bit>
+#include <span>
 #include <atomic>
 #include <cmath>
 #include <optional>
 
 #include "platform/Bitmap32.h"
+#include "platform/FixedRaster.h"
 
 namespace veltra::platform {
 
@@ -234,7 +235,9 @@ std::vector<QPointF> BendPoints(const std::vector<QPointF>& points, double toler
       if (cross(lo, um) > 0) lo = um;
     }
   }
-  kept.push_back(p.back());
+  // The last point may already stand there: a repeated point would give a
+  // side of no length, whose normal is no number.
+  if (p.back() != kept.back()) kept.push_back(p.back());
   return kept;
 }
 
@@ -248,171 +251,6 @@ QPolygonF RoundStroke(const std::vector<QPointF>& points, double width, double s
   AppendRoundSide(outline, p, width / 2, scale);
   return outline;
 }
-
-// Polygons filled straight into a bitmap's pixels with exact area coverage
-// under the non-zero rule: every edge adds the signed area it leaves to its
-// right into a row of cells, and a running sum along each row gives each
-// pixel's coverage. All polygons added before Blend are painted together,
-// once, so overlapping parts of a stroke outline are not painted twice. A
-// pixel (x, y) here covers [x, x + 1] x [y, y + 1].
-class TCoverageRaster {
- public:
-  // The cells for polygons lying inside box; false when it is too large,
-  // and the caller paints some other way.
-  bool Reset(QRect box) {
-    if (box.isEmpty() || static_cast<std::int64_t>(box.width() + 2) * box.height() > kMaxCells) return false;
-    FBox = box;
-    FStride = box.width() + 2;
-    const std::size_t cells = static_cast<std::size_t>(FStride) * box.height();
-    if (FCells.size() < cells) FCells.resize(cells, 0.0f);
-    FWords = (FStride + 63) / 64;
-    const std::size_t words = static_cast<std::size_t>(FWords) * box.height();
-    if (FMask.size() < words) FMask.resize(words, 0);
-    return true;
-  }
-
-  void AddPolygon(const QPolygonF& polygon) {
-    const qsizetype n = polygon.size();
-    for (qsizetype i = 0; i < n; ++i) Edge(polygon[i], polygon[(i + 1) % n]);
-  }
-
-  // Blends the colour by the coverage into the pixels of image inside
-  // bounds, and empties the cells for the next use.
-  void Blend(QImage& image, QRect bounds, TColor32 argb) {
-    const std::uint32_t a = AlphaOf(argb);
-    const std::uint32_t r = Mul(RedOf(argb), a), g = Mul(GreenOf(argb), a), b = Mul(BlueOf(argb), a);
-    const QRgb solid = qRgba(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), static_cast<int>(a));
-    bounds &= image.rect();
-    auto blend = [&](QRgb& pixel, std::uint32_t c) {
-      const std::uint32_t sa = Mul(a, c), keep = 255 - sa;
-      const QRgb d = pixel;
-      pixel = qRgba(static_cast<int>(Mul(r, c) + Mul(qRed(d), keep)), static_cast<int>(Mul(g, c) + Mul(qGreen(d), keep)),
-                    static_cast<int>(Mul(b, c) + Mul(qBlue(d), keep)), static_cast<int>(sa + Mul(qAlpha(d), keep)));
-    };
-    auto coverage = [](float sum) { return static_cast<std::uint32_t>(std::min(1.0f, std::abs(sum)) * 255.0f + 0.5f); };
-    // Ask for the pixels' memory of every row first, so that fetching them
-    // overlaps instead of waiting row after row.
-    for (int row = 0; row < FBox.height(); ++row) {
-      const int y = FBox.y() + row;
-      if (y < bounds.top() || y > bounds.bottom()) continue;
-      const std::uint64_t* mask = FMask.data() + static_cast<std::size_t>(row) * FWords;
-      for (int w = 0; w < FWords; ++w) {
-        if (!mask[w]) continue;
-        const int x = std::clamp(FBox.x() + w * 64 + std::countr_zero(mask[w]), 0, image.width() - 1);
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x;
-        __builtin_prefetch(line, 1);
-        __builtin_prefetch(line + 16, 1);
-        break;
-      }
-    }
-    for (int row = 0; row < FBox.height(); ++row) {
-      std::uint64_t* mask = FMask.data() + static_cast<std::size_t>(row) * FWords;
-      float* cell = FCells.data() + static_cast<std::size_t>(row) * FStride;
-      const int y = FBox.y() + row;
-      QRgb* line = y >= bounds.top() && y <= bounds.bottom() ? reinterpret_cast<QRgb*>(image.scanLine(y)) : nullptr;
-      float sum = 0;
-      int next = -1;
-      for (int w = 0; w < FWords; ++w) {
-        while (mask[w]) {
-          const int i = w * 64 + std::countr_zero(mask[w]);
-          mask[w] &= mask[w] - 1;
-          // The cells between two touched ones keep the running sum.
-          if (line && next >= 0 && i > next) {
-            if (const std::uint32_t c = coverage(sum)) {
-              const int x1 = std::max(FBox.x() + next, bounds.left()), x2 = std::min(FBox.x() + i - 1, bounds.right());
-              if (c == 255 && a == 255) {
-                if (x1 <= x2) std::fill(line + x1, line + x2 + 1, solid);
-              } else {
-                for (int x = x1; x <= x2; ++x) blend(line[x], c);
-              }
-            }
-          }
-          sum += cell[i];
-          cell[i] = 0;
-          next = i + 1;
-          const int x = FBox.x() + i;
-          if (!line || x < bounds.left() || x > bounds.right()) continue;
-          if (const std::uint32_t c = coverage(sum)) {
-            if (c == 255 && a == 255) {
-              line[x] = solid;
-            } else {
-              blend(line[x], c);
-            }
-          }
-        }
-      }
-    }
-  }
-
- private:
-  static constexpr std::int64_t kMaxCells = std::int64_t{1} << 22;  // 16 MB of cells
-
-  static std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
-    const std::uint32_t t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-  }
-
-  void Add(int row, int i, float value) {
-    FCells[static_cast<std::size_t>(row) * FStride + static_cast<std::size_t>(i)] += value;
-    FMask[static_cast<std::size_t>(row) * FWords + static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
-  }
-
-  void Edge(QPointF from, QPointF to) {
-    float x0 = static_cast<float>(from.x() - FBox.x()), y0 = static_cast<float>(from.y() - FBox.y());
-    float x1 = static_cast<float>(to.x() - FBox.x()), y1 = static_cast<float>(to.y() - FBox.y());
-    if (y0 == y1) return;
-    float dir = 1;
-    if (y0 > y1) {
-      std::swap(x0, x1);
-      std::swap(y0, y1);
-      dir = -1;
-    }
-    const float dxdy = (x1 - x0) / (y1 - y0);
-    float x = x0;
-    const int rowFrom = std::max(0, static_cast<int>(std::floor(y0)));
-    const int rowTo = std::min(FBox.height(), static_cast<int>(std::ceil(y1)));
-    if (y0 < rowFrom) x += (rowFrom - y0) * dxdy;
-    for (int row = rowFrom; row < rowTo; ++row) {
-      const float dy = std::min(static_cast<float>(row + 1), y1) - std::max(static_cast<float>(row), y0);
-      const float xnext = x + dxdy * dy;
-      const float d = dy * dir;
-      const float xa = std::min(x, xnext), xb = std::max(x, xnext);
-      const float xaFloor = std::floor(xa);
-      const int ia = static_cast<int>(xaFloor);
-      const float xbCeil = std::ceil(xb);
-      const int ib = static_cast<int>(xbCeil);
-      if (ib <= ia + 1) {
-        const float xm = 0.5f * (x + xnext) - xaFloor;
-        Add(row, ia, d - d * xm);
-        Add(row, ia + 1, d * xm);
-      } else {
-        const float s = 1.0f / (xb - xa);
-        const float xaf = xa - xaFloor;
-        const float a0 = 0.5f * s * (1 - xaf) * (1 - xaf);
-        const float xbf = xb - xbCeil + 1;
-        const float am = 0.5f * s * xbf * xbf;
-        Add(row, ia, d * a0);
-        if (ib == ia + 2) {
-          Add(row, ia + 1, d * (1 - a0 - am));
-        } else {
-          const float a1 = s * (1.5f - xaf);
-          Add(row, ia + 1, d * (a1 - a0));
-          for (int i = ia + 2; i < ib - 1; ++i) Add(row, i, d * s);
-          const float a2 = a1 + static_cast<float>(ib - ia - 3) * s;
-          Add(row, ib - 1, d * (1 - a2 - am));
-        }
-        Add(row, ib, d * am);
-      }
-      x = xnext;
-    }
-  }
-
-  QRect FBox;
-  int FStride = 0;
-  std::vector<float> FCells;
-  int FWords = 0;
-  std::vector<std::uint64_t> FMask;  // per row one bit for each cell that got a value
-};
 
 QPolygonF EllipsePolygon(const QRectF& box, double scale) {
   const double rx = box.width() / 2, ry = box.height() / 2;
@@ -849,12 +687,15 @@ void TGPImageAttributes::SetColorMatrixAlpha(float alphaFactor) {
 struct TGPGraphics::Impl {
   TBitmap32* bitmap = nullptr;
   QPainter* external = nullptr;
+  TFillRecording* recording = nullptr;  // recording: fills are kept here, nothing is painted
+  QSize recordSize;
   bool antialias = false;
   QTransform world;
   std::optional<QRegion> clip;  // device pixels; none: everything
   std::uint64_t stamp = NextStamp();
 
   [[nodiscard]] QSize DeviceSize() const {
+    if (recording) return recordSize;
     if (bitmap) return {bitmap->Width(), bitmap->Height()};
     if (external && external->device()) return {external->device()->width(), external->device()->height()};
     return {};
@@ -864,6 +705,11 @@ struct TGPGraphics::Impl {
   // caller sets the transform and what it draws with. For a borrowed painter
   // the caller brackets the drawing with save and restore.
   QPainter* Begin() {
+    if (recording) {
+      // The object must be painted; its fills alone do not make it.
+      recording->NeedsPainter = true;
+      return nullptr;
+    }
     QPainter* p = nullptr;
     bool stateKept = false;
     if (bitmap) {
@@ -912,45 +758,55 @@ struct TGPGraphics::Impl {
   // Where vector geometry lands on the device.
   [[nodiscard]] QTransform VectorTransform() const { return antialias ? world * kPixelCentres : world; }
 
-  // Shapes may go straight into a bitmap's pixels when nothing stands in the
-  // way: drawn anti-aliased, under a transform that keeps circles round,
-  // inside a plain rectangle of clip or none.
+  // Shapes may go straight into a bitmap's pixels (or into a recording)
+  // when nothing stands in the way: drawn anti-aliased, under a transform
+  // that keeps circles round.
   [[nodiscard]] bool Direct() const {
-    return bitmap && antialias && std::abs(world.m11() - world.m22()) < 1e-9 &&
-           std::abs(world.m12() + world.m21()) < 1e-9 && (!clip || clip->rectCount() <= 1) &&
-           bitmap->FImage.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool conformal =
+        std::abs(world.m11() - world.m22()) < 1e-9 && std::abs(world.m12() + world.m21()) < 1e-9;
+    if (recording) return antialias && conformal;
+    return bitmap && antialias && conformal && bitmap->FImage.format() == QImage::Format_ARGB32_Premultiplied;
   }
 
   // Fills the device polygons together, once, under the non-zero rule with
   // the colour, inside the clip. False when they cover too large an area
-  // for the raster, and the caller paints some other way.
+  // for the raster or lie beyond it, and the caller paints some other way.
   bool FillDirect(const std::vector<QPolygonF>& outlines, TColor32 color) {
-    const QRect device = bitmap->FImage.rect();
+    const QSize size = DeviceSize();
+    const QRect device(0, 0, size.width(), size.height());
     const QRect bounds = clip ? (clip->rectCount() ? clip->boundingRect() & device : QRect()) : device;
     if (bounds.isEmpty()) return true;
-    QRectF box;
-    bool any = false;
+    static thread_local std::vector<TFixedEdge> edges;
+    edges.clear();
     for (const QPolygonF& outline : outlines) {
       if (outline.isEmpty()) continue;
-      box |= outline.boundingRect();
-      any = true;
+      // QPointF is a pair of doubles.
+      const std::span<const double> xy(reinterpret_cast<const double*>(outline.constData()),
+                                       static_cast<std::size_t>(outline.size()) * 2);
+      if (!AppendPolygonEdges(xy, edges)) return false;
     }
-    if (!any) return true;
-    // Coordinates beyond any device (or not numbers) are left to the painter.
-    constexpr double kFar = 1 << 24;
-    if (!(std::abs(box.left()) < kFar && std::abs(box.right()) < kFar && std::abs(box.top()) < kFar &&
-          std::abs(box.bottom()) < kFar))
+    const TPixelBox limit{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
+    const TPixelBox box = EdgeBounds(edges).Intersected(limit);
+    if (box.Empty()) return true;
+    std::vector<TPixelBox> rects;
+    if (clip && clip->rectCount() > 1) {
+      for (const QRect& r : *clip) {
+        const TPixelBox b{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        if (b.Intersects(box)) rects.push_back(b);
+      }
+      if (rects.empty()) return true;
+    }
+    if (recording) {
+      recording->Fills.push_back(TRecordedFill{edges, color, box, std::move(rects)});
+      return true;
+    }
+    if ((box.Right - box.Left) * static_cast<std::int64_t>(box.Bottom - box.Top) > TFixedRaster::kMaxCells)
       return false;
-    const QRect cells(QPoint(static_cast<int>(std::floor(box.left())) - 1, static_cast<int>(std::floor(box.top())) - 1),
-                      QPoint(static_cast<int>(std::ceil(box.right())) + 1, static_cast<int>(std::ceil(box.bottom())) + 1));
-    if (!cells.intersects(bounds)) return true;
-    static thread_local TCoverageRaster raster;
-    if (!raster.Reset(cells)) return false;
+    static thread_local TFixedRaster raster;
     // Writing the pixels may not give the image new memory under a painter still at work on it.
     if (!bitmap->FImage.isDetached()) bitmap->EndPainting();
-    for (const QPolygonF& outline : outlines) raster.AddPolygon(outline);
-    raster.Blend(bitmap->FImage, bounds, color);
-    return true;
+    auto* bits = reinterpret_cast<std::uint32_t*>(bitmap->FImage.bits());
+    return raster.Fill(edges, color, box, bits, bitmap->FImage.bytesPerLine() / 4, rects);
   }
 };
 
@@ -960,6 +816,11 @@ TGPGraphics::TGPGraphics(TBitmap32& bitmap) : d(std::make_unique<Impl>()) {
 
 TGPGraphics::TGPGraphics(QPainter& painter) : d(std::make_unique<Impl>()) {
   d->external = &painter;
+}
+
+TGPGraphics::TGPGraphics(int width, int height, TFillRecording& recording) : d(std::make_unique<Impl>()) {
+  d->recording = &recording;
+  d->recordSize = QSize(std::max(width, 0), std::max(height, 0));
 }
 
 TGPGraphics::~TGPGraphics() = default;

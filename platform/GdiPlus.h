@@ -43,6 +43,7 @@ using veltra::TGPPointF;
 using veltra::TGPRectF;
 
 class TBitmap32;
+struct TFillRecording;
 
 enum class TStatus { Ok, GenericError, InvalidParameter, FileNotFound, UnknownImageFormat };
 
@@ -196,6 +197,11 @@ class TGPGraphics {
   // Draws through a painter that is active for this object's whole life (a
   // widget's painter during its paint event); the painter's state is kept.
   explicit TGPGraphics(QPainter& painter);
+  // Paints nothing: keeps in the recording, in device pixels of a width x
+  // height device, every fill that would go straight into a bitmap's
+  // pixels, and notes when something else was to be drawn. The recording
+  // is borrowed.
+  TGPGraphics(int width, int height, TFillRecording& recording);
   ~TGPGraphics();
   TGPGraphics(const TGPGraphics&) = delete;
   TGPGraphics& operator=(const TGPGraphics&) = delete;

@@ -12,20 +12,35 @@ using platform::TBitmap32;
 void TfrmCanvas::DrawBS() {
   if (!MemBMP || MemBMP->Empty()) return;
   const std::filesystem::path file = CurrentPageFile();
-  if (!file.empty()) {
-    if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
-    DrawPageImage(*MemBMP, FPageImageCache->Get(file), FBGScale);
-    // What the free eraser uncovers follows the page, its zoom and its size.
-    const TBackKey key = BackKeyFor(file);
-    if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
-    if (!(key == FBackKey) || BackBmp->Width() != MemBMP->Width() || BackBmp->Height() != MemBMP->Height()) {
-      BackBmp->Assign(*MemBMP);
-      ::veltra::DrawLogo(*BackBmp, AppInfo);
-      FBackKey = key;
-    }
+  if (file.empty()) {
+    // No page to start from: the objects go over what the bitmap holds,
+    // and the kept picture no longer shows it.
+    if (FPageTiles) FPageTiles->Clear();
+    ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
+    ::veltra::DrawLogo(*MemBMP, AppInfo);
+    return;
   }
-  ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
-  ::veltra::DrawLogo(*MemBMP, AppInfo);
+  // The page is painted from its kept picture: only the tiles that what
+  // changed on the page reaches are painted again.
+  if (!FPageTiles) FPageTiles = std::make_unique<TPageTiles>();
+  TBitmap32& background = FPageTiles->Background();
+  const TBackKey key = BackKeyFor(file);
+  if (!(key == FTilesKey) || background.Width() != MemBMP->Width() || background.Height() != MemBMP->Height()) {
+    if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
+    background.SetSize(MemBMP->Width(), MemBMP->Height());
+    DrawPageImage(background, FPageImageCache->Get(file), FBGScale);
+    FPageTiles->BackgroundChanged();
+    FTilesKey = key;
+  }
+  // What the free eraser uncovers follows the page, its zoom and its size.
+  if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
+  if (!(key == FBackKey) || BackBmp->Width() != MemBMP->Width() || BackBmp->Height() != MemBMP->Height()) {
+    BackBmp->Assign(background);
+    ::veltra::DrawLogo(*BackBmp, AppInfo);
+    FBackKey = key;
+  }
+  FPageTiles->SetLogo(AppInfo);
+  FPageTiles->Render(BoardPaintSource(), FCurrNote - 1, *MemBMP);
 }
 
 void TfrmCanvas::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {

@@ -328,15 +328,10 @@ bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cach
   return !step || step(pages, pages);
 }
 
-void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& Detail,
-                          TBitmap32& Bmp, std::span<const TFreePenPoints* const> points) {
-  const TEventDetail* D = &Detail;
-  const int BW = Bmp.Width(), BH = Bmp.Height();
-  if (BW <= 0 || BH <= 0) return;
-
-  // The work area: the frame grown by 20 on every side, turned with the
-  // object; nothing drawn reaches beyond it.
-  const TGPRectF R = ScaleMyRect(BW, BH, D->BoundRF, D->NoteWidth, D->NoteHeight);
+platform::TPixelBox TObjectPainter::WorkArea(const TEventDetail& D, int BW, int BH) {
+  // The frame grown by 20 on every side, turned with the object; nothing
+  // drawn reaches beyond it.
+  const TGPRectF R = ScaleMyRect(BW, BH, D.BoundRF, D.NoteWidth, D.NoteHeight);
   const double fx = R.X - kFrameMargin, fy = R.Y - kFrameMargin;
   const double fw = R.Width + 2 * kFrameMargin, fh = R.Height + 2 * kFrameMargin;
   const TPoint centre{Round32(fx + fw / 2), Round32(fy + fh / 2)};
@@ -346,19 +341,56 @@ void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, c
                              {Round32(fx), Round32(fy + fh)}};
   int left = 10000, top = 10000, right = 0, bottom = 0;
   for (const TPoint& corner : corners) {
-    const TPoint p = RotatePoint(corner, centre, D->Angle);
+    const TPoint p = RotatePoint(corner, centre, D.Angle);
     left = std::min(left, p.X);
     top = std::min(top, p.Y);
     right = std::max(right, p.X);
     bottom = std::max(bottom, p.Y);
   }
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right, bottom};
+}
 
+void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& Detail,
+                          TBitmap32& Bmp, std::span<const TFreePenPoints* const> points) {
+  const int BW = Bmp.Width(), BH = Bmp.Height();
+  if (BW <= 0 || BH <= 0) return;
   TGPGraphics G(Bmp);
+  Draw(objects, EM, Detail, G, BW, BH, points, nullptr);
+}
+
+void TObjectPainter::Record(const TPageObjects& objects, const TPageObjects::TObject& o, int BW, int BH,
+                            platform::TFillRecording& recording) {
+  if (BW <= 0 || BH <= 0) return;
+  TGPGraphics G(BW, BH, recording);
+  Draw(objects, *o.EM, *o.D, G, BW, BH, o.Points, nullptr);
+}
+
+void TObjectPainter::DrawWithin(const TPageObjects& objects, const TPageObjects::TObject& o, TBitmap32& Bmp,
+                                platform::TPixelBox box) {
+  const int BW = Bmp.Width(), BH = Bmp.Height();
+  if (BW <= 0 || BH <= 0) return;
+  TGPGraphics G(Bmp);
+  Draw(objects, *o.EM, *o.D, G, BW, BH, o.Points, &box);
+}
+
+void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& Detail,
+                          TGPGraphics& G, int BW, int BH, std::span<const TFreePenPoints* const> points,
+                          const platform::TPixelBox* within) {
+  const TEventDetail* D = &Detail;
+  const platform::TPixelBox area = WorkArea(*D, BW, BH);
+  if (area.Empty()) return;
+  const TGPRectF R = ScaleMyRect(BW, BH, D->BoundRF, D->NoteWidth, D->NoteHeight);
+
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
-  G.SetClip(TGPRectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
-                     static_cast<float>(bottom - top)},
+  G.SetClip(TGPRectF{static_cast<float>(area.Left), static_cast<float>(area.Top),
+                     static_cast<float>(area.Right - area.Left), static_cast<float>(area.Bottom - area.Top)},
             platform::TCombineMode::CombineModeReplace);
+  if (within)
+    G.SetClip(TGPRectF{static_cast<float>(within->Left), static_cast<float>(within->Top),
+                       static_cast<float>(within->Right - within->Left),
+                       static_cast<float>(within->Bottom - within->Top)},
+              platform::TCombineMode::CombineModeIntersect);
   ClipErasures(objects, G, *D, BW, BH);
 
   // Everything below is turned about the centre of the object's frame.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Colors.h"
+#include "platform/FixedRaster.h"
 #include "platform/GdiPlus.h"
 #include "shared/uEvent_43.h"
 #include "shared/uSmoothPen.h"
@@ -212,9 +213,24 @@ class TObjectPainter {
   // The same for a document already looked up.
   void DrawObjects(const TPageObjects& objects, platform::TBitmap32& Bmp, int NoteIndex);
 
+  // Keeps the fills object o makes on a BW x BH page instead of painting
+  // them (TGPGraphics's recording); what only the painter draws is noted.
+  void Record(const TPageObjects& objects, const TPageObjects::TObject& o, int BW, int BH,
+              platform::TFillRecording& recording);
+  // Paints object o into Bmp, changing only the pixels of box.
+  void DrawWithin(const TPageObjects& objects, const TPageObjects::TObject& o, platform::TBitmap32& Bmp,
+                  platform::TPixelBox box);
+  // The pixels an object can change on a BW x BH page: its frame grown by
+  // 20 on every side and turned with it (empty when it has no extent).
+  [[nodiscard]] static platform::TPixelBox WorkArea(const TEventDetail& D, int BW, int BH);
+  // A new page: the bound on eraser boxes starts again.
+  void BeginPage() { FCutBoxes = 0; }
+
  private:
   void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D,
             platform::TBitmap32& Bmp, std::span<const TFreePenPoints* const> points);
+  void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D, platform::TGPGraphics& G,
+            int BW, int BH, std::span<const TFreePenPoints* const> points, const platform::TPixelBox* within);
   void ReplayFreePen(platform::TGPGraphics& G, platform::TGPGraphicsPath& P, const TEventDetail& D, int BW, int BH,
                      std::span<const TFreePenPoints* const> points);
   void ReplayBrush(platform::TGPGraphics& G, platform::TGPPen& pen, const TEventDetail& D, int BW, int BH,

@@ -1,0 +1,256 @@
+#include "platform/FixedRaster.h"
+
+#include <algorithm>
+#include <climits>
+#include <bit>
+#include <cmath>
+
+namespace veltra::platform {
+
+namespace {
+
+constexpr int kOne = 256;               // fixed-point units in a pixel
+constexpr std::int32_t kFullArea = 1 << 16;  // a whole pixel's coverage in the cells
+
+int FloorDiv(std::int32_t v) { return v >= 0 ? v / kOne : -((-v + kOne - 1) / kOne); }
+int CeilDiv(std::int32_t v) { return v >= 0 ? (v + kOne - 1) / kOne : -((-v) / kOne); }
+
+// The area under a unit ramp: how much of a pixel lies left of the edge
+// position s (s in pixels from the pixel's right side), integrated.
+inline double Ramp(double s) {
+  if (s <= 0) return 0;
+  if (s <= 1) return 0.5 * s * s;
+  return s - 0.5;
+}
+
+inline std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
+bool AppendPolygonEdges(std::span<const double> xy, std::vector<TFixedEdge>& edges) {
+  const std::size_t n = xy.size() / 2;
+  // A point that is no number stands nowhere: it is left out of the outline.
+  std::vector<std::int32_t> points;
+  points.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = xy[2 * i], y = xy[2 * i + 1];
+    if (std::isnan(x) || std::isnan(y)) continue;
+    if (!(std::abs(x) < kFixedRasterLimit && std::abs(y) < kFixedRasterLimit)) return false;
+    points.push_back(static_cast<std::int32_t>(std::lrint(x * kOne)));
+    points.push_back(static_cast<std::int32_t>(std::lrint(y * kOne)));
+  }
+  const std::size_t m = points.size() / 2;
+  if (m < 2) return true;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t j = (i + 1) % m;
+    if (points[2 * i + 1] != points[2 * j + 1])
+      edges.push_back({points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1]});
+  }
+  return true;
+}
+
+TPixelBox EdgeBounds(std::span<const TFixedEdge> edges) {
+  if (edges.empty()) return {};
+  std::int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  for (const TFixedEdge& e : edges) {
+    l = std::min({l, e.x0, e.x1});
+    r = std::max({r, e.x0, e.x1});
+    t = std::min({t, e.y0, e.y1});
+    b = std::max({b, e.y0, e.y1});
+  }
+  return {FloorDiv(l), FloorDiv(t), CeilDiv(r) + 1, CeilDiv(b)};
+}
+
+void TFixedRaster::AddEdge(const TFixedEdge& e) {
+  std::int32_t X0 = e.x0, Y0 = e.y0, X1 = e.x1, Y1 = e.y1;
+  if (Y0 == Y1) return;
+  std::int32_t dir = 1;
+  if (Y0 > Y1) {
+    std::swap(X0, X1);
+    std::swap(Y0, Y1);
+    dir = -1;
+  }
+  const int rowFrom = std::max(FloorDiv(Y0), FBox.Top);
+  const int rowTo = std::min(CeilDiv(Y1), FBox.Bottom);
+  if (rowFrom >= rowTo) return;
+  // Wholly right of the box: it changes no pixel in it.
+  if (std::min(X0, X1) >= FBox.Right * kOne) return;
+  const double dxdy = static_cast<double>(X1 - X0) / static_cast<double>(Y1 - Y0);
+  const bool leftOfBox = std::max(X0, X1) <= FBox.Left * kOne;
+  for (int r = rowFrom; r < rowTo; ++r) {
+    const std::int32_t ya = std::max(r * kOne, Y0), yb = std::min(r * kOne + kOne, Y1);
+    if (ya >= yb) continue;
+    const std::int32_t D = dir * (yb - ya) * kOne;
+    const int row = r - FBox.Top;
+    std::int32_t* cells = FCells.data() + static_cast<std::size_t>(row) * FWidth;
+    int& rowMin = FRowMin[static_cast<std::size_t>(row)];
+    int& rowMax = FRowMax[static_cast<std::size_t>(row)];
+    if (leftOfBox) {
+      cells[0] += D;
+      Touch(row, 0);
+      rowMin = 0;
+      rowMax = std::max(rowMax, 0);
+      continue;
+    }
+    // Positions in pixels, worked out from the edge and the row alone.
+    const double xa = (X0 + (ya - Y0) * dxdy) / kOne, xb = (X0 + (yb - Y0) * dxdy) / kOne;
+    const double lo = std::min(xa, xb), hi = std::max(xa, xb);
+    const int ia = static_cast<int>(std::floor(lo));
+    int ib = static_cast<int>(std::ceil(hi));
+    if (ib <= ia) ib = ia + 1;
+    const double span = hi - lo;
+    const bool oneCell = ib == ia + 1;
+    // The part of the row's area lying in pixels up to p, rounded once.
+    const auto upTo = [&](int p) -> std::int32_t {
+      if (p >= ib) return D;
+      const double u = p + 1.0;
+      double f;
+      if (oneCell || span < 1e-9) {
+        // Within one pixel the area left of the edge is its middle's distance
+        // from the pixel's right side.
+        f = std::clamp(u - 0.5 * (lo + hi), 0.0, 1.0);
+      } else {
+        f = (Ramp(u - lo) - Ramp(u - hi)) / span;
+        f = std::clamp(f, 0.0, 1.0);
+      }
+      // Rounded half up by truncation of a positive number: no library call.
+      return static_cast<std::int32_t>(f * D + (kFullArea + 0.5)) - kFullArea;
+    };
+    if (ia >= FBox.Right) continue;
+    if (ib < FBox.Left) {
+      cells[0] += D;
+      Touch(row, 0);
+      rowMin = 0;
+      rowMax = std::max(rowMax, 0);
+      continue;
+    }
+    const int pFrom = std::max(ia, FBox.Left);
+    const int pTo = std::min(ib, FBox.Right - 1);
+    std::int32_t previous = 0;
+    if (pFrom > ia) {
+      previous = upTo(pFrom - 1);
+      cells[0] += previous;
+      Touch(row, 0);
+      rowMin = 0;
+    }
+    for (int p = pFrom; p <= pTo; ++p) {
+      const std::int32_t c = upTo(p);
+      cells[p - FBox.Left] += c - previous;
+      Touch(row, p - FBox.Left);
+      previous = c;
+    }
+    rowMin = std::min(rowMin, pFrom - FBox.Left);
+    rowMax = std::max(rowMax, pTo - FBox.Left);
+  }
+}
+
+void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied, std::uint32_t alpha,
+                            std::span<const TPixelBox> clip, std::size_t& band) {
+  const int mn = FRowMin[static_cast<std::size_t>(row)], mx = FRowMax[static_cast<std::size_t>(row)];
+  if (mx < mn) return;
+  FRowMin[static_cast<std::size_t>(row)] = INT_MAX;
+  FRowMax[static_cast<std::size_t>(row)] = -1;
+  std::int32_t* cells = FCells.data() + static_cast<std::size_t>(row) * FWidth;
+  std::uint64_t* mask = FMask.data() + static_cast<std::size_t>(row) * FWords;
+  const std::uint32_t pr = (premultiplied >> 16) & 0xFF, pg = (premultiplied >> 8) & 0xFF, pb = premultiplied & 0xFF;
+  std::uint32_t* px = line + FBox.Left;
+
+  // The clip's rectangles on this row, as column ranges of the box.
+  std::size_t first = 0, last = 0;
+  if (!clip.empty()) {
+    const int y = FBox.Top + row;
+    while (band < clip.size() && clip[band].Bottom <= y) ++band;
+    if (band >= clip.size() || clip[band].Top > y) {
+      // Nothing of this row may change; the cells are emptied all the same.
+      for (int w = mn / 64; w <= mx / 64; ++w) mask[w] = 0;
+      std::fill(cells + mn, cells + mx + 1, 0);
+      return;
+    }
+    first = last = band;
+    while (last < clip.size() && clip[last].Top == clip[band].Top) ++last;
+  }
+  const auto coverage = [](std::int32_t sum) {
+    const std::int32_t a = std::min(sum < 0 ? -sum : sum, kFullArea);
+    return static_cast<std::uint32_t>((a * 255 + kFullArea / 2) >> 16);
+  };
+  // Pixels [from, to) at coverage c: branch-free, so that the compiler runs
+  // the loop over several pixels at once.
+  const auto blend = [&](int from, int to, std::uint32_t c) {
+    if (c == 0 || from >= to) return;
+    if (c == 255 && alpha == 255) {
+      std::fill(px + from, px + to, premultiplied);
+      return;
+    }
+    const std::uint32_t sa = Mul(alpha, c), keep = 255 - sa;
+    const std::uint32_t r = Mul(pr, c), g = Mul(pg, c), b = Mul(pb, c);
+    for (int x = from; x < to; ++x) {
+      const std::uint32_t d = px[x];
+      px[x] = ((sa + Mul(d >> 24, keep)) << 24) | ((r + Mul((d >> 16) & 0xFF, keep)) << 16) |
+              ((g + Mul((d >> 8) & 0xFF, keep)) << 8) | (b + Mul(d & 0xFF, keep));
+    }
+  };
+  const auto span = [&](int from, int to, std::uint32_t c) {
+    if (c == 0) return;
+    if (clip.empty()) {
+      blend(from, to, c);
+      return;
+    }
+    for (std::size_t i = first; i < last; ++i)
+      blend(std::max(from, clip[i].Left - FBox.Left), std::min(to, clip[i].Right - FBox.Left), c);
+  };
+
+  std::int32_t sum = 0;
+  int next = mn;
+  for (int w = mn / 64; w <= mx / 64; ++w) {
+    while (mask[w]) {
+      const int i = w * 64 + std::countr_zero(mask[w]);
+      mask[w] &= mask[w] - 1;
+      // The cells between two touched ones keep the running sum.
+      if (i > next && sum != 0) span(next, i, coverage(sum));
+      sum += cells[i];
+      cells[i] = 0;
+      span(i, i + 1, coverage(sum));
+      next = i + 1;
+    }
+  }
+  // A polygon reaching on past the box keeps its coverage to the box's end.
+  if (sum != 0) span(next, FWidth, coverage(sum));
+}
+
+bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixelBox box, std::uint32_t* bits,
+                        std::ptrdiff_t stride, std::span<const TPixelBox> clip) {
+  box = box.Intersected(EdgeBounds(edges));
+  if (!clip.empty()) {
+    TPixelBox reach;
+    for (const TPixelBox& r : clip) reach = reach.United(r);
+    box = box.Intersected(reach);
+  }
+  if (box.Empty()) return true;
+  const std::int64_t width = box.Right - box.Left, height = box.Bottom - box.Top;
+  if (width * height > kMaxCells) return false;
+  FBox = box;
+  FWidth = static_cast<int>(width);
+  const std::size_t cells = static_cast<std::size_t>(width * height);
+  if (FCells.size() < cells) FCells.resize(cells, 0);
+  if (FRowMin.size() < static_cast<std::size_t>(height)) {
+    FRowMin.resize(static_cast<std::size_t>(height), INT_MAX);
+    FRowMax.resize(static_cast<std::size_t>(height), -1);
+  }
+  FWords = static_cast<int>((width + 63) / 64);
+  const std::size_t words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(height);
+  if (FMask.size() < words) FMask.resize(words, 0);
+  for (const TFixedEdge& e : edges) AddEdge(e);
+
+  const std::uint32_t a = (argb >> 24) & 0xFF;
+  const TColor32 premultiplied =
+      (a << 24) | (Mul((argb >> 16) & 0xFF, a) << 16) | (Mul((argb >> 8) & 0xFF, a) << 8) | Mul(argb & 0xFF, a);
+  std::size_t band = 0;
+  for (int row = 0; row < height; ++row)
+    BlendRow(row, bits + (static_cast<std::ptrdiff_t>(box.Top) + row) * stride, premultiplied, a, clip, band);
+  return true;
+}
+
+}  // namespace veltra::platform

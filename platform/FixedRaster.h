@@ -1,0 +1,119 @@
+// Filling polygons straight into 32-bit premultiplied pixels with exact
+// area coverage under the non-zero rule, in fixed point, so that the same
+// polygon gives the same pixels whatever part of the device is filled at a
+// time: a page painted tile by tile on several threads equals the page
+// painted whole. The anti-aliased drawing (GdiPlus) fills pen strokes, dots
+// and light-pen lines through it, and the board's tile cache replays
+// recorded fills through it.
+//
+// A pixel (x, y) covers [x, x + 1] x [y, y + 1]. Edges keep their ends in
+// 24.8 fixed point (1/256 of a pixel). Every edge adds, row by row, the
+// signed area it leaves to its right into a row of cells; a running sum of
+// the cells gives each pixel's coverage. The cell values are whole numbers
+// worked out from the edge and the row alone, and a row of an edge always
+// adds up to exactly its height, so cutting the work into boxes changes no
+// sum.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/Colors.h"
+
+namespace veltra::platform {
+
+// One edge of a polygon, 24.8 fixed point device coordinates, in the
+// direction the polygon runs. Horizontal edges are never kept.
+struct TFixedEdge {
+  std::int32_t x0, y0, x1, y1;
+};
+
+// A rectangle of whole device pixels: [Left, Right) x [Top, Bottom).
+struct TPixelBox {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  [[nodiscard]] bool Empty() const { return Right <= Left || Bottom <= Top; }
+  [[nodiscard]] TPixelBox Intersected(const TPixelBox& o) const {
+    return {Left > o.Left ? Left : o.Left, Top > o.Top ? Top : o.Top, Right < o.Right ? Right : o.Right,
+            Bottom < o.Bottom ? Bottom : o.Bottom};
+  }
+  [[nodiscard]] bool Intersects(const TPixelBox& o) const { return !Intersected(o).Empty(); }
+  [[nodiscard]] TPixelBox United(const TPixelBox& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return {Left < o.Left ? Left : o.Left, Top < o.Top ? Top : o.Top, Right > o.Right ? Right : o.Right,
+            Bottom > o.Bottom ? Bottom : o.Bottom};
+  }
+  friend bool operator==(const TPixelBox&, const TPixelBox&) = default;
+};
+
+// Coordinates farther off the device than this are not taken as fixed point.
+inline constexpr double kFixedRasterLimit = 1 << 22;
+
+// Appends the edges of a closed polygon of device points (x, y pairs);
+// false when a point is no number or beyond kFixedRasterLimit.
+[[nodiscard]] bool AppendPolygonEdges(std::span<const double> xy, std::vector<TFixedEdge>& edges);
+
+// The whole pixels that edges can reach (empty when there are none).
+[[nodiscard]] TPixelBox EdgeBounds(std::span<const TFixedEdge> edges);
+
+// One raster per thread: it keeps its cells between fills.
+class TFixedRaster {
+ public:
+  // Fills the polygons made of the edges, together and once, with the
+  // colour, into the pixels of box (device coordinates) of an image whose
+  // row y starts at bits + y * stride (in pixels). clip, when not empty,
+  // lists the only pixels that may change, as rectangles banded the way a
+  // region keeps them (sorted by top, rectangles of one band side by side).
+  // False when the box is too large for the cells; nothing is drawn then.
+  bool Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixelBox box, std::uint32_t* bits,
+            std::ptrdiff_t stride, std::span<const TPixelBox> clip = {});
+
+  // The most cells a fill may use (a box of this many pixels).
+  static constexpr std::int64_t kMaxCells = std::int64_t{1} << 22;
+
+ private:
+  void AddEdge(const TFixedEdge& e);
+  void Touch(int row, int cell) {
+    FMask[static_cast<std::size_t>(row) * FWords + static_cast<std::size_t>(cell >> 6)] |= std::uint64_t{1}
+                                                                                         << (cell & 63);
+  }
+  void BlendRow(int row, std::uint32_t* line, TColor32 premultiplied, std::uint32_t alpha,
+                std::span<const TPixelBox> clip, std::size_t& band);
+
+  TPixelBox FBox;
+  int FWidth = 0;
+  std::vector<std::int32_t> FCells;
+  std::vector<int> FRowMin, FRowMax;  // touched cells of each row, max < min when none
+  int FWords = 0;                     // mask words a row
+  std::vector<std::uint64_t> FMask;   // per row one bit for each cell that got a value
+};
+
+}  // namespace veltra::platform
+
+namespace veltra::platform {
+
+// A fill a graphics object kept instead of painting it (see TGPGraphics's
+// recording constructor): the polygons' edges, the colour, the pixels it can
+// change and, under a clip of several rectangles, those rectangles.
+struct TRecordedFill {
+  std::vector<TFixedEdge> Edges;
+  TColor32 Color = 0;
+  TPixelBox Bounds;
+  std::vector<TPixelBox> Clip;  // empty: Bounds is the only limit
+};
+
+// What one object drew, in order. NeedsPainter: something was drawn that
+// only the painter draws (pictures, text, outlines of closed figures), and
+// the object must be painted again instead of replaying the fills.
+struct TFillRecording {
+  std::vector<TRecordedFill> Fills;
+  bool NeedsPainter = false;
+  [[nodiscard]] TPixelBox Bounds() const {
+    TPixelBox b;
+    for (const TRecordedFill& f : Fills) b = b.United(f.Bounds);
+    return b;
+  }
+};
+
+}  // namespace veltra::platform
