@@ -36,23 +36,6 @@ std::u16string Num(int v) {
   return std::u16string(s.begin(), s.end());
 }
 
-template <typename Write>
-bool WriteReplacing(const fs::path& target, Write write) {
-  fs::path part = target;
-  part += u".part";
-  std::error_code ec;
-  if (!write(part)) {
-    fs::remove(part, ec);
-    return false;
-  }
-  fs::rename(part, target, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    return false;
-  }
-  return true;
-}
-
 bool Finite(float v) {
   return std::isfinite(v);
 }
@@ -258,84 +241,8 @@ bool DrawNotePicture41(const TNoteListSource41& src, int noteIndex, TBitmap32& p
   return true;
 }
 
-std::unique_ptr<TDrawNoteList> TDrawNoteList::Start(std::unique_ptr<TNoteListSource41> source,
-                                                    std::atomic<bool>& busy, TPost post, TOnNote onNote,
-                                                    TOnEnd onEnd) {
-  bool idle = false;
-  if (!source || !busy.compare_exchange_strong(idle, true)) return nullptr;
-  try {
-    return std::unique_ptr<TDrawNoteList>(
-        new TDrawNoteList(std::move(source), busy, std::move(post), std::move(onNote), std::move(onEnd)));
-  } catch (...) {
-    busy = false;
-    throw;
-  }
-}
-
-TDrawNoteList::TDrawNoteList(std::unique_ptr<TNoteListSource41> source, std::atomic<bool>& busy, TPost post,
-                             TOnNote onNote, TOnEnd onEnd)
-    : FSource(std::move(source)),
-      FBusy(busy),
-      FPost(std::move(post)),
-      FOnNote(std::move(onNote)),
-      FOnEnd(std::move(onEnd)),
-      FThread([this](const std::stop_token& stop) { Execute(stop); }) {}
-
-TDrawNoteList::~TDrawNoteList() {
-  Stop();
-}
-
-void TDrawNoteList::Stop() {
-  if (!FThread.joinable()) return;
-  FThread.request_stop();
-  FThread.join();
-}
-
-player43::TNotePicture TDrawNoteList::SavePicture(int noteIndex, const TBitmap32& picture) const {
-  const TNoteListSource41& src = *FSource;
-  player43::TNotePicture done;
-  done.NoteIndex = noteIndex;
-  // The cache keeps the note's own name when it is a plain one, else a name
-  // of ours that no note of the list has.
-  done.FileName = player43::NotePictureName43(src.NoteFileList, noteIndex);
-  const fs::path target = src.CacheFolder / fs::path(done.FileName);
-  if (WriteReplacing(target, [&](const fs::path& part) { return SaveBitmapAsJpeg(picture, part); }))
-    return done;
-  WriteTrace(u"DrawNoteList41: the picture cannot be saved: " + done.FileName);
-  done.WithObjects = false;
-  const std::u16string& file = src.NoteFileList[static_cast<std::size_t>(noteIndex)];
-  done.Saved =
-      IsPlainRecordName(file) && WriteReplacing(target, [&](const fs::path& part) {
-        std::error_code ec;
-        return fs::copy_file(src.WorkFolder / fs::path(file), part, fs::copy_options::overwrite_existing, ec);
-      });
-  return done;
-}
-
-void TDrawNoteList::Execute(const std::stop_token& stop) {
-  bool completed = false;
-  try {
-    const int count = static_cast<int>(FSource->NoteFileList.size());
-    int i = 0;
-    for (; i < count && !stop.stop_requested(); ++i) {
-      TBitmap32 picture;
-      if (!DrawNotePicture41(*FSource, i, picture, stop)) break;
-      const player43::TNotePicture done = SavePicture(i, picture);
-      FPost([onNote = FOnNote, done] { onNote(done); });
-    }
-    completed = i == count && !stop.stop_requested();
-  } catch (const std::exception& e) {
-    WriteTrace(u"DrawNoteList41: the pass ends early: " + platform::Utf8ToUtf16(e.what()));
-  } catch (...) {
-    WriteTrace(u"DrawNoteList41: the pass ends early");
-  }
-  // Cleared before the end is posted: by the time the window hears of the
-  // end, a new pass may be started.
-  FBusy = false;
-  try {
-    FPost([onEnd = FOnEnd, completed] { onEnd(completed); });
-  } catch (...) {
-  }
+bool TNoteListSource41::DrawNote(int noteIndex, TBitmap32& picture, const std::stop_token& stop) const {
+  return DrawNotePicture41(*this, noteIndex, picture, stop);
 }
 
 }  // namespace veltra::player41

@@ -52,7 +52,7 @@ struct TNoteObject41 {
 
 // What a pass reads. Points are kept per stroke (by the object's EventID),
 // in the order of the points' file.
-struct TNoteListSource41 {
+struct TNoteListSource41 : player43::TNotePassSource {
   std::vector<TNoteObject41> Objects;  // main writer, in list order
   std::unordered_map<int32_t, std::vector<TPoint>> Strokes;
   std::vector<std::u16string> NoteFileList;
@@ -79,6 +79,12 @@ struct TNoteListSource41 {
   void AddPoint(const Pt& p) {
     Strokes[p.ParentNum].push_back(TPoint{p.mPX, p.mPY});
   }
+
+  [[nodiscard]] const std::vector<std::u16string>& NoteFiles() const override { return NoteFileList; }
+  [[nodiscard]] const std::filesystem::path& PlayFolder() const override { return WorkFolder; }
+  [[nodiscard]] const std::filesystem::path& PictureFolder() const override { return CacheFolder; }
+  bool DrawNote(int noteIndex, platform::TBitmap32& picture, const std::stop_token& stop) const override;
+  [[nodiscard]] std::u16string_view TraceName() const override { return u"DrawNoteList41"; }
 };
 
 // A plain name from a record's name field; empty when it is none.
@@ -125,38 +131,9 @@ bool DrawNoteObject41(const TNoteListSource41& src, const TNoteObject41& obj, pl
 bool DrawNotePicture41(const TNoteListSource41& src, int noteIndex, platform::TBitmap32& picture,
                        const std::stop_token& stop = {});
 
-// A thumbnail pass over an older lesson. Start makes it and runs it; the
-// destructor asks it to stop and waits for it.
-class TDrawNoteList {
- public:
-  using TPost = player43::TDrawNoteList::TPost;
-  using TOnNote = player43::TDrawNoteList::TOnNote;
-  using TOnEnd = player43::TDrawNoteList::TOnEnd;
-
-  // Starts a pass unless busy is set (it is shared with the 4.3 pass, so
-  // that two passes never run at once). Null when a pass is running.
-  [[nodiscard]] static std::unique_ptr<TDrawNoteList> Start(std::unique_ptr<TNoteListSource41> source,
-                                                            std::atomic<bool>& busy, TPost post,
-                                                            TOnNote onNote, TOnEnd onEnd);
-  ~TDrawNoteList();
-  TDrawNoteList(const TDrawNoteList&) = delete;
-  TDrawNoteList& operator=(const TDrawNoteList&) = delete;
-
-  // Asks the pass to stop (between two objects or notes) and waits for it.
-  void Stop();
-
- private:
-  TDrawNoteList(std::unique_ptr<TNoteListSource41> source, std::atomic<bool>& busy, TPost post,
-                TOnNote onNote, TOnEnd onEnd);
-  void Execute(const std::stop_token& stop);
-  [[nodiscard]] player43::TNotePicture SavePicture(int noteIndex, const platform::TBitmap32& picture) const;
-
-  std::unique_ptr<TNoteListSource41> FSource;
-  std::atomic<bool>& FBusy;
-  TPost FPost;
-  TOnNote FOnNote;
-  TOnEnd FOnEnd;
-  std::jthread FThread;  // last: it starts after everything it reads is in place
-};
+// A thumbnail pass over an older lesson is the 4.3 pass with a
+// TNoteListSource41: it shares its protocol and its busy flag, so that two
+// passes never run at once.
+using TDrawNoteList = player43::TDrawNoteList;
 
 }  // namespace veltra::player41

@@ -139,7 +139,11 @@ bool DrawNotePicture43(const TContents43& doc, int noteIndex, TBitmap32& picture
   return true;
 }
 
-std::unique_ptr<TDrawNoteList> TDrawNoteList::Start(std::unique_ptr<TNoteListSource> source,
+bool TNoteListSource::DrawNote(int noteIndex, TBitmap32& picture, const std::stop_token& stop) const {
+  return DrawNotePicture43(Doc, noteIndex, picture, stop);
+}
+
+std::unique_ptr<TDrawNoteList> TDrawNoteList::Start(std::unique_ptr<TNotePassSource> source,
                                                     std::atomic<bool>& busy, TPost post, TOnNote onNote,
                                                     TOnEnd onEnd) {
   bool idle = false;
@@ -153,7 +157,7 @@ std::unique_ptr<TDrawNoteList> TDrawNoteList::Start(std::unique_ptr<TNoteListSou
   }
 }
 
-TDrawNoteList::TDrawNoteList(std::unique_ptr<TNoteListSource> source, std::atomic<bool>& busy, TPost post,
+TDrawNoteList::TDrawNoteList(std::unique_ptr<TNotePassSource> source, std::atomic<bool>& busy, TPost post,
                              TOnNote onNote, TOnEnd onEnd)
     : FSource(std::move(source)),
       FBusy(busy),
@@ -173,21 +177,23 @@ void TDrawNoteList::Stop() {
 }
 
 TNotePicture TDrawNoteList::SavePicture(int noteIndex, const TBitmap32& picture) const {
-  const TContents43& doc = FSource->Doc;
+  const TNotePassSource& src = *FSource;
   TNotePicture done;
   done.NoteIndex = noteIndex;
-  done.FileName = NotePictureName43(doc.NoteFileList, noteIndex);
-  const fs::path target = FSource->CacheFolder / fs::path(done.FileName);
+  // The cache keeps the note's own name when it is a plain one, else a name
+  // of ours that no note of the list has.
+  done.FileName = NotePictureName43(src.NoteFiles(), noteIndex);
+  const fs::path target = src.PictureFolder() / fs::path(done.FileName);
   if (WriteReplacing(target, [&](const fs::path& part) { return SaveBitmapAsJpeg(picture, part); }))
     return done;
   // The list still gets the note, without its objects.
-  WriteTrace(u"DrawNoteList43: the picture cannot be saved: " + done.FileName);
+  WriteTrace(std::u16string(src.TraceName()) + u": the picture cannot be saved: " + done.FileName);
   done.WithObjects = false;
-  const std::u16string& file = doc.NoteFileList[static_cast<std::size_t>(noteIndex)];
+  const std::u16string& file = src.NoteFiles()[static_cast<std::size_t>(noteIndex)];
   done.Saved =
       IsPlainName43(file) && WriteReplacing(target, [&](const fs::path& part) {
         std::error_code ec;
-        return fs::copy_file(doc.WorkFolder / fs::path(file), part, fs::copy_options::overwrite_existing, ec);
+        return fs::copy_file(src.PlayFolder() / fs::path(file), part, fs::copy_options::overwrite_existing, ec);
       });
   return done;
 }
@@ -195,20 +201,20 @@ TNotePicture TDrawNoteList::SavePicture(int noteIndex, const TBitmap32& picture)
 void TDrawNoteList::Execute(const std::stop_token& stop) {
   bool completed = false;
   try {
-    const TContents43& doc = FSource->Doc;
-    const int count = static_cast<int>(doc.NoteFileList.size());
+    const int count = static_cast<int>(FSource->NoteFiles().size());
     int i = 0;
     for (; i < count && !stop.stop_requested(); ++i) {
       TBitmap32 picture;
-      if (!DrawNotePicture43(doc, i, picture, stop)) break;
+      if (!FSource->DrawNote(i, picture, stop)) break;
       const TNotePicture done = SavePicture(i, picture);
       FPost([onNote = FOnNote, done] { onNote(done); });
     }
     completed = i == count && !stop.stop_requested();
   } catch (const std::exception& e) {
-    WriteTrace(u"DrawNoteList43: the pass ends early: " + platform::Utf8ToUtf16(e.what()));
+    WriteTrace(std::u16string(FSource->TraceName()) + u": the pass ends early: " +
+               platform::Utf8ToUtf16(e.what()));
   } catch (...) {
-    WriteTrace(u"DrawNoteList43: the pass ends early");
+    WriteTrace(std::u16string(FSource->TraceName()) + u": the pass ends early");
   }
   // Cleared before the end is posted: by the time the window hears of the
   // end, a new pass may be started.

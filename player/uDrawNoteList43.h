@@ -19,6 +19,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,12 +28,34 @@
 
 namespace veltra::player43 {
 
-// What a pass reads: the lesson's object lists, texts and note names with
-// its play folder, note size and colour (in Doc), and the folder the
-// pictures go to.
-struct TNoteListSource {
+// What a thumbnail pass reads, whatever the lesson's format: the note names
+// with the play folder their images lie in, the folder the pictures go to,
+// and the drawing of one note's picture. The pass owns its source.
+class TNotePassSource {
+ public:
+  virtual ~TNotePassSource() = default;
+  [[nodiscard]] virtual const std::vector<std::u16string>& NoteFiles() const = 0;
+  [[nodiscard]] virtual const std::filesystem::path& PlayFolder() const = 0;
+  [[nodiscard]] virtual const std::filesystem::path& PictureFolder() const = 0;
+  // The picture of note noteIndex; false when stop was requested before it
+  // was done.
+  virtual bool DrawNote(int noteIndex, platform::TBitmap32& picture, const std::stop_token& stop) const = 0;
+  // What the pass's traces begin with.
+  [[nodiscard]] virtual std::u16string_view TraceName() const = 0;
+};
+
+// What a pass over a 4.3 lesson reads: the lesson's object lists, texts and
+// note names with its play folder, note size and colour (in Doc), and the
+// folder the pictures go to.
+struct TNoteListSource : TNotePassSource {
   TContents43 Doc;
   std::filesystem::path CacheFolder;
+
+  [[nodiscard]] const std::vector<std::u16string>& NoteFiles() const override { return Doc.NoteFileList; }
+  [[nodiscard]] const std::filesystem::path& PlayFolder() const override { return Doc.WorkFolder; }
+  [[nodiscard]] const std::filesystem::path& PictureFolder() const override { return CacheFolder; }
+  bool DrawNote(int noteIndex, platform::TBitmap32& picture, const std::stop_token& stop) const override;
+  [[nodiscard]] std::u16string_view TraceName() const override { return u"DrawNoteList43"; }
 };
 
 // A copy of what a pass needs of the open document. Window thread.
@@ -69,8 +92,8 @@ bool DrawNoteObject43(const TContents43& doc, const TEventMaster& M, platform::T
 bool DrawNotePicture43(const TContents43& doc, int noteIndex, platform::TBitmap32& picture,
                        const std::stop_token& stop = {});
 
-// A thumbnail pass. Start makes it and runs it; the destructor asks it to
-// stop and waits for it.
+// A thumbnail pass over a lesson of any format. Start makes it and runs it;
+// the destructor asks it to stop and waits for it.
 class TDrawNoteList {
  public:
   // Hands a call to the window thread without waiting for it.
@@ -83,7 +106,7 @@ class TDrawNoteList {
   // Starts a pass unless busy is set: busy is set here before the thread
   // runs and cleared by the thread as it ends, so two passes never run at
   // once. Null when a pass is running already.
-  [[nodiscard]] static std::unique_ptr<TDrawNoteList> Start(std::unique_ptr<TNoteListSource> source,
+  [[nodiscard]] static std::unique_ptr<TDrawNoteList> Start(std::unique_ptr<TNotePassSource> source,
                                                             std::atomic<bool>& busy, TPost post,
                                                             TOnNote onNote, TOnEnd onEnd);
   ~TDrawNoteList();
@@ -94,13 +117,13 @@ class TDrawNoteList {
   void Stop();
 
  private:
-  TDrawNoteList(std::unique_ptr<TNoteListSource> source, std::atomic<bool>& busy, TPost post, TOnNote onNote,
+  TDrawNoteList(std::unique_ptr<TNotePassSource> source, std::atomic<bool>& busy, TPost post, TOnNote onNote,
                 TOnEnd onEnd);
   void Execute(const std::stop_token& stop);
   // Saves one finished note and says what was written.
   [[nodiscard]] TNotePicture SavePicture(int noteIndex, const platform::TBitmap32& picture) const;
 
-  std::unique_ptr<TNoteListSource> FSource;
+  std::unique_ptr<TNotePassSource> FSource;
   std::atomic<bool>& FBusy;
   TPost FPost;
   TOnNote FOnNote;
