@@ -217,25 +217,7 @@ void TDraw41::AddDirtyNote(float left, float top, float right, float bottom, flo
           static_cast<int>(std::floor(held(std::min(a.Y, b.Y) - g))),
           static_cast<int>(std::ceil(held(std::max(a.X, b.X) + g))),
           static_cast<int>(std::ceil(held(std::max(a.Y, b.Y) + g)))};
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  r.Right = std::min(r.Right, FCanvas.ViewBmp.Width());
-  r.Bottom = std::min(r.Bottom, FCanvas.ViewBmp.Height());
-  if (r.Width() <= 0 || r.Height() <= 0) return;
-  auto& rects = FChanges.Rects;
-  if (!rects.empty() && rects.back() == r) return;
-  rects.push_back(r);
-  // A caller that does not ask for a long time gets one box holding them all.
-  if (rects.size() > 256) {
-    TRect u = rects.front();
-    for (const TRect& q : rects) {
-      u.Left = std::min(u.Left, q.Left);
-      u.Top = std::min(u.Top, q.Top);
-      u.Right = std::max(u.Right, q.Right);
-      u.Bottom = std::max(u.Bottom, q.Bottom);
-    }
-    rects.assign(1, u);
-  }
+  FChanges.AddRect(r, FCanvas.ViewBmp.Width(), FCanvas.ViewBmp.Height());
 }
 
 void TDraw41::ScrollToRow(float viewY) {
@@ -244,18 +226,10 @@ void TDraw41::ScrollToRow(float viewY) {
   if (!FPolicy.Scrolls || !FScrolls || FScrollHeight <= 0 || !DrawsView()) return;
   if (FCanvas.NoteBmp.Width() >= FCanvas.NoteBmp.Height() || !std::isfinite(viewY)) return;
   const int64_t y = static_cast<int64_t>(std::clamp<double>(viewY, -1.0e9, 1.0e9));
-  const int64_t p = FScrollPos, h = FScrollHeight;
-  int64_t to;
-  if (y > p + h)
-    to = p + h - h / 2;
-  else if (y < p)
-    to = y - h / 2;
-  else
-    return;
-  to = std::clamp<int64_t>(to, 0, std::max(FCanvas.ViewBmp.Height() - FScrollHeight, 0));
-  if (to == FScrollPos) return;
-  FScrollPos = static_cast<int>(to);
-  FChanges.ScrollTo = FScrollPos;
+  if (const auto to = player43::ScrollToShow43(y, FScrollPos, FScrollHeight, FCanvas.ViewBmp.Height())) {
+    FScrollPos = *to;
+    FChanges.ScrollTo = FScrollPos;
+  }
 }
 
 // ---- figures

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include <QImageReader>
 
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
@@ -173,25 +176,42 @@ void TPlayer43::AddDirty(float left, float top, float right, float bottom, float
   };
   const auto up = [sc, held](double v) { return static_cast<int>(std::ceil(std::ceil(held(v) / sc) * sc)); };
   TRect r{down(left - g), down(top - g), up(right + g), up(bottom + g)};
+  FChanges.AddRect(r, FDoc.ViewBmp.Width(), FDoc.ViewBmp.Height());
+}
+
+void TViewChanges43::AddRect(TRect r, int viewWidth, int viewHeight) {
   r.Left = std::max(r.Left, 0);
   r.Top = std::max(r.Top, 0);
-  r.Right = std::min(r.Right, FDoc.ViewBmp.Width());
-  r.Bottom = std::min(r.Bottom, FDoc.ViewBmp.Height());
+  r.Right = std::min(r.Right, viewWidth);
+  r.Bottom = std::min(r.Bottom, viewHeight);
   if (r.Width() <= 0 || r.Height() <= 0) return;
-  auto& rects = FChanges.Rects;
-  if (!rects.empty() && rects.back() == r) return;
-  rects.push_back(r);
+  if (!Rects.empty() && Rects.back() == r) return;
+  Rects.push_back(r);
   // A caller that does not ask for a long time gets one box holding them all.
-  if (rects.size() > 256) {
-    TRect u = rects.front();
-    for (const TRect& q : rects) {
+  if (Rects.size() > 256) {
+    TRect u = Rects.front();
+    for (const TRect& q : Rects) {
       u.Left = std::min(u.Left, q.Left);
       u.Top = std::min(u.Top, q.Top);
       u.Right = std::max(u.Right, q.Right);
       u.Bottom = std::max(u.Bottom, q.Bottom);
     }
-    rects.assign(1, u);
+    Rects.assign(1, u);
   }
+}
+
+std::optional<int> ScrollToShow43(int64_t row, int pos, int visibleHeight, int contentHeight) {
+  const int64_t p = pos, h = visibleHeight;
+  int64_t to;
+  if (row > p + h)
+    to = p + h - h / 2;
+  else if (row < p)
+    to = row - h / 2;
+  else
+    return std::nullopt;
+  to = std::clamp<int64_t>(to, 0, std::max(contentHeight - visibleHeight, 0));
+  if (to == pos) return std::nullopt;
+  return static_cast<int>(to);
 }
 
 void TPlayer43::ViewChangedWhole() {
@@ -216,18 +236,10 @@ std::vector<TLightPenOverlay43> TPlayer43::LightPenOverlay() const {
 void TPlayer43::ScrollToDrawing(int y) {
   // Only a portrait note scrolls; a landscape one is fitted into the view.
   if (!FScrolls || FScrollHeight <= 0 || FDoc.NoteBmp.Width() >= FDoc.NoteBmp.Height()) return;
-  const int64_t p = FScrollPos, h = FScrollHeight;
-  int64_t to;
-  if (y > p + h)
-    to = p + h - h / 2;
-  else if (y < p)
-    to = y - h / 2;
-  else
-    return;
-  to = std::clamp<int64_t>(to, 0, std::max(FDoc.ViewBmp.Height() - FScrollHeight, 0));
-  if (to == FScrollPos) return;
-  FScrollPos = static_cast<int>(to);
-  FChanges.ScrollTo = FScrollPos;
+  if (const auto to = ScrollToShow43(y, FScrollPos, FScrollHeight, FDoc.ViewBmp.Height())) {
+    FScrollPos = *to;
+    FChanges.ScrollTo = FScrollPos;
+  }
 }
 
 void TPlayer43::SetScroll(int pos, int visibleHeight) {
@@ -736,20 +748,91 @@ std::optional<std::filesystem::path> TPlayer43::ShowCleanNoteAt(double P, TBitma
     FDoc.CurrNoteIndex = FDoc.NoteIndexOf(file);
   }
   auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
-  if (!pic || !work.LoadFromFile(*pic)) {
+  if (!pic || !LoadCleanPicture(*pic, work)) {
     work.SetSize(FDoc.NoteWidth, FDoc.NoteHeight);
     work.Clear(FDoc.NoteColor);
   }
   return pic;
 }
 
+namespace {
+// The pixels of an opaque or premultiplied picture into bmp, whose memory is
+// used again when the size is the same: a full-size note is not mapped and
+// faulted in afresh for every copy.
+void CopyPicture(const QImage& src, TBitmap32& bmp) {
+  const int w = src.width(), h = src.height();
+  if (bmp.Width() != w || bmp.Height() != h) bmp.SetSize(w, h);
+  bmp.DrawMode = TDrawMode::dmOpaque;
+  bmp.MasterAlpha = 255;
+  std::uint32_t* dst = bmp.Bits();
+  if (!dst) return;
+  const std::ptrdiff_t stride = bmp.Stride();
+  const bool opaque = src.format() == QImage::Format_RGB32;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
+    std::uint32_t* out = dst + y * stride;
+    if (opaque) {
+      // The unused byte of an opaque pixel is full alpha in the bitmap.
+      for (int x = 0; x < w; ++x) out[x] = row[x] | 0xFF000000u;
+    } else {
+      std::memcpy(out, row, static_cast<std::size_t>(w) * 4);
+    }
+  }
+}
+
+// The same pixels as src in bmp, its memory used again when the size is the same.
+void CopyBitmap(const TBitmap32& src, TBitmap32& bmp) {
+  if (&src == &bmp) return;
+  if (src.Empty()) {
+    bmp.Assign(src);
+    return;
+  }
+  const int w = src.Width(), h = src.Height();
+  if (bmp.Width() != w || bmp.Height() != h) bmp.SetSize(w, h);
+  bmp.DrawMode = src.DrawMode;
+  bmp.MasterAlpha = src.MasterAlpha;
+  const std::uint32_t* in = src.ConstBits();
+  std::uint32_t* out = bmp.Bits();
+  if (!in || !out) return;
+  const std::ptrdiff_t si = src.Stride(), so = bmp.Stride();
+  for (int y = 0; y < h; ++y) std::memcpy(out + y * so, in + y * si, static_cast<std::size_t>(w) * 4);
+}
+}  // namespace
+
+bool TPlayer43::LoadCleanPicture(const fs::path& file, TBitmap32& work) {
+  std::error_code ec;
+  const auto time = fs::last_write_time(file, ec);
+  if (ec) return false;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return false;
+  if (FClean.isNull() || FCleanFile != file || FCleanTime != time || FCleanSize != size) {
+    FCleanFile.clear();
+    // Read as the bitmap's own loader reads, into the memory of the picture
+    // kept before when the size is the same.
+    QImageReader reader(QString::fromStdU16String(file.u16string()));
+    if (!reader.read(&FClean) || FClean.isNull()) {
+      FClean = QImage();
+      return false;
+    }
+    if (FClean.format() != QImage::Format_RGB32 && FClean.format() != QImage::Format_ARGB32_Premultiplied)
+      FClean = FClean.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    FCleanFile = file;
+    FCleanTime = time;
+    FCleanSize = size;
+  }
+  CopyPicture(FClean, work);
+  return true;
+}
+
 void TPlayer43::JumpContents() {
   DiscardLiveState();
   FDoc.ClearDrawnFlags();
   const double P = FClock.Position();
-  TBitmap32 work;
+  // The note is rebuilt in place: its memory and the eraser source's are
+  // used again rather than mapped afresh for each jump.
+  TBitmap32& work = FDoc.NoteBmp;
   const auto pic = ShowCleanNoteAt(P, work);
-  FDoc.BackBmp.Assign(work);
+  CopyBitmap(work, FDoc.BackBmp);
   const std::u16string base =
       FDoc.CurrNoteFile.size() > 4 ? FDoc.CurrNoteFile.substr(0, FDoc.CurrNoteFile.size() - 4) : FDoc.CurrNoteFile;
   // The masters of every track on this note up to P, in the order of the
@@ -792,7 +875,7 @@ void TPlayer43::JumpContents() {
         const bool fresh = M.TouchIndex == 0 && pic;
         if (fresh && laidSnapshot == M.MediaPos) continue;
         laidSnapshot.reset();
-        if (fresh && !work.LoadFromFile(*pic)) WriteTrace(u"JumpContents43: the note picture cannot be read");
+        if (fresh && !LoadCleanPicture(*pic, work)) WriteTrace(u"JumpContents43: the note picture cannot be read");
         for (const TModifyEvent* E : FDoc.ModifyEventsAt(M.MediaPos)) {
           const int ek = static_cast<int>(E->Kind);
           if (ek < 2 || ek > 11) continue;
@@ -810,7 +893,6 @@ void TPlayer43::JumpContents() {
       WriteTrace(u"JumpContents43: " + platform::Utf8ToUtf16(e.what()));
     }
   }
-  FDoc.NoteBmp.Assign(work);
   FDoc.ViewRefreshSkip = 2;
   RecreateViewBmp();
 }
@@ -821,15 +903,13 @@ void TPlayer43::JumpContentsSimulate() {
   const double P = FClock.Position();
   // The note shown and the note named current must agree: the next note
   // change keeps the shown picture in the cache under the current name.
-  TBitmap32 work;
-  ShowCleanNoteAt(P, work);
+  ShowCleanNoteAt(P, FDoc.NoteBmp);
   for (int t = 0; t < kTrackCount; ++t) {
     int n = 0;
     for (const auto& M : FDoc.MasterLists[t]) n += M->MediaPos <= P;
     FDoc.MasterCursor[t] = n;
   }
-  FDoc.NoteBmp.Assign(work);
-  FDoc.BackBmp.Assign(work);
+  CopyBitmap(FDoc.NoteBmp, FDoc.BackBmp);
   RecreateViewBmp();
 }
 

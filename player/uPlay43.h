@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "platform/GPTypes.h"
 
 #include "player/uContents43.h"
@@ -72,7 +74,15 @@ struct TViewChanges43 {
   bool Whole = false;
   std::optional<int> ScrollTo;
   [[nodiscard]] bool Empty() const { return Rects.empty() && !Whole && !ScrollTo; }
+  // A rectangle to repaint, cut to a view of viewWidth x viewHeight; nothing
+  // when none of it is left or it repeats the last one.
+  void AddRect(TRect r, int viewWidth, int viewHeight);
 };
+
+// Where a view of contentHeight rows, showing visibleHeight rows from pos,
+// scrolls to bring row into sight: half a view ahead; nothing when the row
+// is in sight already or the position would not change.
+[[nodiscard]] std::optional<int> ScrollToShow43(int64_t row, int pos, int visibleHeight, int contentHeight);
 
 // A light-pen stroke in progress: shown over the view by the paint event
 // until its up point lays it into the bitmaps as one path.
@@ -134,6 +144,9 @@ class TPlayer43 {
 
  private:
   std::optional<std::filesystem::path> ShowCleanNoteAt(double P, platform::TBitmap32& work);
+  // Work gets the picture of the file, decoded once and kept while the file
+  // stays as it was; false when it cannot be read (work is left as it was).
+  bool LoadCleanPicture(const std::filesystem::path& file, platform::TBitmap32& work);
   struct TLive;
   void ApplyNoteChange(const TEventMaster& M, int track);
   void ApplyModifyEvent(const TEventMaster& M, int track);
@@ -163,6 +176,13 @@ class TPlayer43 {
   bool FScrolls = false;
   int FScrollPos = 0, FScrollHeight = 0;
   TViewChanges43 FChanges;
+  // The clean picture of the note read last, with the file's time and size
+  // when it was read: a jump on the same note copies it instead of decoding
+  // the file again, and a jump to another note decodes into its memory.
+  QImage FClean;
+  std::filesystem::path FCleanFile;
+  std::filesystem::file_time_type FCleanTime{};
+  std::uintmax_t FCleanSize = 0;
 };
 
 }  // namespace veltra::player43
