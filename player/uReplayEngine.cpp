@@ -9,14 +9,15 @@ namespace veltra::player {
 
 namespace {
 
-class TReplayEngine43 final : public IReplayEngine {
+// What every version's document and event player answer by the same names:
+// whether a document is loaded, the view, the jumps and resets, closing and
+// the end of the repeat range.
+template <typename Doc, typename Player>
+class TReplayEngineOf : public IReplayEngine {
  public:
-  TReplayEngine43(player43::TContents43& doc, player43::TPlayer43& player) : FDoc(doc), FPlayer(player) {}
+  TReplayEngineOf(Doc& doc, Player& player) : FDoc(doc), FPlayer(player) {}
 
   bool Loaded() const override { return FDoc.Loaded; }
-  platform::TBitmap32& NoteBmp() override { return FDoc.NoteBmp; }
-  platform::TBitmap32& ViewBmp() override { return FDoc.ViewBmp; }
-  int CurrNote() const override { return FDoc.CurrNoteIndex; }
 
   void SetView(int width, int height, bool scrolls) override { FPlayer.SetView(width, height, scrolls); }
   void SetScroll(int pos, int visibleHeight) override { FPlayer.SetScroll(pos, visibleHeight); }
@@ -25,6 +26,24 @@ class TReplayEngine43 final : public IReplayEngine {
   std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override {
     return FPlayer.LightPenOverlay();
   }
+
+  void JumpContents() override { FPlayer.JumpContents(); }
+  void ResetPlay() override { FPlayer.ResetPlay(); }
+  void Close() override { FPlayer.Close(); }
+  void SetSelEnd(double pos) override { FPlayer.SelEnd = pos; }
+
+ protected:
+  Doc& FDoc;
+  Player& FPlayer;
+};
+
+class TReplayEngine43 final : public TReplayEngineOf<player43::TContents43, player43::TPlayer43> {
+ public:
+  using TReplayEngineOf::TReplayEngineOf;
+
+  platform::TBitmap32& NoteBmp() override { return FDoc.NoteBmp; }
+  platform::TBitmap32& ViewBmp() override { return FDoc.ViewBmp; }
+  int CurrNote() const override { return FDoc.CurrNoteIndex; }
 
   bool Ticks(int writer) const override {
     if (writer < 0 || writer >= player43::kTrackCount) return false;
@@ -32,10 +51,6 @@ class TReplayEngine43 final : public IReplayEngine {
   }
   bool StepBusy(int writer) const override { return FPlayer.StepBusy(writer); }
   void PlayStep(int writer) override { FPlayer.PlayStep(writer); }
-  void JumpContents() override { FPlayer.JumpContents(); }
-  void ResetPlay() override { FPlayer.ResetPlay(); }
-  void Close() override { FPlayer.Close(); }
-  void SetSelEnd(double pos) override { FPlayer.SelEnd = pos; }
 
   std::u16string NoteTime(int noteNo) const override {
     return FDoc.Loaded ? player43::GetNoteTime43(FDoc, noteNo) : std::u16string{};
@@ -43,29 +58,15 @@ class TReplayEngine43 final : public IReplayEngine {
   double NoteMediaPos(int noteIdx) const override {
     return FDoc.Loaded ? player43::GetNoteMediaPos43(FDoc, noteIdx) : -1;
   }
-
- private:
-  player43::TContents43& FDoc;
-  player43::TPlayer43& FPlayer;
 };
 
-class TReplayEngine41181 final : public IReplayEngine {
+class TReplayEngine41181 final : public TReplayEngineOf<player41::TContents41181, player41::TPlayer41181> {
  public:
-  TReplayEngine41181(player41::TContents41181& doc, player41::TPlayer41181& player)
-      : FDoc(doc), FPlayer(player) {}
+  using TReplayEngineOf::TReplayEngineOf;
 
-  bool Loaded() const override { return FDoc.Loaded; }
   platform::TBitmap32& NoteBmp() override { return FDoc.Canvas.NoteBmp; }
   platform::TBitmap32& ViewBmp() override { return FDoc.Canvas.ViewBmp; }
   int CurrNote() const override { return FDoc.CurrNote; }
-
-  void SetView(int width, int height, bool scrolls) override { FPlayer.SetView(width, height, scrolls); }
-  void SetScroll(int pos, int visibleHeight) override { FPlayer.SetScroll(pos, visibleHeight); }
-  void RecreateViewBmp() override { FPlayer.RecreateViewBmp(); }
-  player43::TViewChanges43 TakeViewChanges() override { return FPlayer.TakeViewChanges(); }
-  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override {
-    return FPlayer.LightPenOverlay();
-  }
 
   bool Ticks(int writer) const override {
     if (writer < 0 || writer >= player41::kWriterCount || !FDoc.Loaded) return false;
@@ -75,10 +76,6 @@ class TReplayEngine41181 final : public IReplayEngine {
   }
   bool StepBusy(int writer) const override { return FPlayer.StepBusy(writer); }
   void PlayStep(int writer) override { FPlayer.PlayStep(writer); }
-  void JumpContents() override { FPlayer.JumpContents(); }
-  void ResetPlay() override { FPlayer.ResetPlay(); }
-  void Close() override { FPlayer.Close(); }
-  void SetSelEnd(double pos) override { FPlayer.SelEnd = pos; }
 
   std::u16string NoteTime(int noteNo) const override {
     return FDoc.Loaded ? player41::GetNoteTime41181(FDoc, FDoc.NoteIndexOfList(noteNo - 1)) : std::u16string{};
@@ -86,40 +83,22 @@ class TReplayEngine41181 final : public IReplayEngine {
   double NoteMediaPos(int noteIdx) const override {
     return FDoc.Loaded ? player41::GetNoteMediaPos41181(FDoc, FDoc.NoteIndexOfList(noteIdx)) : -1;
   }
-
- private:
-  player41::TContents41181& FDoc;
-  player41::TPlayer41181& FPlayer;
 };
 
 // The 4.1.17 contents have the main writer only.
-class TReplayEngine411710 final : public IReplayEngine {
+class TReplayEngine411710 final : public TReplayEngineOf<player41::TContents411710, player41::TPlayer411710> {
  public:
-  TReplayEngine411710(player41::TContents411710& doc, player41::TPlayer411710& player)
-      : FDoc(doc), FPlayer(player) {}
+  using TReplayEngineOf::TReplayEngineOf;
 
-  bool Loaded() const override { return FDoc.Loaded; }
   platform::TBitmap32& NoteBmp() override { return FDoc.Canvas.NoteBmp; }
   platform::TBitmap32& ViewBmp() override { return FDoc.Canvas.ViewBmp; }
   int CurrNote() const override { return FDoc.CurrNote; }
-
-  void SetView(int width, int height, bool scrolls) override { FPlayer.SetView(width, height, scrolls); }
-  void SetScroll(int pos, int visibleHeight) override { FPlayer.SetScroll(pos, visibleHeight); }
-  void RecreateViewBmp() override { FPlayer.RecreateViewBmp(); }
-  player43::TViewChanges43 TakeViewChanges() override { return FPlayer.TakeViewChanges(); }
-  std::vector<player43::TLightPenOverlay43> LightPenOverlay() const override {
-    return FPlayer.LightPenOverlay();
-  }
 
   bool Ticks(int writer) const override { return writer == 0 && FDoc.Loaded; }
   bool StepBusy(int writer) const override { return writer != 0 || FPlayer.StepBusy(); }
   void PlayStep(int writer) override {
     if (writer == 0) FPlayer.PlayStep();
   }
-  void JumpContents() override { FPlayer.JumpContents(); }
-  void ResetPlay() override { FPlayer.ResetPlay(); }
-  void Close() override { FPlayer.Close(); }
-  void SetSelEnd(double pos) override { FPlayer.SelEnd = pos; }
 
   std::u16string NoteTime(int noteNo) const override {
     return FDoc.Loaded ? player41::GetNoteTime411710(FDoc, noteNo) : std::u16string{};
@@ -128,10 +107,6 @@ class TReplayEngine411710 final : public IReplayEngine {
     if (!FDoc.Loaded) return -1;
     return player41::GetNoteMediaPos411710(FDoc, noteIdx + 1).value_or(-1);
   }
-
- private:
-  player41::TContents411710& FDoc;
-  player41::TPlayer411710& FPlayer;
 };
 
 }  // namespace
