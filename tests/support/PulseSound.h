@@ -17,6 +17,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -137,6 +138,38 @@ class TPulseServer {
   std::optional<std::string> oldServer_;
   bool pointed_ = false;
 };
+
+// pactl's answer about the test server (found through PULSE_SERVER, which
+// the server points at itself).
+inline QString PactlOutput(const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start("pactl", args);
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAll());
+}
+
+// A pactl command run to its end; false when it failed.
+inline bool Pactl(const QStringList& args) {
+  QProcess p;
+  p.start("pactl", args);
+  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The null output's volume in percent (the first channel; all are set alike).
+inline std::optional<int> SinkPercent() {
+  const QString text = PactlOutput({"get-sink-volume", TPulseServer::kSink});
+  const auto match = QRegularExpression(R"((\d+)%)").match(text);
+  if (!match.hasMatch()) return std::nullopt;
+  return match.captured(1).toInt();
+}
+
+inline std::optional<bool> SinkMuted() {
+  const QString text = PactlOutput({"get-sink-mute", TPulseServer::kSink});
+  if (text.contains("yes")) return true;
+  if (text.contains("no")) return false;
+  return std::nullopt;
+}
 
 // ---------------------------------------------------------------- clicks
 

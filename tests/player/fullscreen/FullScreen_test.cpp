@@ -510,33 +510,6 @@ TEST_F(FullScreenTest, TheVideoFullScreenHasTheSameToolBar) {
 
 constexpr const char* kSink = TPulseServer::kSink;
 
-QString PactlOutput(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start("pactl", args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAll());
-}
-
-bool Pactl(const QStringList& args) {
-  QProcess p;
-  p.start("pactl", args);
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-std::optional<int> SinkPercent() {
-  const auto match = QRegularExpression(R"((\d+)%)").match(PactlOutput({"get-sink-volume", kSink}));
-  if (!match.hasMatch()) return std::nullopt;
-  return match.captured(1).toInt();
-}
-
-std::optional<bool> SinkMuted() {
-  const QString text = PactlOutput({"get-sink-mute", kSink});
-  if (text.contains("yes")) return true;
-  if (text.contains("no")) return false;
-  return std::nullopt;
-}
-
 class FullScreenVolume : public FullScreenTest {
  protected:
   void SetUp() override {

@@ -19,37 +19,6 @@ namespace {
 
 constexpr const char* kSink = TPulseServer::kSink;
 
-// pactl's answer (the server is found through PULSE_SERVER, which the
-// server fixture points at itself).
-QString PactlOutput(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start("pactl", args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAll());
-}
-
-bool Pactl(const QStringList& args) {
-  QProcess p;
-  p.start("pactl", args);
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The null output's volume in percent (the first channel; all are set alike).
-std::optional<int> SinkPercent() {
-  const QString text = PactlOutput({"get-sink-volume", kSink});
-  const auto match = QRegularExpression(R"((\d+)%)").match(text);
-  if (!match.hasMatch()) return std::nullopt;
-  return match.captured(1).toInt();
-}
-
-std::optional<bool> SinkMuted() {
-  const QString text = PactlOutput({"get-sink-mute", kSink});
-  if (text.contains("yes")) return true;
-  if (text.contains("no")) return false;
-  return std::nullopt;
-}
-
 class PlayerVolume : public PlayerTest {
  protected:
   void SetUp() override {
