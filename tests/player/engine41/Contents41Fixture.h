@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/Bitmap32.h"
+#include "player/FakePlayClock.h"
 #include "player/uPlay43.h"
 #include "shared/records/RecordFixture.h"
 #include "support/ContentsFixtures.h"
@@ -353,26 +354,8 @@ class OldContentsFolder {
   std::map<std::string, std::string> files_;
 };
 
-// The media clock of the older engines' tests.
-struct FakeClock41 : player43::IPlayClock43 {
-  int State = player43::kMediaPlaying;
-  double Pos = 0;
-  int Pauses = 0, Plays = 0, Stops = 0;
-  int PlayState() const override { return State; }
-  double Position() const override { return Pos; }
-  void Play() override { ++Plays; }
-  void Pause() override { ++Pauses; }
-  void Stop() override {
-    ++Stops;
-    State = player43::kMediaStopped;
-  }
-};
-
-// A colour is near another when every channel is within tol (JPEG notes, anti-aliasing).
-inline bool Near41(uint32_t a, uint32_t b, int tol = 24) {
-  for (int s = 0; s < 32; s += 8)
-    if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol) return false;
-  return true;
-}
+// The older engines' tests go by the names they were written with.
+using FakeClock41 = FakeClock;
+inline bool Near41(uint32_t a, uint32_t b, int tol = 24) { return NearARGB(a, b, tol); }
 
 }  // namespace veltra::test
