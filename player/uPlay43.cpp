@@ -9,6 +9,7 @@
 
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
+#include "player/uViewLayout.h"
 #include "player/uPub.h"
 #include "shared/uBrushPath.h"
 #include "shared/uSpline.h"
@@ -313,20 +314,9 @@ void TPlayer43::RecreateViewBmp() {
     FDoc.DrawRect = {};
     return;
   }
-  TRect r;
-  int vw = FViewWidth, vh = FViewHeight;
-  if (W < H) {
-    // Portrait: the view's width, the note's proportional height; the view scrolls over it.
-    vh = std::max(static_cast<int>(static_cast<int64_t>(vw) * H / W), 1);
-    r = {0, 0, vw, vh};
-  } else {
-    const double k = std::min(static_cast<double>(vw) / W, static_cast<double>(vh) / H);
-    const int dw = std::max(static_cast<int>(std::lround(W * k)), 1), dh = std::max(static_cast<int>(std::lround(H * k)), 1);
-    r.Left = (vw - dw) / 2;
-    r.Top = (vh - dh) / 2;
-    r.Right = r.Left + dw;
-    r.Bottom = r.Top + dh;
-  }
+  const player::TViewLayout layout = player::LayOutView(FViewWidth, FViewHeight, W, H);
+  const TRect r = layout.DrawRect;
+  const int vw = layout.Width, vh = layout.Height;
   FDoc.DrawRect = r;
   FDoc.ViewBmp.SetSize(vw, vh);
   FDoc.ViewBmp.Clear(FDoc.NoteColor);
