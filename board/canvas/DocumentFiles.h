@@ -223,7 +223,9 @@ using TOpenStep = std::function<bool(std::int64_t done, std::int64_t total)>;
 // Notes. A page that would be larger than the pixel budget of the board
 // (platform::PagePixelBudget) is refused before it is decoded; a stored
 // image larger than that is decoded at the page's size. Two entries that
-// would become one page file are refused. `step` hears the pages.
+// would become one page file are refused. A JPEG already of its page's size
+// (not turned, in RGB) is not decoded: it keeps its stored bytes under the
+// page file's name and is decoded where it is read. `step` hears the pages.
 [[nodiscard]] TOpenProblem ConvertPageImages(const std::filesystem::path& folder, int boardWidth,
                                              int boardHeight, TLoadedProject& project,
                                              const TOpenStep& step = {});

@@ -248,6 +248,16 @@ TOpenProblem LoadProjectFolder(const fs::path& folder, bool shortNames, int code
   return {};
 }
 
+namespace {
+
+bool KeepsStoredForm(QImageReader& reader, const TPageSize& stored, QSize pageSize, std::int64_t budget) {
+  return QSize(stored.Width, stored.Height) == pageSize && std::int64_t{stored.Width} * stored.Height <= budget &&
+         reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone &&
+         reader.imageFormat() == QImage::Format_RGB32;
+}
+
+}  // namespace
+
 TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int boardHeight,
                                TLoadedProject& project, const TOpenStep& step) {
   if (boardWidth <= 0 || boardHeight <= 0) return Problem(TOpenFault::BadPage, "the board has no size");
@@ -295,6 +305,23 @@ TOpenProblem ConvertPageImages(const fs::path& folder, int boardWidth, int board
                                                    std::to_string(stored.Height) +
                                                    " pixels would be larger than the board's page budget");
     const QSize pageSize(boardWidth, static_cast<int>(height));
+    // A JPEG already the size of its page is kept as it is stored, only
+    // under the page file's name: every reader of page files decodes by
+    // content, so it is decoded when the page is first shown, and it turns
+    // into a bitmap file when something writes the page. Its pixels are the
+    // ones a conversion now would give: no scaling, no turning, and the
+    // decoder's own RGB32 form, which the save encodes again as before.
+    if (KeepsStoredForm(reader, stored, pageSize, budget)) {
+      if (target != entry) {
+        std::error_code ec;
+        fs::rename(source, folder / fs::path(target), ec);
+        if (ec) return Problem(TOpenFault::BadPage, "the page " + Utf8(target) + " cannot be written");
+      }
+      done.emplace(entry, TDone{target, stored});
+      project.StoredPageSizes.push_back(stored);
+      entry = target;
+      continue;
+    }
     // A stored picture larger than its page is decoded at the page's size.
     if (std::int64_t{stored.Width} * stored.Height > budget) reader.setScaledSize(pageSize);
     const QImage image = reader.read();

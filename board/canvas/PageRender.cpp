@@ -5,6 +5,9 @@
 #include <numbers>
 #include <unordered_set>
 
+#include <QImageReader>
+#include <QString>
+
 #include "board/canvas/PageNames.h"
 #include "platform/Bitmap32.h"
 #include "shared/uBrushPath.h"
@@ -303,19 +306,34 @@ void TObjectPainter::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int Note
     }
 }
 
+bool IsStoredFormPage(const std::filesystem::path& pageFile) {
+  return QImageReader(QString::fromStdU16String(pageFile.u16string())).format() == "jpeg";
+}
+
 bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cacheFolder, int boardWidth,
                    int boardHeight, TColor32 noteColor, const TInfo& info,
                    const std::function<bool(std::int64_t, std::int64_t)>& step) {
   const TPageObjects objects(source);
   TObjectPainter painter;
+  const bool logo = FileExists(info.LogoFile);
   std::unordered_set<std::u16string> drawn;
   const auto pages = static_cast<std::int64_t>(source.Notes.size());
   for (std::int64_t i = 0; i < pages; ++i) {
     if (step && !step(i, pages)) return false;
     const std::u16string& entry = source.Notes[static_cast<std::size_t>(i)];
     if (!IsPlainFileName(entry) || !drawn.insert(entry).second) continue;
+    const std::filesystem::path pageFile = source.WorkFolder / std::filesystem::path(entry);
+    // A page kept in its stored form with nothing drawn on it is its own
+    // cache image: copied as it is, it is decoded only when it is shown.
+    if (!logo && objects.OnPage(static_cast<int>(i)).empty() && IsStoredFormPage(pageFile)) {
+      std::error_code ec;
+      std::filesystem::copy_file(pageFile, cacheFolder / std::filesystem::path(entry),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) WriteTrace(u"DrawPageCache: cannot write the cache image " + entry);
+      continue;
+    }
     TBitmap32 bmp;
-    if (!bmp.LoadFromFile(source.WorkFolder / std::filesystem::path(entry))) {
+    if (!bmp.LoadFromFile(pageFile)) {
       WriteTrace(u"DrawPageCache: cannot read the page file " + entry);
       bmp.SetSize(std::max(1, boardWidth), std::max(1, boardHeight));
       bmp.Clear(noteColor);

@@ -251,10 +251,15 @@ class TObjectPainter {
 // characters.
 [[nodiscard]] std::u16string PageEntryOf(const TEventMaster& EM);
 
+// True when the page file still holds the picture as the project stored it
+// (a JPEG under the page file's name), not yet a bitmap file.
+[[nodiscard]] bool IsStoredFormPage(const std::filesystem::path& pageFile);
+
 // Draws every page of the document into cacheFolder under its own name, as
 // the page cache holds it: the page file from the work folder (a page whose
 // file cannot be read: boardWidth x boardHeight in noteColor), its objects
-// and the logo. A name listed twice is drawn once. `step` hears (pages
+// and the logo; a page in its stored form with no objects and no logo is
+// copied as it is. A name listed twice is drawn once. `step` hears (pages
 // done, pages) before each page and may stop the work by returning false,
 // which returns false; true when every page was drawn. A page that cannot
 // be written is traced and skipped.
