@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
 #include "board/uFloatMain.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
@@ -186,8 +187,16 @@ void TfrmCanvas::LoadCurrNote(bool ResetTool) {
   if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > CacheNoteList.size()) return;
   const std::u16string& name = CacheNoteList[static_cast<std::size_t>(FCurrNote) - 1];
   if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
-  if (!IsPlainFileName(name) || !MemBMP->LoadFromFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
+  if (!IsPlainFileName(name) || !MemBMP->LoadFromFile(std::filesystem::path(CacheArea) / std::filesystem::path(name))) {
     WriteTrace(u"LoadCurrNote: cannot read the cache image " + name);
+    // A page picture kept as stored is first decoded here; one that cannot
+    // be decoded shows as a blank page with its objects, never as the page
+    // the bitmap held before.
+    MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
+    MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+    ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
+    ::veltra::DrawLogo(*MemBMP, AppInfo);
+  }
   ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
   CreateSmoothObjects();
   EnsureBackBmp();

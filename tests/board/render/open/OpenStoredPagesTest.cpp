@@ -148,5 +148,32 @@ TEST_F(OpenStoredPages, PagesShowCacheAndSaveAsWhenTheyWereConvertedAtOpen) {
   EXPECT_EQ(ArchiveMember(saved, "Notes.inx"), notes);
 }
 
+TEST_F(OpenStoredPages, APageWhosePictureCannotBeDecodedShowsBlankNotThePageBefore) {
+  TfrmCanvas& b = StartBoard();
+  // Whatever the board showed before the open.
+  b.MemBMP->Clear(0xFF102030);
+  // The header of a picture of the board's size, then bytes that are not
+  // a picture: the open reads only the header.
+  std::string broken = JpegOf(Photo(W, H, 4));
+  for (std::size_t k = broken.size() / 3; k + 2 < broken.size(); ++k)
+    broken[k] = static_cast<char>(0xFF ^ (k * 37));
+  THandProject p;
+  TProjectHeader h;
+  h.Version = "4.3.0.23";
+  h.NoteCount = 1;
+  const auto header = EncodeProjectHeader(h);
+  p.Members["VLP.dat"] = std::string(header.begin(), header.end());
+  p.Members["StrData.dat"] = "";
+  p.Members["Notes.inx"] = "p_240102120000009.jpg\r\n";
+  p.Members["p_240102120000009.jpg"] = broken;
+  b.OpenDoc(p.Pack("broken-page.vlp").u16string());
+  ASSERT_EQ(NoteFileList.size(), 1u);
+  ASSERT_EQ(b.MemBMP->Width(), W);
+  ASSERT_EQ(b.MemBMP->Height(), H);
+  const QRgb blank = platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255);
+  EXPECT_EQ(b.MemBMP->Image().pixel(W / 2, H / 2), blank);
+  EXPECT_EQ(b.MemBMP->Image().pixel(3, 3), blank);
+}
+
 }  // namespace
 }  // namespace veltra::test
