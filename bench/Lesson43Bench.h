@@ -22,8 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Notes of the size a classroom board records.
+// Notes of the size a classroom board records, and of a full-HD board.
 inline constexpr int kLessonNoteW = 1024, kLessonNoteH = 768;
+inline constexpr int kHDNoteW = 1920, kHDNoteH = 1080;
 inline constexpr double kLessonSeconds = 3600;
 inline constexpr int kEvents = 50'000;
 inline constexpr int kNotes = 20;
@@ -33,10 +34,12 @@ inline std::string NoteName(int i) { return "n" + std::to_string(i + 1); }
 
 // The lesson's unpacked folder and its archive, made once.
 struct TLesson {
-  ContentsFolder Folder{"bench-jump", kLessonNoteW, kLessonNoteH};
+  ContentsFolder Folder;
+  int NoteW, NoteH;
   fs::path Archive;
   int Points = 0;
-  TLesson() {
+  explicit TLesson(const std::string& name = "bench-jump", int noteW = kLessonNoteW, int noteH = kLessonNoteH)
+      : Folder(name, noteW, noteH), NoteW(noteW), NoteH(noteH) {
     std::vector<std::string> notes;
     for (int n = 0; n < kNotes; ++n) notes.push_back(NoteName(n));
     const int perNote = kEvents / kNotes;
@@ -48,7 +51,7 @@ struct TLesson {
       Folder.Master(0, static_cast<float>(start + 0.01), static_cast<int>(TEventKind::ekNoteChange), ++id, note);
       for (int e = 1; e < perNote; ++e) {
         const float pos = static_cast<float>(start + noteSpan * e / perNote);
-        const int x = 10 + (e * 37) % (kLessonNoteW - 80), y = 10 + (e * 53) % (kLessonNoteH - 60);
+        const int x = 10 + (e * 37) % (NoteW - 80), y = 10 + (e * 53) % (NoteH - 60);
         ++id;
         if (e % 5 < 3) {
           // A pen stroke of six points, drawn within a tenth of a second.
@@ -67,7 +70,7 @@ struct TLesson {
       }
     }
     Folder.Write(notes);
-    Archive = Folder.Dir().parent_path() / ("veltra-bench-jump-" + std::to_string(::getpid()) + ".vlt");
+    Archive = Folder.Dir().parent_path() / ("veltra-" + name + "-" + std::to_string(::getpid()) + ".vlt");
     const platform::TZipResult r = platform::PackFolder(Folder.Dir(), Archive, platform::TZipAddOptions{});
     if (!r.Ok()) {
       std::fprintf(stderr, "packing failed: %s\n", r.Error.c_str());
@@ -79,6 +82,12 @@ struct TLesson {
 
 inline TLesson& Lesson() {
   static TLesson lesson;
+  return lesson;
+}
+
+// The same lesson recorded on full-HD notes.
+inline TLesson& LessonHD() {
+  static TLesson lesson("bench-jump-hd", kHDNoteW, kHDNoteH);
   return lesson;
 }
 

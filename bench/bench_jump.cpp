@@ -7,6 +7,8 @@
 // (counters load_ms, unzip_ms, load_over_unzip).
 // BM_Jump: JumpContents to 50 evenly spread positions, visited back and forth;
 // counters median_ms and max_ms (goal: median 50 ms at most).
+// BM_JumpHD: the same jumps in the lesson recorded on 1920 x 1080 notes,
+// with the note view of a full-HD window (goal: median 30 ms at most).
 // BM_Jump41181, BM_Jump411710: the same jumps in a one-hour lesson of each
 // older format (50,000 recorded states on 20 notes), its player drawing
 // into a note view as the window gives it one.
@@ -79,8 +81,9 @@ void BM_UnpackAndLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpackAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_Jump(benchmark::State& state) {
-  TLesson& lesson = Lesson();
+// 50 jumps over the hour in the lesson, with a note view of viewW x viewH
+// when it is not empty.
+void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH) {
   player43::TContents43 doc;
   lesson.Folder.Configure(doc);
   if (!doc.LoadContents()) {
@@ -90,6 +93,7 @@ void BM_Jump(benchmark::State& state) {
   FakeClock clock;
   clock.State = player43::kMediaPaused;
   player43::TPlayer43 player(doc, clock);
+  if (viewW > 0 && viewH > 0) player.SetView(viewW, viewH, false);
   std::vector<double> times;
   for (auto _ : state) {
     times.clear();
@@ -111,7 +115,14 @@ void BM_Jump(benchmark::State& state) {
   state.counters["events"] = kEvents;
   state.counters["pen_points"] = lesson.Points;
 }
+
+void BM_Jump(benchmark::State& state) { JumpLesson(state, Lesson(), 0, 0); }
 BENCHMARK(BM_Jump)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The lesson on full-HD notes, shown in a full-HD window's note view (goal:
+// median 30 ms at most).
+void BM_JumpHD(benchmark::State& state) { JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200); }
+BENCHMARK(BM_JumpHD)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A one-hour lesson of an older format: per note a note change at its
 // start, then states of pen strokes (six points each), rectangles and lines.
