@@ -7,20 +7,13 @@
 
 #include "board/canvas/TileCache.h"
 #include "board/input/InputFixture.h"
+#include "board/render/PixelDifferences.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
 namespace {
 
 using platform::TBitmap32;
-
-int Differences(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return a.Width() * a.Height() + 1;
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) n += a.Image().pixel(x, y) != b.Image().pixel(x, y);
-  return n;
-}
 
 class BoardTiles : public InputTest {
  protected:

@@ -9,6 +9,7 @@
 
 #include "Documents.h"
 #include "board/canvas/TileCache.h"
+#include "board/render/PixelDifferences.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -17,15 +18,6 @@ namespace {
 using platform::TBitmap32;
 
 constexpr int kW = 700, kH = 500;  // three tiles by two, the last ones cut short
-
-// Pixels that differ between two pictures of one size (all when the sizes differ).
-int Differences(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return a.Width() * a.Height() + 1;
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) n += a.Image().pixel(x, y) != b.Image().pixel(x, y);
-  return n;
-}
 
 class TileCache : public ::testing::Test {
  protected:

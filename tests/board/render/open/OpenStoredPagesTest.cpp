@@ -6,6 +6,7 @@
 
 #include "board/canvas/PageRender.h"
 #include "board/files/FilesFixture.h"
+#include "board/render/PixelDifferences.h"
 
 namespace veltra::test {
 namespace {
@@ -27,14 +28,6 @@ QImage Photo(int w, int h, int seed) {
     for (int x = 0; x < w; ++x)
       image.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, ((x * 7 + y * 13 + seed * 31) % 64) * 4));
   return image;
-}
-
-int Differences(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return a.Width() * a.Height() + 1;
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) n += a.Image().pixel(x, y) != b.Image().pixel(x, y);
-  return n;
 }
 
 std::unique_ptr<TBitmap32> Load(const fs::path& file) {
