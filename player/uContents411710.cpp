@@ -167,22 +167,8 @@ std::optional<fs::path> TContents411710::NotePicture(int note) const {
 }
 
 TDrawState41 TContents411710::StateOf(const TRecDetailObj411710& D) const {
-  TDrawState41 s;
-  s.Kind = D.Kind;
-  s.SubKind = D.SubKind;
-  s.EventID = D.EventID;
-  s.DetailID = D.DetailID;
-  s.NoteWidth = D.NoteWidth;
-  s.NoteHeight = D.NoteHeight;
-  s.msP = D.msP;
-  s.meP = D.meP;
-  s.BoundRF = D.BoundRF;
-  s.PenColor = D.PenColor;
-  s.PenWidth = D.PenWidth;
-  s.Trans = D.Trans;
-  s.Angle = std::isfinite(D.Angle) ? D.Angle : 0.0f;
-  s.isTablet = D.isTablet;
-  if (!D.Image.empty()) s.ImageFile = WorkFolder / fs::path(D.Image);
+  TDrawState41 s = DrawStateOf41(D, D.DetailID, WorkFolder);
+  if (!std::isfinite(s.Angle)) s.Angle = 0.0f;
   return s;
 }
 

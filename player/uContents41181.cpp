@@ -286,44 +286,12 @@ void TContents41181::ClearDrawnFlags() {
 }
 
 TDrawState41 TContents41181::StateOf(const TRecDetailObj41181& D) const {
-  TDrawState41 s;
-  s.Kind = D.Kind;
-  s.SubKind = D.SubKind;
-  s.EventID = D.EventID;
-  s.DetailID = D.DetailID;
-  s.NoteWidth = D.NoteWidth;
-  s.NoteHeight = D.NoteHeight;
-  s.msP = D.msP;
-  s.meP = D.meP;
-  s.BoundRF = D.BoundRF;
-  s.PenColor = D.PenColor;
-  s.PenWidth = D.PenWidth;
-  s.Trans = D.Trans;
-  s.Angle = D.Angle;
-  s.isTablet = D.isTablet;
-  if (!D.Image.empty()) s.ImageFile = WorkFolder / fs::path(D.Image);
-  return s;
+  return DrawStateOf41(D, D.DetailID, WorkFolder);
 }
 
 TDrawState41 TContents41181::StateOf(const TDrawObj41181& O) const {
-  TDrawState41 s;
-  s.Kind = O.Kind;
-  s.SubKind = O.SubKind;
-  s.EventID = O.EventID;
   // An object's points name it by its EventID; its stroke is told apart by it.
-  s.DetailID = O.EventID;
-  s.NoteWidth = O.NoteWidth;
-  s.NoteHeight = O.NoteHeight;
-  s.msP = O.msP;
-  s.meP = O.meP;
-  s.BoundRF = O.BoundRF;
-  s.PenColor = O.PenColor;
-  s.PenWidth = O.PenWidth;
-  s.Trans = O.Trans;
-  s.Angle = O.Angle;
-  s.isTablet = O.isTablet;
-  if (!O.Image.empty()) s.ImageFile = WorkFolder / fs::path(O.Image);
-  return s;
+  return DrawStateOf41(O, O.EventID, WorkFolder);
 }
 
 TStrokePoint41 TContents41181::PointOf(const TRecPoints41181& P) {

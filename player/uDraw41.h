@@ -68,6 +68,31 @@ struct TDrawState41 {
   std::filesystem::path ImageFile;
 };
 
+// A state or object record of either format as the drawing takes it: the
+// fields both formats share, the picture in the work folder, and the ID its
+// points name it by.
+template <typename Record>
+[[nodiscard]] TDrawState41 DrawStateOf41(const Record& R, int32_t detailId,
+                                         const std::filesystem::path& workFolder) {
+  TDrawState41 s;
+  s.Kind = R.Kind;
+  s.SubKind = R.SubKind;
+  s.EventID = R.EventID;
+  s.DetailID = detailId;
+  s.NoteWidth = R.NoteWidth;
+  s.NoteHeight = R.NoteHeight;
+  s.msP = R.msP;
+  s.meP = R.meP;
+  s.BoundRF = R.BoundRF;
+  s.PenColor = R.PenColor;
+  s.PenWidth = R.PenWidth;
+  s.Trans = R.Trans;
+  s.Angle = R.Angle;
+  s.isTablet = R.isTablet;
+  if (!R.Image.empty()) s.ImageFile = workFolder / std::filesystem::path(R.Image);
+  return s;
+}
+
 // One recorded point of a stroke state.
 struct TStrokePoint41 {
   TMouseAction MouseAction = TMouseAction::makNone;
