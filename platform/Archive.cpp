@@ -382,19 +382,9 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   if (TZipResult listed = ListFolder(dirFd.Get(), folder, archive, entries); !listed.Ok()) return listed;
   if (entries.empty()) return Failure("Nothing to pack in " + Quoted(folder.string()));
 
-  fs::path parent = archive.parent_path();
-  if (parent.empty()) parent = ".";
-  UniqueFd parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parentFd) return Failure("Cannot open folder " + Quoted(parent.string()) + ": " + SystemText(errno));
-  const std::string base = archive.filename().string().substr(0, 200);
-  std::string temp = (parent / ("." + base + ".XXXXXX")).string();
-  {
-    UniqueFd made(mkostemp(temp.data(), O_CLOEXEC));
-    if (!made)
-      return Failure("Cannot create a temporary file in " + Quoted(parent.string()) + ": " +
-                     SystemText(errno));
-  }
-  TempFileGuard guard(parentFd.Get(), fs::path(temp).filename().string());
+  TReplacementFile replacement;
+  if (std::string failed = replacement.Create(archive); !failed.empty()) return Failure(std::move(failed));
+  const std::string& temp = replacement.Path();
   // Listed from now until the function returns, whichever way: the entry
   // only matters when the process dies before that.
   TSaveJournalEntry journal(options.SaveJournal, temp);
@@ -408,17 +398,9 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   job.progress = &progress;
   if (TZipResult written = WriteArchive(temp, entries, options, job); !written.Ok()) return written;
 
-  // Flush the complete archive before it takes the old one's place, so that a
-  // crash leaves either the old archive or the whole new one.
   struct stat old {};
   const mode_t mode = stat(archive.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  UniqueFd done(openat(parentFd.Get(), guard.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!done || fchmod(done.Get(), mode) != 0 || fsync(done.Get()) != 0 || !done.Close())
-    return Failure("Cannot write archive " + Quoted(temp) + ": " + SystemText(errno));
-  if (std::rename(temp.c_str(), archive.c_str()) != 0)
-    return Failure("Cannot replace " + Quoted(archive.string()) + ": " + SystemText(errno));
-  guard.Commit();
-  SyncFolder(parent);
+  if (std::string failed = replacement.Replace(mode); !failed.empty()) return Failure(std::move(failed));
   return {};
 }
 

@@ -170,19 +170,9 @@ TZipResult ReplaceArchiveMembers(const fs::path& asked, const std::vector<TZipNe
     return Failure("Cannot read archive " + Quoted(archive.string()) + ": " + ZipCodeText(code));
   }
 
-  fs::path parent = archive.parent_path();
-  if (parent.empty()) parent = ".";
-  UniqueFd parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parentFd) return Failure("Cannot open folder " + Quoted(parent.string()) + ": " + SystemText(errno));
-  const std::string base = archive.filename().string().substr(0, 200);
-  std::string temp = (parent / ("." + base + ".XXXXXX")).string();
-  {
-    UniqueFd made(mkostemp(temp.data(), O_CLOEXEC));
-    if (!made)
-      return Failure("Cannot create a temporary file in " + Quoted(parent.string()) + ": " +
-                     SystemText(errno));
-  }
-  TempFileGuard guard(parentFd.Get(), fs::path(temp).filename().string());
+  TReplacementFile replacement;
+  if (std::string failed = replacement.Create(archive); !failed.empty()) return Failure(std::move(failed));
+  const std::string& temp = replacement.Path();
   TSaveJournalEntry journal(options.SaveJournal, temp);
 
   {
@@ -197,19 +187,15 @@ TZipResult ReplaceArchiveMembers(const fs::path& asked, const std::vector<TZipNe
     (void)out.release();  // zip_close freed it
   }
 
-  // Flushed before it takes the old one's place, so that a crash leaves
-  // either the old archive or the whole new one.
-  UniqueFd done(openat(parentFd.Get(), guard.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!done || fchmod(done.Get(), opened.st_mode & 07777) != 0 || fsync(done.Get()) != 0 || !done.Close())
-    return Failure("Cannot write archive " + Quoted(temp) + ": " + SystemText(errno));
   // Whatever took the archive's place meanwhile is not overwritten.
-  struct stat now {};
-  if (stat(archive.c_str(), &now) != 0 || IdentityOf(now) != identity)
-    return Failure(Quoted(archive.string()) + " was changed while the new archive was written");
-  if (std::rename(temp.c_str(), archive.c_str()) != 0)
-    return Failure("Cannot replace " + Quoted(archive.string()) + ": " + SystemText(errno));
-  guard.Commit();
-  SyncFolder(parent);
+  const auto unchanged = [&]() -> std::string {
+    struct stat now {};
+    if (stat(archive.c_str(), &now) != 0 || IdentityOf(now) != identity)
+      return Quoted(archive.string()) + " was changed while the new archive was written";
+    return {};
+  };
+  if (std::string failed = replacement.Replace(opened.st_mode & 07777, unchanged); !failed.empty())
+    return Failure(std::move(failed));
   return {};
 }
 
