@@ -1,0 +1,357 @@
+#include "shared/uTilePicture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shared/uTileWorkers.h"
+
+namespace veltra {
+
+using platform::TBitmap32;
+using platform::TFillRecording;
+using platform::TPixelBox;
+
+namespace {
+
+// Fewer objects than this to record are recorded on the calling thread.
+constexpr std::size_t kParallelRecording = 16;
+
+std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+void CopyBox(const TBitmap32& from, TBitmap32& to, TPixelBox box) {
+  const std::uint32_t* s = from.ConstBits();
+  std::uint32_t* d = to.Bits();
+  const std::ptrdiff_t fromStride = from.Stride(), toStride = to.Stride();
+  const std::size_t bytes = static_cast<std::size_t>(box.Right - box.Left) * 4;
+  for (int y = box.Top; y < box.Bottom; ++y) std::memcpy(d + y * toStride + box.Left, s + y * fromStride + box.Left, bytes);
+}
+
+}  // namespace
+
+TTilePicture::TTilePicture(int threads) : FWorkers(std::make_unique<TTileWorkers>(threads)) {
+  for (int i = 0; i < FWorkers->Count(); ++i) FRasters.push_back(std::make_unique<platform::TFixedRaster>());
+}
+
+TTilePicture::~TTilePicture() = default;
+
+int TTilePicture::Threads() const { return FWorkers->Count(); }
+
+void TTilePicture::Resize(int width, int height, bool keepScaled) {
+  if (keepScaled && !FPicture.Empty() && width > 0 && height > 0) {
+    // The old picture stretched to the new size, row bands on the workers:
+    // nearest pixels are enough for what shows only until the tiles come.
+    TBitmap32 old;
+    old.Assign(FPicture);
+    FPicture.SetSize(width, height);
+    const int ow = old.Width(), oh = old.Height();
+    const std::uint32_t* from = old.ConstBits();
+    std::uint32_t* to = FPicture.Bits();
+    const std::ptrdiff_t fromStride = old.Stride(), toStride = FPicture.Stride();
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+      columns[static_cast<std::size_t>(x)] =
+          std::min(ow - 1, static_cast<int>((static_cast<std::int64_t>(2 * x + 1) * ow) / (2 * width)));
+    constexpr int kBand = 64;
+    const std::size_t bands = static_cast<std::size_t>((height + kBand - 1) / kBand);
+    FWorkers->Run(bands, [&](std::size_t band, int) {
+      const int top = static_cast<int>(band) * kBand, bottom = std::min(height, top + kBand);
+      for (int y = top; y < bottom; ++y) {
+        const int sy = std::min(oh - 1, static_cast<int>((static_cast<std::int64_t>(2 * y + 1) * oh) / (2 * height)));
+        const std::uint32_t* s = from + sy * fromStride;
+        std::uint32_t* d = to + y * toStride;
+        for (int x = 0; x < width; ++x) d[x] = s[columns[static_cast<std::size_t>(x)]];
+      }
+    });
+  } else {
+    FPicture.SetSize(width, height);
+  }
+  FColumns = (width + kTileSize - 1) / kTileSize;
+  FRows = (height + kTileSize - 1) / kTileSize;
+  FDirty.assign(static_cast<std::size_t>(FColumns) * FRows, 1);
+  // Fills are kept in device pixels: a new size makes them all new.
+  FEntries.clear();
+  FShown.clear();
+  FShownEntries.clear();
+  FHasShown = false;
+  FLogoKey.clear();
+  FLogo.SetSize(0, 0);
+  FLogoBox = {};
+}
+
+void TTilePicture::Clear() {
+  FEntries.clear();
+  FShown.clear();
+  FShownEntries.clear();
+  FHasShown = false;
+  std::fill(FDirty.begin(), FDirty.end(), 1);
+}
+
+void TTilePicture::BackgroundChanged(bool keepScaled) {
+  if (FBackground.Width() != FPicture.Width() || FBackground.Height() != FPicture.Height()) {
+    Resize(FBackground.Width(), FBackground.Height(), keepScaled);
+    return;
+  }
+  std::fill(FDirty.begin(), FDirty.end(), 1);
+}
+
+void TTilePicture::SetLogo(std::u16string_view key, const std::function<void(TBitmap32&)>& paint) {
+  const int W = FBackground.Width(), H = FBackground.Height();
+  if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
+  if (key == FLogoKey) return;
+  MarkDirty(FLogoBox);
+  FLogoKey = key;
+  FLogoBox = {};
+  FLogo.SetSize(0, 0);
+  if (key.empty() || W <= 0 || H <= 0) return;
+  FLogo.SetSize(W, H);
+  paint(FLogo);
+  // Only the pixels the logo reached are blended over the tiles.
+  const std::uint32_t* bits = FLogo.ConstBits();
+  const std::ptrdiff_t stride = FLogo.Stride();
+  TPixelBox box{W, H, 0, 0};
+  for (int y = 0; y < H; ++y) {
+    const std::uint32_t* line = bits + y * stride;
+    for (int x = 0; x < W; ++x) {
+      if (!line[x]) continue;
+      box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+    }
+  }
+  FLogoBox = box.Empty() ? TPixelBox{} : box;
+  MarkDirty(FLogoBox);
+}
+
+TPixelBox TTilePicture::TileBox(std::size_t tile) const {
+  const int column = static_cast<int>(tile % static_cast<std::size_t>(FColumns));
+  const int row = static_cast<int>(tile / static_cast<std::size_t>(FColumns));
+  return TPixelBox{column * kTileSize, row * kTileSize, std::min((column + 1) * kTileSize, FPicture.Width()),
+                   std::min((row + 1) * kTileSize, FPicture.Height())};
+}
+
+void TTilePicture::MarkDirty(TPixelBox box) {
+  box = box.Intersected({0, 0, FPicture.Width(), FPicture.Height()});
+  if (box.Empty()) return;
+  for (int row = box.Top / kTileSize; row <= (box.Bottom - 1) / kTileSize; ++row)
+    for (int column = box.Left / kTileSize; column <= (box.Right - 1) / kTileSize; ++column)
+      FDirty[static_cast<std::size_t>(row) * FColumns + column] = 1;
+}
+
+void TTilePicture::Invalidate(TPixelBox box) { MarkDirty(box); }
+
+std::size_t TTilePicture::Pending() const {
+  return static_cast<std::size_t>(std::count(FDirty.begin(), FDirty.end(), std::uint8_t{1}));
+}
+
+void TTilePicture::PaintTile(std::size_t tile, TTileSource& source, platform::TFixedRaster& raster,
+                             std::uint32_t* bits, bool withPainter) {
+  const TPixelBox B = TileBox(tile);
+  const std::ptrdiff_t stride = FPicture.Stride();
+  {
+    // Read without a painter at work on it: the painters ended before.
+    const std::uint32_t* from = withPainter ? FBackground.ConstBits() : FBackgroundBits;
+    const std::ptrdiff_t fromStride = FBackground.Stride();
+    const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
+    for (int y = B.Top; y < B.Bottom; ++y) std::memcpy(bits + y * stride + B.Left, from + y * fromStride + B.Left, bytes);
+  }
+  for (const std::uint32_t index : FGrid[tile]) {
+    const TEntry& e = *FShownEntries[index];
+    if (e.Painter) {
+      if (!withPainter) continue;
+      source.DrawWithin(index, FPicture, B);
+      bits = FPicture.Bits();
+      continue;
+    }
+    for (const platform::TRecordedFill& f : e.Fills->Fills) {
+      const TPixelBox box = f.Bounds.Intersected(B);
+      if (box.Empty()) continue;
+      raster.Fill(f.Edges, f.Color, box, bits, stride, f.Clip);
+    }
+  }
+  const TPixelBox logo = FLogoBox.Intersected(B);
+  if (!logo.Empty()) {
+    const std::uint32_t* from = withPainter ? FLogo.ConstBits() : FLogoBits;
+    const std::ptrdiff_t fromStride = FLogo.Stride();
+    for (int y = logo.Top; y < logo.Bottom; ++y) {
+      const std::uint32_t* s = from + y * fromStride;
+      std::uint32_t* d = bits + y * stride;
+      for (int x = logo.Left; x < logo.Right; ++x) {
+        const std::uint32_t src = s[x], dst = d[x];
+        const std::uint32_t keep = 255 - (src >> 24);
+        const std::uint32_t a = (src >> 24) + Mul(dst >> 24, keep);
+        const std::uint32_t r = ((src >> 16) & 0xFF) + Mul((dst >> 16) & 0xFF, keep);
+        const std::uint32_t g = ((src >> 8) & 0xFF) + Mul((dst >> 8) & 0xFF, keep);
+        const std::uint32_t b = (src & 0xFF) + Mul(dst & 0xFF, keep);
+        d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+  }
+}
+
+TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_view page) {
+  TStats stats;
+  const int W = FBackground.Width(), H = FBackground.Height();
+  if (W <= 0 || H <= 0) return stats;
+  if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
+  const bool all = !FHasShown || page != FShownPage;
+  if (all) std::fill(FDirty.begin(), FDirty.end(), 1);
+
+  const std::size_t n = source.Count();
+  stats.Objects = static_cast<int>(n);
+
+  // What changed since the objects' fills were kept.
+  std::vector<const void*> keys(n);
+  std::vector<std::uint64_t> signatures(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    keys[i] = source.Key(i);
+    signatures[i] = source.Signature(i);
+  }
+  std::vector<std::size_t> record;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto it = FEntries.find(keys[i]);
+    if (it == FEntries.end() || it->second.Signature != signatures[i]) record.push_back(i);
+  }
+  std::vector<TEntry> recorded(record.size());
+  const TPixelBox device{0, 0, W, H};
+  FWorkers->Run(record.size(), [&](std::size_t k, int worker) {
+    const std::size_t i = record[k];
+    auto fills = std::make_shared<TFillRecording>();
+    source.Record(i, worker, W, H, *fills);
+    TEntry& e = recorded[k];
+    e.Signature = signatures[i];
+    e.Painter = fills->NeedsPainter;
+    if (e.Painter) {
+      fills->Fills.clear();
+      e.Bounds = source.PainterBounds(i, W, H).Intersected(device);
+    } else {
+      e.Bounds = fills->Bounds().Intersected(device);
+    }
+    e.Fills = std::move(fills);
+  }, kParallelRecording);
+  stats.ObjectsRecorded = static_cast<int>(record.size());
+  for (std::size_t k = 0; k < record.size(); ++k) FEntries[keys[record[k]]] = std::move(recorded[k]);
+
+  std::vector<const TEntry*> entries(n);
+  std::vector<TShown> shown(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i] = &FEntries.find(keys[i])->second;
+    shown[i] = TShown{keys[i], signatures[i], entries[i]->Bounds};
+  }
+
+  if (!all) {
+    // Objects gone, come or changed dirty the tiles under their old and new
+    // bounds; objects that stayed as they were but changed their order
+    // among themselves dirty theirs too.
+    std::unordered_map<const void*, std::size_t> before;
+    before.reserve(FShown.size());
+    for (std::size_t j = 0; j < FShown.size(); ++j) before.emplace(FShown[j].Key, j);
+    std::vector<std::uint8_t> kept(FShown.size(), 0);
+    std::vector<std::size_t> keptInNewOrder;
+    keptInNewOrder.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto it = before.find(shown[i].Key);
+      if (it != before.end() && FShown[it->second].Signature == shown[i].Signature && !kept[it->second]) {
+        kept[it->second] = 1;
+        keptInNewOrder.push_back(it->second);
+        continue;
+      }
+      MarkDirty(shown[i].Bounds);
+    }
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < FShown.size(); ++j) {
+      if (!kept[j]) {
+        MarkDirty(FShown[j].Bounds);
+        continue;
+      }
+      if (keptInNewOrder[k] != j) {
+        MarkDirty(FShown[j].Bounds);
+        MarkDirty(FShown[keptInNewOrder[k]].Bounds);
+      }
+      ++k;
+    }
+  }
+  FShown = std::move(shown);
+  FHasShown = true;
+  FShownPage = page;
+  // Fills of objects no longer on the page are let go now and then.
+  if (FEntries.size() > 2 * n + 256) {
+    std::unordered_map<const void*, TEntry> keep;
+    keep.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) keep.emplace(keys[i], std::move(FEntries[keys[i]]));
+    FEntries = std::move(keep);
+    for (std::size_t i = 0; i < n; ++i) entries[i] = &FEntries.find(keys[i])->second;
+  }
+  FShownEntries = std::move(entries);
+
+  // The grid: for each tile the objects reaching it, in drawing order.
+  FGrid.resize(FDirty.size());
+  for (auto& cell : FGrid) cell.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const TPixelBox b = FShown[i].Bounds;
+    if (b.Empty()) continue;
+    for (int row = b.Top / kTileSize; row <= (b.Bottom - 1) / kTileSize; ++row)
+      for (int column = b.Left / kTileSize; column <= (b.Right - 1) / kTileSize; ++column)
+        FGrid[static_cast<std::size_t>(row) * FColumns + column].push_back(static_cast<std::uint32_t>(i));
+  }
+  return stats;
+}
+
+std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32* target, TPixelBox first,
+                                                  std::size_t limit) {
+  std::vector<TPixelBox> painted;
+  // Tiles are painted from what the last Update saw; without one (or after
+  // a new size or Clear) there is nothing to paint them from.
+  if (!FHasShown || FShownEntries.size() != source.Count() || FGrid.size() != FDirty.size()) return painted;
+  std::vector<std::size_t> order;
+  const std::size_t tiles = FDirty.size();
+  if (!first.Empty()) {
+    for (std::size_t t = 0; t < tiles; ++t)
+      if (FDirty[t] && TileBox(t).Intersects(first)) order.push_back(t);
+  }
+  const std::size_t firsts = order.size();
+  for (std::size_t t = 0; t < tiles; ++t)
+    if (FDirty[t] && (firsts == 0 || !TileBox(t).Intersects(first))) order.push_back(t);
+  if (limit > 0 && order.size() > limit) order.resize(limit);
+
+  // Tiles of fills only are painted on the workers; a tile with an object
+  // only the source paints is painted here, on the owner's thread.
+  std::vector<std::size_t> filled, withPainter;
+  for (const std::size_t t : order) {
+    FDirty[t] = 0;
+    const bool painter = std::any_of(FGrid[t].begin(), FGrid[t].end(),
+                                     [&](std::uint32_t i) { return FShownEntries[i]->Painter; });
+    (painter ? withPainter : filled).push_back(t);
+  }
+  // The pixels are taken here, with no painter at work on any of the
+  // bitmaps; the workers then only write their tiles.
+  std::uint32_t* bits = FPicture.Bits();
+  FBackgroundBits = FBackground.ConstBits();
+  FLogoBits = FLogo.ConstBits();
+  FWorkers->Run(filled.size(), [&](std::size_t k, int worker) {
+    PaintTile(filled[k], source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
+  }, 2);
+  for (const std::size_t t : withPainter) PaintTile(t, source, *FRasters[0], FPicture.Bits(), true);
+  painted.reserve(order.size());
+  const bool copy = target && target->Width() == FPicture.Width() && target->Height() == FPicture.Height();
+  for (const std::size_t t : order) {
+    painted.push_back(TileBox(t));
+    if (copy) CopyBox(FPicture, *target, painted.back());
+  }
+  return painted;
+}
+
+TTilePicture::TStats TTilePicture::Render(TTileSource& source, std::u16string_view page, TBitmap32& target) {
+  if (FBackground.Width() <= 0 || FBackground.Height() <= 0) return {};
+  TStats stats = Update(source, page);
+  stats.TilesPainted = static_cast<int>(PaintPending(source, nullptr).size());
+  CopyTo(target);
+  return stats;
+}
+
+void TTilePicture::CopyTo(TBitmap32& target) const {
+  if (target.Width() != FPicture.Width() || target.Height() != FPicture.Height() || FPicture.Empty()) return;
+  CopyBox(FPicture, target, {0, 0, FPicture.Width(), FPicture.Height()});
+}
+
+}  // namespace veltra

@@ -1,0 +1,155 @@
+// TTilePicture: a picture of drawn objects kept in tiles of 256 x 256
+// pixels instead of painted again, for the board's page and the player's
+// note. Whoever shows a page hands it a TTileSource, which names the page's
+// objects in drawing order and records or paints each one; the picture
+// keeps every object's fills in device pixels (until its size changes),
+// keeps a grid that lists for every tile the objects whose bounds reach it,
+// and brings itself up to date by comparing what the source holds now with
+// what the picture shows: objects added, removed, changed or put in another
+// order make the tiles under their old and new bounds dirty, and only those
+// are painted again, on worker threads, from the background, the objects'
+// fills and the logo. A repaint then copies the picture into the page
+// bitmap.
+//
+// Everything runs on the owner's thread; the workers only record objects
+// and fill tiles while a call waits for them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Bitmap32.h"
+#include "platform/FixedRaster.h"
+
+namespace veltra {
+
+class TTileWorkers;
+
+// The objects of one page, as a tile picture reads them. Indices run over
+// the objects in drawing order (later ones cover earlier ones) and stay
+// valid for one Render or Update and the PaintPending calls after it.
+class TTileSource {
+ public:
+  virtual ~TTileSource() = default;
+  [[nodiscard]] virtual std::size_t Count() const = 0;
+  // Names the object from one update to the next (the same object keeps it).
+  [[nodiscard]] virtual const void* Key(std::size_t i) const = 0;
+  // Everything the object's look follows, folded into one number: while it
+  // stays the same, the object's kept fills hold.
+  [[nodiscard]] virtual std::uint64_t Signature(std::size_t i) const = 0;
+  // Records the fills object i makes on a width x height picture. Called
+  // on the workers, several objects at once; worker (0 .. Threads() - 1)
+  // names the calling thread, so that each can use tools of its own.
+  // Setting fills.NeedsPainter makes the object one DrawWithin paints.
+  virtual void Record(std::size_t i, int worker, int width, int height, platform::TFillRecording& fills) = 0;
+  // The pixels an object only DrawWithin paints can change.
+  [[nodiscard]] virtual platform::TPixelBox PainterBounds(std::size_t i, int width, int height) const = 0;
+  // Paints object i into picture, changing only the pixels of box; on the
+  // owner's thread.
+  virtual void DrawWithin(std::size_t i, platform::TBitmap32& picture, platform::TPixelBox box) = 0;
+};
+
+class TTilePicture {
+ public:
+  static constexpr int kTileSize = 256;
+
+  // threads: the workers that paint tiles (the calling thread counts as
+  // one); 0 takes one per core.
+  explicit TTilePicture(int threads = 0);
+  ~TTilePicture();
+  TTilePicture(const TTilePicture&) = delete;
+  TTilePicture& operator=(const TTilePicture&) = delete;
+
+  // The page under the objects, at the picture's size. The owner paints it
+  // and then calls BackgroundChanged.
+  [[nodiscard]] platform::TBitmap32& Background() { return FBackground; }
+  // The background, its size or its zoom changed: every tile is painted
+  // again, and a new size records every object again. keepScaled: on a new
+  // size the picture keeps what it showed, stretched to the new size, until
+  // its tiles are painted (what a zoom shows while it renders lazily).
+  void BackgroundChanged(bool keepScaled = false);
+  // The logo blended over the objects, painted by paint into a transparent
+  // bitmap of the background's size when key changed (an empty key: none).
+  void SetLogo(std::u16string_view key, const std::function<void(platform::TBitmap32&)>& paint);
+
+  struct TStats {
+    int TilesPainted = 0;
+    int ObjectsRecorded = 0;
+    int Objects = 0;
+  };
+  // Brings the picture up to date with the objects of source, which show
+  // page `page` (another page repaints every tile), and copies it into
+  // target, which has the background's size.
+  TStats Render(TTileSource& source, std::u16string_view page, platform::TBitmap32& target);
+  // The first half of Render: records what changed and marks the tiles to
+  // paint again, painting none.
+  TStats Update(TTileSource& source, std::u16string_view page);
+  // The second half: paints dirty tiles, the ones reaching `first` before
+  // the others, at most limit of them (0: all), and copies each into
+  // target when one is given. The source is the one of the last Update.
+  // Returns the boxes painted.
+  std::vector<platform::TPixelBox> PaintPending(TTileSource& source, platform::TBitmap32* target,
+                                                platform::TPixelBox first = {}, std::size_t limit = 0);
+  // Tiles still to paint before the picture shows the page exactly.
+  [[nodiscard]] std::size_t Pending() const;
+  // Copies the picture as it stands into target (a repaint from the cache).
+  void CopyTo(platform::TBitmap32& target) const;
+  // Paints the tiles under box again (device pixels).
+  void Invalidate(platform::TPixelBox box);
+  // Forgets every tile and every object's fills.
+  void Clear();
+
+  [[nodiscard]] const platform::TBitmap32& Picture() const { return FPicture; }
+  [[nodiscard]] bool Ready() const { return !FPicture.Empty() && FHasShown; }
+  [[nodiscard]] int Threads() const;
+  [[nodiscard]] TTileWorkers& Workers() { return *FWorkers; }
+
+ private:
+  struct TEntry {
+    std::uint64_t Signature = 0;
+    std::shared_ptr<const platform::TFillRecording> Fills;
+    platform::TPixelBox Bounds;
+    bool Painter = false;  // painted by the source, not from its fills
+  };
+  struct TShown {
+    const void* Key;
+    std::uint64_t Signature;
+    platform::TPixelBox Bounds;
+  };
+
+  void Resize(int width, int height, bool keepScaled);
+  void MarkDirty(platform::TPixelBox box);
+  [[nodiscard]] platform::TPixelBox TileBox(std::size_t tile) const;
+  // Paints one tile into the picture's pixels; withPainter: on the owner's
+  // thread, also the objects only the source paints.
+  void PaintTile(std::size_t tile, TTileSource& source, platform::TFixedRaster& raster, std::uint32_t* bits,
+                 bool withPainter);
+
+  std::unique_ptr<TTileWorkers> FWorkers;
+  std::vector<std::unique_ptr<platform::TFixedRaster>> FRasters;
+
+  platform::TBitmap32 FBackground;
+  platform::TBitmap32 FPicture;
+  platform::TBitmap32 FLogo;  // transparent but for the logo
+  // The pixels the workers read, taken on the owner's thread before they start.
+  const std::uint32_t* FBackgroundBits = nullptr;
+  const std::uint32_t* FLogoBits = nullptr;
+  platform::TPixelBox FLogoBox;
+  std::u16string FLogoKey;
+  int FColumns = 0, FRows = 0;
+  std::vector<std::uint8_t> FDirty;               // per tile
+  std::vector<std::vector<std::uint32_t>> FGrid;  // per tile the objects reaching it, in drawing order
+  std::unordered_map<const void*, TEntry> FEntries;
+  std::vector<TShown> FShown;
+  std::vector<const TEntry*> FShownEntries;  // per shown object, valid until the next Update
+  bool FHasShown = false;
+  std::u16string FShownPage;
+};
+
+}  // namespace veltra
