@@ -294,22 +294,29 @@ void MoveOneStroke(benchmark::State& state) {
 BENCHMARK(MoveOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Half the strokes light-pen, cut by 30 eraser strokes across the page,
-// against the plain page; both a full rebuild on the workers.
-// Argument 1: eraser clips and light strokes, 0: the plain page.
+// against the plain page; both a full rebuild. Arguments: 1 eraser clips
+// and light strokes, 0 the plain page; threads (0: one per core).
 void TiledFullRebuildCutAndLight(benchmark::State& state) {
   const bool cut = state.range(0) != 0;
   MakeDocument(cut);
   if (cut) AddEraserCuts(30);
-  TTiledPage tiled(0);
+  TTiledPage tiled(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     tiled.tiles.Clear();
     tiled.Render();
     benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
   }
   state.counters["cuts"] = static_cast<double>(DetailSubLists[0].size());
+  state.counters["threads"] = tiled.tiles.Threads();
   ResetEventLists();
 }
-BENCHMARK(TiledFullRebuildCutAndLight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TiledFullRebuildCutAndLight)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same two pages painted whole by the object painter on one thread.
 void DrawBSFullPageCutAndLight(benchmark::State& state) {

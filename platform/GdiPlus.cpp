@@ -13,6 +13,7 @@
 #include <span>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/Bitmap32.h"
@@ -261,32 +262,81 @@ QPolygonF EllipsePolygon(const QRectF& box, double scale) {
   return polygon;
 }
 
+// The painter that rasterises clip masks on this thread, kept with its
+// image: setting up a painter on a new image costs more than filling a
+// small clip, and an object cut by many eraser strokes sets one per stroke.
+// The image only grows; each use clears and reads the part it draws in.
+class TClipMask {
+ public:
+  ~TClipMask() {
+    if (FPainter.isActive()) FPainter.end();
+  }
+  // A cleared w x h corner of the image to fill with the painter, which
+  // draws nowhere else.
+  QPainter& Begin(int w, int h) {
+    if (FImage.width() < w || FImage.height() < h) {
+      if (FPainter.isActive()) FPainter.end();
+      FImage = QImage(std::max(w, FImage.width()), std::max(h, FImage.height()), QImage::Format_Alpha8);
+      FImage.fill(0);
+      FPainter.begin(&FImage);
+      FPainter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    for (int y = 0; y < h; ++y) std::memset(FImage.scanLine(y), 0, static_cast<std::size_t>(w));
+    // The clip is taken in the painter's coordinates.
+    FPainter.resetTransform();
+    FPainter.setClipRect(QRect(0, 0, w, h));
+    return FPainter;
+  }
+  [[nodiscard]] const uchar* Line(int y) const { return FImage.constScanLine(y); }
+
+ private:
+  QImage FImage;
+  QPainter FPainter;
+};
+
+// The first index in [x, end) whose byte is (set: not) zero, else end;
+// eight bytes at a time over the long runs a clip mask is made of.
+int NextEdge(const uchar* line, int x, int end, bool set) {
+  const std::uint64_t skip = set ? 0 : ~std::uint64_t{0};
+  while (x < end && (x & 7)) {
+    if ((line[x] != 0) == set) return x;
+    ++x;
+  }
+  for (; x + 8 <= end; x += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line + x, 8);
+    if (word != skip) break;
+  }
+  while (x < end && (line[x] != 0) != set) ++x;
+  return x;
+}
+
 // The pixels of a w x h device whose centres lie inside the path as the
-// transform places it. Only the path's own box is rasterised, so a small
-// clip on a large page costs no more than its size.
-QRegion PixelsInside(const QPainterPath& path, const QTransform& transform, int w, int h) {
+// transform places it, of those in `within` (the whole device when empty).
+// Only the path's own box is rasterised, so a small clip on a large page
+// costs no more than its size.
+QRegion PixelsInside(const QPainterPath& path, const QTransform& transform, int w, int h, QRect within = {}) {
   if (w <= 0 || h <= 0) return {};
   const QRect box = transform.map(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
   if (box.isEmpty()) return {};
-  QImage mask(box.width(), box.height(), QImage::Format_Alpha8);
-  mask.fill(0);
+  // Only the part of the box the caller asks about is read; the mask keeps
+  // the box's origin, so the path lands on the same pixels as in the whole.
+  const QRect read = (within.isEmpty() ? box : box & within).translated(-box.topLeft());
+  if (read.isEmpty()) return {};
+  static thread_local TClipMask mask;
   {
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainter& p = mask.Begin(read.right() + 1, read.bottom() + 1);
     p.setTransform(transform * QTransform::fromTranslate(-box.x(), -box.y()));
     p.fillPath(path, Qt::black);
   }
   std::vector<QRect> runs;
-  for (int y = 0; y < box.height(); ++y) {
-    const uchar* line = mask.constScanLine(y);
-    for (int x = 0; x < box.width();) {
-      if (!line[x]) {
-        ++x;
-        continue;
-      }
+  for (int y = read.top(); y <= read.bottom(); ++y) {
+    const uchar* line = mask.Line(y);
+    for (int x = NextEdge(line, read.left(), read.right() + 1, true); x <= read.right();) {
       const int start = x;
-      while (x < box.width() && line[x]) ++x;
+      x = NextEdge(line, x, read.right() + 1, false);
       runs.emplace_back(box.x() + start, box.y() + y, x - start, 1);
+      x = NextEdge(line, x, read.right() + 1, true);
     }
   }
   QRegion region;
@@ -861,8 +911,15 @@ void TGPGraphics::SetClip(const TGPGraphicsPath& path, TCombineMode mode) {
   const QSize size = d->DeviceSize();
   // The mask is rasterised aliased: pixels whose centres lie inside.
   const auto cut = Guarded(path, d->world, 2, true);
-  d->CombineClip(PixelsInside((cut ? *cut : path).d->ToQt(true), d->world, size.width(), size.height()),
-                 mode);
+  // Excluding or intersecting changes only pixels of the clip there is.
+  const QRect within =
+      mode != TCombineMode::CombineModeReplace && d->clip ? d->clip->boundingRect() : QRect();
+  if (mode != TCombineMode::CombineModeReplace && d->clip && within.isEmpty()) {
+    d->CombineClip(QRegion(), mode);
+    return;
+  }
+  d->CombineClip(
+      PixelsInside((cut ? *cut : path).d->ToQt(true), d->world, size.width(), size.height(), within), mode);
 }
 
 void TGPGraphics::SetClip(TGPRectF rect, TCombineMode mode) {

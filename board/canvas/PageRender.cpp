@@ -1,6 +1,7 @@
 #include "board/canvas/PageRender.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
@@ -213,6 +214,30 @@ bool IsOnPage(const TEventMaster& EM, int NoteIndex) {
   return PageEntryOf(EM) == NoteFileList[static_cast<std::size_t>(NoteIndex)];
 }
 
+std::vector<TPageObjects::TEraseChunk> TPageObjects::EraseChunksOf(const std::vector<TPoint>& run) {
+  std::vector<TEraseChunk> chunks;
+  for (std::size_t first = 1; first < run.size(); first += kEraseChunk) {
+    TEraseChunk c;
+    c.First = first;
+    c.Last = std::min(run.size(), first + kEraseChunk);
+    c.MinX = c.MinY = INT_MAX;
+    c.MaxX = c.MaxY = INT_MIN;
+    for (std::size_t i = first; i < c.Last; ++i) {
+      const TPoint a = run[i - 1], b = run[i];
+      const std::int64_t dx = std::int64_t{b.X} - a.X, dy = std::int64_t{b.Y} - a.Y;
+      const std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+      if (steps > kMaxEraseStep) continue;
+      c.Boxes += static_cast<std::size_t>(steps) + 1;
+      c.MinX = std::min({c.MinX, a.X, b.X});
+      c.MinY = std::min({c.MinY, a.Y, b.Y});
+      c.MaxX = std::max({c.MaxX, a.X, b.X});
+      c.MaxY = std::max({c.MaxY, a.Y, b.Y});
+    }
+    chunks.push_back(c);
+  }
+  return chunks;
+}
+
 TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(source) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TSlotIndex& s = FSlots[slot];
@@ -230,6 +255,21 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(s
       }
       previous = Q.get();
     }
+    for (const auto& [id, runs] : s.EraseRuns) {
+      auto& chunks = s.EraseChunks[id];
+      std::uint64_t signature = 0x84222325CBF29CE4ull;
+      const auto mix = [&signature](std::uint64_t v) {
+        signature = (signature ^ v) * 0x9E3779B97F4A7C15ull;
+        signature ^= signature >> 31;
+      };
+      for (const std::vector<TPoint>& run : runs) {
+        mix(run.size());
+        for (const TPoint& p : run)
+          mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) | static_cast<std::uint32_t>(p.Y));
+        chunks.push_back(EraseChunksOf(run));
+      }
+      s.EraseSignatures[id] = signature;
+    }
   }
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const TSlotIndex& s = FSlots[slot];
@@ -239,8 +279,8 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(s
       if (e == s.Details.end() || e->second->Deleted) continue;
       const auto runs = s.EraseRuns.find(S->EraseID);
       if (runs == s.EraseRuns.end()) continue;
-      FCuts[S->EventID].push_back(
-          TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second});
+      FCuts[S->EventID].push_back(TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second,
+                                       s.EraseChunks.at(S->EraseID), s.EraseSignatures.at(S->EraseID)});
     }
   }
 
@@ -496,9 +536,11 @@ void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, c
     const double shrink = std::min(std::abs(static_cast<double>(sx)), std::abs(static_cast<double>(sy)));
     double reach = std::hypot(boundW, boundH) / shrink;
     if (!(shrink > 0) || !std::isfinite(reach)) reach = INFINITY;
+    const auto nearSpan = [&](double left, double top, double right, double bottom) {
+      return left - wasCX <= reach && wasCX - right <= reach && top - wasCY <= reach && wasCY - bottom <= reach;
+    };
     const auto nearObject = [&](int x, int y, int w, int h) {
-      return x - wasCX <= reach && wasCX - (static_cast<double>(x) + w) <= reach && y - wasCY <= reach &&
-             wasCY - (static_cast<double>(y) + h) <= reach;
+      return nearSpan(x, y, static_cast<double>(x) + w, static_cast<double>(y) + h);
     };
     TGPGraphicsPath P(platform::TFillMode::FillModeWinding);
     std::size_t boxes = 0, kept = 0;
@@ -526,21 +568,77 @@ void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, c
       }
       pending = {x, y, w, h};
     };
-    for (const std::vector<TPoint>& run : cut.Runs) {
-      TPoint prev = run.front();
-      for (std::size_t i = 1; i < run.size() && boxes < kMaxEraseBoxes; ++i) {
-        const TPoint q = run[i];
-        const std::int64_t dx = std::int64_t{q.X} - prev.X, dy = std::int64_t{q.Y} - prev.Y;
-        if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > kMaxEraseStep) {
-          prev = q;
+    // Whether a box of the cut's size at any of the points of [minX, maxX]
+    // x [minY, maxY] may come near: when not, none of the boxes of steps
+    // within does, and only their number counts. A long eraser stroke
+    // passes most objects far away.
+    const auto nearPoints = [&](int minX, int minY, int maxX, int maxY) {
+      const double half = cut.Size / 2;
+      return nearSpan(static_cast<double>(minX) - half, static_cast<double>(minY) - half,
+                      static_cast<double>(maxX) - half + cut.Size, static_cast<double>(maxY) - half + cut.Size);
+    };
+    for (std::size_t r = 0; r < cut.Runs.size(); ++r) {
+      const std::vector<TPoint>& run = cut.Runs[r];
+      for (const TPageObjects::TEraseChunk& chunk : cut.Chunks[r]) {
+        if (boxes >= kMaxEraseBoxes) break;
+        if (chunk.Boxes == 0 || !nearPoints(chunk.MinX, chunk.MinY, chunk.MaxX, chunk.MaxY)) {
+          boxes += chunk.Boxes;
           continue;
         }
-        EraseLine(prev, q.X, q.Y, cut.Size, cut.Size, [&](int x, int y, int w, int h) {
-          ++boxes;
-          if (!nearObject(x, y, w, h)) return;
-          add(x, y, w, h);
-          ++kept;
-        });
+        for (std::size_t i = chunk.First; i < chunk.Last && boxes < kMaxEraseBoxes; ++i) {
+          TPoint prev = run[i - 1];
+          const TPoint q = run[i];
+          const std::int64_t dx = std::int64_t{q.X} - prev.X, dy = std::int64_t{q.Y} - prev.Y;
+          const std::int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+          if (steps > kMaxEraseStep) continue;
+          if (!nearPoints(std::min(prev.X, q.X), std::min(prev.Y, q.Y), std::max(prev.X, q.X),
+                          std::max(prev.Y, q.Y))) {
+            boxes += static_cast<std::size_t>(steps) + 1;
+            continue;
+          }
+          if ((dx == 0 || dy == 0) && cut.Size > 0) {
+            // The boxes of a level or upright step lie in one row (column),
+            // one pixel apart: those near the object are one run of them,
+            // found from its ends, and together one rectangle.
+            const int size = cut.Size;
+            const bool level = dy == 0;
+            const int from = (level ? std::min(prev.X, q.X) : std::min(prev.Y, q.Y)) - size / 2;
+            const int to = (level ? std::max(prev.X, q.X) : std::max(prev.Y, q.Y)) - size / 2;
+            const int across = (level ? prev.Y : prev.X) - size / 2;
+            const auto near = [&](int at) {
+              return level ? nearObject(at, across, size, size) : nearObject(across, at, size, size);
+            };
+            // Near is an interval of positions: narrow [first, last] from
+            // both ends to it (a first guess from the reach, then exact).
+            const double centre = level ? wasCX : wasCY;
+            const auto clamp = [&](double v) {
+              return std::isnan(v) ? from
+                                   : static_cast<int>(
+                                         std::clamp(v, static_cast<double>(from), static_cast<double>(to)));
+            };
+            int first = clamp(std::ceil(centre - reach - size)), last = clamp(std::floor(centre + reach));
+            while (first > from && near(first - 1)) --first;
+            while (first <= last && !near(first)) ++first;
+            while (last < to && near(last + 1)) ++last;
+            while (last >= first && !near(last)) --last;
+            boxes += static_cast<std::size_t>(steps) + 1;
+            if (first <= last) {
+              const int length = last - first + size;
+              if (level)
+                add(first, across, length, size);
+              else
+                add(across, first, size, length);
+              kept += static_cast<std::size_t>(last - first) + 1;
+            }
+            continue;
+          }
+          EraseLine(prev, q.X, q.Y, cut.Size, cut.Size, [&](int x, int y, int w, int h) {
+            ++boxes;
+            if (!nearObject(x, y, w, h)) return;
+            add(x, y, w, h);
+            ++kept;
+          });
+        }
       }
     }
     flush();

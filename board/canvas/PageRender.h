@@ -166,14 +166,27 @@ class TPageObjects {
     const TEventDetail* D;
     std::span<const TFreePenPoints* const> Points;
   };
+  // Up to kEraseChunk steps of an eraser run in one: the steps from point
+  // First - 1 to point Last - 1 (those longer than kMaxEraseStep left out)
+  // lie in [MinX, MaxX] x [MinY, MaxY] and make Boxes boxes. An object
+  // far from a chunk skips its steps at once.
+  struct TEraseChunk {
+    std::size_t First = 0, Last = 0;
+    int MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    std::size_t Boxes = 0;  // none: no step of the chunk counts
+  };
+  static constexpr std::size_t kEraseChunk = 32;
   // One eraser stroke's cut in an object: the sub-detail, the eraser's
   // detail, the box size and the stroke's runs of points (a run ends where
-  // a point of another stroke comes between).
+  // a point of another stroke comes between), each run's chunks, and a
+  // signature of the runs, worked out once for the stroke.
   struct TCut {
     const TEventDetailSub* Sub;
     const TEventDetail* Eraser;
     int Size;
     std::span<const std::vector<TPoint>> Runs;
+    std::span<const std::vector<TEraseChunk>> Chunks;
+    std::uint64_t RunsSignature = 0;
   };
 
   [[nodiscard]] std::span<const TObject> OnPage(int NoteIndex) const;
@@ -181,10 +194,13 @@ class TPageObjects {
   [[nodiscard]] const TPaintSource& Source() const { return FSource; }
 
  private:
+  static std::vector<TEraseChunk> EraseChunksOf(const std::vector<TPoint>& run);
   struct TSlotIndex {
     std::unordered_map<uint16_t, const TEventDetail*> Details;  // the first with each EventID
     std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> Points;
     std::unordered_map<uint16_t, std::vector<std::vector<TPoint>>> EraseRuns;
+    std::unordered_map<uint16_t, std::vector<std::vector<TEraseChunk>>> EraseChunks;
+    std::unordered_map<uint16_t, std::uint64_t> EraseSignatures;
   };
   TPaintSource FSource;
   std::array<TSlotIndex, kSlotCount> FSlots;
