@@ -9,6 +9,10 @@
 // counters median_ms and max_ms (goal: median 50 ms at most).
 // BM_JumpHD: the same jumps in the lesson recorded on 1920 x 1080 notes,
 // with the note view of a full-HD window (goal: median 30 ms at most).
+// BM_JumpHDWhole: the same with every jump painting the whole note, not
+// through the kept tile picture (the reference).
+// BM_JumpHDWithinNote: jumps back and forth within one note of that lesson,
+// through the tile picture and (Whole) painting the whole note.
 // BM_Jump41181, BM_Jump411710: the same jumps in a one-hour lesson of each
 // older format (50,000 recorded states on 20 notes), its player drawing
 // into a note view as the window gives it one.
@@ -83,7 +87,10 @@ BENCHMARK(BM_UnpackAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 
 // 50 jumps over the hour in the lesson, with a note view of viewW x viewH
 // when it is not empty.
-void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH) {
+// keep: through the kept tile picture; withinNote: the jumps stay on the
+// sixth note (positions spread over its span) instead of crossing the hour.
+void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, bool keep = true,
+                bool withinNote = false) {
   player43::TContents43 doc;
   lesson.Folder.Configure(doc);
   if (!doc.LoadContents()) {
@@ -93,7 +100,9 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH) 
   FakeClock clock;
   clock.State = player43::kMediaPaused;
   player43::TPlayer43 player(doc, clock);
+  player.KeepNotePicture = keep;
   if (viewW > 0 && viewH > 0) player.SetView(viewW, viewH, false);
+  const double noteSpan = kLessonSeconds / kNotes;
   std::vector<double> times;
   for (auto _ : state) {
     times.clear();
@@ -101,7 +110,7 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH) 
     // (7 steps of 50 apart, wrapping), as a user jumps on the bar.
     for (int i = 0; i < kJumps; ++i) {
       const int k = (i * 7) % kJumps;
-      clock.Pos = kLessonSeconds * (k + 0.5) / kJumps;
+      clock.Pos = withinNote ? noteSpan * (5 + (k + 0.5) / kJumps) : kLessonSeconds * (k + 0.5) / kJumps;
       const auto t0 = Clock::now();
       player.JumpContents();
       times.push_back(Ms(Clock::now() - t0));
@@ -123,6 +132,16 @@ BENCHMARK(BM_Jump)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 // median 30 ms at most).
 void BM_JumpHD(benchmark::State& state) { JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200); }
 BENCHMARK(BM_JumpHD)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHDWhole(benchmark::State& state) { JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, false); }
+BENCHMARK(BM_JumpHDWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHDWithinNote(benchmark::State& state) {
+  JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, true, true);
+}
+BENCHMARK(BM_JumpHDWithinNote)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHDWithinNoteWhole(benchmark::State& state) {
+  JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, false, true);
+}
+BENCHMARK(BM_JumpHDWithinNoteWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A one-hour lesson of an older format: per note a note change at its
 // start, then states of pen strokes (six points each), rectangles and lines.

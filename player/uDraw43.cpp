@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "platform/GdiPlus.h"
 #include "shared/uSmoothPen.h"
@@ -104,6 +106,13 @@ void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap3
     if (Path) {
       Path->AddRectangle(TGPRectF{static_cast<float>(left1), static_cast<float>(top1), static_cast<float>(W),
                                   static_cast<float>(H)});
+    } else if (Area) {
+      // Only the part of the square inside the area: the pixels beyond it
+      // belong to someone else (another tile of a kept picture).
+      const int l = std::max(left1, area.Left), t = std::max(top1, area.Top);
+      const int r = static_cast<int>(std::min<int64_t>(int64_t{left1} + W, area.Right));
+      const int b = static_cast<int>(std::min<int64_t>(int64_t{top1} + H, area.Bottom));
+      if (r > l && b > t) Source->DrawTo(*Dest, l, t, l, t, r - l, b - t);
     } else {
       Source->DrawTo(*Dest, left1, top1, left1, top1, W, H);
     }
@@ -155,9 +164,8 @@ std::unique_ptr<TGPImage> LoadObjectImage(const TContents43& Doc, uint16_t strDa
 }
 
 // An opaque free-pen stroke through the smoothing pen, as the board draws it.
-template <typename Map>
-void SmoothStroke(TGPGraphics& G, const TEventDetail& D, const std::vector<const TPenPoint43*>& pts, Map map,
-                  bool brush) {
+template <typename Points, typename Map>
+void SmoothStroke(TGPGraphics& G, const TEventDetail& D, const Points& pts, Map map, bool brush) {
   TSmoothPen pen(TSmoothPenVariant::Player);
   pen.PenColor = D.PenColor;
   pen.PenWidth = D.PenWidth;
@@ -187,9 +195,8 @@ void SmoothStroke(TGPGraphics& G, const TEventDetail& D, const std::vector<const
 // A mouse brush stroke: the board's own brush path, so the note shows the
 // stroke as it was drawn (smoothed points, each segment the width of the
 // move before; the up point adds nothing).
-template <typename Map>
-void BrushSegments(TGPGraphics& G, TGPPen& pen, const TEventDetail& D, const std::vector<const TPenPoint43*>& pts,
-                   Map map) {
+template <typename Points, typename Map>
+void BrushSegments(TGPGraphics& G, TGPPen& pen, const TEventDetail& D, const Points& pts, Map map) {
   TBrushPath path;
   bool open = false;
   for (const TPenPoint43* p : pts) {
@@ -285,8 +292,10 @@ bool IsShapeKind43(TEventKind Kind) {
   }
 }
 
-void DrawShape43(const TContents43& Doc, TGPGraphics& G, const TEventDetail& D, TEventKind Kind, uint16_t StrData,
-                 int W, int H, bool UseOrigin) {
+namespace {
+// DrawShape43 with a document only where an image needs one.
+void DrawShapeInto(const TContents43* Doc, TGPGraphics& G, const TEventDetail& D, TEventKind Kind, uint16_t StrData,
+                   int W, int H, bool UseOrigin) {
   const TColor32 color = DetailColor43(D);
   auto pen = MakePen(D, color, D.PenWidth);
   TGPSolidBrush brush(color);
@@ -295,7 +304,8 @@ void DrawShape43(const TContents43& Doc, TGPGraphics& G, const TEventDetail& D, 
   const TGPPointF e = F(ScaleMyPoint(W, H, UseOrigin ? D.oeP : D.meP, D.NoteWidth, D.NoteHeight));
   switch (Kind) {
     case TEventKind::ekImage:
-      if (auto img = LoadObjectImage(Doc, StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
+      if (!Doc) break;
+      if (auto img = LoadObjectImage(*Doc, StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
       break;
     default: {
       TGPGraphicsPath path(TFillMode::FillModeAlternate);
@@ -305,29 +315,32 @@ void DrawShape43(const TContents43& Doc, TGPGraphics& G, const TEventDetail& D, 
   }
 }
 
-void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin, TBitmap32* BackBmp) {
-  const TEventDetail* D = Doc.FindDetail(M);
-  if (!D || D->Deleted || Bmp.Empty()) return;
-  const int W = Bmp.Width(), H = Bmp.Height();
-  const int t = TContents43::TrackOf(M.TouchIndex);
-  TGPGraphics G(Bmp);
+}  // namespace
+
+void DrawShape43(const TContents43& Doc, TGPGraphics& G, const TEventDetail& D, TEventKind Kind, uint16_t StrData,
+                 int W, int H, bool UseOrigin) {
+  DrawShapeInto(&Doc, G, D, Kind, StrData, W, H, UseOrigin);
+}
+
+namespace {
+
+// A stroke or a shape of D (no image, no eraser) into G on a W x H note,
+// at the recorded (UseOrigin) or current geometry; pts: the stroke's points.
+template <typename Points>
+void DrawObjectInto(const TContents43* Doc, TGPGraphics& G, int W, int H, TEventKind Kind, uint16_t StrData,
+                    const TEventDetail& D, const Points& pts, bool UseOrigin) {
   G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
-  const TColor32 color = DetailColor43(*D);
-  auto pen = MakePen(*D, color, D->PenWidth);
+  const TColor32 color = DetailColor43(D);
+  auto pen = MakePen(D, color, D.PenWidth);
   TGPGraphicsPath path(TFillMode::FillModeAlternate);
   const auto map = [&](const TPenPoint43& p) {
-    return ScaleMyPoint(W, H, UseOrigin ? p.oP : p.mP, D->NoteWidth, D->NoteHeight);
+    return ScaleMyPoint(W, H, UseOrigin ? p.oP : p.mP, D.NoteWidth, D.NoteHeight);
   };
   bool light = false;
-  switch (M.Kind) {
-    case TEventKind::ekImage:
-      DrawShape43(Doc, G, *D, M.Kind, M.StrData, W, H, UseOrigin);
-      if (BackBmp) BackBmp->Assign(Bmp);
-      break;
-    case TEventKind::ekFree: {
-      const auto pts = StrokePoints43(Doc, t, D->EventID);
-      if (D->Transparent == 255) {
-        SmoothStroke(G, *D, pts, map, false);
+  switch (Kind) {
+    case TEventKind::ekFree:
+      if (D.Transparent == 255) {
+        SmoothStroke(G, D, pts, map, false);
       } else {
         light = true;
         for (const TPenPoint43* p : pts) {
@@ -336,16 +349,13 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
         }
       }
       break;
-    }
-    case TEventKind::ekBrush: {
-      const auto pts = StrokePoints43(Doc, t, D->EventID);
+    case TEventKind::ekBrush:
       // A tablet stroke is painted with pressure dabs, as a modification redraws it.
-      if (D->isTablet)
-        SmoothStroke(G, *D, pts, map, true);
+      if (D.isTablet)
+        SmoothStroke(G, D, pts, map, true);
       else
-        BrushSegments(G, *pen, *D, pts, map);
+        BrushSegments(G, *pen, D, pts, map);
       break;
-    }
     case TEventKind::ekLine:
     case TEventKind::ekEArrow:
     case TEventKind::ekBArrow:
@@ -353,39 +363,193 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
     case TEventKind::ekFillRect:
     case TEventKind::ekEllipse:
     case TEventKind::ekFillEllipse:
+      DrawShapeInto(Doc, G, D, Kind, StrData, W, H, UseOrigin);
+      break;
+    default:
+      break;
+  }
+  if (light)
+    DrawLightPath(G, *pen, path, D);
+  else if (path.GetPointCount() > 0)
+    G.DrawPath(*pen, path);
+}
+
+TRect RectOf(const TPixelBox& b) { return TRect{b.Left, b.Top, b.Right, b.Bottom}; }
+
+// Keeps the pixels of a box of a bitmap that lie outside another box, and
+// puts them back when it ends.
+class TKeepOutside {
+ public:
+  TKeepOutside(TBitmap32& bmp, TPixelBox area, TPixelBox within)
+      : FBmp(bmp), FArea(area.Intersected({0, 0, bmp.Width(), bmp.Height()})), FWithin(within) {
+    if (FArea.Empty() || (FWithin.Left <= FArea.Left && FWithin.Top <= FArea.Top && FWithin.Right >= FArea.Right &&
+                          FWithin.Bottom >= FArea.Bottom)) {
+      FArea = {};
+      return;
+    }
+    const int w = FArea.Right - FArea.Left;
+    FKept.resize(static_cast<std::size_t>(w) * (FArea.Bottom - FArea.Top));
+    const std::uint32_t* from = FBmp.ConstBits();
+    const std::ptrdiff_t stride = FBmp.Stride();
+    for (int y = FArea.Top; y < FArea.Bottom; ++y)
+      std::memcpy(&FKept[static_cast<std::size_t>(y - FArea.Top) * w], from + y * stride + FArea.Left,
+                  static_cast<std::size_t>(w) * 4);
+  }
+  ~TKeepOutside() {
+    if (FArea.Empty()) return;
+    const int w = FArea.Right - FArea.Left;
+    std::uint32_t* to = FBmp.Bits();
+    const std::ptrdiff_t stride = FBmp.Stride();
+    const TPixelBox inside = FArea.Intersected(FWithin);
+    for (int y = FArea.Top; y < FArea.Bottom; ++y) {
+      const std::uint32_t* row = &FKept[static_cast<std::size_t>(y - FArea.Top) * w];
+      std::uint32_t* line = to + y * stride;
+      if (inside.Empty() || y < inside.Top || y >= inside.Bottom) {
+        std::memcpy(line + FArea.Left, row, static_cast<std::size_t>(w) * 4);
+        continue;
+      }
+      std::memcpy(line + FArea.Left, row, static_cast<std::size_t>(inside.Left - FArea.Left) * 4);
+      std::memcpy(line + inside.Right, row + (inside.Right - FArea.Left),
+                  static_cast<std::size_t>(FArea.Right - inside.Right) * 4);
+    }
+  }
+  TKeepOutside(const TKeepOutside&) = delete;
+  TKeepOutside& operator=(const TKeepOutside&) = delete;
+
+ private:
+  TBitmap32& FBmp;
+  TPixelBox FArea;
+  TPixelBox FWithin;
+  std::vector<std::uint32_t> FKept;
+};
+
+}  // namespace
+
+void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin, TBitmap32* BackBmp,
+                 const TPixelBox* Within) {
+  const TEventDetail* D = Doc.FindDetail(M);
+  if (!D || D->Deleted || Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int t = TContents43::TrackOf(M.TouchIndex);
+  // Drawn within a box, the object is drawn whole and the pixels it
+  // changed outside the box are put back: a clip would blend the
+  // anti-aliased edges it cuts a little differently from the whole drawing.
+  std::optional<TKeepOutside> keep;
+  if (Within && M.Kind != TEventKind::ekFreeEraser) {
+    static const std::vector<TErasePoint43*> kNoErases;
+    static const std::vector<TPenPoint43*> kNoPens;
+    const bool stroke = M.Kind == TEventKind::ekFree || M.Kind == TEventKind::ekBrush;
+    const TPixelBox area = M.Kind == TEventKind::ekImage
+                               ? TPixelBox{0, 0, W, H}
+                               : EventArea43(W, H, M.Kind, *D, stroke ? Doc.PenPointsOf(t, D->EventID) : kNoPens,
+                                             kNoErases);
+    if (area.Empty() || !area.Intersects(*Within)) return;
+    keep.emplace(Bmp, area, *Within);
+  }
+  TGPGraphics G(Bmp);
+  switch (M.Kind) {
+    case TEventKind::ekImage:
+      G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);
       DrawShape43(Doc, G, *D, M.Kind, M.StrData, W, H, UseOrigin);
+      if (BackBmp) BackBmp->Assign(Bmp);
       break;
     case TEventKind::ekFreeEraser: {
       if (!BackBmp) break;
+      const TRect area = Within ? RectOf(*Within) : TRect{0, 0, W, H};
       TPoint slot;
       for (const TErasePoint43* p : Doc.ErasePointsOf(t, D->EventID)) {
         const TPoint q = ScaleMyPoint(W, H, p->oP, D->NoteWidth, D->NoteHeight);
         if (p->MouseAction == TMouseBtn::mobDown)
           slot = q;
         else if (p->MouseAction == TMouseBtn::mobMove)
-          EraseLineTo43(q.X, q.Y, D->PenWidth, D->PenWidth, BackBmp, &Bmp, slot);
+          EraseLineTo43(q.X, q.Y, D->PenWidth, D->PenWidth, BackBmp, &Bmp, slot, nullptr, Within ? &area : nullptr);
       }
       break;
     }
+    case TEventKind::ekFree:
+    case TEventKind::ekBrush:
+      DrawObjectInto(&Doc, G, W, H, M.Kind, M.StrData, *D, Doc.PenPointsOf(t, D->EventID), UseOrigin);
+      break;
     default:
+      DrawObjectInto(&Doc, G, W, H, M.Kind, M.StrData, *D, std::vector<const TPenPoint43*>{}, UseOrigin);
       break;
   }
-  if (light)
-    DrawLightPath(G, *pen, path, *D);
-  else if (path.GetPointCount() > 0)
-    G.DrawPath(*pen, path);
 }
 
-void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,
-                          const TModifyEvent& E, const TEventMaster& M, TBitmap32* BackBmp) {
-  if (D.Deleted && M.MediaPos == -1.0f) return;
-  if (Bmp.Empty()) return;
-  const int W = Bmp.Width(), H = Bmp.Height();
-  const int t = TContents43::TrackOf(E.TouchIndex);
-  // R: the new place grown by 20; B: its box once turned by the angle.
+void RecordEvent43(TGPGraphics& G, int W, int H, TEventKind Kind, const TEventDetail& D,
+                   const std::vector<TPenPoint43*>& Points) {
+  if (D.Deleted || Kind == TEventKind::ekImage || Kind == TEventKind::ekFreeEraser) return;
+  // No document: only an image would read one.
+  DrawObjectInto(nullptr, G, W, H, Kind, kNoStrData, D, Points, true);
+}
+
+TPixelBox EventArea43(int W, int H, TEventKind Kind, const TEventDetail& D, const std::vector<TPenPoint43*>& Points,
+                      const std::vector<TErasePoint43*>& ErasePoints) {
+  if (D.Deleted || W <= 0 || H <= 0) return {};
+  // Coordinates were held to the reach of the note by the loader; widths to kMaxPenWidth43.
+  int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+  const auto add = [&](TPoint p) {
+    l = std::min<int64_t>(l, p.X);
+    t = std::min<int64_t>(t, p.Y);
+    r = std::max<int64_t>(r, p.X);
+    b = std::max<int64_t>(b, p.Y);
+  };
+  double grow = 0;
+  switch (Kind) {
+    case TEventKind::ekFree:
+    case TEventKind::ekBrush: {
+      // Smoothed points are weighted means of the recorded ones and stay
+      // within their box; the ink reaches out by the widest pen or
+      // pressure dab (a tablet dab reaches beyond its radius).
+      double widest = std::max<double>(D.PenWidth, TBrushPath::FirstWidth(D.PenWidth));
+      for (const TPenPoint43* p : Points) {
+        add(ScaleMyPoint(W, H, p->oP, D.NoteWidth, D.NoteHeight));
+        if (Kind == TEventKind::ekBrush && std::isfinite(p->Press)) widest = std::max<double>(widest, p->Press);
+      }
+      widest = std::min<double>(widest, kMaxPenWidth43 * kBrushPressLimit);
+      const double radius = widest / 2;
+      grow = radius * (2.4 + radius / 25) + 8;
+      break;
+    }
+    case TEventKind::ekFreeEraser:
+      for (const TErasePoint43* p : ErasePoints) add(ScaleMyPoint(W, H, p->oP, D.NoteWidth, D.NoteHeight));
+      grow = std::max<int>(D.PenWidth, 0) + 2;
+      break;
+    case TEventKind::ekLine:
+    case TEventKind::ekEArrow:
+    case TEventKind::ekBArrow:
+    case TEventKind::ekRect:
+    case TEventKind::ekFillRect:
+    case TEventKind::ekEllipse:
+    case TEventKind::ekFillEllipse: {
+      const TGPRectF R = ScaleMyRect(W, H, D.OriginRF, D.NoteWidth, D.NoteHeight);
+      add(TPoint{Round43(std::floor(R.X)), Round43(std::floor(R.Y))});
+      add(TPoint{Round43(std::ceil(R.X + R.Width)), Round43(std::ceil(R.Y + R.Height))});
+      add(ScaleMyPoint(W, H, D.osP, D.NoteWidth, D.NoteHeight));
+      add(ScaleMyPoint(W, H, D.oeP, D.NoteWidth, D.NoteHeight));
+      // Round joins and caps reach half the pen beyond the outline; an arrow
+      // head's sides end within its length and half width of the tip.
+      const bool arrow = Kind == TEventKind::ekEArrow || Kind == TEventKind::ekBArrow;
+      grow = std::max<int>(D.PenWidth, 0) + (arrow ? kArrowLength + kArrowWidth / 2 : 0) + 4;
+      break;
+    }
+    default:
+      return {};
+  }
+  if (l > r || t > b) return {};
+  const auto held = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, double(limit))); };
+  const TPixelBox box{held(std::floor(l - grow), W), held(std::floor(t - grow), H), held(std::ceil(r + grow + 1), W),
+                      held(std::ceil(b + grow + 1), H)};
+  return box.Empty() ? TPixelBox{} : box;
+}
+
+namespace {
+// The work area of a modification on a W x H note: the new place grown by
+// 20, turned by the angle, cut to the note; its centre c comes back too.
+TPixelBox ModifiedBox(int W, int H, const TEventDetail& D, const TModifyEvent& E, TPoint& c) {
   TGPRectF R = ScaleMyRect(W, H, E.BoundRF, D.NoteWidth, D.NoteHeight);
   R = {R.X - 20, R.Y - 20, R.Width + 40, R.Height + 40};
-  const TPoint c{Round43(R.X + R.Width / 2), Round43(R.Y + R.Height / 2)};
+  c = TPoint{Round43(R.X + R.Width / 2), Round43(R.Y + R.Height / 2)};
   int bl = 10000, bt = 10000, br = 0, bb = 0;
   for (TPoint corner : {TPoint{Round43(R.X), Round43(R.Y)}, TPoint{Round43(R.X + R.Width), Round43(R.Y)},
                         TPoint{Round43(R.X + R.Width), Round43(R.Y + R.Height)},
@@ -399,11 +563,28 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
   // Only the part of the box on the bitmap is worked on: what lies beyond
   // would be dropped when the work area is laid back, and a box from a
   // damaged file could be larger than any memory.
-  bl = std::max(bl, 0);
-  bt = std::max(bt, 0);
-  br = std::min(br, W);
-  bb = std::min(bb, H);
-  if (br <= bl || bb <= bt) return;
+  const TPixelBox box{std::max(bl, 0), std::max(bt, 0), std::min(br, W), std::min(bb, H)};
+  return box.Empty() ? TPixelBox{} : box;
+}
+}  // namespace
+
+TPixelBox ModifiedArea43(int W, int H, const TEventDetail& D, const TModifyEvent& E) {
+  if (W <= 0 || H <= 0) return {};
+  TPoint c;
+  return ModifiedBox(W, H, D, E, c);
+}
+
+void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,
+                          const TModifyEvent& E, const TEventMaster& M, TBitmap32* BackBmp, const TPixelBox* Within) {
+  if (D.Deleted && M.MediaPos == -1.0f) return;
+  if (Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int t = TContents43::TrackOf(E.TouchIndex);
+  // The box once turned by the angle, and the centre it turns about.
+  TPoint c;
+  const TPixelBox area = ModifiedBox(W, H, D, E, c);
+  if (area.Empty() || (Within && !area.Intersects(*Within))) return;
+  const int bl = area.Left, bt = area.Top, br = area.Right, bb = area.Bottom;
   TBitmap32 T(br - bl, bb - bt);
   Bmp.DrawTo(T, 0, 0, bl, bt, br - bl, bb - bt);
   // Work-area coordinates of a bitmap point, held to 32 bits.
@@ -535,7 +716,14 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
   // Taken before the image is drawn back: the moved image is not yet eraser background.
   if (Kind == TEventKind::ekImage && BackBmp) BackBmp->Assign(Bmp);
   graphics.reset();
-  T.DrawTo(Bmp, bl, bt);
+  if (Within) {
+    // The work area is drawn whole, so that its pixels are those of the
+    // whole drawing; only its part inside Within is laid back.
+    const TPixelBox part = area.Intersected(*Within);
+    T.DrawTo(Bmp, part.Left, part.Top, part.Left - bl, part.Top - bt, part.Right - part.Left, part.Bottom - part.Top);
+  } else {
+    T.DrawTo(Bmp, bl, bt);
+  }
 }
 
 }  // namespace veltra::player43

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Bitmap32.h"
+#include "platform/FixedRaster.h"
 #include "platform/GPTypes.h"
 #include "player/uContents43.h"
 #include "shared/uEvent_43.h"
@@ -39,16 +41,39 @@ void DrawDot43(platform::TBitmap32& Bmp, int X, int Y, const TEventDetail& D);
 // One eraser segment from the point in Slot to (X, Y): every pixel of the
 // line gets the W x H square around it copied from Source to Dest, or, with
 // a path, added to the path as a rectangle. Only squares that can reach Area
-// (Dest's rectangle when none is given) are visited; with a path and no area
-// nothing is. Slot ends at (X, Y).
+// (Dest's rectangle when none is given) are visited, and a copy changes no
+// pixel of Dest outside Area; with a path and no area nothing is visited.
+// Slot ends at (X, Y).
 void EraseLineTo43(int X, int Y, int W, int H, const platform::TBitmap32* Source, platform::TBitmap32* Dest,
                    TPoint& Slot, platform::TGPGraphicsPath* Path = nullptr, const TRect* Area = nullptr);
 
 // The master's object whole into Bmp. BackBmp is the eraser's source that
 // goes with Bmp: erasers copy from it and an image refreshes it; null when Bmp
-// has none (erasers then draw nothing).
+// has none (erasers then draw nothing). Within, when given, is the only part
+// of Bmp that may change (a tile of a kept note picture); the pixels inside
+// it are those of the whole drawing.
 void DrawEvent43(const TContents43& Doc, platform::TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin,
-                 platform::TBitmap32* BackBmp);
+                 platform::TBitmap32* BackBmp, const platform::TPixelBox* Within = nullptr);
+
+// The fills a pen stroke or a shape (no image, no eraser) of D at its
+// recorded geometry makes on a W x H note, kept in G, a recording graphics
+// object, instead of painted. Points: the stroke's pen points. It reads
+// nothing of the document but the detail and the points, so that several
+// objects can be recorded at once on other threads.
+void RecordEvent43(platform::TGPGraphics& G, int W, int H, TEventKind Kind, const TEventDetail& D,
+                   const std::vector<TPenPoint43*>& Points);
+
+// The pixels of a W x H note that drawing the master's object (kind Kind,
+// detail D, pen points Points, eraser points ErasePoints) at its recorded
+// geometry can change; empty when it draws nothing. For strokes and shapes
+// it holds the pen's whole reach, the smoothing and arrow heads included.
+[[nodiscard]] platform::TPixelBox EventArea43(int W, int H, TEventKind Kind, const TEventDetail& D,
+                                              const std::vector<TPenPoint43*>& Points,
+                                              const std::vector<TErasePoint43*>& ErasePoints);
+
+// The pixels of a W x H note that DrawModifiedObject43 with the
+// modification E of D can change; empty when none.
+[[nodiscard]] platform::TPixelBox ModifiedArea43(int W, int H, const TEventDetail& D, const TModifyEvent& E);
 
 // Image, line, arrow, rectangle and ellipse kinds.
 [[nodiscard]] bool IsShapeKind43(TEventKind Kind);
@@ -58,9 +83,10 @@ void DrawShape43(const TContents43& Doc, platform::TGPGraphics& G, const TEventD
                  uint16_t StrData, int W, int H, bool UseOrigin);
 
 // The object of D at the rectangle, points and angle of the modification E,
-// keeping what erasers cut from it.
+// keeping what erasers cut from it. Within as for DrawEvent43.
 void DrawModifiedObject43(const TContents43& Doc, platform::TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,
-                          const TModifyEvent& E, const TEventMaster& M, platform::TBitmap32* BackBmp);
+                          const TModifyEvent& E, const TEventMaster& M, platform::TBitmap32* BackBmp,
+                          const platform::TPixelBox* Within = nullptr);
 
 // The pen points of a detail in its track, in list order.
 [[nodiscard]] std::vector<const TPenPoint43*> StrokePoints43(const TContents43& Doc, int Track, uint16_t EventID);

@@ -9,6 +9,7 @@
 
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
+#include "player/uNoteTiles43.h"
 #include "player/uViewLayout.h"
 #include "player/uPub.h"
 #include "shared/uBrushPath.h"
@@ -442,8 +443,10 @@ void TPlayer43::ApplyModifyEvent(const TEventMaster& M, int t) {
     TPlayer43& p;
     ~TRefresh() { p.RecreateViewBmp(); }
   } refresh{*this};
+  FLastRedraw = {};
   if (M.TouchIndex == 0) {
     if (auto pic = FDoc.NotePicture(FDoc.CurrNoteFile)) {
+      if (KeepNotePicture && SnapshotThroughTiles(M, *pic)) return;
       if (!FDoc.NoteBmp.LoadFromFile(*pic)) WriteTrace(u"PlayStep43: the note picture cannot be read");
     }
   }
@@ -453,6 +456,23 @@ void TPlayer43::ApplyModifyEvent(const TEventMaster& M, int t) {
     if (const TEventDetail* D = FDoc.FindModifiedDetail(*E))
       DrawModifiedObject43(FDoc, FDoc.NoteBmp, E->Kind, *D, *E, M, &FDoc.BackBmp);
   }
+}
+
+bool TPlayer43::SnapshotThroughTiles(const TEventMaster& M, const fs::path& picture) {
+  std::vector<TNoteStep43> steps;
+  for (const TModifyEvent* E : FDoc.ModifyEventsAt(M.MediaPos)) {
+    const int k = static_cast<int>(E->Kind);
+    if (k < 2 || k > 11) continue;
+    // An image becomes the eraser's source: such a snapshot is drawn whole.
+    if (E->Kind == TEventKind::ekImage) return false;
+    if (const TEventDetail* D = FDoc.FindModifiedDetail(*E)) {
+      if (D->Deleted && M.MediaPos == -1.0f) continue;
+      steps.push_back({&M, E, D, TContents43::TrackOf(M.TouchIndex)});
+    }
+  }
+  if (!TileBackground(picture)) return false;
+  RenderTiles(steps);
+  return true;
 }
 
 bool TPlayer43::DrawMasterStep(const TEventMaster& M, int t) {
@@ -728,7 +748,7 @@ bool TPlayer43::DrawEraserStep(const TEventMaster& M, const TEventDetail& D, int
 // The note at P (that of the last master of track 0 at or before it) is
 // made current, and work gets its clean picture, or the plain note colour
 // when the picture cannot be read. The picture's path comes back.
-std::optional<std::filesystem::path> TPlayer43::ShowCleanNoteAt(double P, TBitmap32& work) {
+std::optional<std::filesystem::path> TPlayer43::SelectNoteAt(double P) {
   const TEventMaster* last = nullptr;
   for (const auto& M : FDoc.MasterLists[0])
     if (M->MediaPos <= P) last = M.get();
@@ -737,7 +757,11 @@ std::optional<std::filesystem::path> TPlayer43::ShowCleanNoteAt(double P, TBitma
     FDoc.CurrNoteFile = file;
     FDoc.CurrNoteIndex = FDoc.NoteIndexOf(file);
   }
-  auto pic = FDoc.NotePicture(FDoc.CurrNoteFile);
+  return FDoc.NotePicture(FDoc.CurrNoteFile);
+}
+
+std::optional<std::filesystem::path> TPlayer43::ShowCleanNoteAt(double P, TBitmap32& work) {
+  auto pic = SelectNoteAt(P);
   if (!pic || !LoadCleanPicture(*pic, work)) {
     work.SetSize(FDoc.NoteWidth, FDoc.NoteHeight);
     work.Clear(FDoc.NoteColor);
@@ -814,10 +838,109 @@ bool TPlayer43::LoadCleanPicture(const fs::path& file, TBitmap32& work) {
   return true;
 }
 
+bool TPlayer43::TileBackground(const fs::path& file) {
+  std::error_code ec;
+  const auto time = fs::last_write_time(file, ec);
+  if (ec) return false;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return false;
+  const std::u16string key = file.u16string() + u"|" + platform::Utf8ToUtf16(std::to_string(time.time_since_epoch().count())) +
+                             u"|" + platform::Utf8ToUtf16(std::to_string(size));
+  if (!FTiles) FTiles = std::make_unique<TNoteTiles43>();
+  if (key == FTiles->BackgroundKey() && !FTiles->Background().Empty()) return true;
+  if (!LoadCleanPicture(file, FTiles->Background())) {
+    FTiles->BackgroundChanged({});
+    FTiles->Background().SetSize(0, 0);
+    return false;
+  }
+  FTiles->BackgroundChanged(key);
+  return true;
+}
+
+void TPlayer43::RenderTiles(const std::vector<TNoteStep43>& steps) {
+  const TTilePicture::TStats stats = FTiles->Render(FDoc, steps, FDoc.CurrNoteFile, FDoc.NoteBmp);
+  FLastRedraw = {stats.TilesPainted, stats.ObjectsRecorded, stats.Objects, true};
+}
+
+bool TPlayer43::JumpThroughTiles(double P) {
+  const auto pic = SelectNoteAt(P);
+  if (!pic) return false;
+  const std::u16string base =
+      FDoc.CurrNoteFile.size() > 4 ? FDoc.CurrNoteFile.substr(0, FDoc.CurrNoteFile.size() - 4) : FDoc.CurrNoteFile;
+  // The same masters in the same order as the whole redraw below draws them.
+  struct TDue {
+    const TEventMaster* M;
+    int Track;
+  };
+  std::vector<TDue> due;
+  for (int t = 0; t < kTrackCount; ++t)
+    for (const auto& M : FDoc.MasterLists[t])
+      if (M->MediaPos <= P && M->NoteName == base && M->MediaPos != 0) due.push_back({M.get(), t});
+  std::stable_sort(due.begin(), due.end(), [](const TDue& a, const TDue& b) { return a.M->MediaPos < b.M->MediaPos; });
+  constexpr std::size_t kMaxSnapshotRedraws = std::size_t{1} << 20;
+  std::size_t snapshotRedraws = 0;
+  std::optional<float> laidSnapshot;
+  std::vector<TNoteStep43> steps;
+  for (const TDue& d : due) {
+    const TEventMaster& M = *d.M;
+    const int k = static_cast<int>(M.Kind);
+    if ((k >= 2 && k <= 11) || k == 31) {
+      laidSnapshot.reset();
+      // An image becomes the eraser's source: such a note is redrawn whole.
+      if (M.Kind == TEventKind::ekImage) return false;
+      const TEventDetail* D = FDoc.FindDetail(M);
+      if (D && !D->Deleted) steps.push_back({&M, nullptr, D, d.Track});
+    } else if (k >= 20 && k <= 24) {
+      // A snapshot from the clean note: what was drawn before it is gone.
+      const bool fresh = M.TouchIndex == 0;
+      if (fresh && laidSnapshot == M.MediaPos) continue;
+      laidSnapshot.reset();
+      if (fresh) steps.clear();
+      for (const TModifyEvent* E : FDoc.ModifyEventsAt(M.MediaPos)) {
+        const int ek = static_cast<int>(E->Kind);
+        if (ek < 2 || ek > 11) continue;
+        if (++snapshotRedraws > kMaxSnapshotRedraws) break;
+        if (E->Kind == TEventKind::ekImage) return false;
+        if (const TEventDetail* D = FDoc.FindModifiedDetail(*E)) {
+          if (D->Deleted && M.MediaPos == -1.0f) continue;
+          steps.push_back({&M, E, D, d.Track});
+        }
+      }
+      if (snapshotRedraws > kMaxSnapshotRedraws) {
+        WriteTrace(u"JumpContents43: too many snapshot entries; the rest are left out");
+        break;
+      }
+      if (fresh) laidSnapshot = M.MediaPos;
+    }
+  }
+  if (!TileBackground(*pic)) return false;
+  for (int t = 0; t < kTrackCount; ++t) {
+    FDoc.MasterCursor[t] = 0;
+    for (const auto& M : FDoc.MasterLists[t]) FDoc.MasterCursor[t] += M->MediaPos <= P;
+    FDoc.DetailCursor[t] = FDoc.FreePenCursor[t] = FDoc.EraseCursor[t] = 0;
+  }
+  // The points of a drawn object are not drawn again by the steps.
+  for (const TDue& d : due) {
+    const int k = static_cast<int>(d.M->Kind);
+    if (!((k >= 2 && k <= 11) || k == 31)) continue;
+    for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, d.M->EventID)) p->Drawed = true;
+    for (TErasePoint43* p : FDoc.ErasePointsOf(d.Track, d.M->EventID)) p->Drawed = true;
+  }
+  RenderTiles(steps);
+  CopyBitmap(FTiles->Background(), FDoc.BackBmp);
+  return true;
+}
+
 void TPlayer43::JumpContents() {
   DiscardLiveState();
   FDoc.ClearDrawnFlags();
   const double P = FClock.Position();
+  FLastRedraw = {};
+  if (KeepNotePicture && JumpThroughTiles(P)) {
+    FDoc.ViewRefreshSkip = 2;
+    RecreateViewBmp();
+    return;
+  }
   // The note is rebuilt in place: its memory and the eraser source's are
   // used again rather than mapped afresh for each jump.
   TBitmap32& work = FDoc.NoteBmp;
@@ -905,6 +1028,7 @@ void TPlayer43::JumpContentsSimulate() {
 
 void TPlayer43::ResetPlay() {
   DiscardLiveState();
+  if (FTiles) FTiles->Clear();
   FDoc.ResetPlay();
   FEpoch = FDoc.ReplayEpoch;
   RecreateViewBmp();
@@ -912,6 +1036,8 @@ void TPlayer43::ResetPlay() {
 
 void TPlayer43::Close() {
   DiscardLiveState();
+  // The tile picture and its threads go with the document.
+  FTiles.reset();
   FDoc.Clear();
   FEpoch = FDoc.ReplayEpoch;
   FDoc.NoteBmp.SetSize(0, 0);

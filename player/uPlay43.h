@@ -36,6 +36,9 @@ class TSpline;
 
 namespace veltra::player43 {
 
+class TNoteTiles43;
+struct TNoteStep43;
+
 // Media states the replay looks at.
 constexpr int kMediaStopped = 1;
 constexpr int kMediaPaused = 2;
@@ -142,8 +145,36 @@ class TPlayer43 {
 
   [[nodiscard]] bool StepBusy(int track) const { return FStepBusy[track]; }
 
+  // Redraws of the note (jumps, snapshots after an edit) go through the
+  // kept tile picture, which paints again only the tiles under what
+  // changed; false: every redraw paints the whole note (the tests compare
+  // the two).
+  bool KeepNotePicture = true;
+  // What the last redraw through the tile picture painted: tiles, objects
+  // recorded, objects on the note; zero when it painted the whole note.
+  struct TRedrawStats {
+    int TilesPainted = 0;
+    int ObjectsRecorded = 0;
+    int Objects = 0;
+    bool Tiled = false;
+  };
+  [[nodiscard]] TRedrawStats LastRedraw() const { return FLastRedraw; }
+
  private:
   std::optional<std::filesystem::path> ShowCleanNoteAt(double P, platform::TBitmap32& work);
+  // Makes the note at P current; its clean picture's path comes back.
+  std::optional<std::filesystem::path> SelectNoteAt(double P);
+  // JumpContents through the tile picture; false, with nothing drawn, when
+  // the note must be redrawn whole (an image on it, an unreadable picture).
+  bool JumpThroughTiles(double P);
+  // The tile picture's background is the clean picture of file; false
+  // when it cannot be read.
+  bool TileBackground(const std::filesystem::path& file);
+  // ApplyModifyEvent of a snapshot from the clean note through the tile
+  // picture; false, with nothing drawn, when it must be drawn whole.
+  bool SnapshotThroughTiles(const TEventMaster& M, const std::filesystem::path& picture);
+  // Renders the steps over the clean note into NoteBmp.
+  void RenderTiles(const std::vector<TNoteStep43>& steps);
   // Work gets the picture of the file, decoded once and kept while the file
   // stays as it was; false when it cannot be read (work is left as it was).
   bool LoadCleanPicture(const std::filesystem::path& file, platform::TBitmap32& work);
@@ -183,6 +214,9 @@ class TPlayer43 {
   std::filesystem::path FCleanFile;
   std::filesystem::file_time_type FCleanTime{};
   std::uintmax_t FCleanSize = 0;
+  // The note's picture kept in tiles; made at the first redraw.
+  std::unique_ptr<TNoteTiles43> FTiles;
+  TRedrawStats FLastRedraw;
 };
 
 }  // namespace veltra::player43

@@ -1,0 +1,200 @@
+#include "player/uNoteTiles43.h"
+
+#include <bit>
+#include <exception>
+
+#include "platform/GdiPlus.h"
+#include "player/uDraw43.h"
+#include "shared/uTrace.h"
+
+using namespace veltra::platform;
+
+namespace veltra::player43 {
+
+namespace {
+
+// Everything a step's look follows, folded into one number.
+class TSignature {
+ public:
+  void Add(std::uint64_t v) {
+    FHash = (FHash ^ v) * 0x9E3779B97F4A7C15ull;
+    FHash ^= FHash >> 31;
+  }
+  void Add(float v) { Add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
+  void Add(const TMyPoint& p) {
+    Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) | static_cast<std::uint32_t>(p.Y));
+  }
+  void Add(const TMyRect& r) {
+    Add(TMyPoint{r.X, r.Y});
+    Add((static_cast<std::uint64_t>(r.Width) << 16) | r.Height);
+  }
+  void Add(const void* p) { Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+  void Add(const TEventDetail& D) {
+    Add(&D);
+    Add(static_cast<std::uint64_t>(D.EventID));
+    Add(D.osP);
+    Add(D.oeP);
+    Add(D.OriginRF);
+    Add(static_cast<std::uint64_t>(D.PenColor));
+    Add((static_cast<std::uint64_t>(static_cast<std::uint16_t>(D.PenWidth)) << 32) |
+        (static_cast<std::uint64_t>(D.Transparent) << 24) | (D.Deleted ? 2u : 0u) | (D.isTablet ? 1u : 0u));
+    Add((static_cast<std::uint64_t>(D.NoteWidth) << 16) | D.NoteHeight);
+  }
+  // The points are fixed once loaded: their number and ends tell one list from another.
+  template <typename Point>
+  void AddPoints(const std::vector<Point*>& points) {
+    Add(static_cast<std::uint64_t>(points.size()));
+    if (points.empty()) return;
+    Add(points.front());
+    Add(points.back());
+    Add(points.front()->oP);
+    Add(points.back()->oP);
+  }
+  [[nodiscard]] std::uint64_t Value() const { return FHash; }
+
+ private:
+  std::uint64_t FHash = 0x84222325CBF29CE4ull;
+};
+
+}  // namespace
+
+// The steps of one redraw as the tile picture reads them. Everything a
+// worker needs (points, areas) is looked up here on the window thread: the
+// document's look-up indexes are built on first use and are not to be
+// touched by several threads.
+class TNoteTiles43::TSource final : public TTileSource {
+ public:
+  TSource(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& background)
+      : FDoc(doc), FSteps(steps), FBackground(background) {
+    const int W = background.Width(), H = background.Height();
+    FPrepared.resize(steps.size());
+    std::unordered_map<const TEventDetail*, std::size_t> moved;
+    static const std::vector<TPenPoint43*> kNoPens;
+    static const std::vector<TErasePoint43*> kNoErases;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const TNoteStep43& s = steps[i];
+      TPrepared& p = FPrepared[i];
+      const TEventDetail& D = *s.D;
+      TSignature sig;
+      sig.Add(D);
+      if (!s.E) {
+        const TEventKind kind = s.M->Kind;
+        const bool stroke = kind == TEventKind::ekFree || kind == TEventKind::ekBrush;
+        const bool eraser = kind == TEventKind::ekFreeEraser;
+        p.Key = s.M;
+        p.Points = stroke ? &doc.PenPointsOf(s.Track, D.EventID) : &kNoPens;
+        const auto& erases = eraser ? doc.ErasePointsOf(s.Track, D.EventID) : kNoErases;
+        p.Painter = eraser;
+        p.Area = EventArea43(W, H, kind, D, *p.Points, erases);
+        sig.Add(std::uint64_t{1} << 8 | static_cast<std::uint64_t>(kind));
+        sig.AddPoints(*p.Points);
+        sig.AddPoints(erases);
+      } else {
+        const TModifyEvent& E = *s.E;
+        // One key per object and appearance: the same object in the next
+        // snapshot keeps its key, and so its tiles when it did not move.
+        const std::size_t seen = moved[s.D]++;
+        p.Key = seen < sizeof(TEventDetail) ? static_cast<const void*>(reinterpret_cast<const char*>(s.D) + seen)
+                                            : static_cast<const void*>(s.E);
+        p.Painter = true;
+        p.Area = ModifiedArea43(W, H, D, E);
+        sig.Add(std::uint64_t{2} << 8 | static_cast<std::uint64_t>(E.Kind));
+        sig.Add(E.BoundRF);
+        sig.Add(E.msP);
+        sig.Add(E.meP);
+        sig.Add(E.Angle);
+        sig.Add((static_cast<std::uint64_t>(E.StrData) << 8) | E.TouchIndex);
+        sig.Add(s.M->MediaPos == -1.0f ? std::uint64_t{1} : std::uint64_t{0});
+        sig.AddPoints(doc.PenPointsOf(TContents43::TrackOf(E.TouchIndex), D.EventID));
+        const int t = TContents43::TrackOf(E.TouchIndex);
+        const auto& subs = doc.DetailSubsOf(t, D.EventID);
+        sig.Add(static_cast<std::uint64_t>(subs.size()));
+        for (const TEventDetailSub* sub : subs) {
+          sig.Add(sub);
+          sig.Add(sub->BoundRF);
+          sig.Add(sub->Angle);
+          sig.Add((static_cast<std::uint64_t>(sub->EraseID) << 16) | sub->Size);
+          sig.AddPoints(doc.ErasePointsOf(t, sub->EraseID));
+        }
+      }
+      p.Signature = sig.Value();
+    }
+  }
+
+  [[nodiscard]] std::size_t Count() const override { return FSteps.size(); }
+  [[nodiscard]] const void* Key(std::size_t i) const override { return FPrepared[i].Key; }
+  [[nodiscard]] std::uint64_t Signature(std::size_t i) const override { return FPrepared[i].Signature; }
+
+  void Record(std::size_t i, int /*worker*/, int width, int height, TFillRecording& fills) override {
+    const TPrepared& p = FPrepared[i];
+    if (p.Painter) {
+      fills.NeedsPainter = true;
+      return;
+    }
+    try {
+      TGPGraphics G(width, height, fills);
+      RecordEvent43(G, width, height, FSteps[i].M->Kind, *FSteps[i].D, *p.Points);
+    } catch (const std::exception&) {
+      // Drawn by the painter then, which reports what went wrong.
+      fills.Fills.clear();
+      fills.NeedsPainter = true;
+    }
+  }
+
+  [[nodiscard]] TPixelBox PainterBounds(std::size_t i, int /*width*/, int /*height*/) const override {
+    return FPrepared[i].Area;
+  }
+
+  void DrawWithin(std::size_t i, TBitmap32& picture, TPixelBox box) override {
+    const TNoteStep43& s = FSteps[i];
+    try {
+      if (s.E)
+        DrawModifiedObject43(FDoc, picture, s.E->Kind, *s.D, *s.E, *s.M, nullptr, &box);
+      else
+        DrawEvent43(FDoc, picture, *s.M, true, &FBackground, &box);
+    } catch (const std::exception& e) {
+      WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
+    }
+  }
+
+ private:
+  struct TPrepared {
+    const void* Key = nullptr;
+    std::uint64_t Signature = 0;
+    const std::vector<TPenPoint43*>* Points = nullptr;
+    TPixelBox Area;
+    bool Painter = false;
+  };
+  const TContents43& FDoc;
+  std::span<const TNoteStep43> FSteps;
+  // The eraser's source: the clean note, which the redraw never draws an image into.
+  TBitmap32& FBackground;
+  std::vector<TPrepared> FPrepared;
+};
+
+TNoteTiles43::TNoteTiles43(int threads) : FTiles(threads) {}
+TNoteTiles43::~TNoteTiles43() = default;
+
+void TNoteTiles43::BackgroundChanged(std::u16string key) {
+  FBackgroundKey = std::move(key);
+  FTiles.BackgroundChanged();
+}
+
+TTilePicture::TStats TNoteTiles43::Render(const TContents43& doc, std::span<const TNoteStep43> steps,
+                                          std::u16string_view note, TBitmap32& target) {
+  TBitmap32& background = FTiles.Background();
+  if (background.Empty()) return {};
+  if (target.Width() != background.Width() || target.Height() != background.Height())
+    target.SetSize(background.Width(), background.Height());
+  target.DrawMode = TDrawMode::dmOpaque;
+  target.MasterAlpha = 255;
+  TSource source(doc, steps, background);
+  return FTiles.Render(source, note, target);
+}
+
+void TNoteTiles43::Clear() {
+  FTiles.Clear();
+  FBackgroundKey.clear();
+}
+
+}  // namespace veltra::player43
