@@ -2,12 +2,14 @@
 // one page, EventIDs wrapping past 65,536 in one slot) and one of a page
 // listed 100,000 times, through every step of the board's open without the
 // window: the version, unpacking within the budget, reading the records and
-// lists, the page conversion, scaling the objects and drawing the page
-// cache, for a 1920 x 1080 board. Goal: each open at most one second.
+// lists, the page conversion, scaling the objects and showing the first
+// page (its picture decoded and its objects drawn), for a 1920 x 1080
+// board. Goal: each open at most one second.
 //
 // And a class's project of 100 full-HD picture pages, opened the same way,
-// beside the outside `unzip` unpacking the same archive in the same run:
-// the open should run at no less than 0.8 x unzip's speed.
+// bare and with drawing on every page, beside the outside `unzip` unpacking
+// the same archive in the same run: the open should run at no less than
+// 0.8 x unzip's speed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,12 +17,14 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/PageRender.h"
+#include "platform/Bitmap32.h"
 #include "board/hostile/HostileProjects.h"
 
 namespace {
@@ -49,11 +53,9 @@ void Open(benchmark::State& state, const fs::path& archive) {
   std::size_t objects = 0, pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path staging = BenchFolder() / "staging", cache = BenchFolder() / "cache";
+    const fs::path staging = BenchFolder() / "staging";
     fs::remove_all(staging);
-    fs::remove_all(cache);
     fs::create_directories(staging);
-    fs::create_directories(cache);
     state.ResumeTiming();
 
     platform::TZipReader reader(archive, ProjectReadOptions());
@@ -71,10 +73,16 @@ void Open(benchmark::State& state, const fs::path& archive) {
     ScaleLoadedObjects(v, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
     const TPaintSource source{v.Masters,    v.Details,     v.FreePens,      v.ErasePoints,
                               v.DetailSubs, project.Notes, project.StrData, staging};
-    if (!DrawPageCache(source, cache, kBoardWidth, kBoardHeight, 0xFFFFFFFF, TInfo{})) {
-      state.SkipWithError("the page cache was not drawn");
+    // No page is drawn into the cache at the open; the first page is shown:
+    // its picture decoded and its objects drawn on it (on the window's
+    // thread, as a single-threaded full redraw).
+    platform::TBitmap32 first;
+    if (!first.LoadFromFile(staging / std::filesystem::path(project.Notes.front()))) {
+      state.SkipWithError("the first page cannot be read");
       return;
     }
+    TObjectPainter painter;
+    painter.DrawObjects(TPageObjects(source, 0), first, 0);
     objects = project.Lists.Masters[0].size();
     pages = project.Notes.size();
   }
@@ -111,6 +119,63 @@ test::hostile::TMembers HundredPages() {
 
 void BM_OpenHundredPictures(benchmark::State& state) { Open(state, Archive("hundred.vlp", HundredPages())); }
 BENCHMARK(BM_OpenHundredPictures)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+
+// The same hundred pages with a lesson's drawing on every one: 30 free-pen
+// strokes of 60 points in waves across the page and 5 lines.
+test::hostile::TMembers HundredDrawnPages() {
+  test::hostile::TMembers m = HundredPages();
+  constexpr int kStrokes = 30, kPoints = 60, kLines = 5;
+  std::string masters, details, points;
+  uint16_t id = 0;
+  for (const auto& [name, data] : m) {
+    if (!name.ends_with(".jpg")) continue;
+    const std::u16string page = QString::fromStdString(name.substr(0, name.size() - 4)).toStdU16String();
+    auto add = [&](TEventKind kind, TMyRect bound, TMyPoint a, TMyPoint b) {
+      TEventMaster EM;
+      EM.Kind = kind;
+      EM.NoteName = page;
+      EM.EventID = id;
+      masters += test::hostile::Bytes(ToInfo(EM, 1252));
+      TEventDetail D;
+      D.EventID = id;
+      D.osP = D.msP = a;
+      D.oeP = D.meP = b;
+      D.OriginRF = D.BoundRF = bound;
+      D.PenColor = 0x00C02010;
+      D.PenWidth = 6;
+      D.Transparent = 255;
+      D.NoteWidth = kBoardWidth;
+      D.NoteHeight = kBoardHeight;
+      details += test::hostile::Bytes(ToInfo(D));
+      return id++;
+    };
+    for (int s = 0; s < kStrokes; ++s) {
+      const int x0 = 60 + (s % 6) * 300, y0 = 80 + (s / 6) * 190;
+      const uint16_t stroke = add(TEventKind::ekFree, {x0, y0 - 40, 240, 80}, {x0, y0}, {x0 + 240, y0});
+      for (int i = 0; i < kPoints; ++i) {
+        TFreePenPoints F;
+        F.EventID = stroke;
+        F.MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == kPoints ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+        const int x = x0 + i * 4, y = y0 + static_cast<int>(40 * std::sin(i * 0.3 + s));
+        F.oP = F.mP = {x, y};
+        points += test::hostile::Bytes(ToInfo(F));
+      }
+    }
+    for (int l = 0; l < kLines; ++l) {
+      const int y = 100 + l * 200;
+      add(TEventKind::ekLine, {100, y, 1700, 60}, {100, y}, {1800, y + 60});
+    }
+  }
+  m["EM_0.dat"] = std::move(masters);
+  m["ED_0.dat"] = std::move(details);
+  m["FreePts_0.dat"] = std::move(points);
+  return m;
+}
+
+void BM_OpenHundredDrawnPages(benchmark::State& state) {
+  Open(state, Archive("hundred-drawn.vlp", HundredDrawnPages()));
+}
+BENCHMARK(BM_OpenHundredDrawnPages)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 
 // Reference: the outside unzip unpacking the same archive.
 void BM_Reference_UnzipHundredPictures(benchmark::State& state) {

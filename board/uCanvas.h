@@ -160,9 +160,16 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Pages of the document.
   [[nodiscard]] int CurrNote() const { return FCurrNote; }
   void SetCurrNote(int Value);
-  // Shows the current page from its cache image; ResetTool makes the pen the tool again.
+  // Shows the current page from its cache image, or, while the page has
+  // none yet, paints it from its page file and objects; ResetTool makes the
+  // pen the tool again.
   void LoadCurrNote(bool ResetTool = true);
   void MemBmpToCache(int iNote);
+  // The cache image of page iNote (1-based): a page's image is drawn from
+  // its page file and objects the first time something asks for it, so
+  // every reader of cache images goes through here. Empty when the page is
+  // not listed; the file may be missing when it could not be written.
+  [[nodiscard]] std::filesystem::path CacheImageFile(int iNote);
   void LoadNote(int Kind);
   void InsertNote(const std::u16string& FileName);
   void ChangeBackground(const std::u16string& Filename);
@@ -840,6 +847,11 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void AskPauseQuestion();
   void ReturnFromPlayer();
   void SetFileMenusEnabled(bool Enabled);
+  // The current page without a cache image yet, painted from its page
+  // picture (decoded here) and objects; false when it has no page file.
+  bool ShowUncachedPage();
+  // The current page blank in the note colour with its objects and logo.
+  void ShowBlankPage();
   std::unique_ptr<TVideoCap> FVideoCap;
   std::unique_ptr<platform::TMultimediaTimer> FRecTimer;
   bool FPauseQuestionQueued = false;

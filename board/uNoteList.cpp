@@ -31,11 +31,10 @@ constexpr int kThumbWidth = 320, kThumbHeight = 240;
 
 // The cached page scaled into a framed thumbnail; a page whose cache file
 // cannot be read shows as a blank frame.
-QPixmap Thumbnail(const std::u16string& cacheName) {
+QPixmap Thumbnail(const std::filesystem::path& file) {
   QImage thumb(kThumbWidth, kThumbHeight, QImage::Format_RGB32);
   thumb.fill(Qt::white);
-  const std::filesystem::path file = std::filesystem::path(CacheArea) / std::filesystem::path(cacheName);
-  QImage page(QString::fromStdString(file.string()));
+  QImage page(file.empty() ? QString() : QString::fromStdString(file.string()));
   QPainter painter(&thumb);
   if (!page.isNull()) painter.drawImage(thumb.rect(), page);
   painter.setPen(Qt::black);
@@ -154,7 +153,12 @@ TfrmNoteList::TfrmNoteList(TfrmCanvas* board) : QDialog(board), board_(board) {
 void TfrmNoteList::FillNoteList() {
   lv1->clear();
   for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
-    const std::u16string cache = i < CacheNoteList.size() ? CacheNoteList[i] : std::u16string();
+    // A page not drawn since the open gets its cache image here.
+    std::filesystem::path cache;
+    if (board_)
+      cache = board_->CacheImageFile(static_cast<int>(i) + 1);
+    else if (i < CacheNoteList.size() && !CacheNoteList[i].empty())
+      cache = std::filesystem::path(CacheArea) / std::filesystem::path(CacheNoteList[i]);
     lv1->addItem(new QListWidgetItem(QIcon(Thumbnail(cache)), QStringLiteral("Note%1").arg(i + 1)));
   }
 }

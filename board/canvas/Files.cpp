@@ -45,7 +45,6 @@ namespace {
 
 constexpr std::string_view kProjectSaveFolder = "$tmp_Veltra4_saveproject";
 constexpr std::string_view kOpenFolder = "$tmp_Veltra4_open";
-constexpr std::string_view kOpenCacheFolder = "$tmp_Veltra4_opencache";
 constexpr std::string_view kSaveFolder = "$tmp_Veltra4_save";
 constexpr std::size_t kMaxProjectName = 255;
 constexpr std::u16string_view kProjectFilter = u"Veltra Project File|*.vlp";
@@ -551,17 +550,18 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
 
   SetFormFloat();
   TProgressScope progress(this, Lang(u"Progress", 1104), shown, true);
-  fs::path staging, stagingCache;
+  fs::path staging;
   TLoadedProject project;
   TOpenProblem problem;
   std::uint64_t budget = 0;
-  // Everything is read, checked and drawn in folders of its own before the
-  // open document is let go, so that a refused or cancelled open leaves the
+  // Everything is read and checked in a folder of its own before the open
+  // document is let go, so that a refused or cancelled open leaves the
   // board as it was. The work is linear in what the file holds: each list
-  // is looked up through an index, each page converted and drawn once.
+  // is looked up through an index, each page converted at most once. No
+  // page is drawn here: a page's cache image is made when something first
+  // needs it, and the page shown is painted from its picture.
   try {
     staging = FreshFolder(kOpenFolder);
-    stagingCache = FreshFolder(kOpenCacheFolder);
     platform::TZipReadOptions options = ProjectReadOptions();
     options.Cancelled = [&progress] { return progress.Poll(); };
     platform::TZipReader archive(PathOf(OpenName), options);
@@ -571,17 +571,9 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     if (problem.Ok() && progress.Poll())
       problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
     if (problem.Ok()) problem = ConvertPageImages(staging, width(), height(), project, progress.Step());
-    if (problem.Ok()) {
+    if (problem.Ok())
       ::veltra::ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, width(),
                                    height());
-      TDocumentLists& lists = project.Lists;
-      const TPaintSource source{lists.Masters,    lists.Details, lists.FreePens,  lists.ErasePoints,
-                                lists.DetailSubs, project.Notes, project.StrData, staging};
-      if (!DrawPageCache(source, stagingCache, width(), height(),
-                         platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo,
-                         progress.Step()))
-        problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
-    }
   } catch (const std::exception& e) {
     problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
   }
@@ -599,7 +591,6 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
         }
       };
       moveAll(staging, PathOf(WorkArea));
-      moveAll(stagingCache, PathOf(CacheArea));
       TDocumentLists& lists = project.Lists;
       MasterLists = std::move(lists.Masters);
       DetailLists = std::move(lists.Details);
@@ -611,6 +602,9 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
       NoteFileList = std::move(project.Notes);
       CacheNoteList = NoteFileList;
       ProjectHeader = project.Header;
+      // The first page is shown, and may have to say that its picture
+      // cannot be read, over the board, not over the progress window.
+      progress.Close();
       SetCurrNote(1);
       LoadCurrNote(false);
     } catch (const std::exception& e) {
@@ -621,7 +615,6 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
   progress.Close();
   UnSetFormFloat();
   if (!staging.empty()) DeleteFolder(staging.u16string());
-  if (!stagingCache.empty()) DeleteFolder(stagingCache.u16string());
   if (!problem.Ok()) {
     WriteTrace(u"OpenDoc: " + FileName + u": " + Text(problem.Detail));
     // A cancelled open needs no message: the user asked for it.

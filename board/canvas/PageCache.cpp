@@ -1,7 +1,9 @@
 // The page cache: every page rendered at 100 % (background, objects and
 // logo) as an image in the cache folder, what page moves, the page list,
-// export and printing show; and the rebuilding of the cache and of the
-// plain pages after the page look changed.
+// export and printing show. An opened document's pages get their images
+// when something first asks for them (CacheImageFile), not at the open.
+// Also the rebuilding of the cache and of the plain pages after the page
+// look changed.
 #include "board/uCanvas.h"
 
 #include <stdexcept>
@@ -32,6 +34,22 @@ void TfrmCanvas::MemBmpToCache(int iNote) {
   if (!IsPlainFileName(name) ||
       !MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
     WriteTrace(u"MemBmpToCache: cannot write the cache image " + name);
+}
+
+std::filesystem::path TfrmCanvas::CacheImageFile(int iNote) {
+  if (iNote < 1 || static_cast<std::size_t>(iNote) > CacheNoteList.size()) return {};
+  const std::u16string& name = CacheNoteList[static_cast<std::size_t>(iNote) - 1];
+  if (!IsPlainFileName(name)) return {};
+  const std::filesystem::path file = std::filesystem::path(CacheArea) / std::filesystem::path(name);
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) || static_cast<std::size_t>(iNote) > NoteFileList.size()) return file;
+  // Not asked for since the open: the page as its file and records give it,
+  // which is what the image would have held had it been drawn then.
+  const TPaintSource source = BoardPaintSource();
+  const TPageObjects objects(source, iNote - 1);
+  (void)DrawCacheImage(source, objects, ObjectPainter(), iNote - 1, file, width(), height(),
+                       platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo);
+  return file;
 }
 
 void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress) {

@@ -350,38 +350,47 @@ bool IsStoredFormPage(const std::filesystem::path& pageFile) {
   return QImageReader(QString::fromStdU16String(pageFile.u16string())).format() == "jpeg";
 }
 
+bool DrawCacheImage(const TPaintSource& source, const TPageObjects& objects, TObjectPainter& painter, int page,
+                    const std::filesystem::path& cacheFile, int boardWidth, int boardHeight, TColor32 noteColor,
+                    const TInfo& info) {
+  if (page < 0 || static_cast<std::size_t>(page) >= source.Notes.size()) return false;
+  const std::u16string& entry = source.Notes[static_cast<std::size_t>(page)];
+  if (!IsPlainFileName(entry)) return false;
+  const std::filesystem::path pageFile = source.WorkFolder / std::filesystem::path(entry);
+  // A page kept in its stored form with nothing drawn on it is its own
+  // cache image: copied as it is, it is decoded only when it is shown.
+  if (!FileExists(info.LogoFile) && objects.OnPage(page).empty() && IsStoredFormPage(pageFile)) {
+    std::error_code ec;
+    std::filesystem::copy_file(pageFile, cacheFile, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) WriteTrace(u"DrawCacheImage: cannot write the cache image " + cacheFile.filename().u16string());
+    return !ec;
+  }
+  TBitmap32 bmp;
+  if (!bmp.LoadFromFile(pageFile)) {
+    WriteTrace(u"DrawCacheImage: cannot read the page file " + entry);
+    bmp.SetSize(std::max(1, boardWidth), std::max(1, boardHeight));
+    bmp.Clear(noteColor);
+  }
+  painter.DrawObjects(objects, bmp, page);
+  DrawLogo(bmp, info);
+  if (bmp.SaveToFile(cacheFile)) return true;
+  WriteTrace(u"DrawCacheImage: cannot write the cache image " + cacheFile.filename().u16string());
+  return false;
+}
+
 bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cacheFolder, int boardWidth,
                    int boardHeight, TColor32 noteColor, const TInfo& info,
                    const std::function<bool(std::int64_t, std::int64_t)>& step) {
   const TPageObjects objects(source);
   TObjectPainter painter;
-  const bool logo = FileExists(info.LogoFile);
   std::unordered_set<std::u16string> drawn;
   const auto pages = static_cast<std::int64_t>(source.Notes.size());
   for (std::int64_t i = 0; i < pages; ++i) {
     if (step && !step(i, pages)) return false;
     const std::u16string& entry = source.Notes[static_cast<std::size_t>(i)];
     if (!IsPlainFileName(entry) || !drawn.insert(entry).second) continue;
-    const std::filesystem::path pageFile = source.WorkFolder / std::filesystem::path(entry);
-    // A page kept in its stored form with nothing drawn on it is its own
-    // cache image: copied as it is, it is decoded only when it is shown.
-    if (!logo && objects.OnPage(static_cast<int>(i)).empty() && IsStoredFormPage(pageFile)) {
-      std::error_code ec;
-      std::filesystem::copy_file(pageFile, cacheFolder / std::filesystem::path(entry),
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) WriteTrace(u"DrawPageCache: cannot write the cache image " + entry);
-      continue;
-    }
-    TBitmap32 bmp;
-    if (!bmp.LoadFromFile(pageFile)) {
-      WriteTrace(u"DrawPageCache: cannot read the page file " + entry);
-      bmp.SetSize(std::max(1, boardWidth), std::max(1, boardHeight));
-      bmp.Clear(noteColor);
-    }
-    painter.DrawObjects(objects, bmp, static_cast<int>(i));
-    DrawLogo(bmp, info);
-    if (!bmp.SaveToFile(cacheFolder / std::filesystem::path(entry)))
-      WriteTrace(u"DrawPageCache: cannot write the cache image " + entry);
+    (void)DrawCacheImage(source, objects, painter, static_cast<int>(i), cacheFolder / std::filesystem::path(entry),
+                         boardWidth, boardHeight, noteColor, info);
   }
   return !step || step(pages, pages);
 }

@@ -271,11 +271,19 @@ class TObjectPainter {
 // (a JPEG under the page file's name), not yet a bitmap file.
 [[nodiscard]] bool IsStoredFormPage(const std::filesystem::path& pageFile);
 
-// Draws every page of the document into cacheFolder under its own name, as
-// the page cache holds it: the page file from the work folder (a page whose
-// file cannot be read: boardWidth x boardHeight in noteColor), its objects
-// and the logo; a page in its stored form with no objects and no logo is
-// copied as it is. A name listed twice is drawn once. `step` hears (pages
+// Draws the cache image of page `page` (0-based) of the source into
+// cacheFile, as the page cache holds it: the page file from the work folder
+// (a page whose file cannot be read: boardWidth x boardHeight in
+// noteColor), its objects and the logo; a page in its stored form with no
+// objects and no logo is copied as it is. `objects` indexes the source (the
+// whole document or that page). False, and traced, when the page is not
+// listed or the image cannot be written.
+[[nodiscard]] bool DrawCacheImage(const TPaintSource& source, const TPageObjects& objects, TObjectPainter& painter,
+                                  int page, const std::filesystem::path& cacheFile, int boardWidth,
+                                  int boardHeight, platform::TColor32 noteColor, const TInfo& info);
+
+// Draws every page of the document into cacheFolder under its own name
+// (DrawCacheImage). A name listed twice is drawn once. `step` hears (pages
 // done, pages) before each page and may stop the work by returning false,
 // which returns false; true when every page was drawn. A page that cannot
 // be written is traced and skipped.

@@ -35,6 +35,12 @@ constexpr std::size_t kProjectNoteCount = 828;
 constexpr std::size_t kMaxProjectName = 255;
 constexpr int kKorean = 1042;
 constexpr int kJapanese = 1041;
+constexpr int kIconWarning = 48;
+
+std::u16string UnreadablePageText(int page) {
+  return u"The picture of page " + QString::number(page).toStdU16String() +
+         u" cannot be read: the page shows blank with what was drawn on it.";
+}
 
 // The hourglass while a page is made; the cursor comes back however the
 // operation ends.
@@ -187,15 +193,15 @@ void TfrmCanvas::LoadCurrNote(bool ResetTool) {
   if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > CacheNoteList.size()) return;
   const std::u16string& name = CacheNoteList[static_cast<std::size_t>(FCurrNote) - 1];
   if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
-  if (!IsPlainFileName(name) || !MemBMP->LoadFromFile(std::filesystem::path(CacheArea) / std::filesystem::path(name))) {
+  const std::filesystem::path cache =
+      IsPlainFileName(name) ? std::filesystem::path(CacheArea) / std::filesystem::path(name) : std::filesystem::path();
+  std::error_code ec;
+  if (!cache.empty() && !std::filesystem::exists(cache, ec) && FBGScale == 1.0 && ShowUncachedPage()) {
+    // Shown straight from its page picture; the cache image is written when
+    // the page is left or asked for.
+  } else if (cache.empty() || !MemBMP->LoadFromFile(CacheImageFile(FCurrNote))) {
     WriteTrace(u"LoadCurrNote: cannot read the cache image " + name);
-    // A page picture kept as stored is first decoded here; one that cannot
-    // be decoded shows as a blank page with its objects, never as the page
-    // the bitmap held before.
-    MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
-    MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
-    ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
-    ::veltra::DrawLogo(*MemBMP, AppInfo);
+    ShowBlankPage();
   }
   ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
   CreateSmoothObjects();
@@ -205,6 +211,35 @@ void TfrmCanvas::LoadCurrNote(bool ResetTool) {
   if (ResetTool) FEventKind = TEventKind::ekFree;
   // The undo history never reaches across a page change.
   UndoRedoClear();
+}
+
+bool TfrmCanvas::ShowUncachedPage() {
+  if (static_cast<std::size_t>(FCurrNote) > NoteFileList.size()) return false;
+  const std::filesystem::path file = CurrentPageFile();
+  if (file.empty()) return false;
+  if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
+  // The picture decoded here is the one the redraw paints from.
+  const platform::TGPImage* image = FPageImageCache->Get(file);
+  if (!image) {
+    ShowBlankPage();
+    // The rest of the document is there; the user learns which page lost
+    // its picture, once: leaving the page writes its cache image.
+    WriteTrace(u"LoadCurrNote: cannot decode the page picture " + file.filename().u16string());
+    DisplayMsg(UnreadablePageText(FCurrNote), kIconWarning, 0);
+    return true;
+  }
+  MemBMP->SetSize(std::max(1, static_cast<int>(image->GetWidth())), std::max(1, static_cast<int>(image->GetHeight())));
+  DrawBS();
+  return true;
+}
+
+void TfrmCanvas::ShowBlankPage() {
+  // A page whose picture cannot be read shows as a blank page with its
+  // objects, never as the page the bitmap held before.
+  MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
+  MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
+  ::veltra::DrawLogo(*MemBMP, AppInfo);
 }
 
 void TfrmCanvas::AppendPageRecord(TEventKind Kind) {

@@ -180,6 +180,9 @@ void ScalePagePictures(const std::vector<TPageScale>& pages) {
     if (!scaled.SaveToFile(file)) WriteTrace(u"AdaptToScreenSize: cannot write the page " + entry);
     if (i >= CacheNoteList.size() || !IsPlainFileName(CacheNoteList[i])) continue;
     const auto cache = std::filesystem::path(CacheArea) / std::filesystem::path(CacheNoteList[i]);
+    // A page not drawn since the open is drawn at its new size when asked for.
+    std::error_code missing;
+    if (!std::filesystem::exists(cache, missing)) continue;
     TBitmap32 cached;
     if (!cached.LoadFromFile(cache)) {
       WriteTrace(u"AdaptToScreenSize: cannot read the cache image " + CacheNoteList[i]);
