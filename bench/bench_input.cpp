@@ -4,8 +4,10 @@
 // onto the screen surface. Handwriting strokes of 100 points about 4 pixels
 // apart, long strokes of 1,000 points, and the last hundred points of such
 // strokes alone: a point must cost the same however long its stroke is.
-// Reference in the same run: the copy of a long stroke's whole bounding box
-// to the screen, which a move paid when it showed the stroke so far.
+// Strokes scribbled over the page number, which every such move shows
+// again, and one showing of the number alone. Reference in the same run:
+// the copy of a long stroke's whole bounding box to the screen, which a
+// move paid when it showed the stroke so far.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -114,6 +116,51 @@ BENCHMARK(BM_MouseMovePoint_LastHundredOfLongStroke)
     ->Iterations(5000)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
+
+// Strokes scribbled over the page number in the top right corner: every
+// move's ink reaches under the number, which is shown again each time.
+void BM_MouseMovePoint_UnderThePageNumber(benchmark::State& state) {
+  TBoard& b = Board();
+  auto scribble = [](int number) {
+    std::vector<QPoint> points;
+    for (int i = 0; i < 200; ++i)
+      points.push_back({1805 + static_cast<int>(50 + 50 * std::sin(i / 9.0 + number)),
+                        14 + static_cast<int>(14 + 14 * std::sin(i / 4.0))});
+    return points;
+  };
+  int number = 0;
+  std::vector<QPoint> stroke = scribble(number);
+  std::size_t next = 1;
+  b.Send(QEvent::MouseButtonPress, stroke[0], Qt::LeftButton, Qt::LeftButton);
+  for (auto _ : state) {
+    if (next == stroke.size()) {
+      state.PauseTiming();
+      b.Send(QEvent::MouseButtonRelease, stroke.back(), Qt::LeftButton, Qt::NoButton);
+      if (MasterLists[0].size() > 200) b.board->DeletePrevEvent(0);
+      stroke = scribble(++number);
+      next = 1;
+      b.Send(QEvent::MouseButtonPress, stroke[0], Qt::LeftButton, Qt::LeftButton);
+      state.ResumeTiming();
+    }
+    b.Send(QEvent::MouseMove, stroke[next++], Qt::NoButton, Qt::LeftButton);
+  }
+  b.Send(QEvent::MouseButtonRelease, stroke[next - 1], Qt::LeftButton, Qt::NoButton);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MouseMovePoint_UnderThePageNumber)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5000)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// One showing of the page number: what was under it put back, the number
+// drawn again.
+void BM_ShowPageNumber(benchmark::State& state) {
+  TBoard& b = Board();
+  for (auto _ : state) b.board->WriteCurrPaper();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShowPageNumber)->Unit(benchmark::kMicrosecond)->Iterations(5000)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Reference: the copy of a 1,000-point stroke's bounding box to the screen.
 void BM_Reference_CopyLongStrokeBox(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // "TfrmCanvas"). Its implementation is split by concern under board/canvas/.
 #pragma once
 
+#include "board/canvas/PageNumber.h"
 #include "board/canvas/PageRender.h"
 #include "board/canvas/TileCache.h"
 #include "platform/Bitmap32.h"
@@ -860,6 +861,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
   // Where the page number was drawn on pb (empty when not shown).
   QRect FCurrPaperRect;
+  TPageNumberPicture FPageNumber;
   std::unique_ptr<TObjectPainter> FObjectPainter;
   std::unique_ptr<TPageImageCache> FPageImageCache;
   // The page picture DrawBS keeps up to date, and what its background was made from.

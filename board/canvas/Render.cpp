@@ -2,8 +2,6 @@
 // of the page to the screen with the overlays drawn over it.
 #include "board/uCanvas.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -21,9 +19,6 @@ namespace veltra {
 using platform::TBitmap32;
 
 namespace {
-
-constexpr std::u16string_view kPageNumberFont = u"Tahoma";
-constexpr float kPageNumberSize = 28.0f;
 
 int ScreenHeight() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -208,20 +203,7 @@ void TfrmCanvas::WriteCurrPaper() {
 
   const std::u16string text = QString::asprintf("%d/%d", FCurrNote, static_cast<int>(NoteFileList.size()))
                                   .toStdU16String();
-  const platform::TGPFont font(kPageNumberFont, kPageNumberSize, platform::TFontStyle::FontStyleRegular);
-  platform::TGPStringFormat format;
-  format.SetAlignment(platform::TStringAlignment::StringAlignmentFar);
-  {
-    QPainter painter(&pb->Surface());
-    platform::TGPGraphics G(painter);
-    G.DrawString(text, font, TGPPointF{static_cast<float>(X0), static_cast<float>(Y0)}, &format,
-                 platform::TGPSolidBrush(MakeColorARGB(255, 0, 0, 0)));
-  }
-  QFont qfont(QString::fromStdU16String(std::u16string(kPageNumberFont)));
-  qfont.setPixelSize(static_cast<int>(kPageNumberSize));
-  const QFontMetrics metrics(qfont);
-  const int w = metrics.horizontalAdvance(QString::fromStdU16String(text));
-  FCurrPaperRect = QRect(X0 - w - 3, Y0 - 3, w + 6, metrics.height() + 6) & QRect(QPoint(0, 0), pb->size());
+  FCurrPaperRect = FPageNumber.Draw(pb->Surface(), text, X0, Y0) & QRect(QPoint(0, 0), pb->size());
   pb->Changed(FCurrPaperRect);
 }
 
