@@ -1,7 +1,7 @@
 // The binding of the screen-encoder library Framegrab, loaded by name from
-// the program folder when the board first shows. When the library or one of
-// its four entries is missing the entry points stay empty and the board runs
-// without screen recording.
+// the program folder by the board's first screen recording. When the library
+// or one of its four entries is missing the entry points stay empty and the
+// board runs without screen recording.
 #pragma once
 
 #include <filesystem>

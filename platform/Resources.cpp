@@ -15,12 +15,35 @@ namespace {
 
 QString Lower(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)).toLower(); }
 
-std::optional<std::filesystem::path> FindIn(const std::filesystem::path& folder, const QString& lowerName) {
+// The entries of each folder looked in, by lower-cased name. The board looks
+// up a few hundred skins by name at start-up in a folder of some five hundred;
+// reading the folder once keeps that from growing with the product of the
+// two. A name the index lacks, or an entry gone from the disk, reads the
+// folder again, so files added or removed at run time are still seen. The
+// mutex guards the map.
+std::mutex folderMutex;
+std::map<std::filesystem::path, std::map<QString, std::filesystem::path>> folderIndex;
+
+std::map<QString, std::filesystem::path> ReadFolder(const std::filesystem::path& folder) {
+  std::map<QString, std::filesystem::path> entries;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (QString::fromStdU16String(entry.path().filename().u16string()).toLower() == lowerName) return entry.path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    entries.emplace(QString::fromStdU16String(entry.path().filename().u16string()).toLower(), entry.path());
+  return entries;
+}
+
+std::optional<std::filesystem::path> FindIn(const std::filesystem::path& folder, const QString& lowerName) {
+  std::lock_guard lock(folderMutex);
+  auto known = folderIndex.find(folder);
+  if (known != folderIndex.end()) {
+    auto it = known->second.find(lowerName);
+    std::error_code ec;
+    if (it != known->second.end() && std::filesystem::exists(it->second, ec)) return it->second;
   }
-  return std::nullopt;
+  auto& entries = folderIndex[folder] = ReadFolder(folder);
+  auto it = entries.find(lowerName);
+  if (it == entries.end()) return std::nullopt;
+  return it->second;
 }
 
 // Decoded pictures by lower-cased name; the skins are read-only at run time,

@@ -504,8 +504,10 @@ void TfrmCanvas::StartScreenRecording() {
     return;
   }
   if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 120), kQuestion, kYesNo) != kYes) return;
-  // Without the encoder library nothing can record the screen; say so
-  // rather than leave the button without an answer.
+  // The encoder library and the FFmpeg it needs are loaded by the first
+  // screen recording, not at start-up. Without it nothing can record the
+  // screen; say so rather than leave the button without an answer.
+  if (!StartEncProc) BindScreenEncoder();
   if (!StartEncProc) {
     DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
     return;

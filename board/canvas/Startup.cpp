@@ -34,6 +34,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
@@ -54,6 +55,17 @@ class TBoardStyle : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
+
+// The board's print jobs go to the virtual printer; the choice is the board's
+// own and never changes the system's default printer. `previous` keeps the
+// printer to go back to at the close (empty: none).
+void ChooseVirtualPrinter(std::u16string& previous) {
+  previous = GetCurrentPrinterName();
+  if (previous != kVirtualPrinter)
+    SelectDefaultPrinter(kVirtualPrinter);
+  else
+    previous.clear();
+}
 
 QRect PrimaryScreenRect() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -150,6 +162,10 @@ void TfrmCanvas::FormShow() {
   btnStopLR->move(btnStopLR->x(), btnRedoLR->y());
   btnViewVideoLR->move(btnViewVideoLR->x(), btnStopLR->y() + btnStopLR->height());
   FirstShow = false;
+  // Asking the print system loads its plug-in and may wait for a print
+  // server; nothing before the first print needs the answer, so the window
+  // does not wait for it.
+  QTimer::singleShot(0, this, [this] { ChooseVirtualPrinter(PrevDefaultPrinter); });
   if (failure) {
     try {
       std::rethrow_exception(failure);
@@ -162,13 +178,7 @@ void TfrmCanvas::FormShow() {
 }
 
 void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
-  // 1. The board's print jobs go to the virtual printer; the choice is the
-  //    board's own and never changes the system's default printer.
-  PrevDefaultPrinter = GetCurrentPrinterName();
-  if (PrevDefaultPrinter != kVirtualPrinter)
-    SelectDefaultPrinter(kVirtualPrinter);
-  else
-    PrevDefaultPrinter.clear();
+  // 1. The printer is chosen once the window is up (see FormShow).
   // 2. The scroll box's own handling of the wheel and scroll bars comes with
   //    the zoom code; nothing to hook here.
   // 3.
@@ -300,8 +310,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
         break;
     }
   }
-  // 19.
-  BindScreenEncoder();
+  // 19. The screen encoder is bound by the first screen recording.
   // 20.
   PrepareNew(u"");
   trNum = -1;

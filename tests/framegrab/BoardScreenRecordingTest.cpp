@@ -103,10 +103,11 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
     return;
   }
   TfrmCanvas& b = StartBoard();
-  ASSERT_NE(StartEncProc, nullptr) << "the board bound the encoder library";
+  EXPECT_EQ(StartEncProc, nullptr) << "the encoder library waits for the first recording";
 
   ClickRing(b, &TfrmFloatRec::btnRec);
   const auto started = std::chrono::steady_clock::now();
+  ASSERT_NE(StartEncProc, nullptr) << "the first recording bound the encoder library";
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
   EXPECT_TRUE(b.btnStop->isEnabled());
