@@ -146,6 +146,14 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void DrawBS();
   // The page picture DrawBS keeps in tiles (null before the first redraw of a page).
   [[nodiscard]] TPageTiles* PageTiles() { return FPageTiles.get(); }
+  // A zoom shows the old page stretched at once and paints its tiles in
+  // idle steps; whatever needs the exact page paints the rest first, into
+  // MemBMP and onto the screen.
+  void FinishPendingTiles();
+  [[nodiscard]] bool TilesPending() const { return FTilesPending; }
+  // A finished object of live ink reaches the kept picture at once: its
+  // tiles are painted there, not over MemBMP, which shows the ink already.
+  void CommitInkToTiles();
   void DrawObject(const TEventMaster& EM, platform::TBitmap32& Bmp, int NoteIndex);
   void DrawBackground(platform::TBitmap32& Bmp, const TEventMaster& EM);
   void DrawBGImage(platform::TBitmap32& Bmp);
@@ -884,6 +892,16 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] TBackKey BackKeyFor(const std::filesystem::path& pageFile) const;
   bool SyncPaintBox();
   TObjectPainter& ObjectPainter();
+  // The lazy zoom: FLazyZoom while a zoom command runs, FDrawLazily while
+  // its DrawBS may leave tiles for later, FTilesPending while tiles of page
+  // FTilesNote are still to paint, FTileStepQueued while a step waits in
+  // the event loop.
+  bool FLazyZoom = false, FDrawLazily = false, FTilesPending = false, FTileStepQueued = false;
+  int FTilesNote = 0;
+  [[nodiscard]] bool CanZoomLazily();
+  void PendingTilesStep();
+  void ShowTiles(std::span<const platform::TPixelBox> boxes);
+  void BackBmpFromTiles(const TBackKey& key);
 
   std::vector<std::u16string> FCommandLine;
   TCanvasEnvironment FEnvironment;

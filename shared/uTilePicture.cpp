@@ -67,6 +67,7 @@ void TTilePicture::Resize(int width, int height, bool keepScaled) {
     });
   } else {
     FPicture.SetSize(width, height);
+    FPicturePage.reset();
   }
   FColumns = (width + kTileSize - 1) / kTileSize;
   FRows = (height + kTileSize - 1) / kTileSize;
@@ -82,6 +83,7 @@ void TTilePicture::Resize(int width, int height, bool keepScaled) {
 }
 
 void TTilePicture::Clear() {
+  FPicturePage.reset();
   FEntries.clear();
   FShown.clear();
   FShownEntries.clear();
@@ -274,6 +276,7 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
   FShown = std::move(shown);
   FHasShown = true;
   FShownPage = page;
+  if (FPicturePage && *FPicturePage != page) FPicturePage.reset();
   // Fills of objects no longer on the page are let go now and then.
   if (FEntries.size() > 2 * n + 256) {
     std::unordered_map<const void*, TEntry> keep;
@@ -332,6 +335,7 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
     PaintTile(filled[k], source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
   }, 2);
   for (const std::size_t t : withPainter) PaintTile(t, source, *FRasters[0], FPicture.Bits(), true);
+  if (std::find(FDirty.begin(), FDirty.end(), std::uint8_t{1}) == FDirty.end()) FPicturePage = FShownPage;
   painted.reserve(order.size());
   const bool copy = target && target->Width() == FPicture.Width() && target->Height() == FPicture.Height();
   for (const std::size_t t : order) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,6 +108,11 @@ class TTilePicture {
 
   [[nodiscard]] const platform::TBitmap32& Picture() const { return FPicture; }
   [[nodiscard]] bool Ready() const { return !FPicture.Empty() && FHasShown; }
+  // True when the picture's pixels show page `page`, exactly or stretched
+  // from another size while tiles are still to paint.
+  [[nodiscard]] bool Shows(std::u16string_view page) const {
+    return !FPicture.Empty() && FPicturePage && *FPicturePage == page;
+  }
   [[nodiscard]] int Threads() const;
   [[nodiscard]] TTileWorkers& Workers() { return *FWorkers; }
 
@@ -150,6 +156,7 @@ class TTilePicture {
   std::vector<const TEntry*> FShownEntries;  // per shown object, valid until the next Update
   bool FHasShown = false;
   std::u16string FShownPage;
+  std::optional<std::u16string> FPicturePage;  // what the pixels show, if anything
 };
 
 }  // namespace veltra

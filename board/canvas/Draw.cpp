@@ -1,8 +1,16 @@
-// Painting the current page into the memory bitmap: the full redraw from
-// the page image and the recorded objects, and the dots and light-pen
-// strokes the live drawing finishes with.
+// Painting the current page into the memory bitmap: the redraw from the
+// page image and the recorded objects through the kept tile picture, the
+// lazy zoom that paints the tiles in idle steps, the commit of finished
+// live ink to the picture, and the dots and light-pen strokes the live
+// drawing finishes with.
 #include "board/uCanvas.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "board/canvas/PaintBox.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -11,6 +19,10 @@ using platform::TBitmap32;
 
 void TfrmCanvas::DrawBS() {
   if (!MemBMP || MemBMP->Empty()) return;
+  // Within a zoom command the page may come lazily; any other redraw paints
+  // every tile still to paint, so nothing is left for a later step.
+  const bool lazy = FDrawLazily;
+  if (!lazy) FTilesPending = false;
   const std::filesystem::path file = CurrentPageFile();
   if (file.empty()) {
     // No page to start from: the objects go over what the bitmap holds,
@@ -29,18 +41,121 @@ void TfrmCanvas::DrawBS() {
     if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
     background.SetSize(MemBMP->Width(), MemBMP->Height());
     DrawPageImage(background, FPageImageCache->Get(file), FBGScale);
-    FPageTiles->BackgroundChanged();
+    FPageTiles->BackgroundChanged(lazy);
     FTilesKey = key;
   }
+  FPageTiles->SetLogo(AppInfo);
+  if (lazy) {
+    // The old picture stretched to the new size shows at once; the tiles
+    // follow in idle steps, those the viewer sees first.
+    FPageTiles->CopyTo(*MemBMP);
+    FTilesPending = FPageTiles->Pending() > 0;
+    FTilesNote = FCurrNote;
+    if (FTilesPending && !FTileStepQueued) {
+      FTileStepQueued = true;
+      QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
+    }
+    if (!FTilesPending) BackBmpFromTiles(key);
+    return;
+  }
+  BackBmpFromTiles(key);
+  FPageTiles->Render(BoardPaintSource(), FCurrNote - 1, *MemBMP);
+}
+
+void TfrmCanvas::BackBmpFromTiles(const TBackKey& key) {
   // What the free eraser uncovers follows the page, its zoom and its size.
+  if (!FPageTiles || !MemBMP) return;
+  const TBitmap32& background = FPageTiles->Background();
+  if (background.Width() != MemBMP->Width() || background.Height() != MemBMP->Height()) return;
   if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
   if (!(key == FBackKey) || BackBmp->Width() != MemBMP->Width() || BackBmp->Height() != MemBMP->Height()) {
     BackBmp->Assign(background);
     ::veltra::DrawLogo(*BackBmp, AppInfo);
     FBackKey = key;
   }
-  FPageTiles->SetLogo(AppInfo);
-  FPageTiles->Render(BoardPaintSource(), FCurrNote - 1, *MemBMP);
+}
+
+bool TfrmCanvas::CanZoomLazily() {
+  // Only a picture of this very page can stand in for it, and never while
+  // ink is live: a late tile would paint over it.
+  if (!FLazyZoom || !FPageTiles || !MemBMP || CurrentPageFile().empty()) return false;
+  if (std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; })) return false;
+  if (FTilesPending && FTilesNote != FCurrNote) return false;
+  return FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1);
+}
+
+void TfrmCanvas::ShowTiles(std::span<const platform::TPixelBox> boxes) {
+  if (!pb || boxes.empty()) return;
+  SyncPaintBox();
+  bool overNumber = false;
+  for (const platform::TPixelBox& b : boxes) {
+    const QRect r(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1));
+    pb->CopyFrom(*MemBMP, r);
+    overNumber |= r.intersects(FCurrPaperRect);
+  }
+  // A tile copied over the page number takes it away; it comes back on top.
+  if (overNumber) {
+    FCurrPaperRect = QRect();
+    WriteCurrPaper();
+  }
+}
+
+void TfrmCanvas::PendingTilesStep() {
+  FTileStepQueued = false;
+  if (!FTilesPending) return;
+  const TBitmap32* picture = FPageTiles ? &FPageTiles->Picture() : nullptr;
+  if (!MemBMP || !picture || FTilesNote != FCurrNote || picture->Width() != MemBMP->Width() ||
+      picture->Height() != MemBMP->Height() ||
+      std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; })) {
+    // The page bitmap no longer holds this picture: the next DrawBS paints
+    // whatever is left.
+    FTilesPending = false;
+    return;
+  }
+  // The tiles the viewer sees first, then a few at a time, so that input
+  // between the steps is taken without a wait.
+  const int HPos = ScrollBox1 ? ScrollBox1->horizontalScrollBar()->value() : 0;
+  const int VPos = ScrollBox1 ? ScrollBox1->verticalScrollBar()->value() : 0;
+  const QSize view = ScrollBox1 ? ScrollBox1->viewport()->size() : size();
+  const platform::TPixelBox visible{HPos, VPos, HPos + view.width(), VPos + view.height()};
+  constexpr int kTile = TPageTiles::kTileSize;
+  const std::size_t seen =
+      static_cast<std::size_t>(std::max(0, (visible.Right - 1) / kTile - visible.Left / kTile + 1)) *
+      static_cast<std::size_t>(std::max(0, (visible.Bottom - 1) / kTile - visible.Top / kTile + 1));
+  const std::size_t limit = std::max<std::size_t>(seen, 2 * static_cast<std::size_t>(FPageTiles->Threads()));
+  const std::vector<platform::TPixelBox> painted =
+      FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get(), visible, limit);
+  ShowTiles(painted);
+  FTilesPending = FPageTiles->Pending() > 0;
+  if (FTilesPending) {
+    FTileStepQueued = true;
+    QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
+  } else {
+    BackBmpFromTiles(BackKeyFor(CurrentPageFile()));
+  }
+}
+
+void TfrmCanvas::FinishPendingTiles() {
+  if (!FTilesPending) return;
+  FTilesPending = false;
+  const TBitmap32* picture = FPageTiles ? &FPageTiles->Picture() : nullptr;
+  if (!MemBMP || !picture || FTilesNote != FCurrNote || picture->Width() != MemBMP->Width() ||
+      picture->Height() != MemBMP->Height())
+    return;
+  ShowTiles(FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get()));
+  BackBmpFromTiles(BackKeyFor(CurrentPageFile()));
+}
+
+void TfrmCanvas::CommitInkToTiles() {
+  // Only a picture that shows this page exactly, at this size and on this
+  // background, takes the new object; otherwise the next DrawBS paints it.
+  if (FTilesPending || !FPageTiles || !MemBMP || !FPageTiles->Ready()) return;
+  const TBitmap32& picture = FPageTiles->Picture();
+  if (picture.Width() != MemBMP->Width() || picture.Height() != MemBMP->Height()) return;
+  const std::filesystem::path file = CurrentPageFile();
+  if (file.empty() || !(BackKeyFor(file) == FTilesKey) || !FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1))
+    return;
+  (void)FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, nullptr);
 }
 
 void TfrmCanvas::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {

@@ -57,6 +57,18 @@ bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+      // Input works on the exact page: tiles a zoom left for later come first.
+      FinishPendingTiles();
+      break;
+    default:
+      break;
+  }
+  switch (event->type()) {
+    case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
@@ -98,6 +110,7 @@ void TfrmCanvas::TabletPacket(QTabletEvent* event) {
 // ---------------------------------------------------------------- mouse
 
 void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  FinishPendingTiles();
   if (tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (Button == Qt::RightButton) {
@@ -255,6 +268,7 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 
 void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
+  if (Action == kActionDown) FinishPendingTiles();
   const TEventKind kind = FEventKind;
   const int X = Point.X, Y = Point.Y;
   switch (Action) {
@@ -301,6 +315,7 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
 
 void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
+  if (Action == kActionDown) FinishPendingTiles();
   TSlotStroke& s = Strokes[Slot];
   const int X = Point.X, Y = Point.Y;
   const bool onPage = pb && pb->rect().contains(X, Y);

@@ -19,6 +19,7 @@ using platform::TBitmap32;
 
 void TfrmCanvas::MemBmpToCache(int iNote) {
   if (iNote <= 0 || !MemBMP) return;
+  FinishPendingTiles();
   if (FBGScale != 1.0) ZoomBackTo100();
   const auto index = static_cast<std::size_t>(iNote);
   if (CacheNoteList.size() < index) {

@@ -295,6 +295,7 @@ void TfrmCanvas::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
     DrawBS();
     RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
   }
+  if (Kind == TEventKind::ekFree) CommitInkToTiles();
 }
 
 bool TfrmCanvas::RecogniseSmartFigure() {
@@ -460,6 +461,7 @@ void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
   s.BrushGraphics.reset();
   s.BrushPen.reset();
   s.Tablet = false;
+  CommitInkToTiles();
 }
 
 // ---------------------------------------------------------------- figures
@@ -593,6 +595,7 @@ void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, i
   DrawFigure(G, pen, brush, Kind, TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, R, path);
   if (path.GetPointCount() > 0) G.DrawPath(pen, path);
   RefreshStroke(Slot);
+  CommitInkToTiles();
 }
 
 }  // namespace veltra

@@ -146,6 +146,10 @@ TPageTiles::TStats TPageTiles::Render(const TPaintSource& source, int NoteIndex,
   return FLastStats;
 }
 
+bool TPageTiles::Shows(const TPaintSource& source, int NoteIndex) const {
+  return FPicture.Shows(PageKey(source, NoteIndex));
+}
+
 std::vector<TPixelBox> TPageTiles::RenderPending(const TPaintSource& source, int NoteIndex, TBitmap32* target,
                                                  TPixelBox first, std::size_t limit) {
   TBoardTileSource objects(source, NoteIndex, FPainters);

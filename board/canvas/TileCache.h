@@ -67,6 +67,9 @@ class TPageTiles {
 
   [[nodiscard]] const platform::TBitmap32& Picture() const { return FPicture.Picture(); }
   [[nodiscard]] bool Ready() const { return FPicture.Ready(); }
+  // True when the picture shows page NoteIndex, exactly or stretched from
+  // another size while tiles are still to paint.
+  [[nodiscard]] bool Shows(const TPaintSource& source, int NoteIndex) const;
   [[nodiscard]] int Threads() const { return FPicture.Threads(); }
   // What the last Render or RenderPending did.
   [[nodiscard]] const TStats& LastStats() const { return FLastStats; }

@@ -42,6 +42,16 @@ struct TZoomChange {
   int& Counter;
 };
 
+// A zoom command that may leave the page's tiles for idle steps.
+struct TZoomLazily {
+  TZoomLazily(bool& flag, bool lazy) : Flag(flag), Before(flag) { Flag = lazy; }
+  ~TZoomLazily() { Flag = Before; }
+  TZoomLazily(const TZoomLazily&) = delete;
+  TZoomLazily& operator=(const TZoomLazily&) = delete;
+  bool& Flag;
+  bool Before;
+};
+
 }  // namespace
 
 void TfrmCanvas::TNaviDeleter::operator()(TfrmNavi* Navi) const {
@@ -68,6 +78,9 @@ bool TfrmCanvas::IsCorrectZoom(double Scale) const {
 bool TfrmCanvas::ApplyZoomSize() {
   if (!MemBMP) return false;
   const TZoomChange change(FZoomChanging);
+  // A zoom command shows the old picture stretched at once and paints the
+  // page's tiles afterwards; the eraser's background follows with them.
+  const bool lazy = CanZoomLazily();
   const QSize size = ZoomedSize(FBGScale);
   MemBMP->SetSize(size.width(), size.height());
   const bool made = !MemBMP->Empty();
@@ -79,11 +92,13 @@ bool TfrmCanvas::ApplyZoomSize() {
   }
   // The redraw paints only the page image and the objects; a page without
   // an image shows the note colour under them.
-  MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  if (!lazy) MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
   SetBGScale(FBGScale);
   CreateSmoothObjects();
-  EnsureBackBmp();
+  if (!lazy) EnsureBackBmp();
+  FDrawLazily = lazy;
   UpdateCanvas(true, false);
+  FDrawLazily = false;
   return made;
 }
 
@@ -200,6 +215,9 @@ void TfrmCanvas::SetZoom(unsigned Kind) {
   const auto changeScale = [&](double scale) {
     ClearSelObjs();
     SetBGScale(scale);
+    // Back to 100 % is what page changes and window changes ask for before
+    // they read the page: it comes whole. The other commands may come lazily.
+    const TZoomLazily lazily(FLazyZoom, Kind != 4);
     if (ApplyZoomSize()) return true;
     CloseNavigator();
     setTags(1);
@@ -338,6 +356,7 @@ void TfrmCanvas::ZoomToRect() {
     ClearSelObjs();
     const int baseWidth = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
     SetBGScale(static_cast<double>(w) / baseWidth);
+    const TZoomLazily lazily(FLazyZoom, true);
     if (!ApplyZoomSize()) {
       CloseNavigator();
       EnableLayoutMenus();
