@@ -17,6 +17,29 @@ namespace veltra {
 
 using platform::TBitmap32;
 
+void DrawCacheImages(const TPaintSource& source, std::span<const TCacheImageJob> jobs, int boardWidth,
+                     int boardHeight, platform::TColor32 noteColor, const TInfo& info) {
+  if (jobs.empty()) return;
+  const TPageObjects objects(source);
+  const std::size_t threads =
+      std::min<std::size_t>(jobs.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::unique_ptr<TObjectPainter>> painters;
+  for (std::size_t t = 0; t < threads; ++t) painters.push_back(std::make_unique<TObjectPainter>());
+  // Each thread takes the next page not yet taken; the painters and the
+  // files are each thread's own, the document and its index only read.
+  std::atomic<std::size_t> next{0};
+  auto work = [&](TObjectPainter& painter) {
+    for (std::size_t k = next++; k < jobs.size(); k = next++)
+      (void)DrawCacheImage(source, objects, painter, jobs[k].Page, jobs[k].File, boardWidth, boardHeight,
+                           noteColor, info);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, std::ref(*painters[t]));
+    work(*painters[0]);
+  }
+}
+
 void TfrmCanvas::MemBmpToCache(int iNote) {
   if (iNote <= 0 || !MemBMP) return;
   FinishPendingTiles();

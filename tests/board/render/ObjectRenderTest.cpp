@@ -3,6 +3,8 @@
 // frame, the frame's limit, and the parts free-eraser strokes rubbed out.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "Documents.h"
 #include "board/canvas/PageRender.h"
 
@@ -286,6 +288,62 @@ TEST_F(Erasures, TheRubbedOutPartTurnsWithTheObject) {
   EXPECT_TRUE(Near(page.PixelS(100, 120), kRed32));
   EXPECT_TRUE(Near(page.PixelS(100, 60), kRed32));
 }
+
+// A long eraser stroke runs far past most objects it cut: what it rubs out
+// of an object is what its part near the object rubs out, whichever way
+// its steps run, at any zoom and however the object is turned.
+struct TLongStrokeCase {
+  const char* Name;
+  TMyPoint From, To;
+  int Step, Size;
+  float Angle;
+  int Zoom;  // the page bitmap's side (the note is 200 x 200)
+};
+
+class LongEraserStrokes : public TPageFixture, public ::testing::WithParamInterface<TLongStrokeCase> {
+ protected:
+  QImage Paint(const std::vector<TMyPoint>& stroke) {
+    ResetEventLists();
+    TSampleObject o = Shape(TEventKind::ekFillRect, {40, 80, 120, 40}, {40, 80}, {160, 120});
+    TEventDetail& band = AddObject(o);
+    if (!stroke.empty()) AddErased(0, band, AddEraser(0, stroke, GetParam().Size), GetParam().Size);
+    band.Angle = GetParam().Angle;
+    platform::TBitmap32 bmp(GetParam().Zoom, GetParam().Zoom);
+    bmp.Clear(kWhite32);
+    TObjectPainter().DrawObjects(bmp, 0);
+    return bmp.Image().copy();
+  }
+};
+
+TEST_P(LongEraserStrokes, RubOutOfAnObjectWhatTheirPartNearItRubsOut) {
+  const TLongStrokeCase& c = GetParam();
+  const std::vector<TMyPoint> stroke = Line(c.From, c.To, c.Step);
+  std::vector<TMyPoint> near;
+  for (const TMyPoint& p : stroke)
+    if (std::abs(p.X - 100) <= 200 && std::abs(p.Y - 100) <= 200) near.push_back(p);
+  ASSERT_GT(stroke.size(), 4 * near.size()) << c.Name;
+  const QImage whole = Paint(stroke), part = Paint(near), uncut = Paint({});
+  int cut = 0, differ = 0;
+  for (int y = 0; y < c.Zoom; ++y)
+    for (int x = 0; x < c.Zoom; ++x) {
+      cut += whole.pixel(x, y) != uncut.pixel(x, y);
+      differ += whole.pixel(x, y) != part.pixel(x, y);
+    }
+  EXPECT_GT(cut, 0) << c.Name;
+  EXPECT_EQ(differ, 0) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, LongEraserStrokes,
+    ::testing::Values(
+        TLongStrokeCase{"level", {-3000, 97}, {3000, 97}, 7, 10, 0, 200},
+        TLongStrokeCase{"level, right to left, one pixel a step", {2000, 103}, {-2000, 103}, 1, 9, 0, 200},
+        TLongStrokeCase{"upright", {71, -3000}, {71, 3000}, 5, 12, 0, 200},
+        TLongStrokeCase{"slanting", {-2900, -2900}, {3100, 3100}, 4, 10, 0, 200},
+        TLongStrokeCase{"level on a turned object", {-3000, 90}, {3000, 90}, 6, 8, 30, 200},
+        TLongStrokeCase{"upright zoomed in", {130, 3000}, {130, -3000}, 3, 7, 0, 400},
+        TLongStrokeCase{"level at an odd zoom", {-3000, 111}, {3000, 111}, 9, 11, 0, 129},
+        TLongStrokeCase{"slanting, turned and zoomed", {-3000, 3200}, {3000, -2800}, 5, 9, -60, 333}));
 
 }  // namespace
 }  // namespace veltra::test

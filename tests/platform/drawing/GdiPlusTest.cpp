@@ -244,6 +244,56 @@ TEST(GdiPlusClip, AnExcludedPathStaysUntouchedAndTheClipStaysInPixels) {
   EXPECT_EQ(s.bmp.PixelS(25, 25), kBlack);
 }
 
+// Clip masks are rasterised by a painter each thread keeps: what one clip
+// left behind (its transform, its clip, its pixels) must not reach the next.
+TEST(GdiPlusClip, APathClipCutsTheSamePixelsWhateverClipsWereMadeBefore) {
+  struct Clip {
+    const char* name;
+    int size;
+    std::function<void(TGPGraphics&)> set;
+  };
+  const auto path = [](auto add, TCombineMode mode, float angle = 0, float scale = 1) {
+    return [=](TGPGraphics& g) {
+      TGPGraphicsPath p(TFillMode::FillModeWinding);
+      add(p);
+      g.TranslateTransform(40, 40);
+      g.RotateTransform(angle);
+      g.ScaleTransform(scale, scale);
+      g.SetClip(TGPRectF{3, 3, 70, 70});
+      g.SetClip(p, mode);
+      g.ResetTransform();
+    };
+  };
+  const auto bars = [](TGPGraphicsPath& p) {
+    p.AddRectangle({-30, -5.5f, 60, 11});
+    p.AddRectangle({-4.25f, -33, 8.5f, 50});
+  };
+  const auto disc = [](TGPGraphicsPath& p) { p.AddEllipse(-25, -20, 50, 40); };
+  const auto wide = [](TGPGraphicsPath& p) { p.AddRectangle({-400, -300, 800, 600}); };
+  const std::vector<Clip> clips = {
+      {"bars cut out", 80, path(bars, TCombineMode::CombineModeExclude)},
+      {"bars turned, kept", 80, path(bars, TCombineMode::CombineModeIntersect, 33)},
+      {"disc zoomed, cut out", 80, path(disc, TCombineMode::CombineModeExclude, 0, 1.37f)},
+      {"disc turned, kept", 80, path(disc, TCombineMode::CombineModeIntersect, -71, 0.8f)},
+      {"page-wide, turned", 900, path(wide, TCombineMode::CombineModeExclude, 12)},
+      {"page-wide, replaced", 900, path(wide, TCombineMode::CombineModeReplace, 45, 0.5f)},
+  };
+  const auto paint = [](const Clip& c) {
+    Surface s(c.size, c.size);
+    c.set(s.g);
+    s.g.FillRectangle(TGPSolidBrush(kBlack), 0, 0, static_cast<float>(c.size), static_cast<float>(c.size));
+    return s.bmp.Image().copy();
+  };
+  std::vector<QImage> alone;
+  for (const Clip& c : clips) alone.push_back(paint(c));
+  // Every order of two: the second clip's pixels are those it has alone.
+  for (std::size_t a = 0; a < clips.size(); ++a)
+    for (std::size_t b = 0; b < clips.size(); ++b) {
+      (void)paint(clips[a]);
+      EXPECT_EQ(paint(clips[b]), alone[b]) << clips[b].name << " after " << clips[a].name;
+    }
+}
+
 TEST(GdiPlusClip, VisibleClipBoundsAreTheReachableDeviceInWorldCoordinates) {
   // Anti-aliased drawing addresses pixel centres: device pixel x covers world x - 0.5 .. x + 0.5.
   struct Case {
