@@ -838,16 +838,26 @@ struct TGPGraphics::Impl {
     const TPixelBox limit{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
     const TPixelBox box = EdgeBounds(edges).Intersected(limit);
     if (box.Empty()) return true;
-    std::vector<TPixelBox> rects;
+    static thread_local std::vector<TPixelBox> rects;
+    rects.clear();
     if (clip && clip->rectCount() > 1) {
+      // Rows from the box's top down to `covered` lie wholly inside the
+      // clip. An object cut by an eraser stroke keeps most of its fills
+      // clear of the cut: for those the clip changes nothing, and they
+      // fill (and are kept) without it.
+      int covered = box.Top;
       for (const QRect& r : *clip) {
         const TPixelBox b{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-        if (b.Intersects(box)) rects.push_back(b);
+        if (!b.Intersects(box)) continue;
+        rects.push_back(b);
+        // The rectangles come sorted by their tops.
+        if (b.Top <= covered && b.Left <= box.Left && b.Right >= box.Right) covered = std::max(covered, b.Bottom);
       }
       if (rects.empty()) return true;
+      if (covered >= box.Bottom) rects.clear();
     }
     if (recording) {
-      recording->Fills.push_back(TRecordedFill{edges, color, box, std::move(rects)});
+      recording->Fills.push_back(TRecordedFill{edges, color, box, rects});
       return true;
     }
     if ((box.Right - box.Left) * static_cast<std::int64_t>(box.Bottom - box.Top) > TFixedRaster::kMaxCells)
