@@ -23,6 +23,7 @@
 #include <string>
 
 #include "board/canvas/DocumentFiles.h"
+#include "board/canvas/PageCache.h"
 #include "board/canvas/PageRender.h"
 #include "platform/Bitmap32.h"
 #include "board/hostile/HostileProjects.h"
@@ -176,6 +177,40 @@ void BM_OpenHundredDrawnPages(benchmark::State& state) {
   Open(state, Archive("hundred-drawn.vlp", HundredDrawnPages()));
 }
 BENCHMARK(BM_OpenHundredDrawnPages)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+
+// After that open, every page's cache image drawn at once, as the page list
+// asks for them the first time it is shown.
+void BM_CacheImagesOfHundredDrawnPages(benchmark::State& state) {
+  const fs::path& archive = Archive("hundred-drawn.vlp", HundredDrawnPages());
+  const fs::path staging = BenchFolder() / "staging-list", cache = BenchFolder() / "cache-list";
+  fs::remove_all(staging);
+  fs::create_directories(staging);
+  platform::TZipReader reader(archive, ProjectReadOptions());
+  TLoadedProject project;
+  TOpenProblem p = UnpackProject(reader, staging);
+  if (p.Ok()) p = LoadProjectFolder(staging, false, 1252, project);
+  if (p.Ok()) p = ConvertPageImages(staging, kBoardWidth, kBoardHeight, project);
+  if (!p.Ok()) {
+    state.SkipWithError(p.Detail.c_str());
+    return;
+  }
+  TDocumentView v = project.Lists.View();
+  ScaleLoadedObjects(v, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
+  const TPaintSource source{v.Masters,    v.Details,     v.FreePens,      v.ErasePoints,
+                            v.DetailSubs, project.Notes, project.StrData, staging};
+  std::vector<TCacheImageJob> jobs;
+  for (std::size_t i = 0; i < project.Notes.size(); ++i)
+    jobs.push_back({static_cast<int>(i), cache / fs::path(project.Notes[i])});
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+    state.ResumeTiming();
+    DrawCacheImages(source, jobs, kBoardWidth, kBoardHeight, 0xFFFFFFFF, TInfo{});
+  }
+  state.counters["pages"] = static_cast<double>(jobs.size());
+}
+BENCHMARK(BM_CacheImagesOfHundredDrawnPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 
 // Reference: the outside unzip unpacking the same archive.
 void BM_Reference_UnzipHundredPictures(benchmark::State& state) {

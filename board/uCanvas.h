@@ -179,6 +179,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // every reader of cache images goes through here. Empty when the page is
   // not listed; the file may be missing when it could not be written.
   [[nodiscard]] std::filesystem::path CacheImageFile(int iNote);
+  // Draws every cache image not made yet at once, on several threads (for
+  // a reader that shows all pages).
+  void MakeCacheImages();
   void LoadNote(int Kind);
   void InsertNote(const std::u16string& FileName);
   void ChangeBackground(const std::u16string& Filename);

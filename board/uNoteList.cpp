@@ -152,8 +152,9 @@ TfrmNoteList::TfrmNoteList(TfrmCanvas* board) : QDialog(board), board_(board) {
 
 void TfrmNoteList::FillNoteList() {
   lv1->clear();
+  // The pages not drawn since the open get their cache images here.
+  if (board_) board_->MakeCacheImages();
   for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
-    // A page not drawn since the open gets its cache image here.
     std::filesystem::path cache;
     if (board_)
       cache = board_->CacheImageFile(static_cast<int>(i) + 1);

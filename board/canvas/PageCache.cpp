@@ -4,10 +4,17 @@
 // when something first asks for them (CacheImageFile), not at the open.
 // Also the rebuilding of the cache and of the plain pages after the page
 // look changed.
-#include "board/uCanvas.h"
+#include "board/canvas/PageCache.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
+#include <vector>
+
+#include "board/uCanvas.h"
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
@@ -74,6 +81,22 @@ std::filesystem::path TfrmCanvas::CacheImageFile(int iNote) {
   (void)DrawCacheImage(source, objects, ObjectPainter(), iNote - 1, file, width(), height(),
                        platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo);
   return file;
+}
+
+void TfrmCanvas::MakeCacheImages() {
+  // The pages without an image yet, each image once.
+  std::vector<TCacheImageJob> jobs;
+  std::unordered_set<std::u16string> named;
+  const std::size_t pages = std::min(CacheNoteList.size(), NoteFileList.size());
+  for (std::size_t i = 0; i < pages; ++i) {
+    const std::u16string& name = CacheNoteList[i];
+    if (!IsPlainFileName(name) || !named.insert(name).second) continue;
+    std::filesystem::path file = std::filesystem::path(CacheArea) / std::filesystem::path(name);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) jobs.push_back({static_cast<int>(i), std::move(file)});
+  }
+  DrawCacheImages(BoardPaintSource(), jobs, width(), height(),
+                  platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo);
 }
 
 void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress) {
