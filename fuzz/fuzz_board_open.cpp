@@ -107,10 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!NoteFileList.empty());
   Check(CacheNoteList == NoteFileList);
   std::set<std::u16string> pages;
-  for (const std::u16string& page : NoteFileList) {
+  for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
+    const std::u16string& page = NoteFileList[i];
     Check(IsPlainFileName(page) && pages.insert(page).second);
     Check(Exists(fs::path(WorkArea) / fs::path(page)));
-    Check(Exists(fs::path(CacheArea) / fs::path(page)));
+    // Cache images are drawn when first asked for; every page has one then.
+    Check(Exists(board.CacheImageFile(static_cast<int>(i) + 1)));
   }
   const int shown = std::min<int>(kPagesShown, static_cast<int>(NoteFileList.size()));
   for (int page = 1; page <= shown; ++page) {
