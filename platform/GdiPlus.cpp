@@ -288,8 +288,16 @@ class TClipMask {
     return FPainter;
   }
   [[nodiscard]] const uchar* Line(int y) const { return FImage.constScanLine(y); }
+  // A mask grown for a page-sized clip is let go after use rather than
+  // kept by every worker thread.
+  void Trim() {
+    if (static_cast<std::int64_t>(FImage.width()) * FImage.height() <= kKeptPixels) return;
+    FPainter.end();
+    FImage = QImage();
+  }
 
  private:
+  static constexpr std::int64_t kKeptPixels = std::int64_t{1} << 20;
   QImage FImage;
   QPainter FPainter;
 };
@@ -339,6 +347,7 @@ QRegion PixelsInside(const QPainterPath& path, const QTransform& transform, int 
       x = NextEdge(line, x, read.right() + 1, true);
     }
   }
+  mask.Trim();
   QRegion region;
   if (!runs.empty()) region.setRects(runs.data(), static_cast<int>(runs.size()));
   return region;

@@ -275,8 +275,8 @@ TEST(GdiPlusClip, APathClipCutsTheSamePixelsWhateverClipsWereMadeBefore) {
       {"bars turned, kept", 80, path(bars, TCombineMode::CombineModeIntersect, 33)},
       {"disc zoomed, cut out", 80, path(disc, TCombineMode::CombineModeExclude, 0, 1.37f)},
       {"disc turned, kept", 80, path(disc, TCombineMode::CombineModeIntersect, -71, 0.8f)},
-      {"page-wide, turned", 900, path(wide, TCombineMode::CombineModeExclude, 12)},
-      {"page-wide, replaced", 900, path(wide, TCombineMode::CombineModeReplace, 45, 0.5f)},
+      {"page-wide, turned", 1100, path(wide, TCombineMode::CombineModeExclude, 12)},
+      {"page-wide, replaced", 1100, path(wide, TCombineMode::CombineModeReplace, 45, 0.5f)},
   };
   const auto paint = [](const Clip& c) {
     Surface s(c.size, c.size);
