@@ -1,6 +1,7 @@
 #include "player/uNoteTiles43.h"
 
 #include <bit>
+#include <cstring>
 #include <exception>
 
 #include "platform/GdiPlus.h"
@@ -178,6 +179,33 @@ TNoteTiles43::~TNoteTiles43() = default;
 void TNoteTiles43::BackgroundChanged(std::u16string key) {
   FBackgroundKey = std::move(key);
   FTiles.BackgroundChanged();
+  FShown = false;
+}
+
+void TNoteTiles43::PaintWhole(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& target) {
+  TBitmap32& background = FTiles.Background();
+  if (background.Empty()) return;
+  if (target.Width() != background.Width() || target.Height() != background.Height())
+    target.SetSize(background.Width(), background.Height());
+  target.DrawMode = TDrawMode::dmOpaque;
+  target.MasterAlpha = 255;
+  {
+    const std::uint32_t* from = background.ConstBits();
+    std::uint32_t* to = target.Bits();
+    const std::size_t bytes = static_cast<std::size_t>(background.Width()) * 4;
+    for (int y = 0; y < background.Height(); ++y)
+      std::memcpy(to + y * target.Stride(), from + y * background.Stride(), bytes);
+  }
+  for (const TNoteStep43& s : steps) {
+    try {
+      if (s.E)
+        DrawModifiedObject43(doc, target, s.E->Kind, *s.D, *s.E, *s.M, nullptr);
+      else
+        DrawEvent43(doc, target, *s.M, true, &background);
+    } catch (const std::exception& e) {
+      WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
+    }
+  }
 }
 
 TTilePicture::TStats TNoteTiles43::Render(const TContents43& doc, std::span<const TNoteStep43> steps,
@@ -189,12 +217,16 @@ TTilePicture::TStats TNoteTiles43::Render(const TContents43& doc, std::span<cons
   target.DrawMode = TDrawMode::dmOpaque;
   target.MasterAlpha = 255;
   TSource source(doc, steps, background);
-  return FTiles.Render(source, note, target);
+  const TTilePicture::TStats stats = FTiles.Render(source, note, target);
+  FShown = true;
+  FShownNote = note;
+  return stats;
 }
 
 void TNoteTiles43::Clear() {
   FTiles.Clear();
   FBackgroundKey.clear();
+  FShown = false;
 }
 
 }  // namespace veltra::player43

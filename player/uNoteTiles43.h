@@ -55,6 +55,13 @@ class TNoteTiles43 {
   // background's size when it differs).
   TTilePicture::TStats Render(const TContents43& doc, std::span<const TNoteStep43> steps, std::u16string_view note,
                               platform::TBitmap32& target);
+  // Paints steps over the background into target whole, without the tiles.
+  void PaintWhole(const TContents43& doc, std::span<const TNoteStep43> steps, platform::TBitmap32& target);
+  // True when the picture shows note `note` over the current background:
+  // the next Render of it paints only what changed.
+  [[nodiscard]] bool Shows(std::u16string_view note) const {
+    return FShown && FShownNote == note && !FTiles.Picture().Empty();
+  }
   // Forgets the picture and every object's fills (a document closed or reset).
   void Clear();
 
@@ -64,6 +71,8 @@ class TNoteTiles43 {
   class TSource;
   TTilePicture FTiles;
   std::u16string FBackgroundKey;
+  bool FShown = false;
+  std::u16string FShownNote;
 };
 
 }  // namespace veltra::player43

@@ -307,24 +307,51 @@ void TPlayer43::SetView(int width, int height, bool scrolls, float viewScale) {
   }
 }
 
-void TPlayer43::RecreateViewBmp() {
+void TPlayer43::RecreateViewBmp() { RecreateView({}); }
+
+namespace {
+// bmp at w x h in the colour outside r, where a stretched picture then
+// covers r; its memory is used again when the size is the same.
+void ViewCanvas(TBitmap32& bmp, int w, int h, const TRect& r, TColor32 color, bool covered) {
+  if (bmp.Width() != w || bmp.Height() != h) bmp.SetSize(w, h);
+  if (!covered) {
+    bmp.Clear(color);
+    return;
+  }
+  const int l = std::clamp(r.Left, 0, w), t = std::clamp(r.Top, 0, h);
+  const int rt = std::clamp(r.Right, l, w), b = std::clamp(r.Bottom, t, h);
+  bmp.FillRectS(0, 0, w, t, color);
+  bmp.FillRectS(0, b, w, h, color);
+  bmp.FillRectS(0, t, l, b, color);
+  bmp.FillRectS(rt, t, w, b, color);
+}
+}  // namespace
+
+void TPlayer43::RecreateView(const std::u16string& backKey) {
   const int W = FDoc.NoteBmp.Width(), H = FDoc.NoteBmp.Height();
   if (FViewWidth <= 0 || FViewHeight <= 0 || W <= 0 || H <= 0) {
     FDoc.ViewBmp.SetSize(0, 0);
     FDoc.ViewBackBmp.SetSize(0, 0);
     FDoc.DrawRect = {};
+    FViewBackShows.clear();
     return;
   }
   const player::TViewLayout layout = player::LayOutView(FViewWidth, FViewHeight, W, H);
   const TRect r = layout.DrawRect;
   const int vw = layout.Width, vh = layout.Height;
+  // The stretched note covers DrawRect whole (it is copied, not blended).
+  const bool covers = r.Width() > 0 && r.Height() > 0;
+  const bool sameLayout = FDoc.DrawRect == r && FDoc.ViewBackBmp.Width() == vw && FDoc.ViewBackBmp.Height() == vh;
   FDoc.DrawRect = r;
-  FDoc.ViewBmp.SetSize(vw, vh);
-  FDoc.ViewBmp.Clear(FDoc.NoteColor);
+  ViewCanvas(FDoc.ViewBmp, vw, vh, r, FDoc.NoteColor, covers);
   FDoc.NoteBmp.StretchDrawTo(FDoc.ViewBmp, r.Left, r.Top, r.Width(), r.Height());
-  FDoc.ViewBackBmp.SetSize(vw, vh);
-  FDoc.ViewBackBmp.Clear(FDoc.NoteColor);
-  if (!FDoc.BackBmp.Empty()) FDoc.BackBmp.StretchDrawTo(FDoc.ViewBackBmp, r.Left, r.Top, r.Width(), r.Height());
+  // The eraser's source in the view is made again only when the note's
+  // changed: a jump on the same clean note keeps it.
+  if (backKey.empty() || backKey != FViewBackShows || !sameLayout) {
+    ViewCanvas(FDoc.ViewBackBmp, vw, vh, r, FDoc.NoteColor, covers && !FDoc.BackBmp.Empty());
+    if (!FDoc.BackBmp.Empty()) FDoc.BackBmp.StretchDrawTo(FDoc.ViewBackBmp, r.Left, r.Top, r.Width(), r.Height());
+  }
+  FViewBackShows = backKey;
   ViewChangedWhole();
 }
 
@@ -501,7 +528,10 @@ void TPlayer43::DrawShapeLive(const TEventMaster& M, const TEventDetail& D) {
     DrawShape43(FDoc, G, D, M.Kind, M.StrData, W, H, true);
   }
   // An image becomes background that the eraser restores.
-  if (M.Kind == TEventKind::ekImage) FDoc.ViewBackBmp.Assign(FDoc.ViewBmp);
+  if (M.Kind == TEventKind::ekImage) {
+    FDoc.ViewBackBmp.Assign(FDoc.ViewBmp);
+    FViewBackShows.clear();
+  }
   const TGPRectF R = ScaleMyRect(W, H, D.OriginRF, D.NoteWidth, D.NoteHeight);
   const TPoint s = ScaleMyPoint(W, H, D.osP, D.NoteWidth, D.NoteHeight);
   const TPoint e = ScaleMyPoint(W, H, D.oeP, D.NoteWidth, D.NoteHeight);
@@ -858,6 +888,17 @@ bool TPlayer43::TileBackground(const fs::path& file) {
 }
 
 void TPlayer43::RenderTiles(const std::vector<TNoteStep43>& steps) {
+  // A redraw of another note than the tiles show paints every tile, which
+  // costs more than painting the note whole: it is painted whole, and the
+  // next redraw on the same note makes its tiles.
+  const std::u16string note = FDoc.CurrNoteFile + u"|" + FTiles->BackgroundKey();
+  if (!FTiles->Shows(FDoc.CurrNoteFile) && FPaintedWhole != note) {
+    FTiles->PaintWhole(FDoc, steps, FDoc.NoteBmp);
+    FLastRedraw = {};
+    FPaintedWhole = note;
+    return;
+  }
+  FPaintedWhole.clear();
   const TTilePicture::TStats stats = FTiles->Render(FDoc, steps, FDoc.CurrNoteFile, FDoc.NoteBmp);
   FLastRedraw = {stats.TilesPainted, stats.ObjectsRecorded, stats.Objects, true};
 }
@@ -938,7 +979,8 @@ void TPlayer43::JumpContents() {
   FLastRedraw = {};
   if (KeepNotePicture && JumpThroughTiles(P)) {
     FDoc.ViewRefreshSkip = 2;
-    RecreateViewBmp();
+    // The eraser's source is the clean note the tiles were painted over.
+    RecreateView(FTiles->BackgroundKey());
     return;
   }
   // The note is rebuilt in place: its memory and the eraser source's are

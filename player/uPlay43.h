@@ -191,6 +191,9 @@ class TPlayer43 {
   // Strokes begun on a note that has since been replaced are dropped.
   void SyncEpoch();
   void DrawShapeLive(const TEventMaster& M, const TEventDetail& D);
+  // RecreateViewBmp; backKey names what BackBmp holds (empty: not known), so
+  // that the view's eraser source is kept when it shows the same.
+  void RecreateView(const std::u16string& backKey);
   [[nodiscard]] float ViewWidthOf(float noteWidth) const;
   // A changed box of ViewBmp (before growing) to be repainted.
   void AddDirty(float left, float top, float right, float bottom, float grow);
@@ -217,6 +220,10 @@ class TPlayer43 {
   // The note's picture kept in tiles; made at the first redraw.
   std::unique_ptr<TNoteTiles43> FTiles;
   TRedrawStats FLastRedraw;
+  // The note (and clean picture) the last redraw painted whole, not through the tiles.
+  std::u16string FPaintedWhole;
+  // What ViewBackBmp was stretched from (a clean note's key), empty when not known.
+  std::u16string FViewBackShows;
 };
 
 }  // namespace veltra::player43

@@ -55,22 +55,37 @@ TEST(NoteTiles43, JumpsBackAndForthShowTheWholeRedrawsNote) {
   const Lesson lesson("tiles-jumps");
   Pair pair(lesson);
   // Within the first note forth and back across the eraser and the
-  // snapshot, to the second note, and back to the first after it.
-  const double positions[] = {3.3,  9.5, 6.2,  14.1, lesson.snapshot - 0.5, lesson.snapshot + 0.5, 15.5, 2.1,
-                              lesson.snapshot + 3.5, lesson.secondNote + 1.5, lesson.backToFirst + 1.5,
-                              lesson.snapshot + 1.5, 0.7, lesson.end};
-  int tiled = 0;
-  for (const double pos : positions) {
-    SCOPED_TRACE(pos);
-    pair.Jump(pos);
-    tiled += pair.tiled.player.LastRedraw().Tiled;
+  // snapshot, to the second note, and back to the first after it. The first
+  // redraw of a note paints it whole (every tile would be painted anyway);
+  // the next ones on that note go through the tiles.
+  const struct {
+    double Pos;
+    bool Tiled;
+  } cases[] = {{3.3, false},
+               {9.5, true},
+               {6.2, true},
+               {14.1, true},
+               {lesson.snapshot - 0.5, true},
+               {lesson.snapshot + 0.5, true},
+               {15.5, true},
+               {2.1, true},
+               {lesson.snapshot + 3.5, true},
+               {lesson.secondNote + 1.5, false},
+               {lesson.backToFirst + 1.5, false},
+               {lesson.snapshot + 1.5, true},
+               {0.7, true},
+               {lesson.end, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Pos);
+    pair.Jump(c.Pos);
+    EXPECT_EQ(pair.tiled.player.LastRedraw().Tiled, c.Tiled);
     ASSERT_EQ(pair.tiled.doc.NoteBmp.Width(), kW);
     EXPECT_EQ(Differences(pair.tiled.doc.NoteBmp, pair.whole.doc.NoteBmp), 0);
     EXPECT_EQ(Differences(pair.tiled.doc.BackBmp, pair.whole.doc.BackBmp), 0);
+    EXPECT_EQ(Differences(pair.tiled.doc.ViewBackBmp, pair.whole.doc.ViewBackBmp), 0);
     EXPECT_EQ(pair.tiled.doc.CurrNoteFile, pair.whole.doc.CurrNoteFile);
     EXPECT_EQ(pair.tiled.doc.MasterCursor, pair.whole.doc.MasterCursor);
   }
-  EXPECT_EQ(tiled, static_cast<int>(std::size(positions)));
 }
 
 TEST(NoteTiles43, PlayingOnAndJumpingAgainShowTheWholeRedrawsNote) {
@@ -96,7 +111,10 @@ TEST(NoteTiles43, ASmallStepPaintsOnlyTheTilesUnderWhatChanged) {
   const Lesson lesson("tiles-step");
   Pair pair(lesson);
   pair.Jump(3.5);
+  EXPECT_FALSE(pair.tiled.player.LastRedraw().Tiled) << "the note's first redraw paints it whole";
+  pair.Jump(3.5);
   EXPECT_EQ(pair.tiled.player.LastRedraw().TilesPainted, kTiles);
+  EXPECT_EQ(Differences(pair.tiled.doc.NoteBmp, pair.whole.doc.NoteBmp), 0);
   // One more stroke, in the top right corner.
   pair.Jump(4.5);
   const TPlayer43::TRedrawStats step = pair.tiled.player.LastRedraw();
@@ -124,7 +142,7 @@ TEST(NoteTiles43, ANoteWithAnImageIsPaintedWholeAndTheSame) {
     pair.Jump(pos);
     // The image is due from its time on: from then the note is painted whole.
     const bool imageDue = pos > 14 && pos < lesson.secondNote;
-    EXPECT_EQ(pair.tiled.player.LastRedraw().Tiled, !imageDue);
+    if (imageDue) EXPECT_FALSE(pair.tiled.player.LastRedraw().Tiled);
     EXPECT_EQ(Differences(pair.tiled.doc.NoteBmp, pair.whole.doc.NoteBmp), 0);
     EXPECT_EQ(Differences(pair.tiled.doc.BackBmp, pair.whole.doc.BackBmp), 0);
   }
