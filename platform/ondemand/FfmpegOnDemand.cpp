@@ -14,12 +14,12 @@
 // Each definition repeats its declaration from the FFmpeg headers, so a
 // signature that drifts from the installed headers does not compile.
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/version_major.h>
 #include <libavdevice/avdevice.h>
 #include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 #include <libavformat/version_major.h>
-#include <libavcodec/avcodec.h>
-#include <libavcodec/version_major.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
@@ -36,10 +36,9 @@ extern "C" {
 #include <libswscale/version_major.h>
 }
 
-#include <QtGlobal>
-
 #include <dlfcn.h>
 
+#include <QtGlobal>
 #include <array>
 #include <mutex>
 
@@ -88,10 +87,10 @@ void* Entry(TLib lib, const char* name) {
 }  // namespace
 
 // One definition: the real function is looked up once, at the first call.
-#define VELTRA_ON_DEMAND(lib, ret, name, params, args)                                             \
-  extern "C" __attribute__((visibility("hidden"))) ret name params {                               \
-    static const auto real = reinterpret_cast<decltype(&name)>(Entry(TLib::lib, #name));          \
-    return real args;                                                                              \
+#define VELTRA_ON_DEMAND(lib, ret, name, params, args)                                   \
+  extern "C" __attribute__((visibility("hidden"))) ret name params {                     \
+    static const auto real = reinterpret_cast<decltype(&name)>(Entry(TLib::lib, #name)); \
+    return real args;                                                                    \
   }
 
 // libavutil
@@ -105,8 +104,10 @@ VELTRA_ON_DEMAND(avutil, int, av_channel_layout_copy, (AVChannelLayout * d, cons
 VELTRA_ON_DEMAND(avutil, void, av_channel_layout_default, (AVChannelLayout * l, int n), (l, n))
 VELTRA_ON_DEMAND(avutil, void, av_channel_layout_uninit, (AVChannelLayout * l), (l))
 VELTRA_ON_DEMAND(avutil, void, av_dict_free, (AVDictionary * *m), (m))
-VELTRA_ON_DEMAND(avutil, int, av_dict_set, (AVDictionary * *pm, const char* k, const char* v, int f), (pm, k, v, f))
-VELTRA_ON_DEMAND(avutil, int, av_dict_set_int, (AVDictionary * *pm, const char* k, int64_t v, int f), (pm, k, v, f))
+VELTRA_ON_DEMAND(avutil, int, av_dict_set, (AVDictionary * *pm, const char* k, const char* v, int f),
+                 (pm, k, v, f))
+VELTRA_ON_DEMAND(avutil, int, av_dict_set_int, (AVDictionary * *pm, const char* k, int64_t v, int f),
+                 (pm, k, v, f))
 VELTRA_ON_DEMAND(avutil, AVFrame*, av_frame_alloc, (void), ())
 VELTRA_ON_DEMAND(avutil, void, av_frame_free, (AVFrame * *f), (f))
 VELTRA_ON_DEMAND(avutil, int, av_frame_get_buffer, (AVFrame * f, int a), (f, a))
@@ -116,33 +117,36 @@ VELTRA_ON_DEMAND(avutil, int64_t, av_gettime, (void), ())
 VELTRA_ON_DEMAND(avutil, int64_t, av_gettime_relative, (void), ())
 VELTRA_ON_DEMAND(avutil, int, av_log_get_level, (void), ())
 VELTRA_ON_DEMAND(avutil, void, av_log_set_level, (int l), (l))
-VELTRA_ON_DEMAND(avutil, int, av_reduce, (int* dn, int* dd, int64_t n, int64_t d, int64_t m), (dn, dd, n, d, m))
+VELTRA_ON_DEMAND(avutil, int, av_reduce, (int* dn, int* dd, int64_t n, int64_t d, int64_t m),
+                 (dn, dd, n, d, m))
 VELTRA_ON_DEMAND(avutil, int64_t, av_rescale, (int64_t a, int64_t b, int64_t c), (a, b, c))
 VELTRA_ON_DEMAND(avutil, int64_t, av_rescale_q, (int64_t a, AVRational b, AVRational c), (a, b, c))
 VELTRA_ON_DEMAND(avutil, int, av_strerror, (int e, char* b, size_t s), (e, b, s))
 
 // libswresample
 VELTRA_ON_DEMAND(swresample, int, swr_alloc_set_opts2,
-                 (struct SwrContext * *ps, AVChannelLayout* ol, enum AVSampleFormat of, int orate, AVChannelLayout* il,
-                  enum AVSampleFormat inf, int irate, int lo, void* lc),
+                 (struct SwrContext * *ps, AVChannelLayout* ol, enum AVSampleFormat of, int orate,
+                  AVChannelLayout* il, enum AVSampleFormat inf, int irate, int lo, void* lc),
                  (ps, ol, of, orate, il, inf, irate, lo, lc))
 VELTRA_ON_DEMAND(swresample, int, swr_convert,
-                 (struct SwrContext * s, uint8_t** out, int oc, const uint8_t** in, int ic), (s, out, oc, in, ic))
+                 (struct SwrContext * s, uint8_t** out, int oc, const uint8_t** in, int ic),
+                 (s, out, oc, in, ic))
 VELTRA_ON_DEMAND(swresample, void, swr_free, (struct SwrContext * *s), (s))
 VELTRA_ON_DEMAND(swresample, int64_t, swr_get_delay, (struct SwrContext * s, int64_t b), (s, b))
 VELTRA_ON_DEMAND(swresample, int, swr_get_out_samples, (struct SwrContext * s, int n), (s, n))
 VELTRA_ON_DEMAND(swresample, int, swr_init, (struct SwrContext * s), (s))
-VELTRA_ON_DEMAND(swresample, int, swr_set_matrix, (struct SwrContext * s, const double* m, int st), (s, m, st))
+VELTRA_ON_DEMAND(swresample, int, swr_set_matrix, (struct SwrContext * s, const double* m, int st),
+                 (s, m, st))
 
 // libswscale
 VELTRA_ON_DEMAND(swscale, void, sws_freeContext, (struct SwsContext * c), (c))
 VELTRA_ON_DEMAND(swscale, struct SwsContext*, sws_getCachedContext,
-                 (struct SwsContext * c, int sw, int sh, enum AVPixelFormat sf, int dw, int dh, enum AVPixelFormat df,
-                  int fl, SwsFilter* sfl, SwsFilter* dfl, const double* p),
+                 (struct SwsContext * c, int sw, int sh, enum AVPixelFormat sf, int dw, int dh,
+                  enum AVPixelFormat df, int fl, SwsFilter* sfl, SwsFilter* dfl, const double* p),
                  (c, sw, sh, sf, dw, dh, df, fl, sfl, dfl, p))
 VELTRA_ON_DEMAND(swscale, int, sws_scale,
-                 (struct SwsContext * c, const uint8_t* const src[], const int ss[], int y, int h, uint8_t* const dst[],
-                  const int ds[]),
+                 (struct SwsContext * c, const uint8_t* const src[], const int ss[], int y, int h,
+                  uint8_t* const dst[], const int ds[]),
                  (c, src, ss, y, h, dst, ds))
 
 // libavcodec
@@ -156,11 +160,12 @@ VELTRA_ON_DEMAND(avcodec, const AVCodec*, avcodec_find_decoder, (enum AVCodecID 
 VELTRA_ON_DEMAND(avcodec, const AVCodec*, avcodec_find_encoder, (enum AVCodecID id), (id))
 VELTRA_ON_DEMAND(avcodec, void, avcodec_free_context, (AVCodecContext * *c), (c))
 VELTRA_ON_DEMAND(avcodec, const char*, avcodec_get_name, (enum AVCodecID id), (id))
-VELTRA_ON_DEMAND(avcodec, int, avcodec_open2, (AVCodecContext * c, const AVCodec* k, AVDictionary** o), (c, k, o))
-VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_from_context, (AVCodecParameters * p, const AVCodecContext* c),
-                 (p, c))
-VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_to_context, (AVCodecContext * c, const AVCodecParameters* p),
-                 (c, p))
+VELTRA_ON_DEMAND(avcodec, int, avcodec_open2, (AVCodecContext * c, const AVCodec* k, AVDictionary** o),
+                 (c, k, o))
+VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_from_context,
+                 (AVCodecParameters * p, const AVCodecContext* c), (p, c))
+VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_to_context,
+                 (AVCodecContext * c, const AVCodecParameters* p), (c, p))
 VELTRA_ON_DEMAND(avcodec, int, avcodec_receive_frame, (AVCodecContext * c, AVFrame* f), (c, f))
 VELTRA_ON_DEMAND(avcodec, int, avcodec_receive_packet, (AVCodecContext * c, AVPacket* p), (c, p))
 VELTRA_ON_DEMAND(avcodec, int, avcodec_send_frame, (AVCodecContext * c, const AVFrame* f), (c, f))
@@ -168,20 +173,23 @@ VELTRA_ON_DEMAND(avcodec, int, avcodec_send_packet, (AVCodecContext * c, const A
 
 // libavformat
 VELTRA_ON_DEMAND(avformat, int, av_find_best_stream,
-                 (AVFormatContext * ic, enum AVMediaType t, int w, int r, const AVCodec** d, int f), (ic, t, w, r, d, f))
+                 (AVFormatContext * ic, enum AVMediaType t, int w, int r, const AVCodec** d, int f),
+                 (ic, t, w, r, d, f))
 VELTRA_ON_DEMAND(avformat, const AVInputFormat*, av_find_input_format, (const char* n), (n))
 VELTRA_ON_DEMAND(avformat, int, av_interleaved_write_frame, (AVFormatContext * s, AVPacket* p), (s, p))
 VELTRA_ON_DEMAND(avformat, int, av_read_frame, (AVFormatContext * s, AVPacket* p), (s, p))
 VELTRA_ON_DEMAND(avformat, int, av_write_trailer, (AVFormatContext * s), (s))
 VELTRA_ON_DEMAND(avformat, AVFormatContext*, avformat_alloc_context, (void), ())
 VELTRA_ON_DEMAND(avformat, int, avformat_alloc_output_context2,
-                 (AVFormatContext * *c, const AVOutputFormat* o, const char* fn, const char* f), (c, o, fn, f))
+                 (AVFormatContext * *c, const AVOutputFormat* o, const char* fn, const char* f),
+                 (c, o, fn, f))
 VELTRA_ON_DEMAND(avformat, void, avformat_close_input, (AVFormatContext * *s), (s))
 VELTRA_ON_DEMAND(avformat, int, avformat_find_stream_info, (AVFormatContext * ic, AVDictionary** o), (ic, o))
 VELTRA_ON_DEMAND(avformat, void, avformat_free_context, (AVFormatContext * s), (s))
 VELTRA_ON_DEMAND(avformat, AVStream*, avformat_new_stream, (AVFormatContext * s, const AVCodec* c), (s, c))
 VELTRA_ON_DEMAND(avformat, int, avformat_open_input,
-                 (AVFormatContext * *ps, const char* u, const AVInputFormat* f, AVDictionary** o), (ps, u, f, o))
+                 (AVFormatContext * *ps, const char* u, const AVInputFormat* f, AVDictionary** o),
+                 (ps, u, f, o))
 VELTRA_ON_DEMAND(avformat, int, avformat_write_header, (AVFormatContext * s, AVDictionary** o), (s, o))
 VELTRA_ON_DEMAND(avformat, int, avio_closep, (AVIOContext * *s), (s))
 VELTRA_ON_DEMAND(avformat, int, avio_open, (AVIOContext * *s, const char* u, int f), (s, u, f))

@@ -1,16 +1,15 @@
 // What the board program loads before its window shows: the media libraries
 // wait for the first recording or media probe.
-#include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
-
 #include <elf.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 using namespace veltra::test;
 
@@ -25,7 +24,8 @@ std::vector<std::string> NeededLibraries(const std::filesystem::path& program) {
   Elf64_Ehdr header;
   if (file.size() < sizeof header) return needed;
   std::memcpy(&header, file.data(), sizeof header);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return needed;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return needed;
   auto section = [&](std::size_t i) {
     Elf64_Shdr s;
     std::memcpy(&s, file.data() + header.e_shoff + i * header.e_shentsize, sizeof s);
@@ -36,7 +36,8 @@ std::vector<std::string> NeededLibraries(const std::filesystem::path& program) {
     const Elf64_Shdr dynamic = section(i);
     if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= header.e_shnum) continue;
     const Elf64_Shdr strings = section(dynamic.sh_link);
-    if (dynamic.sh_offset + dynamic.sh_size > file.size() || strings.sh_offset + strings.sh_size > file.size())
+    if (dynamic.sh_offset + dynamic.sh_size > file.size() ||
+        strings.sh_offset + strings.sh_size > file.size())
       return needed;
     for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
       Elf64_Dyn entry;
