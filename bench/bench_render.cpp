@@ -336,6 +336,89 @@ void DrawBSFullPageCutAndLight(benchmark::State& state) {
 }
 BENCHMARK(DrawBSFullPageCutAndLight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A zoom of the 1,000-stroke page to 2x and 3x, as the board's zoom command
+// runs it, up to the first screen update: the page bitmap made at the new
+// size and the viewer's 1920 x 1080 part of it copied to the screen
+// surface. Arguments: scale; mode 0 the full synchronous render (the page
+// image at the new size, every tile, then the copy), 1 the lazy zoom (the
+// old picture stretched into the page bitmap, then the copy), 2 the lazy
+// zoom's first idle step (the page image at the new size, the viewer's
+// tiles painted and copied to the screen), 3 all its idle steps together
+// (every tile, as the event loop runs them).
+void ZoomToFirstScreenUpdate(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  MakeDocument();
+  const auto file = PageFile();
+  TPageImageCache images;
+  const TGPImage* image = images.Get(file);
+  TPageTiles tiles(0);
+  const int W = kWidth * scale, H = kHeight * scale;
+  QImage surface(W, H, QImage::Format_RGB32);
+  const QRect visible(0, 0, kWidth, kHeight);
+  TBitmap32 page;
+  int tilesPainted = 0;
+  const auto showVisible = [&] {
+    QPainter painter(&surface);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(visible.topLeft(), page.Image(), visible);
+  };
+  const auto pageImage = [&](int size) {
+    tiles.Background().SetSize(kWidth * size, kHeight * size);
+    DrawPageImage(tiles.Background(), image, size);
+    tiles.BackgroundChanged();
+    tiles.SetLogo(TInfo{});
+  };
+  const TPixelBox seen{0, 0, kWidth, kHeight};
+  constexpr int kTile = TPageTiles::kTileSize;
+  const std::size_t seenTiles =
+      static_cast<std::size_t>((kWidth + kTile - 1) / kTile) * ((kHeight + kTile - 1) / kTile);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The page as it stood at 100 %, exact.
+    page.SetSize(kWidth, kHeight);
+    pageImage(1);
+    tiles.Render(BoardPaintSource(), 0, page);
+    if (mode >= 2) {
+      page.SetSize(W, H);
+      tiles.StretchTo(W, H);
+      tiles.CopyTo(page);
+      showVisible();
+    }
+    state.ResumeTiming();
+    if (mode < 2) page.SetSize(W, H);
+    switch (mode) {
+      case 0:
+        pageImage(scale);
+        tilesPainted = tiles.Render(BoardPaintSource(), 0, page).TilesPainted;
+        showVisible();
+        break;
+      case 1:
+        tiles.StretchTo(W, H);
+        tiles.CopyTo(page);
+        showVisible();
+        break;
+      default:
+        pageImage(scale);
+        tilesPainted = static_cast<int>(tiles.RenderPending(BoardPaintSource(), 0, &page, seen, seenTiles).size());
+        showVisible();
+        if (mode == 3)
+          while (tiles.Pending() > 0)
+            tilesPainted += static_cast<int>(tiles.RenderPending(BoardPaintSource(), 0, &page, seen, 16).size());
+        break;
+    }
+    benchmark::DoNotOptimize(surface.constBits());
+  }
+  state.counters["tiles"] = tilesPainted;
+  state.counters["threads"] = tiles.Threads();
+  ResetEventLists();
+}
+BENCHMARK(ZoomToFirstScreenUpdate)
+    ->ArgsProduct({{2, 3}, {0, 1, 2, 3}})
+    ->ArgNames({"scale", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

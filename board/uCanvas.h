@@ -905,6 +905,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void PendingTilesStep();
   void ShowTiles(std::span<const platform::TPixelBox> boxes);
   void BackBmpFromTiles(const TBackKey& key);
+  // The kept picture's page image and logo at MemBMP's size for the page file.
+  TBackKey TilesBackground(const std::filesystem::path& file);
 
   std::vector<std::u16string> FCommandLine;
   TCanvasEnvironment FEnvironment;

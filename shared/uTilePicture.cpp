@@ -99,6 +99,14 @@ void TTilePicture::BackgroundChanged(bool keepScaled) {
   std::fill(FDirty.begin(), FDirty.end(), 1);
 }
 
+void TTilePicture::StretchTo(int width, int height) {
+  if (width == FPicture.Width() && height == FPicture.Height()) {
+    std::fill(FDirty.begin(), FDirty.end(), 1);
+    return;
+  }
+  Resize(width, height, true);
+}
+
 void TTilePicture::SetLogo(std::u16string_view key, const std::function<void(TBitmap32&)>& paint) {
   const int W = FBackground.Width(), H = FBackground.Height();
   if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
@@ -343,6 +351,15 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
     if (copy) CopyBox(FPicture, *target, painted.back());
   }
   return painted;
+}
+
+void TTilePicture::Adopt(const TBitmap32& picture) {
+  if (!FHasShown || FGrid.size() != FDirty.size() || picture.Empty() || picture.Width() != FPicture.Width() ||
+      picture.Height() != FPicture.Height())
+    return;
+  CopyBox(picture, FPicture, {0, 0, FPicture.Width(), FPicture.Height()});
+  std::fill(FDirty.begin(), FDirty.end(), 0);
+  FPicturePage = FShownPage;
 }
 
 TTilePicture::TStats TTilePicture::Render(TTileSource& source, std::u16string_view page, TBitmap32& target) {

@@ -75,6 +75,11 @@ class TTilePicture {
   // size the picture keeps what it showed, stretched to the new size, until
   // its tiles are painted (what a zoom shows while it renders lazily).
   void BackgroundChanged(bool keepScaled = false);
+  // The picture takes the size width x height at once, showing what it
+  // showed stretched, with every tile still to paint; the owner makes the
+  // background at the new size (and calls BackgroundChanged) before the
+  // next Update. What a zoom shows while it renders lazily.
+  void StretchTo(int width, int height);
   // The logo blended over the objects, painted by paint into a transparent
   // bitmap of the background's size when key changed (an empty key: none).
   void SetLogo(std::u16string_view key, const std::function<void(platform::TBitmap32&)>& paint);
@@ -97,6 +102,11 @@ class TTilePicture {
   // Returns the boxes painted.
   std::vector<platform::TPixelBox> PaintPending(TTileSource& source, platform::TBitmap32* target,
                                                 platform::TPixelBox first = {}, std::size_t limit = 0);
+  // The owner painted what the last Update shows into picture itself (the
+  // same pixels the tiles would give, at the picture's size), which is
+  // cheaper when every tile is to paint: it becomes the picture and no tile
+  // is left. Nothing happens when the size differs or no Update was made.
+  void Adopt(const platform::TBitmap32& picture);
   // Tiles still to paint before the picture shows the page exactly.
   [[nodiscard]] std::size_t Pending() const;
   // Copies the picture as it stands into target (a repaint from the cache).

@@ -32,34 +32,41 @@ void TfrmCanvas::DrawBS() {
     ::veltra::DrawLogo(*MemBMP, AppInfo);
     return;
   }
+  if (!FPageTiles) FPageTiles = std::make_unique<TPageTiles>();
+  if (lazy) {
+    // The old picture stretched to the new size shows at once; the page
+    // image at that size and the tiles follow in idle steps, those the
+    // viewer sees first.
+    FPageTiles->StretchTo(MemBMP->Width(), MemBMP->Height());
+    FPageTiles->CopyTo(*MemBMP);
+    FTilesKey = {};
+    FTilesPending = true;
+    FTilesNote = FCurrNote;
+    if (!FTileStepQueued) {
+      FTileStepQueued = true;
+      QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
+    }
+    return;
+  }
   // The page is painted from its kept picture: only the tiles that what
   // changed on the page reaches are painted again.
-  if (!FPageTiles) FPageTiles = std::make_unique<TPageTiles>();
+  const TBackKey key = TilesBackground(file);
+  BackBmpFromTiles(key);
+  FPageTiles->Render(BoardPaintSource(), FCurrNote - 1, *MemBMP);
+}
+
+TfrmCanvas::TBackKey TfrmCanvas::TilesBackground(const std::filesystem::path& file) {
   TBitmap32& background = FPageTiles->Background();
   const TBackKey key = BackKeyFor(file);
   if (!(key == FTilesKey) || background.Width() != MemBMP->Width() || background.Height() != MemBMP->Height()) {
     if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
     background.SetSize(MemBMP->Width(), MemBMP->Height());
     DrawPageImage(background, FPageImageCache->Get(file), FBGScale);
-    FPageTiles->BackgroundChanged(lazy);
+    FPageTiles->BackgroundChanged();
     FTilesKey = key;
   }
   FPageTiles->SetLogo(AppInfo);
-  if (lazy) {
-    // The old picture stretched to the new size shows at once; the tiles
-    // follow in idle steps, those the viewer sees first.
-    FPageTiles->CopyTo(*MemBMP);
-    FTilesPending = FPageTiles->Pending() > 0;
-    FTilesNote = FCurrNote;
-    if (FTilesPending && !FTileStepQueued) {
-      FTileStepQueued = true;
-      QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
-    }
-    if (!FTilesPending) BackBmpFromTiles(key);
-    return;
-  }
-  BackBmpFromTiles(key);
-  FPageTiles->Render(BoardPaintSource(), FCurrNote - 1, *MemBMP);
+  return key;
 }
 
 void TfrmCanvas::BackBmpFromTiles(const TBackKey& key) {
@@ -123,6 +130,7 @@ void TfrmCanvas::PendingTilesStep() {
       static_cast<std::size_t>(std::max(0, (visible.Right - 1) / kTile - visible.Left / kTile + 1)) *
       static_cast<std::size_t>(std::max(0, (visible.Bottom - 1) / kTile - visible.Top / kTile + 1));
   const std::size_t limit = std::max<std::size_t>(seen, 2 * static_cast<std::size_t>(FPageTiles->Threads()));
+  const TBackKey key = TilesBackground(CurrentPageFile());
   const std::vector<platform::TPixelBox> painted =
       FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get(), visible, limit);
   ShowTiles(painted);
@@ -131,7 +139,7 @@ void TfrmCanvas::PendingTilesStep() {
     FTileStepQueued = true;
     QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
   } else {
-    BackBmpFromTiles(BackKeyFor(CurrentPageFile()));
+    BackBmpFromTiles(key);
   }
 }
 
@@ -142,8 +150,9 @@ void TfrmCanvas::FinishPendingTiles() {
   if (!MemBMP || !picture || FTilesNote != FCurrNote || picture->Width() != MemBMP->Width() ||
       picture->Height() != MemBMP->Height())
     return;
+  const TBackKey key = TilesBackground(CurrentPageFile());
   ShowTiles(FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get()));
-  BackBmpFromTiles(BackKeyFor(CurrentPageFile()));
+  BackBmpFromTiles(key);
 }
 
 void TfrmCanvas::CommitInkToTiles() {

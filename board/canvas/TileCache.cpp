@@ -69,10 +69,7 @@ std::uint64_t SignatureOf(const TPageObjects& objects, const TPageObjects::TObje
     s.Add(cut.Sub->Angle);
     s.Add(static_cast<std::uint64_t>(cut.Size));
     s.Add((static_cast<std::uint64_t>(cut.Eraser->NoteWidth) << 16) | cut.Eraser->NoteHeight);
-    for (const std::vector<TPoint>& run : cut.Runs) {
-      s.Add(static_cast<std::uint64_t>(run.size()));
-      for (const TPoint& p : run) s.Add(TMyPoint{p.X, p.Y});
-    }
+    s.Add(cut.RunsSignature);
   }
   return s.Value();
 }

@@ -41,6 +41,9 @@ class TPageTiles {
   // again, and a new size records every object again. keepScaled: the
   // picture shows the old one stretched until its tiles are painted.
   void BackgroundChanged(bool keepScaled = false) { FPicture.BackgroundChanged(keepScaled); }
+  // The picture takes the new size at once, the old one stretched, before
+  // the background is painted at that size (a lazy zoom).
+  void StretchTo(int width, int height) { FPicture.StretchTo(width, height); }
   // The logo painted over the objects; nothing when the setting is empty
   // or its file is missing. Painted again only when the setting, the file
   // or the size changed.

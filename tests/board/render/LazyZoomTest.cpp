@@ -55,6 +55,8 @@ class LazyZoom : public InputTest {
     TBitmap32 kept;
     kept.Assign(*board->MemBMP);
     if (!board->PageTiles()) return -1;
+    // The page image too is painted again from the page file.
+    board->PageTiles()->Background().SetSize(0, 0);
     board->PageTiles()->Clear();
     board->DrawBS();
     return Differences(kept, *board->MemBMP);
