@@ -61,8 +61,9 @@ void TfrmCanvas::CreateMemBitmaps() {
   if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
   MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
   MemBMP->Clear(NoteColor32());
+  // EnsureBackBmp below paints the background whole (with the key forgotten
+  // it never skips), so a copy of the page here would only be painted over.
   if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
-  BackBmp->Assign(*MemBMP);
   FBackKey = {};
   ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
   CreateSmoothObjects();
