@@ -341,10 +341,11 @@ BENCHMARK(DrawBSFullPageCutAndLight)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 // size and the viewer's 1920 x 1080 part of it copied to the screen
 // surface. Arguments: scale; mode 0 the full synchronous render (the page
 // image at the new size, every tile, then the copy), 1 the lazy zoom (the
-// old picture stretched into the page bitmap, then the copy), 2 the lazy
-// zoom's first idle step (the page image at the new size, the viewer's
-// tiles painted and copied to the screen), 3 all its idle steps together
-// (every tile, as the event loop runs them).
+// old page bitmap stretched into the new one, then the copy), 2 the lazy
+// zoom's first idle step (the page image and the kept picture at the new
+// size, every object recorded at that size, the viewer's tiles painted and
+// copied to the screen), 3 all its idle steps together (every tile, as the
+// event loop runs them).
 void ZoomToFirstScreenUpdate(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   const int mode = static_cast<int>(state.range(1));
@@ -379,10 +380,12 @@ void ZoomToFirstScreenUpdate(benchmark::State& state) {
     page.SetSize(kWidth, kHeight);
     pageImage(1);
     tiles.Render(BoardPaintSource(), 0, page);
+    // The board keeps the page bitmap as it stood and makes a new one.
+    TBitmap32 before;
+    before.Assign(page);
     if (mode >= 2) {
       page.SetSize(W, H);
-      tiles.StretchTo(W, H);
-      tiles.CopyTo(page);
+      tiles.Stretch(before, page);
       showVisible();
     }
     state.ResumeTiming();
@@ -394,8 +397,7 @@ void ZoomToFirstScreenUpdate(benchmark::State& state) {
         showVisible();
         break;
       case 1:
-        tiles.StretchTo(W, H);
-        tiles.CopyTo(page);
+        tiles.Stretch(before, page);
         showVisible();
         break;
       default:

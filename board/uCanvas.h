@@ -901,6 +901,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // the event loop.
   bool FLazyZoom = false, FDrawLazily = false, FTilesPending = false, FTileStepQueued = false;
   int FTilesNote = 0;
+  // The page bitmap as it stood before a lazy zoom, until it is stretched.
+  std::unique_ptr<platform::TBitmap32> FZoomSource;
   [[nodiscard]] bool CanZoomLazily();
   void PendingTilesStep();
   void ShowTiles(std::span<const platform::TPixelBox> boxes);

@@ -41,30 +41,10 @@ int TTilePicture::Threads() const { return FWorkers->Count(); }
 
 void TTilePicture::Resize(int width, int height, bool keepScaled) {
   if (keepScaled && !FPicture.Empty() && width > 0 && height > 0) {
-    // The old picture stretched to the new size, row bands on the workers:
-    // nearest pixels are enough for what shows only until the tiles come.
     TBitmap32 old;
     old.Assign(FPicture);
     FPicture.SetSize(width, height);
-    const int ow = old.Width(), oh = old.Height();
-    const std::uint32_t* from = old.ConstBits();
-    std::uint32_t* to = FPicture.Bits();
-    const std::ptrdiff_t fromStride = old.Stride(), toStride = FPicture.Stride();
-    std::vector<int> columns(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-      columns[static_cast<std::size_t>(x)] =
-          std::min(ow - 1, static_cast<int>((static_cast<std::int64_t>(2 * x + 1) * ow) / (2 * width)));
-    constexpr int kBand = 64;
-    const std::size_t bands = static_cast<std::size_t>((height + kBand - 1) / kBand);
-    FWorkers->Run(bands, [&](std::size_t band, int) {
-      const int top = static_cast<int>(band) * kBand, bottom = std::min(height, top + kBand);
-      for (int y = top; y < bottom; ++y) {
-        const int sy = std::min(oh - 1, static_cast<int>((static_cast<std::int64_t>(2 * y + 1) * oh) / (2 * height)));
-        const std::uint32_t* s = from + sy * fromStride;
-        std::uint32_t* d = to + y * toStride;
-        for (int x = 0; x < width; ++x) d[x] = s[columns[static_cast<std::size_t>(x)]];
-      }
-    });
+    Stretch(old, FPicture);
   } else {
     FPicture.SetSize(width, height);
     FPicturePage.reset();
@@ -97,6 +77,30 @@ void TTilePicture::BackgroundChanged(bool keepScaled) {
     return;
   }
   std::fill(FDirty.begin(), FDirty.end(), 1);
+}
+
+void TTilePicture::Stretch(const TBitmap32& from, TBitmap32& to) {
+  const int ow = from.Width(), oh = from.Height(), width = to.Width(), height = to.Height();
+  if (from.Empty() || to.Empty()) return;
+  // Nearest pixels are enough for what shows only until the tiles come.
+  const std::uint32_t* source = from.ConstBits();
+  std::uint32_t* target = to.Bits();
+  const std::ptrdiff_t fromStride = from.Stride(), toStride = to.Stride();
+  std::vector<int> columns(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x)
+    columns[static_cast<std::size_t>(x)] =
+        std::min(ow - 1, static_cast<int>((static_cast<std::int64_t>(2 * x + 1) * ow) / (2 * width)));
+  constexpr int kBand = 64;
+  const std::size_t bands = static_cast<std::size_t>((height + kBand - 1) / kBand);
+  FWorkers->Run(bands, [&](std::size_t band, int) {
+    const int top = static_cast<int>(band) * kBand, bottom = std::min(height, top + kBand);
+    for (int y = top; y < bottom; ++y) {
+      const int sy = std::min(oh - 1, static_cast<int>((static_cast<std::int64_t>(2 * y + 1) * oh) / (2 * height)));
+      const std::uint32_t* s = source + sy * fromStride;
+      std::uint32_t* d = target + y * toStride;
+      for (int x = 0; x < width; ++x) d[x] = s[columns[static_cast<std::size_t>(x)]];
+    }
+  });
 }
 
 void TTilePicture::StretchTo(int width, int height) {

@@ -80,6 +80,9 @@ class TTilePicture {
   // background at the new size (and calls BackgroundChanged) before the
   // next Update. What a zoom shows while it renders lazily.
   void StretchTo(int width, int height);
+  // Stretches from into to (nearest pixels, rows on the workers): what a
+  // zoom shows at once while the tiles at the new size are still to come.
+  void Stretch(const platform::TBitmap32& from, platform::TBitmap32& to);
   // The logo blended over the objects, painted by paint into a transparent
   // bitmap of the background's size when key changed (an empty key: none).
   void SetLogo(std::u16string_view key, const std::function<void(platform::TBitmap32&)>& paint);

@@ -34,11 +34,11 @@ void TfrmCanvas::DrawBS() {
   }
   if (!FPageTiles) FPageTiles = std::make_unique<TPageTiles>();
   if (lazy) {
-    // The old picture stretched to the new size shows at once; the page
-    // image at that size and the tiles follow in idle steps, those the
-    // viewer sees first.
-    FPageTiles->StretchTo(MemBMP->Width(), MemBMP->Height());
-    FPageTiles->CopyTo(*MemBMP);
+    // The page as it stood, stretched to the new size, shows at once; the
+    // page image and the kept picture at that size and the tiles follow in
+    // idle steps, those the viewer sees first.
+    if (FZoomSource) FPageTiles->Stretch(*FZoomSource, *MemBMP);
+    FZoomSource.reset();
     FTilesKey = {};
     FTilesPending = true;
     FTilesNote = FCurrNote;
@@ -87,8 +87,11 @@ bool TfrmCanvas::CanZoomLazily() {
   // ink is live: a late tile would paint over it.
   if (!FLazyZoom || !FPageTiles || !MemBMP || CurrentPageFile().empty()) return false;
   if (std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; })) return false;
-  if (FTilesPending && FTilesNote != FCurrNote) return false;
-  return FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1);
+  // The page bitmap shows this page: exactly, or stretched by a zoom whose
+  // tiles are still to come.
+  if (FTilesPending) return FTilesNote == FCurrNote;
+  return FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1) &&
+         FPageTiles->Picture().Width() == MemBMP->Width() && FPageTiles->Picture().Height() == MemBMP->Height();
 }
 
 void TfrmCanvas::ShowTiles(std::span<const platform::TPixelBox> boxes) {
@@ -110,9 +113,7 @@ void TfrmCanvas::ShowTiles(std::span<const platform::TPixelBox> boxes) {
 void TfrmCanvas::PendingTilesStep() {
   FTileStepQueued = false;
   if (!FTilesPending) return;
-  const TBitmap32* picture = FPageTiles ? &FPageTiles->Picture() : nullptr;
-  if (!MemBMP || !picture || FTilesNote != FCurrNote || picture->Width() != MemBMP->Width() ||
-      picture->Height() != MemBMP->Height() ||
+  if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != FCurrNote || CurrentPageFile().empty() ||
       std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; })) {
     // The page bitmap no longer holds this picture: the next DrawBS paints
     // whatever is left.
@@ -146,10 +147,7 @@ void TfrmCanvas::PendingTilesStep() {
 void TfrmCanvas::FinishPendingTiles() {
   if (!FTilesPending) return;
   FTilesPending = false;
-  const TBitmap32* picture = FPageTiles ? &FPageTiles->Picture() : nullptr;
-  if (!MemBMP || !picture || FTilesNote != FCurrNote || picture->Width() != MemBMP->Width() ||
-      picture->Height() != MemBMP->Height())
-    return;
+  if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != FCurrNote || CurrentPageFile().empty()) return;
   const TBackKey key = TilesBackground(CurrentPageFile());
   ShowTiles(FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get()));
   BackBmpFromTiles(key);

@@ -44,6 +44,8 @@ class TPageTiles {
   // The picture takes the new size at once, the old one stretched, before
   // the background is painted at that size (a lazy zoom).
   void StretchTo(int width, int height) { FPicture.StretchTo(width, height); }
+  // from stretched into to, on the workers (what a lazy zoom shows first).
+  void Stretch(const platform::TBitmap32& from, platform::TBitmap32& to) { FPicture.Stretch(from, to); }
   // The logo painted over the objects; nothing when the setting is empty
   // or its file is missing. Painted again only when the setting, the file
   // or the size changed.

@@ -81,6 +81,11 @@ bool TfrmCanvas::ApplyZoomSize() {
   // A zoom command shows the old picture stretched at once and paints the
   // page's tiles afterwards; the eraser's background follows with them.
   const bool lazy = CanZoomLazily();
+  if (lazy) {
+    // The page as it stands is what the new size shows first, stretched.
+    FZoomSource = std::move(MemBMP);
+    MemBMP = std::make_unique<platform::TBitmap32>();
+  }
   const QSize size = ZoomedSize(FBGScale);
   MemBMP->SetSize(size.width(), size.height());
   const bool made = !MemBMP->Empty();
@@ -99,6 +104,7 @@ bool TfrmCanvas::ApplyZoomSize() {
   FDrawLazily = lazy;
   UpdateCanvas(true, false);
   FDrawLazily = false;
+  FZoomSource.reset();
   return made;
 }
 

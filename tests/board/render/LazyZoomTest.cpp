@@ -124,6 +124,19 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
   EXPECT_EQ(AgainstFullRebuild(), 0);
   for (int x = 40; x < 400; x += 37)
     for (int y = 30; y < 300; y += 41) ASSERT_EQ(Screen(x, y), b.MemBMP->PixelS(x, y) | 0xFF000000u) << x << "," << y;
+
+  // A click while some tiles are painted and some are not stretches what
+  // the page shows; the page still ends exact.
+  ClickZoom();
+  const std::size_t third = b.PageTiles()->Pending();
+  for (int i = 0; i < 1000 && b.TilesPending() && b.PageTiles()->Pending() == third; ++i)
+    QApplication::processEvents();
+  ASSERT_TRUE(b.TilesPending());
+  ClickZoom();
+  EXPECT_TRUE(b.TilesPending());
+  EXPECT_GT(NonPaper(), inkBefore / 2);
+  RunSteps();
+  EXPECT_EQ(AgainstFullRebuild(), 0);
 }
 
 TEST_F(LazyZoom, AStrokeStartedWhileTilesArePendingStaysWhole) {
