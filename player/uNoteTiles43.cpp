@@ -182,26 +182,14 @@ void TNoteTiles43::BackgroundChanged(std::u16string key) {
   FShown = false;
 }
 
-void TNoteTiles43::PaintWhole(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& target) {
-  TBitmap32& background = FTiles.Background();
-  if (background.Empty()) return;
-  if (target.Width() != background.Width() || target.Height() != background.Height())
-    target.SetSize(background.Width(), background.Height());
-  target.DrawMode = TDrawMode::dmOpaque;
-  target.MasterAlpha = 255;
-  {
-    const std::uint32_t* from = background.ConstBits();
-    std::uint32_t* to = target.Bits();
-    const std::size_t bytes = static_cast<std::size_t>(background.Width()) * 4;
-    for (int y = 0; y < background.Height(); ++y)
-      std::memcpy(to + y * target.Stride(), from + y * background.Stride(), bytes);
-  }
+void PaintNoteSteps43(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& target,
+                      TBitmap32& eraserSource) {
   for (const TNoteStep43& s : steps) {
     try {
       if (s.E)
         DrawModifiedObject43(doc, target, s.E->Kind, *s.D, *s.E, *s.M, nullptr);
       else
-        DrawEvent43(doc, target, *s.M, true, &background);
+        DrawEvent43(doc, target, *s.M, true, &eraserSource);
     } catch (const std::exception& e) {
       WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
     }

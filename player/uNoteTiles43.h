@@ -34,6 +34,11 @@ struct TNoteStep43 {
   int Track = 0;
 };
 
+// Paints steps in order over what target holds, each object whole, without
+// tiles; eraserSource: the clean note the erasers restore.
+void PaintNoteSteps43(const TContents43& doc, std::span<const TNoteStep43> steps, platform::TBitmap32& target,
+                      platform::TBitmap32& eraserSource);
+
 class TNoteTiles43 {
  public:
   // threads: as for TTilePicture (0: one per core).
@@ -55,8 +60,6 @@ class TNoteTiles43 {
   // background's size when it differs).
   TTilePicture::TStats Render(const TContents43& doc, std::span<const TNoteStep43> steps, std::u16string_view note,
                               platform::TBitmap32& target);
-  // Paints steps over the background into target whole, without the tiles.
-  void PaintWhole(const TContents43& doc, std::span<const TNoteStep43> steps, platform::TBitmap32& target);
   // True when the picture shows note `note` over the current background:
   // the next Render of it paints only what changed.
   [[nodiscard]] bool Shows(std::u16string_view note) const {

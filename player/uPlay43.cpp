@@ -497,9 +497,7 @@ bool TPlayer43::SnapshotThroughTiles(const TEventMaster& M, const fs::path& pict
       steps.push_back({&M, E, D, TContents43::TrackOf(M.TouchIndex)});
     }
   }
-  if (!TileBackground(picture)) return false;
-  RenderTiles(steps);
-  return true;
+  return RedrawSteps(steps, picture, false);
 }
 
 bool TPlayer43::DrawMasterStep(const TEventMaster& M, int t) {
@@ -868,14 +866,20 @@ bool TPlayer43::LoadCleanPicture(const fs::path& file, TBitmap32& work) {
   return true;
 }
 
-bool TPlayer43::TileBackground(const fs::path& file) {
+namespace {
+// The name of a clean picture as it stands: its path, time and size.
+std::optional<std::u16string> CleanKey(const fs::path& file) {
   std::error_code ec;
   const auto time = fs::last_write_time(file, ec);
-  if (ec) return false;
+  if (ec) return std::nullopt;
   const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return false;
-  const std::u16string key = file.u16string() + u"|" + platform::Utf8ToUtf16(std::to_string(time.time_since_epoch().count())) +
-                             u"|" + platform::Utf8ToUtf16(std::to_string(size));
+  if (ec) return std::nullopt;
+  return file.u16string() + u"|" + platform::Utf8ToUtf16(std::to_string(time.time_since_epoch().count())) + u"|" +
+         platform::Utf8ToUtf16(std::to_string(size));
+}
+}  // namespace
+
+bool TPlayer43::TileBackground(const fs::path& file, const std::u16string& key) {
   if (!FTiles) FTiles = std::make_unique<TNoteTiles43>();
   if (key == FTiles->BackgroundKey() && !FTiles->Background().Empty()) return true;
   if (!LoadCleanPicture(file, FTiles->Background())) {
@@ -887,20 +891,30 @@ bool TPlayer43::TileBackground(const fs::path& file) {
   return true;
 }
 
-void TPlayer43::RenderTiles(const std::vector<TNoteStep43>& steps) {
-  // A redraw of another note than the tiles show paints every tile, which
-  // costs more than painting the note whole: it is painted whole, and the
-  // next redraw on the same note makes its tiles.
-  const std::u16string note = FDoc.CurrNoteFile + u"|" + FTiles->BackgroundKey();
-  if (!FTiles->Shows(FDoc.CurrNoteFile) && FPaintedWhole != note) {
-    FTiles->PaintWhole(FDoc, steps, FDoc.NoteBmp);
+bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::path& picture, bool jump) {
+  const auto key = CleanKey(picture);
+  if (!key) return false;
+  // A redraw of another note than the tiles show would paint every tile,
+  // which costs more than painting the note whole: it is painted whole, and
+  // the next redraw on the same note makes its tiles.
+  const std::u16string note = FDoc.CurrNoteFile + u"|" + *key;
+  const bool tiled =
+      (FTiles && FTiles->BackgroundKey() == *key && FTiles->Shows(FDoc.CurrNoteFile)) || FPaintedWhole == note;
+  if (!tiled) {
+    if (!LoadCleanPicture(picture, FDoc.NoteBmp)) return false;
+    if (jump) CopyBitmap(FDoc.NoteBmp, FDoc.BackBmp);
+    PaintNoteSteps43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
     FLastRedraw = {};
     FPaintedWhole = note;
-    return;
+  } else {
+    if (!TileBackground(picture, *key)) return false;
+    FPaintedWhole.clear();
+    const TTilePicture::TStats stats = FTiles->Render(FDoc, steps, FDoc.CurrNoteFile, FDoc.NoteBmp);
+    FLastRedraw = {stats.TilesPainted, stats.ObjectsRecorded, stats.Objects, true};
+    if (jump) CopyBitmap(FTiles->Background(), FDoc.BackBmp);
   }
-  FPaintedWhole.clear();
-  const TTilePicture::TStats stats = FTiles->Render(FDoc, steps, FDoc.CurrNoteFile, FDoc.NoteBmp);
-  FLastRedraw = {stats.TilesPainted, stats.ObjectsRecorded, stats.Objects, true};
+  if (jump) FBackKey = *key;
+  return true;
 }
 
 bool TPlayer43::JumpThroughTiles(double P) {
@@ -954,7 +968,7 @@ bool TPlayer43::JumpThroughTiles(double P) {
       if (fresh) laidSnapshot = M.MediaPos;
     }
   }
-  if (!TileBackground(*pic)) return false;
+  if (!RedrawSteps(steps, *pic, true)) return false;
   for (int t = 0; t < kTrackCount; ++t) {
     FDoc.MasterCursor[t] = 0;
     for (const auto& M : FDoc.MasterLists[t]) FDoc.MasterCursor[t] += M->MediaPos <= P;
@@ -967,8 +981,6 @@ bool TPlayer43::JumpThroughTiles(double P) {
     for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, d.M->EventID)) p->Drawed = true;
     for (TErasePoint43* p : FDoc.ErasePointsOf(d.Track, d.M->EventID)) p->Drawed = true;
   }
-  RenderTiles(steps);
-  CopyBitmap(FTiles->Background(), FDoc.BackBmp);
   return true;
 }
 
@@ -979,8 +991,8 @@ void TPlayer43::JumpContents() {
   FLastRedraw = {};
   if (KeepNotePicture && JumpThroughTiles(P)) {
     FDoc.ViewRefreshSkip = 2;
-    // The eraser's source is the clean note the tiles were painted over.
-    RecreateView(FTiles->BackgroundKey());
+    // The eraser's source is the clean note the steps were painted over.
+    RecreateView(FBackKey);
     return;
   }
   // The note is rebuilt in place: its memory and the eraser source's are

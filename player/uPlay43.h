@@ -167,14 +167,16 @@ class TPlayer43 {
   // JumpContents through the tile picture; false, with nothing drawn, when
   // the note must be redrawn whole (an image on it, an unreadable picture).
   bool JumpThroughTiles(double P);
-  // The tile picture's background is the clean picture of file; false
-  // when it cannot be read.
-  bool TileBackground(const std::filesystem::path& file);
+  // The tile picture's background is the clean picture of file (named
+  // key); false when it cannot be read.
+  bool TileBackground(const std::filesystem::path& file, const std::u16string& key);
   // ApplyModifyEvent of a snapshot from the clean note through the tile
   // picture; false, with nothing drawn, when it must be drawn whole.
   bool SnapshotThroughTiles(const TEventMaster& M, const std::filesystem::path& picture);
-  // Renders the steps over the clean note into NoteBmp.
-  void RenderTiles(const std::vector<TNoteStep43>& steps);
+  // NoteBmp gets the steps over the clean picture, through the tiles or
+  // painted whole; jump: BackBmp gets the clean picture too. False, with
+  // nothing drawn, when the picture cannot be read.
+  bool RedrawSteps(const std::vector<TNoteStep43>& steps, const std::filesystem::path& picture, bool jump);
   // Work gets the picture of the file, decoded once and kept while the file
   // stays as it was; false when it cannot be read (work is left as it was).
   bool LoadCleanPicture(const std::filesystem::path& file, platform::TBitmap32& work);
@@ -222,6 +224,8 @@ class TPlayer43 {
   TRedrawStats FLastRedraw;
   // The note (and clean picture) the last redraw painted whole, not through the tiles.
   std::u16string FPaintedWhole;
+  // The clean picture the last jump left in BackBmp.
+  std::u16string FBackKey;
   // What ViewBackBmp was stretched from (a clean note's key), empty when not known.
   std::u16string FViewBackShows;
 };

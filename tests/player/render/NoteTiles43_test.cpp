@@ -57,7 +57,8 @@ TEST(NoteTiles43, JumpsBackAndForthShowTheWholeRedrawsNote) {
   // Within the first note forth and back across the eraser and the
   // snapshot, to the second note, and back to the first after it. The first
   // redraw of a note paints it whole (every tile would be painted anyway);
-  // the next ones on that note go through the tiles.
+  // the next ones on that note go through the tiles, which still show the
+  // first note when the replay comes back to it from the second.
   const struct {
     double Pos;
     bool Tiled;
@@ -71,7 +72,7 @@ TEST(NoteTiles43, JumpsBackAndForthShowTheWholeRedrawsNote) {
                {2.1, true},
                {lesson.snapshot + 3.5, true},
                {lesson.secondNote + 1.5, false},
-               {lesson.backToFirst + 1.5, false},
+               {lesson.backToFirst + 1.5, true},
                {lesson.snapshot + 1.5, true},
                {0.7, true},
                {lesson.end, true}};
