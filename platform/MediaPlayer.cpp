@@ -103,10 +103,12 @@ QString MediaTimeString(double seconds) {
 }
 
 struct TWindowsMediaPlayer::Impl {
-  explicit Impl(TWindowsMediaPlayer* owner) : owner(owner) {}
+  Impl(TWindowsMediaPlayer* owner, TMediaPlayerOptions options) : owner(owner), options(std::move(options)) {}
 
   TWindowsMediaPlayer* owner;
+  TMediaPlayerOptions options;
   mpv_handle* mpv = nullptr;
+  bool startTried = false;  // the engine is made once, when first needed
   std::unique_ptr<TMpvVideoWidget> video;
   bool videoWanted = false;  // the owner asked for video into a widget, made at the first picture
 
@@ -151,6 +153,19 @@ struct TWindowsMediaPlayer::Impl {
   bool ReadyPending() const { return Open() && playState == TPlayState::psTransitioning; }
 
   // --- engine --------------------------------------------------------------
+
+  // The engine, made at the first call that needs it. Making it loads the
+  // playback library and its hundreds of dependencies, which would otherwise
+  // delay the player's window; most calls before a media is opened (close,
+  // the states, the position) are answered without it. Null when it cannot
+  // start.
+  mpv_handle* Engine() {
+    if (!startTried) {
+      startTried = true;
+      Start(options);
+    }
+    return mpv;
+  }
 
   void Start(const TMediaPlayerOptions& options) {
     // The engine refuses to start under a locale whose decimal mark is not a
@@ -606,13 +621,12 @@ struct TWindowsMediaPlayer::Impl {
 };
 
 TWindowsMediaPlayer::TWindowsMediaPlayer(QWidget* parent, TMediaPlayerOptions options)
-    : QWidget(parent), d_(std::make_unique<Impl>(this)) {
+    : QWidget(parent), d_(std::make_unique<Impl>(this, std::move(options))) {
   setMouseTracking(true);
   setAutoFillBackground(true);
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
-  d_->Start(options);
 }
 
 TWindowsMediaPlayer::~TWindowsMediaPlayer() {
@@ -620,7 +634,7 @@ TWindowsMediaPlayer::~TWindowsMediaPlayer() {
 }
 
 bool TWindowsMediaPlayer::Available() const {
-  return d_->mpv != nullptr;
+  return d_->Engine() != nullptr;
 }
 
 bool TWindowsMediaPlayer::SetURL(const QString& url) {
@@ -628,7 +642,7 @@ bool TWindowsMediaPlayer::SetURL(const QString& url) {
     close();
     return true;
   }
-  if (!d_->mpv) return false;
+  if (!d_->Engine()) return false;
   const auto target = MediaTargetForURL(url);
   if (!target || !d_->Load(*target)) return false;
   d_->url = url;
@@ -688,22 +702,24 @@ int TWindowsMediaPlayer::imageSourceHeight() const {
 }
 
 int TWindowsMediaPlayer::volume() const {
+  d_->Engine();
   const auto v = d_->ReadDouble("volume");
   return v ? static_cast<int>(std::lround(*v)) : 0;
 }
 
 void TWindowsMediaPlayer::setVolume(int percent) {
-  if (!d_->mpv) return;
+  if (!d_->Engine()) return;
   double v = std::clamp(percent, 0, 100);
   mpv_set_property(d_->mpv, "volume", MPV_FORMAT_DOUBLE, &v);
 }
 
 bool TWindowsMediaPlayer::mute() const {
+  d_->Engine();
   return d_->ReadFlag("mute");
 }
 
 void TWindowsMediaPlayer::setMute(bool muted) {
-  if (d_->mpv) d_->SetFlag("mute", muted);
+  if (d_->Engine()) d_->SetFlag("mute", muted);
 }
 
 void TWindowsMediaPlayer::SetOnOpenStateChange(std::function<void(TOpenState)> handler) {

@@ -76,7 +76,9 @@ class TWindowsMediaPlayer : public QWidget {
   TWindowsMediaPlayer& operator=(const TWindowsMediaPlayer&) = delete;
 
   // False when the media engine could not be started; the control then
-  // refuses every URL.
+  // refuses every URL. The engine (and the playback library with it) is
+  // started by the first call that needs it: this one, SetURL, the volume
+  // and mute; making the control loads nothing.
   [[nodiscard]] bool Available() const;
 
   // Opens the media without playing it, replacing what was loaded. False,

@@ -1,5 +1,6 @@
-// What the board program loads before its window shows: the media libraries
-// wait for the first recording or media probe.
+// What the programs load before their windows show: the media libraries wait
+// for the board's first recording or media probe and the player's first media
+// open.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -51,13 +52,16 @@ std::vector<std::string> NeededLibraries(const std::filesystem::path& program) {
 
 }  // namespace
 
-TEST(BoardStartLibraries, TheBoardProgramLeavesTheMediaLibrariesToTheFirstRecording) {
-  const std::vector<std::string> needed = NeededLibraries(BinDir() / "Veltra");
-  ASSERT_FALSE(needed.empty()) << "the board program is an ELF64 program that names its libraries";
-  // Qt itself is named: the reading above found the real list.
-  EXPECT_NE(std::find(needed.begin(), needed.end(), "libQt6Widgets.so.6"), needed.end());
-  for (const std::string& library : needed)
-    for (const char* media : {"libavformat", "libavcodec", "libavdevice", "libavutil", "libswscale",
-                              "libswresample", "libavfilter", "libmpv"})
-      EXPECT_NE(library.rfind(media, 0), 0u) << library << " is loaded before the board's window shows";
+TEST(BoardStartLibraries, TheProgramsLeaveTheMediaLibrariesToTheFirstMediaUse) {
+  for (const char* program : {"Veltra", "VeltraPlayer"}) {
+    SCOPED_TRACE(program);
+    const std::vector<std::string> needed = NeededLibraries(BinDir() / program);
+    ASSERT_FALSE(needed.empty()) << "the program is an ELF64 program that names its libraries";
+    // Qt itself is named: the reading above found the real list.
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libQt6Widgets.so.6"), needed.end());
+    for (const std::string& library : needed)
+      for (const char* media : {"libavformat", "libavcodec", "libavdevice", "libavutil", "libswscale",
+                                "libswresample", "libavfilter", "libmpv"})
+        EXPECT_NE(library.rfind(media, 0), 0u) << library << " is loaded before the window shows";
+  }
 }
