@@ -13,6 +13,9 @@
 // through the kept tile picture (the reference).
 // BM_JumpHDWithinNote: jumps back and forth within one note of that lesson,
 // through the tile picture and (Whole) painting the whole note.
+// BM_JumpHDSeekSteps: 50 jumps a second apart on one note, as a thumb
+// dragged along the bar gives them, through the tile picture and (Whole)
+// painting the whole note.
 // BM_Jump41181, BM_Jump411710: the same jumps in a one-hour lesson of each
 // older format (50,000 recorded states on 20 notes), its player drawing
 // into a note view as the window gives it one.
@@ -90,7 +93,7 @@ BENCHMARK(BM_UnpackAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 // keep: through the kept tile picture; withinNote: the jumps stay on the
 // sixth note (positions spread over its span) instead of crossing the hour.
 void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, bool keep = true,
-                bool withinNote = false) {
+                bool withinNote = false, bool steps = false) {
   player43::TContents43 doc;
   lesson.Folder.Configure(doc);
   if (!doc.LoadContents()) {
@@ -110,7 +113,9 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
     // (7 steps of 50 apart, wrapping), as a user jumps on the bar.
     for (int i = 0; i < kJumps; ++i) {
       const int k = (i * 7) % kJumps;
-      clock.Pos = withinNote ? noteSpan * (5 + (k + 0.5) / kJumps) : kLessonSeconds * (k + 0.5) / kJumps;
+      clock.Pos = steps        ? noteSpan * 5 + 10 + i
+                  : withinNote ? noteSpan * (5 + (k + 0.5) / kJumps)
+                               : kLessonSeconds * (k + 0.5) / kJumps;
       const auto t0 = Clock::now();
       player.JumpContents();
       times.push_back(Ms(Clock::now() - t0));
@@ -142,6 +147,14 @@ void BM_JumpHDWithinNoteWhole(benchmark::State& state) {
   JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, false, true);
 }
 BENCHMARK(BM_JumpHDWithinNoteWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHDSeekSteps(benchmark::State& state) {
+  JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, true, true, true);
+}
+BENCHMARK(BM_JumpHDSeekSteps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHDSeekStepsWhole(benchmark::State& state) {
+  JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, false, true, true);
+}
+BENCHMARK(BM_JumpHDSeekStepsWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A one-hour lesson of an older format: per note a note change at its
 // start, then states of pen strokes (six points each), rectangles and lines.
