@@ -6,6 +6,7 @@
 
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
+#include "shared/uSignature.h"
 #include "shared/uTrace.h"
 
 using namespace veltra::platform;
@@ -14,22 +15,11 @@ namespace veltra::player43 {
 
 namespace {
 
-// Everything a step's look follows, folded into one number.
-class TSignature {
+// Everything a step's look follows, folded into one number: the common
+// fields, a detail and a point list.
+class TStepSignature : public TSignature {
  public:
-  void Add(std::uint64_t v) {
-    FHash = (FHash ^ v) * 0x9E3779B97F4A7C15ull;
-    FHash ^= FHash >> 31;
-  }
-  void Add(float v) { Add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
-  void Add(const TMyPoint& p) {
-    Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) | static_cast<std::uint32_t>(p.Y));
-  }
-  void Add(const TMyRect& r) {
-    Add(TMyPoint{r.X, r.Y});
-    Add((static_cast<std::uint64_t>(r.Width) << 16) | r.Height);
-  }
-  void Add(const void* p) { Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+  using TSignature::Add;
   void Add(const TEventDetail& D) {
     Add(&D);
     Add(static_cast<std::uint64_t>(D.EventID));
@@ -51,10 +41,6 @@ class TSignature {
     Add(points.front()->oP);
     Add(points.back()->oP);
   }
-  [[nodiscard]] std::uint64_t Value() const { return FHash; }
-
- private:
-  std::uint64_t FHash = 0x84222325CBF29CE4ull;
 };
 
 }  // namespace
@@ -76,7 +62,7 @@ class TNoteTiles43::TSource final : public TTileSource {
       const TNoteStep43& s = steps[i];
       TPrepared& p = FPrepared[i];
       const TEventDetail& D = *s.D;
-      TSignature sig;
+      TStepSignature sig;
       sig.Add(D);
       if (!s.E) {
         const TEventKind kind = s.M->Kind;

@@ -877,6 +877,30 @@ std::optional<std::u16string> CleanKey(const fs::path& file) {
   return file.u16string() + u"|" + platform::Utf8ToUtf16(std::to_string(time.time_since_epoch().count())) + u"|" +
          platform::Utf8ToUtf16(std::to_string(size));
 }
+
+// A master due on the current note by a jump, with its track.
+struct TDueMaster {
+  const TEventMaster* M;
+  int Track;
+};
+
+// The masters of every track on note `base` up to P, in the order of the
+// media clock (tracks in order at equal times), so that a snapshot after an
+// edit replaces what came before it on all tracks, as it did in play.
+std::vector<TDueMaster> DueMasters(const TContents43& doc, const std::u16string& base, double P) {
+  std::vector<TDueMaster> due;
+  for (int t = 0; t < kTrackCount; ++t)
+    for (const auto& M : doc.MasterLists[t])
+      if (M->MediaPos <= P && M->NoteName == base && M->MediaPos != 0) due.push_back({M.get(), t});
+  std::stable_sort(due.begin(), due.end(),
+                   [](const TDueMaster& a, const TDueMaster& b) { return a.M->MediaPos < b.M->MediaPos; });
+  return due;
+}
+
+// The note file's name without its extension, as masters name their note.
+std::u16string NoteBase(const std::u16string& file) {
+  return file.size() > 4 ? file.substr(0, file.size() - 4) : file;
+}
 }  // namespace
 
 bool TPlayer43::TileBackground(const fs::path& file, const std::u16string& key) {
@@ -920,23 +944,13 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
 bool TPlayer43::JumpThroughTiles(double P) {
   const auto pic = SelectNoteAt(P);
   if (!pic) return false;
-  const std::u16string base =
-      FDoc.CurrNoteFile.size() > 4 ? FDoc.CurrNoteFile.substr(0, FDoc.CurrNoteFile.size() - 4) : FDoc.CurrNoteFile;
   // The same masters in the same order as the whole redraw below draws them.
-  struct TDue {
-    const TEventMaster* M;
-    int Track;
-  };
-  std::vector<TDue> due;
-  for (int t = 0; t < kTrackCount; ++t)
-    for (const auto& M : FDoc.MasterLists[t])
-      if (M->MediaPos <= P && M->NoteName == base && M->MediaPos != 0) due.push_back({M.get(), t});
-  std::stable_sort(due.begin(), due.end(), [](const TDue& a, const TDue& b) { return a.M->MediaPos < b.M->MediaPos; });
+  const std::vector<TDueMaster> due = DueMasters(FDoc, NoteBase(FDoc.CurrNoteFile), P);
   constexpr std::size_t kMaxSnapshotRedraws = std::size_t{1} << 20;
   std::size_t snapshotRedraws = 0;
   std::optional<float> laidSnapshot;
   std::vector<TNoteStep43> steps;
-  for (const TDue& d : due) {
+  for (const TDueMaster& d : due) {
     const TEventMaster& M = *d.M;
     const int k = static_cast<int>(M.Kind);
     if ((k >= 2 && k <= 11) || k == 31) {
@@ -975,7 +989,7 @@ bool TPlayer43::JumpThroughTiles(double P) {
     FDoc.DetailCursor[t] = FDoc.FreePenCursor[t] = FDoc.EraseCursor[t] = 0;
   }
   // The points of a drawn object are not drawn again by the steps.
-  for (const TDue& d : due) {
+  for (const TDueMaster& d : due) {
     const int k = static_cast<int>(d.M->Kind);
     if (!((k >= 2 && k <= 11) || k == 31)) continue;
     for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, d.M->EventID)) p->Drawed = true;
@@ -1000,26 +1014,13 @@ void TPlayer43::JumpContents() {
   TBitmap32& work = FDoc.NoteBmp;
   const auto pic = ShowCleanNoteAt(P, work);
   CopyBitmap(work, FDoc.BackBmp);
-  const std::u16string base =
-      FDoc.CurrNoteFile.size() > 4 ? FDoc.CurrNoteFile.substr(0, FDoc.CurrNoteFile.size() - 4) : FDoc.CurrNoteFile;
-  // The masters of every track on this note up to P, in the order of the
-  // media clock (tracks in order at equal times), so that a snapshot after
-  // an edit replaces what came before it on all tracks, as it did in play.
-  struct TDue {
-    const TEventMaster* M;
-    int Track;
-  };
-  std::vector<TDue> due;
   for (int t = 0; t < kTrackCount; ++t) {
     FDoc.MasterCursor[t] = 0;
-    for (const auto& M : FDoc.MasterLists[t]) {
-      if (M->MediaPos > P) continue;
-      ++FDoc.MasterCursor[t];
-      if (M->NoteName == base && M->MediaPos != 0) due.push_back({M.get(), t});
-    }
+    for (const auto& M : FDoc.MasterLists[t])
+      if (M->MediaPos <= P) ++FDoc.MasterCursor[t];
     FDoc.DetailCursor[t] = FDoc.FreePenCursor[t] = FDoc.EraseCursor[t] = 0;
   }
-  std::stable_sort(due.begin(), due.end(), [](const TDue& a, const TDue& b) { return a.M->MediaPos < b.M->MediaPos; });
+  const std::vector<TDueMaster> due = DueMasters(FDoc, NoteBase(FDoc.CurrNoteFile), P);
   // A snapshot laid onto the freshly read note picture, met again before
   // anything else was drawn, would leave the same picture: it is laid once.
   // Beyond that, a jump redraws at most kMaxSnapshotRedraws snapshot
@@ -1028,7 +1029,7 @@ void TPlayer43::JumpContents() {
   constexpr std::size_t kMaxSnapshotRedraws = std::size_t{1} << 20;
   std::size_t snapshotRedraws = 0;
   std::optional<float> laidSnapshot;
-  for (const TDue& d : due) {
+  for (const TDueMaster& d : due) {
     const TEventMaster& M = *d.M;
     const int k = static_cast<int>(M.Kind);
     try {

@@ -6,38 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "shared/uSignature.h"
+
 namespace veltra {
 
 using platform::TBitmap32;
 using platform::TPixelBox;
 
 namespace {
-
-// Everything the look of an object on the page follows, folded into one
-// number: when it stays the same, the object's kept fills still hold.
-class TSignature {
- public:
-  void Add(std::uint64_t v) {
-    FHash = (FHash ^ v) * 0x9E3779B97F4A7C15ull;
-    FHash ^= FHash >> 31;
-  }
-  void Add(float v) { Add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
-  void Add(const TMyPoint& p) {
-    Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) | static_cast<std::uint32_t>(p.Y));
-  }
-  void Add(const TMyRect& r) {
-    Add(TMyPoint{r.X, r.Y});
-    Add((static_cast<std::uint64_t>(r.Width) << 16) | r.Height);
-  }
-  void Add(const std::u16string& s) {
-    Add(static_cast<std::uint64_t>(s.size()));
-    for (char16_t c : s) Add(static_cast<std::uint64_t>(c));
-  }
-  [[nodiscard]] std::uint64_t Value() const { return FHash; }
-
- private:
-  std::uint64_t FHash = 0x84222325CBF29CE4ull;
-};
 
 std::uint64_t SignatureOf(const TPageObjects& objects, const TPageObjects::TObject& o) {
   TSignature s;
