@@ -2,7 +2,10 @@
 
 #include <QPainter>
 #include <QString>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace veltra::platform {
@@ -12,6 +15,31 @@ namespace {
 constexpr QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
 // A stretched copy larger than this is never made in memory.
 constexpr int64_t kMaxStretchPixels = int64_t{64} << 20;
+
+// Page-sized bitmaps (a zoomed page is tens of megabytes) are laid in
+// memory the kernel may back with huge pages: the first touch of a fresh
+// 75 MB bitmap then costs a few dozen page faults instead of some twenty
+// thousand, which was most of what a zoom or a full-HD note cost before
+// anything was drawn. Smaller bitmaps take Qt's own allocation.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePagesFrom = 2 * kHugePage;
+
+// An image of the size, its pixels not yet set.
+QImage NewImage(int width, int height) {
+  const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
+  const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(height);
+  if (bytes < kHugePagesFrom) return QImage(width, height, kPixelFormat);
+  const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* data = std::aligned_alloc(kHugePage, rounded);
+  // Out of memory: Qt's allocation fails the same way, as a null image.
+  if (!data) return QImage(width, height, kPixelFormat);
+  // Only advice: where the kernel gives no huge pages the memory is plain.
+  ::madvise(data, rounded, MADV_HUGEPAGE);
+  QImage image(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(bytesPerLine), kPixelFormat,
+               [](void* info) { std::free(info); }, data);
+  if (image.isNull()) std::free(data);
+  return image;
+}
 
 QString ToQString(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
@@ -80,7 +108,7 @@ void TBitmap32::SetSize(int width, int height) {
     FImage = QImage();
     return;
   }
-  FImage = QImage(width, height, kPixelFormat);
+  FImage = NewImage(width, height);
   FImage.fill(0);
 }
 
@@ -179,7 +207,16 @@ void TBitmap32::Assign(const TBitmap32& src) {
   if (&src == this) return;
   EndPainting();
   src.EndPainting();
-  FImage = src.FImage.copy();
+  if (src.FImage.isNull()) {
+    FImage = QImage();
+  } else {
+    QImage copy = NewImage(src.FImage.width(), src.FImage.height());
+    if (!copy.isNull()) {
+      const auto line = static_cast<std::size_t>(src.FImage.width()) * 4;
+      for (int y = 0; y < copy.height(); ++y) std::memcpy(copy.scanLine(y), src.FImage.constScanLine(y), line);
+    }
+    FImage = std::move(copy);
+  }
   DrawMode = src.DrawMode;
   MasterAlpha = src.MasterAlpha;
 }

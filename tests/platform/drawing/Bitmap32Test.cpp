@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "platform/Bitmap32.h"
 #include "support/TestSupport.h"
@@ -137,6 +138,37 @@ TEST(Bitmap32, AssignMakesAnIndependentCopy) {
   EXPECT_EQ(copy.PixelS(0, 0), kRed);
   EXPECT_EQ(copy.DrawMode, TDrawMode::dmBlend);
   EXPECT_EQ(copy.MasterAlpha, 77);
+}
+
+// Page-sized bitmaps live in memory of their own (huge pages); they must
+// read, copy, draw and resize as small ones do, odd widths included.
+TEST(Bitmap32, PageSizedBitmapsClearCopyDrawAndResizeAsSmallOnes) {
+  const struct {
+    int W, H;
+  } sizes[] = {{3, 2}, {1920, 1080}, {2001, 1203}, {5760, 3240}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.W) + "x" + std::to_string(size.H));
+    TBitmap32 bmp(size.W, size.H);
+    ASSERT_EQ(bmp.Width(), size.W);
+    EXPECT_EQ(bmp.PixelS(size.W - 1, size.H - 1), 0u);
+    EXPECT_EQ(bmp.PixelS(size.W / 2, size.H / 2), 0u);
+    bmp.Clear(kRed);
+    bmp.SetPixelS(size.W - 1, size.H - 1, kWhite);
+    TBitmap32 copy;
+    copy.Assign(bmp);
+    bmp.Clear(kWhite);
+    ASSERT_EQ(copy.Width(), size.W);
+    ASSERT_EQ(copy.Height(), size.H);
+    EXPECT_EQ(copy.PixelS(0, 0), kRed);
+    EXPECT_EQ(copy.PixelS(size.W - 1, size.H - 1), kWhite);
+    EXPECT_EQ(copy.PixelS(size.W - 2, size.H - 1), kRed);
+    // Drawn onto another bitmap through the painter, then made smaller.
+    TBitmap32 target(size.W, size.H);
+    copy.DrawTo(target, 0, 0);
+    EXPECT_EQ(target.PixelS(size.W - 2, size.H - 1), kRed);
+    target.SetSize(size.W / 2 + 1, size.H / 2 + 1);
+    EXPECT_EQ(target.PixelS(0, 0), 0u);
+  }
 }
 
 TEST(Bitmap32, SavesAndLoadsBackItsPixels) {
