@@ -117,12 +117,14 @@ inline void WriteSampleLesson(ContentsFolder& f, LessonOptions options = {}) {
   ASSERT_TRUE(n3.SaveToFile(f.Dir() / "n3.jpg"));
 }
 
-// The lesson in the folder as a contents file, with the board's header and
-// a media file that the test's scripted media control stands in for.
-inline std::filesystem::path PackLesson(const ContentsFolder& f, const std::string& name) {
+// The lesson in the folder as a contents file, with the board's header (of
+// the notes' size) and a media file that the test's scripted media control
+// stands in for.
+inline std::filesystem::path PackLesson(const ContentsFolder& f, const std::string& name, int noteW = kNoteW,
+                                        int noteH = kNoteH) {
   BoardHeader header;
-  header.FormWidth = kNoteW;
-  header.FormHeight = kNoteH;
+  header.FormWidth = noteW;
+  header.FormHeight = noteH;
   header.NoteColor = 0xFFFFFF;
   header.LogoFile.clear();
   Files files;

@@ -30,20 +30,6 @@ class NoteTilesWindow : public NoteListWindow {
     Mouse(QEvent::MouseButtonPress, x, Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, x, Qt::NoButton);
   }
-  // The lesson as a contents file with a header of its note size.
-  static std::filesystem::path Pack(const ContentsFolder& f) {
-    BoardHeader header;
-    header.FormWidth = kW;
-    header.FormHeight = kH;
-    header.NoteColor = 0xFFFFFF;
-    header.LogoFile.clear();
-    Files files;
-    for (const auto& entry : std::filesystem::directory_iterator(f.Dir()))
-      if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
-    files["VLT.dat"] = BoardHeaderBytes(header);
-    files["$Audio.wma"] = "stands in for the sound";
-    return PackContents("tiles-window.vlt", files);
-  }
   // The note the whole redraw paints at the media's position.
   std::unique_ptr<platform::TBitmap32> WholeRedraw(const ContentsFolder& f) {
     TContents43 doc;
@@ -64,7 +50,7 @@ class NoteTilesWindow : public NoteListWindow {
 TEST_F(NoteTilesWindow, SeekBarAndNoteButtonJumpsShowTheWholeRedrawsNote) {
   const Lesson lesson("tiles-window");
   media.Length = 40;
-  ASSERT_TRUE(OpenAndList(Pack(lesson.folder)));
+  ASSERT_TRUE(OpenAndList(notelist::PackLesson(lesson.folder, "tiles-window.vlt", kW, kH)));
   ASSERT_TRUE(W().Player43);
   // Paused, as a user jumps around to look.
   media.State = kMediaPaused;
