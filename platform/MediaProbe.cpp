@@ -31,9 +31,23 @@ std::string CodecName(const AVCodecParameters* par) {
 
 }  // namespace
 
+// Defined by the programs that load FFmpeg on demand; where FFmpeg is
+// linked directly it is not, and FFmpeg is there.
+extern "C" bool veltra_ffmpeg_loadable(char* why, size_t size) __attribute__((weak));
+
+bool FfmpegLoadable(std::string& why) {
+  if (!veltra_ffmpeg_loadable) return true;
+  char text[512] = {};
+  if (veltra_ffmpeg_loadable(text, sizeof text)) return true;
+  why = text;
+  return false;
+}
+
 std::optional<TMediaInfo> ProbeMediaInfo(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  std::string why;
+  if (!FfmpegLoadable(why)) return std::nullopt;
 
   AVFormatContext* raw = nullptr;
   if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;

@@ -27,6 +27,11 @@ struct TMediaInfo {
 };
 
 // Empty when the file is missing or cannot be opened as media.
+// Whether FFmpeg can be used; false with the reason in why. A program that
+// loads FFmpeg at its first use (the board, the player) may find it missing
+// then: recording and probing ask first and fail with the reason.
+[[nodiscard]] bool FfmpegLoadable(std::string& why);
+
 [[nodiscard]] std::optional<TMediaInfo> ProbeMediaInfo(const std::filesystem::path& file);
 
 // The playing time of the media file in seconds; empty when the file is

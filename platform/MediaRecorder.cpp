@@ -23,6 +23,8 @@
 // before that moment, and pads with silence what did not come.
 #include "platform/MediaRecorder.h"
 
+#include "platform/MediaProbe.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
@@ -1306,6 +1308,9 @@ TMediaRecorder::~TMediaRecorder() {
 bool TMediaRecorder::Start(const TRecordSettings& settings, std::string& error) {
   impl_->Stop(nullptr);
   error.clear();
+  // FFmpeg may be loaded only now: a missing library fails the recording
+  // with its reason, and the lesson drawn so far stays.
+  if (!FfmpegLoadable(error)) return false;
   return impl_->Start(settings, error);
 }
 

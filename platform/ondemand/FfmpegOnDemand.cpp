@@ -40,6 +40,7 @@ extern "C" {
 
 #include <QtGlobal>
 #include <array>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -67,9 +68,11 @@ constexpr std::array<const char*, static_cast<std::size_t>(TLib::count)> kSoname
 std::mutex libraryMutex;
 std::array<void*, static_cast<std::size_t>(TLib::count)> libraries{};
 
-// The real function of the name. A missing library or function is an
-// installation fault the board cannot work around, the same fault the loader
-// would have refused to start with; it ends the program with the reason.
+// The real function of the name. The recorder and the probe ask
+// veltra_ffmpeg_loadable first, so a missing library is a recording that
+// fails with its reason; a function missing from a loaded library is an
+// installation fault the program cannot work around, the same fault the
+// loader would have refused to start with, and ends it with the reason.
 void* Entry(TLib lib, const char* name) {
   void* handle = nullptr;
   {
@@ -85,6 +88,22 @@ void* Entry(TLib lib, const char* name) {
 }
 
 }  // namespace
+
+// Whether every FFmpeg library loads (they are then kept); false with the
+// first one that does not and the loader's reason in why.
+extern "C" __attribute__((visibility("hidden"))) bool veltra_ffmpeg_loadable(char* why, size_t size) {
+  std::lock_guard lock(libraryMutex);
+  for (std::size_t i = 0; i < libraries.size(); ++i) {
+    if (!libraries[i]) libraries[i] = ::dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
+    if (libraries[i]) continue;
+    if (why && size > 0) {
+      const char* reason = ::dlerror();
+      std::snprintf(why, size, "%s could not be loaded: %s", kSonames[i], reason ? reason : "not found");
+    }
+    return false;
+  }
+  return true;
+}
 
 // One definition: the real function is looked up once, at the first call.
 #define VELTRA_ON_DEMAND(lib, ret, name, params, args)                                   \

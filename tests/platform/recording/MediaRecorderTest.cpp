@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <libavutil/version.h>
+
 #include "MediaCheck.h"
 #include "platform/CaptureDevices.h"
 #include "platform/MediaProbe.h"
@@ -470,6 +472,39 @@ TEST_F(PulseRecording, RecordsTheDefaultInputThroughTheSoundServer) {
   ASSERT_TRUE(duration);
   EXPECT_NEAR(*duration, clock, kLengthTolerance);
   EXPECT_GT(test::DecodeMedia(file).audioRms, 0.01) << "the server's tone was recorded";
+}
+
+// The programs load FFmpeg at their first recording or probe. A library that
+// cannot be loaded then fails the start and the probe with its reason
+// instead of ending the program with the lesson unsaved. The test runs its
+// own program again with an unloadable libavutil first on the library path.
+TEST(RecordingOnDemand, AnUnloadableLibraryFailsTheStartWithItsReason) {
+  if (std::getenv("VELTRA_TEST_UNLOADABLE_FFMPEG")) {
+    const fs::path dir = test::FreshDir("unloadable-child");
+    TRecordSettings s;
+    s.Kind = TRecordKind::AudioWma;
+    s.FileName = dir / "lesson.wma";
+    TMediaRecorder recorder;
+    std::string error;
+    EXPECT_FALSE(recorder.Start(s, error));
+    EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "lesson.wma"));
+    test::WriteFile(dir / "clip.wma", "not looked at");
+    EXPECT_FALSE(ProbeMediaInfo(dir / "clip.wma"));
+    return;
+  }
+  const fs::path libs = test::FreshDir("unloadable-libs");
+  test::WriteFile(libs / ("libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR)), "");
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path out = libs / "child.txt";
+  const std::string command = "VELTRA_TEST_UNLOADABLE_FFMPEG=1 LD_LIBRARY_PATH='" + libs.string() + "' '" +
+                              self.string() +
+                              "' --gtest_filter=RecordingOnDemand.AnUnloadableLibraryFailsTheStartWithItsReason > '" +
+                              out.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string output = test::ReadFile(out);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace
