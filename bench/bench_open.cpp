@@ -50,6 +50,26 @@ const fs::path& Archive(const std::string& name, const test::hostile::TMembers& 
   return it->second;
 }
 
+// The open's steps after the version check, as the board runs them: the
+// members unpacked, the records loaded, the pages kept or converted and the
+// objects scaled to the board.
+TOpenProblem LoadProject(platform::TZipReader& reader, const fs::path& staging, TLoadedProject& project) {
+  TOpenProblem p = UnpackProject(reader, staging);
+  if (p.Ok()) p = LoadProjectFolder(staging, false, 1252, project);
+  if (p.Ok()) p = ConvertPageImages(staging, kBoardWidth, kBoardHeight, project);
+  if (p.Ok()) {
+    TDocumentView v = project.Lists.View();
+    ScaleLoadedObjects(v, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
+  }
+  return p;
+}
+
+TPaintSource SourceOf(TLoadedProject& project, const fs::path& staging) {
+  TDocumentView v = project.Lists.View();
+  return TPaintSource{v.Masters,    v.Details,     v.FreePens,      v.ErasePoints,
+                      v.DetailSubs, project.Notes, project.StrData, staging};
+}
+
 void Open(benchmark::State& state, const fs::path& archive) {
   std::size_t objects = 0, pages = 0;
   for (auto _ : state) {
@@ -63,17 +83,12 @@ void Open(benchmark::State& state, const fs::path& archive) {
     const TProjectVersionRead version = ReadProjectVersion(reader);
     TLoadedProject project;
     TOpenProblem p = version.Problem;
-    if (p.Ok()) p = UnpackProject(reader, staging);
-    if (p.Ok()) p = LoadProjectFolder(staging, false, 1252, project);
-    if (p.Ok()) p = ConvertPageImages(staging, kBoardWidth, kBoardHeight, project);
+    if (p.Ok()) p = LoadProject(reader, staging, project);
     if (!p.Ok()) {
       state.SkipWithError(p.Detail.c_str());
       return;
     }
-    TDocumentView v = project.Lists.View();
-    ScaleLoadedObjects(v, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
-    const TPaintSource source{v.Masters,    v.Details,     v.FreePens,      v.ErasePoints,
-                              v.DetailSubs, project.Notes, project.StrData, staging};
+    const TPaintSource source = SourceOf(project, staging);
     // No page is drawn into the cache at the open; the first page is shown:
     // its picture decoded and its objects drawn on it (on the window's
     // thread, as a single-threaded full redraw).
@@ -187,17 +202,12 @@ void BM_CacheImagesOfHundredDrawnPages(benchmark::State& state) {
   fs::create_directories(staging);
   platform::TZipReader reader(archive, ProjectReadOptions());
   TLoadedProject project;
-  TOpenProblem p = UnpackProject(reader, staging);
-  if (p.Ok()) p = LoadProjectFolder(staging, false, 1252, project);
-  if (p.Ok()) p = ConvertPageImages(staging, kBoardWidth, kBoardHeight, project);
+  const TOpenProblem p = LoadProject(reader, staging, project);
   if (!p.Ok()) {
     state.SkipWithError(p.Detail.c_str());
     return;
   }
-  TDocumentView v = project.Lists.View();
-  ScaleLoadedObjects(v, project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
-  const TPaintSource source{v.Masters,    v.Details,     v.FreePens,      v.ErasePoints,
-                            v.DetailSubs, project.Notes, project.StrData, staging};
+  const TPaintSource source = SourceOf(project, staging);
   std::vector<TCacheImageJob> jobs;
   for (std::size_t i = 0; i < project.Notes.size(); ++i)
     jobs.push_back({static_cast<int>(i), cache / fs::path(project.Notes[i])});
