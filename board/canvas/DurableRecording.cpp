@@ -1,0 +1,150 @@
+#include "board/canvas/DurableRecording.h"
+
+#include <algorithm>
+
+namespace veltra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::u16string> FilesOf(const TJournalState& state) {
+  std::vector<std::u16string> names = state.NoteFileList;
+  names.insert(names.end(), state.StrDataList.begin(), state.StrDataList.end());
+  return names;
+}
+
+// The clock alone is journaled about once a second: it only tells how long
+// an interrupted recording ran.
+constexpr double kClockStep = 1.0;
+
+bool WorthWriting(const std::optional<TJournalState>& last, const TJournalState& now) {
+  if (!last) return true;
+  return last->CurrNote != now.CurrNote || last->Paused != now.Paused || last->NoteFileList != now.NoteFileList ||
+         last->StrDataList != now.StrDataList || now.CurrMediaPos - last->CurrMediaPos >= kClockStep ||
+         now.CurrMediaPos < last->CurrMediaPos;
+}
+
+}  // namespace
+
+TDurableRecording::TDurableRecording() = default;
+TDurableRecording::~TDurableRecording() = default;
+
+fs::path TDurableRecording::MediaFile() const {
+  if (!Active()) return {};
+  return FFolder.Path() / fs::path(FStart.MediaName);
+}
+
+bool TDurableRecording::Begin(const fs::path& root, const std::u16string& name, const TJournalStart& start,
+                              TDocumentView doc, const TJournalState& state, const fs::path& workArea,
+                              std::string& error) {
+  Discard();
+  if (!FFolder.Create(root, name, error)) return false;
+  FWriter = std::make_unique<TJournalWriter>(FFolder.JournalFile());
+  if (!FWriter->IsOpen()) {
+    error = FWriter->Error();
+    Discard();
+    return false;
+  }
+  FDocument = TDocumentJournal();
+  FLastState.reset();
+  FStart = start;
+  FWriter->Append(TJournalKind::Start, start.Encode());
+  if (!Sync(doc, state, workArea, error)) {
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool TDurableRecording::Sync(TDocumentView doc, const TJournalState& state, const fs::path& workArea,
+                             std::string& error) {
+  if (!Active() || !FWriter) {
+    error = "The recording's journal is not open";
+    return false;
+  }
+  // The page files first: a state that names a page is only worth writing
+  // once its file is kept with the recording.
+  const bool listsChanged =
+      !FLastState || FLastState->NoteFileList != state.NoteFileList || FLastState->StrDataList != state.StrDataList;
+  if (listsChanged && !FFolder.KeepFiles(workArea, FilesOf(state), error)) return false;
+  FDocument.Sync(doc, FStart.CodePage, *FWriter);
+  if (WorthWriting(FLastState, state)) {
+    FWriter->Append(TJournalKind::State, state.Encode());
+    FLastState = state;
+  }
+  if (!FWriter->Flush()) {
+    error = FWriter->Error();
+    return false;
+  }
+  return true;
+}
+
+bool TDurableRecording::Finish(TDocumentView doc, const TJournalState& state, const fs::path& workArea,
+                               std::string& error) {
+  if (!Sync(doc, state, workArea, error)) return false;
+  FWriter->Append(TJournalKind::End, {});
+  if (!FWriter->Close()) {
+    error = FWriter->Error();
+    return false;
+  }
+  return true;
+}
+
+void TDurableRecording::Discard() {
+  FWriter.reset();
+  FFolder.Discard();
+  FLastState.reset();
+}
+
+void TDurableRecording::Keep() {
+  if (FWriter) (void)FWriter->Close();
+  FWriter.reset();
+  FFolder.Close();
+  FLastState.reset();
+}
+
+TInterruptedRecording LoadInterruptedRecording(const fs::path& folder, bool lists) {
+  TInterruptedRecording found;
+  found.Folder = folder;
+  TJournalContents contents = ReadJournal(folder / kRecordingJournalName);
+  if (!contents.Error.empty()) {
+    found.Problem = contents.Error;
+    return found;
+  }
+  found.Damaged = contents.Damaged;
+  TDocumentLists scratch;
+  TDocumentLists& target = lists ? found.Lists : scratch;
+  if (!lists) {
+    // Only the facts: no record is decoded.
+    for (const TJournalEntry& e : contents.Entries) {
+      if (e.Kind == TJournalKind::Start) {
+        if (auto s = TJournalStart::Decode(e.Payload)) found.Start = *s;
+      } else if (e.Kind == TJournalKind::State) {
+        if (auto s = TJournalState::Decode(e.Payload)) found.State = *s;
+      } else if (e.Kind == TJournalKind::End) {
+        found.Ended = true;
+      }
+    }
+  } else {
+    int codePage = 1252;
+    for (const TJournalEntry& e : contents.Entries)
+      if (e.Kind == TJournalKind::Start)
+        if (auto s = TJournalStart::Decode(e.Payload)) {
+          codePage = s->CodePage;
+          break;
+        }
+    const TJournalReplay replay = ApplyJournal(contents.Entries, target, codePage);
+    found.Start = replay.Start;
+    found.State = replay.State;
+    found.Ended = replay.Ended;
+    found.Damaged = found.Damaged || replay.Damaged;
+  }
+  if (!found.Start)
+    found.Problem = "The recording's journal holds no start";
+  else if (!found.State)
+    found.Problem = "The recording's journal holds no page list";
+  return found;
+}
+
+}  // namespace veltra
