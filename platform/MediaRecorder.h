@@ -10,7 +10,17 @@
 //
 // Start opens every stage (devices, encoders, file); a device that ends or
 // breaks at once makes Start fail, one that delivers nothing for seconds
-// stops the recording by itself. The recording starts when Start is called:
+// stops the recording by itself.
+//
+// The file reaches the disk as it is written (at most about two seconds
+// behind, and forced to the disk every two seconds), so that a recording cut
+// off by a crash or a power cut can be repaired (RepairRecording). A device
+// lost later (the sound server gone, the source removed, the camera
+// unplugged) does not stop the recording: the window is told at once, the
+// clock goes on, the sound is silence and the picture the last one taken
+// until the device, tried again about every second, is back on the same
+// timeline. A write that fails (a full disk, a removed file) stops the
+// recording by itself (state Failed). The recording starts when Start is called:
 // the file begins with what was taken at that moment, and sound a device
 // hands over from before it is left out. Position is the recording's clock:
 // the place in the file of what is taken now, in 100-nanosecond units. It
@@ -44,8 +54,21 @@ enum class TRecorderState {
   Idle,       // nothing runs (never started, or stopped)
   Recording,  // capturing and writing
   Paused,     // devices still open; nothing is written and the clock stands
-  Failed,     // stopped by itself (device lost, disk full); Stop finishes the file
+  Failed,     // stopped by itself (write failure); Stop finishes what it can
 };
+
+// What NotifyMessage tells the window, in wParam:
+//   Stopped      lParam 0: the recording stopped by itself (a write failed,
+//                a device broke before its first data, anything it cannot
+//                go on from); State is Failed and LastError says why. Posted
+//                once.
+//   DeviceLost   lParam a TRecordedDevice: that device failed; the recording
+//                goes on with silence or the last picture in its place.
+//   DeviceBack   lParam a TRecordedDevice: that device is open again; the
+//                recording takes from it again, on the same timeline.
+// A device may be lost and come back any number of times in a recording.
+enum class TRecorderNotice : std::uint64_t { Stopped = 0, DeviceLost = 1, DeviceBack = 2 };
+enum class TRecordedDevice : std::int64_t { None = 0, Sound = 1, Camera = 2 };
 
 // Sound levels of the newest ~50 ms of input, as magnitudes of 16-bit samples
 // (0 .. 32767). A mono input gives the same values on both sides.
@@ -72,7 +95,8 @@ struct TRecordSettings {
   std::filesystem::path FileName;
   // Receives the live camera picture (CameraWmv, CameraPreview); may be null.
   std::shared_ptr<TPreviewFrames> Preview;
-  // Posted once (wParam 0, lParam 0) when the recording stops by itself.
+  // Posted with a TRecorderNotice as wParam and the device concerned as
+  // lParam (see TRecorderNotice).
   HWND NotifyWindow = 0;
   std::uint32_t NotifyMessage = 0;
   // Posted about every 50 ms with the sound levels:
@@ -114,8 +138,8 @@ class TMediaRecorder {
 
   [[nodiscard]] TRecorderState State() const;
   // The recording's clock in 100-nanosecond units; after Stop, the final
-  // length; 0 after a new Start. It stands where the recording broke when it
-  // failed.
+  // length; 0 after a new Start. It runs on while a device is lost, and
+  // stands where the recording broke when it failed.
   [[nodiscard]] std::int64_t Position() const;
   // The moment the recording's clock read 0, in microseconds of the steady
   // clock (std::chrono::steady_clock).

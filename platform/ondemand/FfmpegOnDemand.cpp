@@ -181,6 +181,8 @@ VELTRA_ON_DEMAND(avcodec, void, avcodec_free_context, (AVCodecContext * *c), (c)
 VELTRA_ON_DEMAND(avcodec, const char*, avcodec_get_name, (enum AVCodecID id), (id))
 VELTRA_ON_DEMAND(avcodec, int, avcodec_open2, (AVCodecContext * c, const AVCodec* k, AVDictionary** o),
                  (c, k, o))
+VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_copy, (AVCodecParameters * d, const AVCodecParameters* s),
+                 (d, s))
 VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_from_context,
                  (AVCodecParameters * p, const AVCodecContext* c), (p, c))
 VELTRA_ON_DEMAND(avcodec, int, avcodec_parameters_to_context,
