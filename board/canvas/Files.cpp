@@ -19,6 +19,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "board/canvas/DocumentFiles.h"
@@ -85,8 +86,10 @@ std::u16string WithFigure(std::u16string text, const std::u16string& figure) {
   return text;
 }
 // The message of a refused open: the budget's own texts for what the
-// budget refuses, the plain one for the rest.
-std::u16string OpenFailedText(const std::u16string& name, const TOpenProblem& problem, std::uint64_t budget) {
+// budget refuses (with the budget, or the space the file needs on the
+// disk), the plain one for the rest.
+std::u16string OpenFailedText(const std::u16string& name, const TOpenProblem& problem, std::uint64_t budget,
+                              std::uint64_t needed) {
   switch (problem.Fault) {
     case TOpenFault::OverBudget:
       return name + u" - " + WithFigure(Lang(u"Messages", 172), SizeText(budget));
@@ -96,6 +99,8 @@ std::u16string OpenFailedText(const std::u16string& name, const TOpenProblem& pr
                         QString::number(platform::kMaxUnpackMembers).toStdU16String());
     case TOpenFault::PageTooLarge:
       return name + u" - " + Lang(u"Messages", 174);
+    case TOpenFault::NoDiskSpace:
+      return name + u" - " + WithFigure(Lang(u"Messages", 175), SizeText(needed));
     default:
       return CannotOpenText(name);
   }
@@ -256,7 +261,7 @@ fs::path RecoverRecording(const fs::path& target, int mediaKind) {
 
 // ---------------------------------------------------------------- saving
 
-bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType) {
+bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure) {
   if (FFileOperation) {
     WriteTrace(u"SaveDoc: another file operation is running");
     return false;
@@ -268,11 +273,16 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType) {
 
   fs::path folder;
   std::string failure;
+  // What a save cut short by the end of the process leaves (the members
+  // assembled so far, the archive beside the file) goes at the next start.
+  const fs::path journal = FSettingsFolder / platform::kSaveJournalName;
+  std::optional<platform::TSaveJournalEntry> staging;
   {
     TProgressScope progress(this, Lang(u"Progress", 1103), shown);
     try {
       if (shown.empty()) throw std::runtime_error("No file name");
       folder = contents ? PrepareContentsFolder() : FreshFolder(kProjectSaveFolder);
+      if (!contents) staging.emplace(journal, folder, platform::TSaveJournalKind::StagingFolder);
       const int codePage = platform::ActiveCodePage();
       const QDateTime now = QDateTime::currentDateTime();
 
@@ -331,9 +341,7 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType) {
       WriteTextList(folder / fs::path(kStrDataName), StrDataList, codePage);
 
       platform::TZipAddOptions zipOptions = DocumentZipOptions();
-      // What a save cut short by the end of the process leaves beside the
-      // file goes at the next start.
-      zipOptions.SaveJournal = FSettingsFolder / platform::kSaveJournalName;
+      zipOptions.SaveJournal = journal;
       const platform::TZipResult packed = platform::PackFolder(
           folder, target, zipOptions, [this](const platform::TZipProgress& p) { ZipProgress(p); });
       if (!packed.Ok()) throw std::runtime_error(packed.Error);
@@ -345,6 +353,11 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType) {
 
   if (!failure.empty()) {
     WriteTrace(u"SaveDoc: " + Filename + u": " + Text(failure));
+    // A caller that tries another place says itself how it ended.
+    if (!ReportFailure) {
+      if (!contents && !folder.empty()) DeleteFolder(folder.u16string());
+      return false;
+    }
     if (contents) {
       const fs::path kept = RecoverRecording(target, ContentsHeader[0]);
       DisplayMsg(kept.empty() ? SaveFailedText(shown) : RecordingKeptText(shown, kept), kIconError, kButtonsOk);
@@ -553,7 +566,7 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
   fs::path staging;
   TLoadedProject project;
   TOpenProblem problem;
-  std::uint64_t budget = 0;
+  std::uint64_t budget = 0, needed = 0;
   // Everything is read and checked in a folder of its own before the open
   // document is let go, so that a refused or cancelled open leaves the
   // board as it was. The work is linear in what the file holds: each list
@@ -566,6 +579,7 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     options.Cancelled = [&progress] { return progress.Poll(); };
     platform::TZipReader archive(PathOf(OpenName), options);
     budget = archive.MaxTotalBytes();
+    needed = archive.UnpackedBytes();
     problem = UnpackProject(archive, staging, [this](const platform::TZipProgress& p) { ZipProgress(p); });
     if (problem.Ok()) problem = LoadProjectFolder(staging, shortNames, platform::ActiveCodePage(), project);
     if (problem.Ok() && progress.Poll())
@@ -619,7 +633,7 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     WriteTrace(u"OpenDoc: " + FileName + u": " + Text(problem.Detail));
     // A cancelled open needs no message: the user asked for it.
     if (problem.Fault != TOpenFault::Cancelled)
-      DisplayMsg(OpenFailedText(shown, problem, budget), kIconError, kButtonsOk);
+      DisplayMsg(OpenFailedText(shown, problem, budget, needed), kIconError, kButtonsOk);
   }
 }
 
