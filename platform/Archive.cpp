@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -483,7 +484,7 @@ TZipReader::TZipReader(const fs::path& archive, TZipReadOptions options)
     : options_(std::move(options)), label_(Quoted(archive.string())) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(archive, ec);
-  maxTotalBytes_ = options_.MaxTotalBytes != 0 ? options_.MaxTotalBytes : UnpackByteBudget(ec ? 0 : size);
+  archiveBytes_ = ec ? 0 : size;
   int code = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
   if (!za) {
@@ -497,7 +498,7 @@ TZipReader::TZipReader(const fs::path& archive, TZipReadOptions options)
 
 TZipReader::TZipReader(std::vector<std::uint8_t> bytes, TZipReadOptions options)
     : options_(std::move(options)), label_("in memory"), bytes_(std::move(bytes)) {
-  maxTotalBytes_ = options_.MaxTotalBytes != 0 ? options_.MaxTotalBytes : UnpackByteBudget(bytes_.size());
+  archiveBytes_ = bytes_.size();
   zip_error_t error;
   zip_error_init(&error);
   // The buffer is borrowed by libzip: bytes_ lives as long as the archive.
@@ -556,6 +557,24 @@ void TZipReader::Inspect() {
       m.Problem = KindProblem(za, i, st);
     members_.push_back(std::move(m));
   }
+  // Members whose data would overlap could each claim the same few bytes of
+  // a bomb; the members of a sound archive never take more than it holds.
+  std::uint64_t compressed = 0;
+  for (const TZipMember& m : members_) {
+    compressed += std::min<std::uint64_t>(m.CompressedSize, archiveBytes_ + 1);
+    unpackedBytes_ += std::min(m.Size, ~std::uint64_t{0} - unpackedBytes_);
+  }
+  if (compressed > archiveBytes_) {
+    error_ = "Archive " + label_ + " is damaged: its members claim " + std::to_string(compressed) +
+             " bytes of data, more than its " + std::to_string(archiveBytes_) + " bytes";
+    openFault_ = TZipFault::Failed;
+    archive_.reset();
+    members_.clear();
+    unpackedBytes_ = 0;
+    return;
+  }
+  maxTotalBytes_ = UnpackByteBudget(members_);
+  if (options_.MaxTotalBytes != 0) maxTotalBytes_ = std::min(maxTotalBytes_, options_.MaxTotalBytes);
 }
 
 const TZipMember* TZipReader::Find(std::string_view name, std::uint64_t& index) const {
@@ -666,7 +685,48 @@ std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& memb
   return {};
 }
 
+// Bytes the disk of the open folder lets us write; nothing when the system
+// does not say.
+std::optional<std::uint64_t> AvailableBytes(int dirFd) {
+  struct statvfs st {};
+  if (fstatvfs(dirFd, &st) != 0) return std::nullopt;
+  const auto blocks = static_cast<std::uint64_t>(st.f_bavail), size = static_cast<std::uint64_t>(st.f_frsize);
+  return size != 0 && blocks > ~std::uint64_t{0} / size ? ~std::uint64_t{0} : blocks * size;
+}
+
+// Why writing these members into the folder open at dirFd is refused before
+// a byte is written: a member that inflates beyond its bound, all of them
+// beyond the budget, or a disk without the room. Empty when none of these.
+TZipResult BudgetRefusal(std::span<const TZipMember* const> members, std::uint64_t budget,
+                         std::uint64_t keepFree, int dirFd, const std::string& label,
+                         const std::string& folderLabel) {
+  std::uint64_t total = 0;
+  for (const TZipMember* m : members) {
+    if (m->Size > MemberUnpackBound(*m))
+      return Failure("Archive " + label + " is refused: member " + Quoted(m->Name) + " would unpack to " +
+                         std::to_string(m->Size) + " bytes from " + std::to_string(m->CompressedSize) +
+                         ", more than data of ours inflates to",
+                     TZipFault::OverBudget);
+    if (m->Size > budget - total)
+      return Failure("Archive " + label + " would unpack to more than " + std::to_string(budget) + " bytes",
+                     TZipFault::OverBudget);
+    total += m->Size;
+  }
+  const std::optional<std::uint64_t> available = AvailableBytes(dirFd);
+  if (available && (*available < keepFree || total > *available - keepFree))
+    return Failure("Archive " + label + " needs " + std::to_string(total) + " bytes in " + folderLabel +
+                       ", and only " + std::to_string(*available) + " are free",
+                   TZipFault::NoDiskSpace);
+  return {};
+}
+
 }  // namespace
+
+std::uint64_t UnpackByteBudget(std::span<const TZipMember> members) {
+  std::uint64_t budget = kUnpackFloorBytes;
+  for (const TZipMember& m : members) budget += std::min(MemberUnpackShare(m), ~std::uint64_t{0} - budget);
+  return budget;
+}
 
 TZipData TZipReader::ReadMember(std::string_view name, std::uint64_t maxBytes) {
   TZipData data;
@@ -710,33 +770,36 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
   if (!member->Problem.empty())
     return Failure("Member " + Quoted(member->Name) + " of " + label_ +
                    " cannot be extracted: " + member->Problem);
-  if (member->Size > maxTotalBytes_)
-    return Failure("Member " + Quoted(member->Name) + " of " + label_ +
-                       " is too large to extract (more than " + std::to_string(maxTotalBytes_) + " bytes)",
-                   TZipFault::OverBudget);
   const std::string folderLabel = Quoted(folder.string());
   UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dirFd) return Failure("Cannot open folder " + folderLabel + ": " + SystemText(errno));
+  const TZipMember* const one[] = {member};
+  if (TZipResult refused =
+          BudgetRefusal(one, maxTotalBytes_, options_.KeepFreeBytes, dirFd.Get(), label_, folderLabel);
+      !refused.Ok())
+    return refused;
   return Failure(WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name),
                                 folderLabel, nullptr));
 }
 
 TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEvent& progress) {
   if (!IsOpen()) return Failure(error_, openFault_);
-  std::uint64_t total = 0;
+  std::vector<const TZipMember*> all;
+  all.reserve(members_.size());
   for (const TZipMember& m : members_) {
     if (!m.Problem.empty())
       return Failure("Archive " + label_ + " is refused: member " + Quoted(m.Name) +
                      " cannot be extracted: " + m.Problem);
-    if (m.Size > maxTotalBytes_ - total)
-      return Failure(
-          "Archive " + label_ + " would unpack to more than " + std::to_string(maxTotalBytes_) + " bytes",
-          TZipFault::OverBudget);
-    total += m.Size;
+    all.push_back(&m);
   }
   const std::string folderLabel = Quoted(folder.string());
   UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dirFd) return Failure("Cannot open folder " + folderLabel + ": " + SystemText(errno));
+  if (TZipResult refused =
+          BudgetRefusal(all, maxTotalBytes_, options_.KeepFreeBytes, dirFd.Get(), label_, folderLabel);
+      !refused.Ok())
+    return refused;
+  const std::uint64_t total = unpackedBytes_;
 
   ProgressReporter reporter(progress);
   reporter.Begin(static_cast<std::int64_t>(members_.size()), static_cast<std::int64_t>(total));

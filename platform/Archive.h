@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,9 @@ using TZipProgressEvent = std::function<void(const TZipProgress&)>;
 
 // What kind of failure a result is, so that the caller can pick the message
 // of its language table: an archive beyond the unpack budget, one that holds
-// too many members and an extraction the user cancelled each have their own.
-enum class TZipFault { None, Failed, OverBudget, TooManyMembers, Cancelled };
+// too many members, one that needs more disk space than is free and an
+// extraction the user cancelled each have their own.
+enum class TZipFault { None, Failed, OverBudget, TooManyMembers, NoDiskSpace, Cancelled };
 
 // A failure carries an English description for the log and the detail of a
 // message; the user-facing message comes from the language table.
@@ -87,24 +89,45 @@ struct TZipAddOptions {
 
 // The unpack budget: what opening one archive may cost, the same in the board
 // and the player. A small archive can claim or inflate to gigabytes, and a
-// few bytes of picture can become a page bitmap of any height, so an open
-// writes at most kUnpackRatio times the archive's own size (but never less
-// than kUnpackFloorBytes, which any document of records opens within, and
-// never more than kUnpackCapBytes), unpacks at most kMaxUnpackMembers
-// members, and makes no page picture of more than kPagePictureScreens
+// few bytes of picture can become a page bitmap of any height. What an
+// archive may unpack to is earned member by member: a stored member its own
+// size, any other at most kMemberUnpackRatio times its compressed size.
+// Deflate at level 9 packs the board's own members far less tightly (the
+// XML twins and record files of a drawn lesson about 5 to 12 times, a
+// drawing made of one stroke repeated up to about 60 times, pictures and
+// media not at all), while deflate itself reaches about 1032 times, which
+// only data made to inflate comes near. Every archive may unpack
+// kUnpackFloorBytes beyond what its members earn, so that a small file of
+// unusually repetitive data (a page list naming one page again and again)
+// still opens; no single member may use more than the floor and its own
+// share. Whatever the budget, an extraction must leave kUnpackKeepFreeBytes
+// free on the disk it writes to. An archive holds at most kMaxUnpackMembers
+// members, and no page picture is made of more than kPagePictureScreens
 // screens of the page it is shown on.
-inline constexpr std::uint64_t kUnpackRatio = 4;
+inline constexpr std::uint64_t kMemberUnpackRatio = 128;
 inline constexpr std::uint64_t kUnpackFloorBytes = std::uint64_t{256} << 20;
-inline constexpr std::uint64_t kUnpackCapBytes = std::uint64_t{16} << 30;
+inline constexpr std::uint64_t kUnpackKeepFreeBytes = std::uint64_t{64} << 20;
 inline constexpr std::uint64_t kMaxUnpackMembers = 65535;
 inline constexpr int kPagePictureScreens = 4;
 
-// Bytes an open of an archive of that size may write.
-[[nodiscard]] constexpr std::uint64_t UnpackByteBudget(std::uint64_t archiveBytes) {
-  const std::uint64_t scaled =
-      archiveBytes > kUnpackCapBytes / kUnpackRatio ? kUnpackCapBytes : archiveBytes * kUnpackRatio;
-  return scaled < kUnpackFloorBytes ? kUnpackFloorBytes : scaled;
+// What the member earns towards the budget: its compressed size when it is
+// stored, kMemberUnpackRatio times that otherwise.
+[[nodiscard]] constexpr std::uint64_t MemberUnpackShare(const TZipMember& member) {
+  if (member.Method == TZipMethod::Stored) return member.CompressedSize;
+  constexpr std::uint64_t kMax = ~std::uint64_t{0};
+  return member.CompressedSize > kMax / kMemberUnpackRatio ? kMax
+                                                           : member.CompressedSize * kMemberUnpackRatio;
 }
+
+// The most the member may unpack to: the floor and its own share.
+[[nodiscard]] constexpr std::uint64_t MemberUnpackBound(const TZipMember& member) {
+  const std::uint64_t share = MemberUnpackShare(member);
+  return share > ~kUnpackFloorBytes ? ~std::uint64_t{0} : kUnpackFloorBytes + share;
+}
+
+// Bytes an extraction of all these members may write: the floor and the
+// shares of every member.
+[[nodiscard]] std::uint64_t UnpackByteBudget(std::span<const TZipMember> members);
 
 // Pixels a page picture may have once it is made for a page of pageWidth x
 // pageHeight (the board, or the note size of a lesson); 0 for an empty page.
@@ -117,10 +140,15 @@ inline constexpr int kPagePictureScreens = 4;
 // refused rather than trusted.
 struct TZipReadOptions {
   std::uint64_t MaxMembers = kMaxUnpackMembers;
-  // Uncompressed bytes one extraction of all members may write, counted both
-  // from the declared sizes before anything is written and from the bytes
-  // actually inflated; 0 for the unpack budget of the archive's own size.
+  // A bound below the unpack budget on the uncompressed bytes one extraction
+  // of all members may write; 0 for the unpack budget alone. Both are
+  // counted from the declared sizes before anything is written, and the
+  // bytes actually inflated never exceed what a member declares.
   std::uint64_t MaxTotalBytes = 0;
+  // What an extraction leaves free on the disk of the folder it writes to:
+  // members that would take more are refused with TZipFault::NoDiskSpace
+  // before anything is written.
+  std::uint64_t KeepFreeBytes = kUnpackKeepFreeBytes;
   // Asked between stretches of an extraction; true ends it with
   // TZipFault::Cancelled (members finished so far stay, as after a failure).
   std::function<bool()> Cancelled;
@@ -172,9 +200,11 @@ class TZipReader {
   // when it is open.
   TZipFault OpenFault() const { return openFault_; }
   bool IsOpen() const { return error_.empty(); }
-  // The bound of ExtractAll: MaxTotalBytes as given, or the unpack budget of
-  // the archive's size.
+  // The bound of ExtractAll before the disk is asked: the unpack budget of
+  // the members, or MaxTotalBytes when that is given and smaller.
   std::uint64_t MaxTotalBytes() const { return maxTotalBytes_; }
+  // What all members unpack to, as declared.
+  std::uint64_t UnpackedBytes() const { return unpackedBytes_; }
   const std::vector<TZipMember>& Members() const { return members_; }
 
   // The member whose name equals `name` without regard to letter case (an
@@ -185,16 +215,20 @@ class TZipReader {
 
   // The member matched as in ReadMember written into `folder` under the name
   // asked for (so the caller finds it where it looks), replacing a regular
-  // file of that name. `name` must be a plain name.
+  // file of that name. `name` must be a plain name. Refused, before
+  // anything is written, as ExtractAll refuses the one member.
   TZipResult ExtractMember(std::string_view name, const std::filesystem::path& folder);
 
   // Every member written into `folder` (which must exist) under its own
   // name, replacing regular files of the same name. Refused as a whole,
-  // before anything is written, when any member has a Problem or the
-  // declared sizes exceed MaxTotalBytes() (TZipFault::OverBudget). Each member is written to a
-  // temporary file and renamed into place once complete, so a damaged
-  // member never appears under its name; members finished before a failure
-  // stay.
+  // before anything is written, when any member has a Problem, when the
+  // members' compressed sizes add up to more than the archive holds (they
+  // would share data), when a member declares more than MemberUnpackBound
+  // or all of them more than MaxTotalBytes() (TZipFault::OverBudget), and
+  // when they would not leave KeepFreeBytes free on the folder's disk
+  // (TZipFault::NoDiskSpace). Each member is written to a temporary file and
+  // renamed into place once complete, so a damaged member never appears
+  // under its name; members finished before a failure stay.
   TZipResult ExtractAll(const std::filesystem::path& folder, const TZipProgressEvent& progress = {});
 
  private:
@@ -209,7 +243,9 @@ class TZipReader {
   std::vector<TZipMember> members_;
   std::string error_;
   TZipFault openFault_ = TZipFault::None;
+  std::uint64_t archiveBytes_ = 0;
   std::uint64_t maxTotalBytes_ = 0;
+  std::uint64_t unpackedBytes_ = 0;
 };
 
 // One-call forms of the reader for an archive file.

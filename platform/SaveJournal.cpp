@@ -1,7 +1,8 @@
 // The journal is a list of absolute paths, each ended by a NUL byte (a file
-// name may hold a line break, never a NUL). An entry is appended and synced
-// before the temporary file receives data; it is dropped by writing the rest
-// of the list to a new file renamed over the journal.
+// name may hold a line break, never a NUL); a staging folder's path ends
+// with a "/". An entry is appended and synced before the temporary file or
+// folder receives data; it is dropped by writing the rest of the list to a
+// new file renamed over the journal.
 #include "platform/SaveJournal.h"
 
 #include <dirent.h>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
+
+#include "platform/Folders.h"
 
 namespace veltra::platform {
 
@@ -92,7 +95,49 @@ bool RemoveOwnFile(const fs::path& file) {
   return unlink(file.c_str()) == 0;
 }
 
+// Removes the regular files of this user directly in the folder, and the
+// folder once nothing else is left in it. The folder is opened without
+// following a link, and its files are named relative to that descriptor,
+// so that nothing outside it is reached whatever is renamed meanwhile.
+bool RemoveStagingFolder(const fs::path& folder) {
+  if (!folder.is_absolute() || !IsStagingFolderName(folder.filename().string()) ||
+      !IsPrivateFolder(folder.parent_path()))
+    return false;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+    close(fd);
+    return false;
+  }
+  // The listing gets a descriptor of its own; fd stays for the removals.
+  const int listFd = dup(fd);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(listFd >= 0 ? fdopendir(listFd) : nullptr, closedir);
+  if (!dir) {
+    if (listFd >= 0) close(listFd);
+    close(fd);
+    return false;
+  }
+  std::vector<std::string> files;
+  while (const dirent* item = readdir(dir.get())) {
+    const std::string name = item->d_name;
+    struct stat file {};
+    if (name == "." || name == ".." || fstatat(fd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(file.st_mode) && file.st_uid == geteuid()) files.push_back(name);
+  }
+  dir.reset();
+  for (const std::string& name : files) unlinkat(fd, name.c_str(), 0);
+  close(fd);
+  return rmdir(folder.c_str()) == 0;
+}
+
 }  // namespace
+
+bool IsStagingFolderName(std::string_view name) {
+  constexpr std::string_view kPrefix = "$tmp_";
+  return name.size() > kPrefix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
+         name.find('/') == std::string_view::npos;
+}
 
 bool IsSaveTempName(std::string_view name) {
   // "." + something + "." + six letters or digits.
@@ -104,24 +149,27 @@ bool IsSaveTempName(std::string_view name) {
   return std::all_of(body.begin() + static_cast<std::ptrdiff_t>(dot + 1), body.end(), IsAsciiAlnum);
 }
 
-TSaveJournalEntry::TSaveJournalEntry(fs::path journal, fs::path temp)
-    : journal_(std::move(journal)), temp_(std::move(temp)) {
-  if (journal_.empty() || temp_.empty()) return;
+TSaveJournalEntry::TSaveJournalEntry(fs::path journal, fs::path temp, TSaveJournalKind kind)
+    : journal_(std::move(journal)) {
+  if (journal_.empty() || temp.empty()) return;
   std::error_code ec;
-  temp_ = fs::absolute(temp_, ec);
+  fs::path absolute = fs::absolute(temp, ec).lexically_normal();
   if (ec) return;
+  if (!absolute.has_filename()) absolute = absolute.parent_path();
+  entry_ = absolute.string();
+  if (kind == TSaveJournalKind::StagingFolder) entry_.push_back('/');
   const int fd = open(journal_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  std::string entry = temp_.string();
-  entry.push_back('\0');
-  listed_ = WriteAll(fd, entry) && fsync(fd) == 0;
+  std::string line = entry_;
+  line.push_back('\0');
+  listed_ = WriteAll(fd, line) && fsync(fd) == 0;
   close(fd);
 }
 
 TSaveJournalEntry::~TSaveJournalEntry() {
   if (!listed_) return;
   std::vector<std::string> entries = ReadEntries(journal_);
-  const auto it = std::find(entries.begin(), entries.end(), temp_.string());
+  const auto it = std::find(entries.begin(), entries.end(), entry_);
   if (it != entries.end()) entries.erase(it);
   WriteEntries(journal_, entries);
 }
@@ -129,6 +177,11 @@ TSaveJournalEntry::~TSaveJournalEntry() {
 std::vector<fs::path> SweepSaveJournal(const fs::path& journal) {
   std::vector<fs::path> removed;
   for (const std::string& entry : ReadEntries(journal)) {
+    if (entry.size() > 1 && entry.back() == '/') {
+      const fs::path folder(entry.substr(0, entry.size() - 1));
+      if (RemoveStagingFolder(folder)) removed.push_back(folder);
+      continue;
+    }
     const fs::path temp(entry);
     const std::string name = temp.filename().string();
     if (!temp.is_absolute() || !IsSaveTempName(name)) continue;
@@ -144,6 +197,10 @@ std::vector<fs::path> SweepSaveJournal(const fs::path& journal) {
   }
   std::error_code ec;
   fs::remove(journal, ec);
+  // A journal being rewritten when the process died.
+  fs::path next = journal;
+  next += ".new";
+  if (fs::is_regular_file(fs::symlink_status(next, ec))) fs::remove(next, ec);
   return removed;
 }
 

@@ -21,6 +21,7 @@ constexpr TPlayerText kTexts[] = {
     {u"Messages", 100},   {u"Messages", 102},   {u"Messages", 103},   {u"Messages", 104},
     {u"Messages", 106},   {u"Messages", 107},   {u"Messages", 108},   {u"Messages", 109},
     {u"Messages", 110},   {u"Messages", 111},   {u"Messages", 112},   {u"Messages", 113},
+    {u"Messages", 114},
     {u"Print", 600},      {u"Print", 601},      {u"Print", 602},      {u"Print", 603},
     {u"Print", 604},      {u"Print", 605},
     {u"Progress", 1100},  {u"Progress", 1101},  {u"Progress", 1104},
@@ -64,6 +65,8 @@ constexpr std::u16string_view kMediaDamaged =
 
 constexpr std::u16string_view kOverUnpackBudget =
     u"This file cannot be opened: its contents would take more disk space than a file of its size may.";
+constexpr std::u16string_view kNoDiskSpace =
+    u"This file cannot be opened: its contents need more disk space than is free.";
 constexpr std::u16string_view kNoSoundOutput = u"No sound output is available: the lesson plays without sound.";
 constexpr std::u16string_view kBookmarksNotStored =
     u"The bookmarks of this lesson cannot be saved in its file: it is read-only, was opened from the web or has "
@@ -89,6 +92,8 @@ std::u16string_view DefaultOf(const TPlayerText& t) {
       return kBookmarksNotStored;
     case 113:
       return kBookmarksWriteFailed;
+    case 114:
+      return kNoDiskSpace;
     default:
       return {};
   }

@@ -86,6 +86,7 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 172, u"The file cannot be opened: its contents would take more than %s of disk space."},
     {u"Messages", 173, u"The file cannot be opened: it holds more than %s files."},
     {u"Messages", 174, u"The file cannot be opened: one of its pages is a picture too large for the board."},
+    {u"Messages", 175, u"The file cannot be opened: its contents need %s of disk space, and less is free."},
     {u"Messages", 185, u"The picture cannot be inserted: it cannot be read as a picture or kept with the document."},
     {u"Messages", 186, u"The picture cannot be inserted: it is too large for the board."},
     // Add Gallery
@@ -382,7 +383,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 330);
+static_assert(kTextCount == 331);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -147,6 +147,7 @@ enum class TOpenFault {
   BadPage,         // a page image that cannot be read or written
   OverBudget,      // the archive unpacks to more than the unpack budget
   TooManyMembers,  // the archive holds more members than the unpack budget
+  NoDiskSpace,     // the members would not fit the free space of the disk
   PageTooLarge,    // a page picture would be larger than the page's pixel budget
   Cancelled,       // the user cancelled the open
 };

@@ -196,6 +196,8 @@ TOpenProblem UnpackProject(platform::TZipReader& archive, const fs::path& folder
         return TOpenFault::OverBudget;
       case platform::TZipFault::TooManyMembers:
         return TOpenFault::TooManyMembers;
+      case platform::TZipFault::NoDiskSpace:
+        return TOpenFault::NoDiskSpace;
       case platform::TZipFault::Cancelled:
         return TOpenFault::Cancelled;
       default:

@@ -197,9 +197,10 @@ void TfrmPlayerMain::ExtractContents(const std::u16string& FileName) {
   const platform::TZipResult extracted =
       reader.ExtractAll(std::filesystem::path(WorkFolder), [this](const platform::TZipProgress& p) { ZipProgress(p); });
   if (!extracted.Ok())
-    throw std::runtime_error(extracted.Fault == platform::TZipFault::OverBudget
-                                 ? platform::Utf16ToUtf8(Lang(u"Messages", 110))
-                                 : extracted.Error);
+    throw std::runtime_error(
+        extracted.Fault == platform::TZipFault::OverBudget    ? platform::Utf16ToUtf8(Lang(u"Messages", 110))
+        : extracted.Fault == platform::TZipFault::NoDiskSpace ? platform::Utf16ToUtf8(Lang(u"Messages", 114))
+                                                              : extracted.Error);
   // 4.-5.
   ContentsInfo = probe.Info;
   ContentsVersion = static_cast<std::uint8_t>(probe.Kind);
