@@ -58,6 +58,9 @@ class TfrmFloatNote;
 class TfrmFloatRec;
 class TfrmFloatZoom;
 class TfrmFloatMain;
+class TBoardNotice;
+class TDurableRecording;
+struct TJournalState;
 class TfrmNavi;
 class TPaintBox;
 class TfrmGallery;  // board/uGallery.h
@@ -471,6 +474,16 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int Fms = 10;
   int FCounter = -1;
   platform::TTimer tmrRec;
+  // The notice over the page (a lost device, the disk filling up); null
+  // until the first notice.
+  [[nodiscard]] TBoardNotice* Notice() const { return FNotice; }
+  // The folder the running recording is kept in as it goes (empty when none).
+  [[nodiscard]] std::filesystem::path RecordingFolder() const;
+  // The root of the folders of recordings kept as they go.
+  [[nodiscard]] static std::filesystem::path RecordingsRoot();
+  // Offers, one by one, the recordings an earlier run did not finish
+  // (board/canvas/Recovery.cpp).
+  void OfferRecordingRecovery();
   // ---- end of recording control ----
 
   // ---- Zoom, scroll and coordinates (board/canvas/Zoom.cpp) ----
@@ -523,9 +536,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // ---- Project and contents files (board/canvas/Files.cpp) ----
   // Saves the document as a project (iType 0) or a contents file (iType 1,
   // at the end of a recording). True when the file was written; on failure
-  // the user has been told, a previous file of that name is unchanged and a
-  // contents file's recording is kept.
-  bool SaveDoc(const std::u16string& Filename, int iType);
+  // the user has been told (unless ReportFailure is false: the caller tries
+  // elsewhere), a previous file of that name is unchanged and a contents
+  // file's recording is kept.
+  bool SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure = true);
   // Reads the project's version: True to go on opening OpenName ("" for
   // Filename itself, "1" for Filename with the short master records, or the
   // upgraded copy). False, after any message, to keep the current document.
@@ -866,6 +880,40 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void ShowBlankPage();
   std::unique_ptr<TVideoCap> FVideoCap;
   std::unique_ptr<platform::TMultimediaTimer> FRecTimer;
+  // The recording kept on disk as it goes, and what keeps it up to date.
+  std::unique_ptr<TDurableRecording> FDurable;
+  bool BeginDurableRecording(std::string& error);
+  void FinishDurableRecording();
+  // Every tick of the recording clock: the journal and the free space.
+  void KeepRecordingRunning();
+  void QueueAutoStop(const std::string& reason);
+  [[nodiscard]] TJournalState JournalStateNow() const;
+  [[nodiscard]] std::filesystem::path SaveFolderPath() const;
+  void ClosePreviewWindow();
+  // Journals what changed (throttled unless Force); false when the disk
+  // refused it, with the reason.
+  bool KeepRecordingOnDisk(bool Force, std::string& error);
+  // Watches the free space of the folders the recording writes.
+  void CheckRecordingSpace();
+  void WMGraphNotify(platform::TMessage& message);
+  // The recording stopped by itself (a write failed): saves what was
+  // recorded where there is room and tells why.
+  void AutoStopRecording(const std::string& reason);
+  // Puts the recording's media where the contents save takes it.
+  bool StageRecordedMedia(const std::filesystem::path& saveFolder, std::string& error);
+  // After the contents file of a recording was written: the question to
+  // play it, and the hand-over to the player.
+  void OfferPlayer();
+  void ShowNotice(const std::u16string& text);
+  // Rebuilds a recording an earlier run left and saves its contents file.
+  bool RestoreInterruptedRecording(const std::filesystem::path& folder, std::u16string& savedAs, std::string& error);
+  TBoardNotice* FNotice = nullptr;
+  std::int64_t FLastKeepMs = 0;   // steady-clock ms of the last journal sync
+  std::int64_t FLastSpaceMs = 0;  // steady-clock ms of the last free-space check
+  std::int64_t FRecBytesPerSecond = 0;  // what the recording writes, from its profile
+  bool FRecoveryOffered = false;
+  bool FSpaceNotice = false;     // the notice shows the free space
+  std::string FAutoStopReason;   // set while a stop by itself is queued
   bool FPauseQuestionQueued = false;
   bool FPlayerSeen = false;
   std::int64_t FPlayerWatchStart = 0;  // PlayerWatchClock milliseconds

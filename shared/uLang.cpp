@@ -89,6 +89,17 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 175, u"The file cannot be opened: its contents need %s of disk space, and less is free."},
     {u"Messages", 185, u"The picture cannot be inserted: it cannot be read as a picture or kept with the document."},
     {u"Messages", 186, u"The picture cannot be inserted: it is too large for the board."},
+    {u"Messages", 187, u"A recording of %s, %s long, was interrupted. Recover it?"},
+    {u"Messages", 188, u"Keep the interrupted recording to be offered again at the next start? \"No\" deletes it."},
+    {u"Messages", 189, u"The recording was recovered and saved as %s."},
+    {u"Messages", 190, u"The interrupted recording could not be recovered: %s. It is kept and offered again at the next start."},
+    {u"Messages", 191, u"Little disk space is left: about %d minutes of recording."},
+    {u"Messages", 192, u"The microphone was lost. The recording goes on with silence until it comes back."},
+    {u"Messages", 193, u"The camera was lost. The recording goes on with its last picture until it comes back."},
+    {u"Messages", 194, u"The microphone is back: the recording takes its sound again."},
+    {u"Messages", 195, u"The camera is back: the recording takes its picture again."},
+    {u"Messages", 196, u"The recording stopped by itself: %s. What was recorded was saved as %s."},
+    {u"Messages", 197, u"The recording stopped by itself: %s. What was recorded could not be saved; it is kept and offered again at the next start."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -383,7 +394,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 331);
+static_assert(kTextCount == 342);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

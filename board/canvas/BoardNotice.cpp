@@ -11,8 +11,9 @@ TBoardNotice::TBoardNotice(QWidget* parent) : QLabel(parent) {
   setMargin(10);
   // Plain colours of its own: the board's style and the page colour must not
   // make it unreadable.
-  setStyleSheet(QStringLiteral("QLabel#BoardNotice { background: #fff4c2; color: #000000;"
-                               " border: 2px solid #c89b00; font-size: 16px; }"));
+  setStyleSheet(
+      QStringLiteral("QLabel#BoardNotice { background: #fff4c2; color: #000000;"
+                     " border: 2px solid #c89b00; font-size: 16px; }"));
   setCursor(Qt::ArrowCursor);
   hide();
 }
@@ -24,7 +25,9 @@ void TBoardNotice::Show(const std::u16string& text) {
   raise();
 }
 
-std::u16string TBoardNotice::Shown() const { return isVisible() ? text().toStdU16String() : std::u16string(); }
+std::u16string TBoardNotice::Shown() const {
+  return isVisible() ? text().toStdU16String() : std::u16string();
+}
 
 void TBoardNotice::mousePressEvent(QMouseEvent* event) {
   event->accept();

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QLabel>
-
 #include <string>
 
 namespace veltra {

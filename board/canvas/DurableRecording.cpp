@@ -20,9 +20,9 @@ constexpr double kClockStep = 1.0;
 
 bool WorthWriting(const std::optional<TJournalState>& last, const TJournalState& now) {
   if (!last) return true;
-  return last->CurrNote != now.CurrNote || last->Paused != now.Paused || last->NoteFileList != now.NoteFileList ||
-         last->StrDataList != now.StrDataList || now.CurrMediaPos - last->CurrMediaPos >= kClockStep ||
-         now.CurrMediaPos < last->CurrMediaPos;
+  return last->CurrNote != now.CurrNote || last->Paused != now.Paused ||
+         last->NoteFileList != now.NoteFileList || last->StrDataList != now.StrDataList ||
+         now.CurrMediaPos - last->CurrMediaPos >= kClockStep || now.CurrMediaPos < last->CurrMediaPos;
 }
 
 }  // namespace
@@ -65,8 +65,8 @@ bool TDurableRecording::Sync(TDocumentView doc, const TJournalState& state, cons
   }
   // The page files first: a state that names a page is only worth writing
   // once its file is kept with the recording.
-  const bool listsChanged =
-      !FLastState || FLastState->NoteFileList != state.NoteFileList || FLastState->StrDataList != state.StrDataList;
+  const bool listsChanged = !FLastState || FLastState->NoteFileList != state.NoteFileList ||
+                            FLastState->StrDataList != state.StrDataList;
   if (listsChanged && !FFolder.KeepFiles(workArea, FilesOf(state), error)) return false;
   FDocument.Sync(doc, FStart.CodePage, *FWriter);
   if (WorthWriting(FLastState, state)) {

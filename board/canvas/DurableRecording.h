@@ -34,20 +34,20 @@ class TDurableRecording {
   // Makes the folder below `root`, journals the start, the document and the
   // state, and keeps the page files of the state's lists from `workArea`.
   // False, with the reason, when any of it fails; then nothing is left.
-  [[nodiscard]] bool Begin(const std::filesystem::path& root, const std::u16string& name, const TJournalStart& start,
-                           TDocumentView doc, const TJournalState& state, const std::filesystem::path& workArea,
-                           std::string& error);
+  [[nodiscard]] bool Begin(const std::filesystem::path& root, const std::u16string& name,
+                           const TJournalStart& start, TDocumentView doc, const TJournalState& state,
+                           const std::filesystem::path& workArea, std::string& error);
 
   // Journals what changed since the last call and hands it to the kernel.
   // False, with the reason, when the journal or a page file cannot be
   // written (a full disk).
-  [[nodiscard]] bool Sync(TDocumentView doc, const TJournalState& state, const std::filesystem::path& workArea,
-                          std::string& error);
+  [[nodiscard]] bool Sync(TDocumentView doc, const TJournalState& state,
+                          const std::filesystem::path& workArea, std::string& error);
 
   // The recording ended: the last changes, an End entry, everything made
   // durable. The folder stays (with its lock let go) until Discard.
-  [[nodiscard]] bool Finish(TDocumentView doc, const TJournalState& state, const std::filesystem::path& workArea,
-                            std::string& error);
+  [[nodiscard]] bool Finish(TDocumentView doc, const TJournalState& state,
+                            const std::filesystem::path& workArea, std::string& error);
 
   // Deletes the folder: the recording is in a contents file, or the teacher
   // gave it up.

@@ -3,23 +3,12 @@
 // drawing event with the media position, the time overlay, the stop that
 // saves the contents file, and the hand-over to the player and the board's
 // return when the player closes.
-#include "board/uCanvas.h"
-
-#include "board/canvas/PaintBox.h"
-#include "board/uFloatMain.h"
-#include "board/uFloatRec.h"
-#include "board/uPreviewVideo.h"
-#include "board/uScreenEncoder.h"
-#include "board/uSelRecType.h"
-#include "board/uVideoCap.h"
-#include "platform/Dialogs.h"
-#include "shared/uLang.h"
-#include "shared/uRunOsk.h"
-#include "shared/uTrace.h"
+#include <stdlib.h>
 
 #include <QAction>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -30,10 +19,29 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
-
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "board/canvas/BoardNotice.h"
+#include "board/canvas/DocumentFiles.h"
+#include "board/canvas/DurableRecording.h"
+#include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatRec.h"
+#include "board/uPreviewVideo.h"
+#include "board/uScreenEncoder.h"
+#include "board/uSelRecType.h"
+#include "board/uVideoCap.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/MediaProfile.h"
+#include "platform/MediaRecorder.h"
+#include "shared/uLang.h"
+#include "shared/uRunOsk.h"
+#include "shared/uTrace.h"
 
 namespace veltra {
 
@@ -48,18 +56,54 @@ constexpr int kYes = 6, kNo = 7;
 constexpr int kParkedLeft = -20000;
 constexpr int kTimeWidth = 74, kTimeHeight = 40;
 
-fs::path PathOf(const std::u16string& text) { return fs::path(text); }
+fs::path PathOf(const std::u16string& text) {
+  return fs::path(text);
+}
 
-std::u16string Text(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
+std::u16string Text(const std::string& utf8) {
+  return QString::fromStdString(utf8).toStdU16String();
+}
 
 void PutInt32(std::size_t offset, std::int32_t value) {
   std::uint32_t v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) ContentsHeader[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    ContentsHeader[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // The media file a recording of the kind writes into the save folder.
 fs::path MediaFile(int kind) {
   return PathOf(SaveArea) / (kind == 2 ? fs::path(u"$Video.wmv") : fs::path(u"$Audio.wma"));
+}
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// How often the journal takes in what changed, and how often the free space
+// is looked at.
+constexpr std::int64_t kKeepEveryMs = 250;
+constexpr std::int64_t kSpaceEveryMs = 5000;
+// Below this much recording time left on a disk, the board says so.
+constexpr std::int64_t kSpaceWarnSeconds = 5 * 60;
+
+std::u16string Replaced(std::u16string text, std::u16string_view what, const std::u16string& with) {
+  const std::size_t at = text.find(what);
+  if (at != std::u16string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+// Bytes a second the recording of the profile writes (sound and picture),
+// with room for the container; a profile that cannot be read counts as the
+// default sound.
+std::int64_t BytesPerSecond(const fs::path& profile) {
+  const platform::TProfileReadResult read = platform::ReadMediaProfile(profile);
+  std::int64_t bits = 0;
+  if (read.Profile.Audio) bits += read.Profile.Audio->BitRate;
+  if (read.Profile.Video) bits += read.Profile.Video->BitRate;
+  if (bits <= 0) bits = platform::DefaultAudioStream().BitRate;
+  return bits / 8 + bits / 80 + 1;
 }
 
 }  // namespace
@@ -71,6 +115,7 @@ void TfrmCanvas::SetupRecording() {
   VideoCap = FVideoCap.get();
   OnMessage(WM_RECORD_TICK, [this](platform::TMessage& m) { WMRecordTick(m); });
   OnMessage(WM_PLAYER_CLOSED, [this](platform::TMessage& m) { WMPlayerClosed(m); });
+  OnMessage(WM_GRAPHNOTIFY, [this](platform::TMessage& m) { WMGraphNotify(m); });
   tmrRec.SetEnabled(false);
   tmrRec.SetInterval(1000);
   tmrRec.SetOnTimer([this] { tmrRecTimer(); });
@@ -91,18 +136,20 @@ void TfrmCanvas::ListCaptureDevices() {
   GetDeviceList(TDeviceCategory::VideoInput, VideoDeviceList);
 }
 
-void TfrmCanvas::BindScreenEncoder() { ::veltra::BindScreenEncoder(FProgramFolder); }
+void TfrmCanvas::BindScreenEncoder() {
+  ::veltra::BindScreenEncoder(FProgramFolder);
+}
 
 // ---------------------------------------------------------------- state
 
 void TfrmCanvas::SetFileMenusEnabled(bool Enabled) {
-  for (QAction* a : {mnuNew, mnuOpen, mnuSave, mnuSaveas, mnuSaveNote, mnuPrintNote, mnuTools, mnuPosition, mnuConfig,
-                     mnuSendFile})
+  for (QAction* a : {mnuNew, mnuOpen, mnuSave, mnuSaveas, mnuSaveNote, mnuPrintNote, mnuTools, mnuPosition,
+                     mnuConfig, mnuSendFile})
     SetCommandEnabled(a, Enabled);
   if (FloatMain)
     for (QAction* a : {FloatMain->mnuNew, FloatMain->mnuOpen, FloatMain->mnuSave, FloatMain->mnuSaveas,
-                       FloatMain->mnuSaveNote, FloatMain->mnuPrintNote, FloatMain->mnuTools, FloatMain->mnuPosition,
-                       FloatMain->mnuConfig, FloatMain->mnuSendFile})
+                       FloatMain->mnuSaveNote, FloatMain->mnuPrintNote, FloatMain->mnuTools,
+                       FloatMain->mnuPosition, FloatMain->mnuConfig, FloatMain->mnuSendFile})
       SetCommandEnabled(a, Enabled);
 }
 
@@ -130,7 +177,8 @@ void TfrmCanvas::SetRecState(TRecState Value) {
   switch (Value) {
     case TRecState::rcRecording:
     case TRecState::rcScreenRecording:
-      for (TPngImageButton* b : {btnRec, btnRecLR}) SetButtonSkin(b, u"Pause", u"Pause_Over", u"", u"Pause_Down");
+      for (TPngImageButton* b : {btnRec, btnRecLR})
+        SetButtonSkin(b, u"Pause", u"Pause_Over", u"", u"Pause_Down");
       floatRec(u"f_s_pause", u"f_s_pause_Down");
       recHint(939);
       stopEnabled(true);
@@ -375,7 +423,10 @@ void TfrmCanvas::StartAudioRecording() {
     FVideoCap->SetAudioDeviceIndex(AppInfo.AudioDevice);
     FVideoCap->RecType = TRecType::rtAudioOnly;
     FVideoCap->Profile = profile.u16string();
-    FVideoCap->SetFileName(MediaFile(1).u16string());
+    FRecBytesPerSecond = BytesPerSecond(profile);
+    std::string kept;
+    if (!BeginDurableRecording(kept)) throw std::runtime_error(kept);
+    FVideoCap->SetFileName(FDurable->MediaFile().u16string());
     ChangePenKind(1);
     std::string error;
     if (!FVideoCap->StartCapture(&error)) throw std::runtime_error(error);
@@ -386,6 +437,7 @@ void TfrmCanvas::StartAudioRecording() {
     WriteTrace(u"Audio recording did not start: " + Text(e.what()));
     StopRecTimer();
     FVideoCap->StopCapture();
+    if (FDurable) FDurable->Discard();
     SetRecState(TRecState::rcStop);
     DisplayMsg(Lang(u"Messages", 139), kInformation, kOk);
   }
@@ -432,7 +484,10 @@ void TfrmCanvas::StartCameraRecording() {
 
     FVideoCap->SetAudioDeviceIndex(AppInfo.AudioDevice);
     FVideoCap->Profile = profile.u16string();
-    FVideoCap->SetFileName(MediaFile(2).u16string());
+    FRecBytesPerSecond = BytesPerSecond(profile);
+    std::string kept;
+    if (!BeginDurableRecording(kept)) throw std::runtime_error(kept);
+    FVideoCap->SetFileName(FDurable->MediaFile().u16string());
     FVideoCap->PreviewSize = 0;
     FVideoCap->RecType = TRecType::rtBoss;
     if (FVideoCap->IsCrossBar()) FVideoCap->SetRoutedIndex(AppInfo.InputType);
@@ -480,6 +535,7 @@ void TfrmCanvas::StartCameraRecording() {
     WriteTrace(u"Camera recording did not start: " + Text(e.what()));
     StopRecTimer();
     FVideoCap->StopCapture();
+    if (FDurable) FDurable->Discard();
     if (frmPreviewVideo) {
       TfrmPreviewVideo* preview = frmPreviewVideo;
       frmPreviewVideo = nullptr;
@@ -527,7 +583,8 @@ void TfrmCanvas::StartScreenRecording() {
     UnSetFormFloat();
     if (!chosen) return;
     std::error_code ec;
-    if (fs::exists(PathOf(*chosen), ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes) return;
+    if (fs::exists(PathOf(*chosen), ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes)
+      return;
     chosenName = *chosen;
   } else {
     std::error_code ec;
@@ -607,8 +664,13 @@ void TfrmCanvas::WMRecordTick(platform::TMessage&) {
         tmrRec.SetEnabled(true);
         tmrRecTimer();
       }
+      KeepRecordingRunning();
       break;
     }
+    case TRecState::rcPauseRecording:
+      // What is drawn during a pause is kept too.
+      KeepRecordingRunning();
+      break;
     case TRecState::rcScreenRecording:
       ++FCounter;
       if (FCounter > 0 && FCounter % 10 == 0) {
@@ -679,17 +741,14 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
   AppendPageRecord(TEventKind::ekEndRec);
   std::string error;
   if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
-  if (frmPreviewVideo) {
-    TfrmPreviewVideo* preview = frmPreviewVideo;
-    frmPreviewVideo = nullptr;
-    FVideoCap->SetVideoWindowHandle(nullptr);
-    preview->close();
-    delete preview;
-    for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->hide();
-    if (FloatRec) FloatRec->btnViewVideo->hide();
-  }
+  ClosePreviewWindow();
   if (FBGScale != 1.0) ZoomBackTo100();
   SetRecState(TRecState::rcStop);
+  // The journal is whole before the contents file is tried: should the save
+  // fail, the next start still offers the lesson.
+  FinishDurableRecording();
+  std::string staged;
+  if (!StageRecordedMedia(SaveFolderPath(), staged)) WriteTrace(u"The recording's media: " + Text(staged));
   // A contents file without its sound or picture replays only the drawing;
   // the user hears of it before the file is written.
   const int kind = ContentsHeader[0];
@@ -698,7 +757,18 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
   if ((kind == 1 || kind == 2) && (!fs::is_regular_file(media, ec) || fs::file_size(media, ec) == 0))
     DisplayMsg(Lang(u"Messages", 100), kWarning, kOk);
   const bool saved = SaveDoc(ContentsFileName, 1);
+  if (FDurable) {
+    // Only a lesson inside its contents file may leave its folder.
+    if (saved)
+      FDurable->Discard();
+    else
+      FDurable->Keep();
+  }
   if (!OfferPlayback || !saved) return;
+  OfferPlayer();
+}
+
+void TfrmCanvas::OfferPlayer() {
   if (!IsPlayerInstalledIn(FProgramFolder)) return;
   if (DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
   move(kParkedLeft, y());
@@ -716,6 +786,17 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
     return;
   }
   tmrPlayer1->SetEnabled(true);
+}
+
+void TfrmCanvas::ClosePreviewWindow() {
+  if (!frmPreviewVideo) return;
+  TfrmPreviewVideo* preview = frmPreviewVideo;
+  frmPreviewVideo = nullptr;
+  FVideoCap->SetVideoWindowHandle(nullptr);
+  preview->close();
+  delete preview;
+  for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->hide();
+  if (FloatRec) FloatRec->btnViewVideo->hide();
 }
 
 void TfrmCanvas::StopScreenRecording() {
@@ -747,6 +828,9 @@ void TfrmCanvas::IgnoreVLTRecording() {
     delete preview;
   }
   SetRecState(TRecState::rcStop);
+  // Nobody said to throw the lesson away: the next start offers it.
+  FinishDurableRecording();
+  if (FDurable) FDurable->Keep();
 }
 
 bool TfrmCanvas::ConfirmCloseRecording() {
@@ -761,14 +845,250 @@ bool TfrmCanvas::ConfirmCloseRecording() {
     return true;
   }
   if (answer == kNo) {
+    // The teacher gave the lesson up: its media and folder go with it.
     const int kind = ContentsHeader[0];
+    const fs::path folder = RecordingFolder();
     IgnoreVLTRecording();
     std::error_code ec;
     fs::remove(MediaFile(kind), ec);
+    if (!folder.empty()) fs::remove_all(folder, ec);
     return true;
   }
   if (wasRunning) FVideoCap->ResumeCapture();
   return false;
+}
+
+// ---------------------------------------------------------------- kept on disk as it goes
+
+fs::path TfrmCanvas::RecordingsRoot() {
+  return PathOf(TempPath) / std::string(kRecordingsFolder);
+}
+
+fs::path TfrmCanvas::RecordingFolder() const {
+  return FDurable && FDurable->Active() ? FDurable->Folder() : fs::path();
+}
+
+fs::path TfrmCanvas::SaveFolderPath() const {
+  return SaveArea.empty() ? PathOf(TempPath) / "$tmp_Veltra4_save" : PathOf(SaveArea);
+}
+
+TJournalState TfrmCanvas::JournalStateNow() const {
+  TJournalState state;
+  state.CurrNote = FCurrNote;
+  state.NoteFileList = NoteFileList;
+  state.StrDataList = StrDataList;
+  state.CurrMediaPos = CurrMediaPos;
+  state.Paused = FRecState == TRecState::rcPauseRecording;
+  return state;
+}
+
+bool TfrmCanvas::BeginDurableRecording(std::string& error) {
+  if (!FDurable) FDurable = std::make_unique<TDurableRecording>();
+  if (TempPath.empty() && !InitTempPath()) {
+    error = "No temporary folder for the recording";
+    return false;
+  }
+  TJournalStart start;
+  start.ContentsName = ContentsFileName;
+  start.MediaKind = ContentsHeader[0];
+  start.Header = ContentsHeader;
+  start.RecStartNote = RecStartNote;
+  start.RecStartEventIndex = RecStartEventIndex;
+  start.StartMs = QDateTime::currentMSecsSinceEpoch();
+  start.MediaName = std::u16string(MediaFileName(start.MediaKind));
+  start.CodePage = platform::ActiveCodePage();
+  const std::u16string name = DateTimeToFileStamp(QDateTime::currentDateTime());
+  FLastKeepMs = SteadyMs();
+  // The first look at the free space comes a moment after the start.
+  FLastSpaceMs = FLastKeepMs - kSpaceEveryMs + 1000;
+  FSpaceNotice = false;
+  FAutoStopReason.clear();
+  return FDurable->Begin(RecordingsRoot(), name, start, BoardDocument(), JournalStateNow(), PathOf(WorkArea),
+                         error);
+}
+
+bool TfrmCanvas::KeepRecordingOnDisk(bool Force, std::string& error) {
+  if (!FDurable || !FDurable->Active()) return true;
+  const std::int64_t now = SteadyMs();
+  if (!Force && now - FLastKeepMs < kKeepEveryMs) return true;
+  FLastKeepMs = now;
+  return FDurable->Sync(BoardDocument(), JournalStateNow(), PathOf(WorkArea), error);
+}
+
+void TfrmCanvas::FinishDurableRecording() {
+  if (!FDurable || !FDurable->Active()) return;
+  std::string error;
+  if (!FDurable->Finish(BoardDocument(), JournalStateNow(), PathOf(WorkArea), error))
+    WriteTrace(u"The recording's journal could not be finished: " + Text(error));
+}
+
+void TfrmCanvas::KeepRecordingRunning() {
+  if (!FAutoStopReason.empty()) return;
+  std::string error;
+  if (!KeepRecordingOnDisk(false, error)) {
+    QueueAutoStop(error);
+    return;
+  }
+  CheckRecordingSpace();
+}
+
+void TfrmCanvas::QueueAutoStop(const std::string& reason) {
+  if (!FAutoStopReason.empty()) return;
+  FAutoStopReason = reason.empty() ? std::string("the recording could not be written") : reason;
+  // Stopped once the message that told of it has been handled, never from
+  // inside the clock's tick.
+  QTimer::singleShot(0, this, [this] {
+    const std::string why = FAutoStopReason;
+    AutoStopRecording(why);
+    FAutoStopReason.clear();
+  });
+}
+
+void TfrmCanvas::CheckRecordingSpace() {
+  const std::int64_t now = SteadyMs();
+  if (now - FLastSpaceMs < kSpaceEveryMs || !FDurable || !FDurable->Active() || FRecBytesPerSecond <= 0)
+    return;
+  FLastSpaceMs = now;
+  std::error_code ec;
+  const std::uint64_t recorded =
+      fs::is_regular_file(FDurable->MediaFile(), ec) ? fs::file_size(FDurable->MediaFile(), ec) : 0;
+  std::optional<std::int64_t> seconds;
+  auto consider = [&](const fs::path& folder, std::uint64_t reserved) {
+    const std::optional<std::uint64_t> free = FreeBytesAt(folder);
+    if (!free) return;
+    const std::uint64_t left = *free > reserved ? *free - reserved : 0;
+    const std::int64_t s = static_cast<std::int64_t>(left / static_cast<std::uint64_t>(FRecBytesPerSecond));
+    if (!seconds || s < *seconds) seconds = s;
+  };
+  // The recording grows where it is; the contents file at the end needs room
+  // for all of it in its own folder.
+  consider(FDurable->Folder(), 0);
+  consider(PathOf(ContentsFileName).parent_path(), recorded);
+  if (!seconds) return;
+  if (*seconds < kSpaceWarnSeconds) {
+    ShowNotice(Replaced(Lang(u"Messages", 191), u"%d", QString::number(*seconds / 60).toStdU16String()));
+    FSpaceNotice = true;
+  } else if (FSpaceNotice && FNotice) {
+    FNotice->hide();
+    FSpaceNotice = false;
+  }
+}
+
+void TfrmCanvas::ShowNotice(const std::u16string& text) {
+  if (!FNotice) FNotice = new TBoardNotice(this);
+  FNotice->Show(text);
+  WriteTrace(u"Notice: " + text);
+}
+
+void TfrmCanvas::WMGraphNotify(platform::TMessage& m) {
+  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
+  const bool camera = m.LParam == static_cast<decltype(m.LParam)>(platform::TRecordedDevice::Camera);
+  switch (static_cast<platform::TRecorderNotice>(m.WParam)) {
+    case platform::TRecorderNotice::Stopped: {
+      const platform::TMediaRecorder* recorder = FVideoCap->Recorder();
+      QueueAutoStop(recorder ? recorder->LastError() : std::string());
+      break;
+    }
+    case platform::TRecorderNotice::DeviceLost:
+      FSpaceNotice = false;
+      ShowNotice(Lang(u"Messages", camera ? 193 : 192));
+      break;
+    case platform::TRecorderNotice::DeviceBack:
+      FSpaceNotice = false;
+      ShowNotice(Lang(u"Messages", camera ? 195 : 194));
+      break;
+  }
+}
+
+bool TfrmCanvas::StageRecordedMedia(const fs::path& saveFolder, std::string& error) {
+  if (!FDurable || !FDurable->Active()) return true;
+  const fs::path source = FDurable->MediaFile();
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) {
+    error = "No media was recorded";
+    return false;
+  }
+  fs::create_directories(saveFolder, ec);
+  const fs::path target = saveFolder / source.filename();
+  fs::remove(target, ec);
+  // The recording keeps its own name for the file until the contents file
+  // holds it.
+  fs::create_hard_link(source, target, ec);
+  if (!ec) return true;
+  ec.clear();
+  fs::copy_file(source, target, ec);
+  if (!ec) return true;
+  error = "Cannot put " + source.string() + " into " + saveFolder.string() + ": " + ec.message();
+  fs::remove(target, ec);
+  return false;
+}
+
+void TfrmCanvas::AutoStopRecording(const std::string& reason) {
+  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
+  WriteTrace(u"The recording stopped by itself: " + Text(reason));
+  if (FloatRec) FloatRec->Close();
+  StopRecTimer();
+  AppendPageRecord(TEventKind::ekEndRec);
+  std::string error;
+  if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
+  ClosePreviewWindow();
+  if (FBGScale != 1.0) ZoomBackTo100();
+  SetRecState(TRecState::rcStop);
+  // The journal may take no more on a full disk; the document in memory is
+  // whole either way.
+  FinishDurableRecording();
+
+  // Where there is room: the contents folder, else the home folder. The save
+  // is staged beside the file it makes, not in the temporary folder that may
+  // be the one that filled.
+  const fs::path wanted = PathOf(ContentsFileName);
+  std::error_code ec;
+  const fs::path media = FDurable && FDurable->Active() ? FDurable->MediaFile() : fs::path();
+  const std::uint64_t need = (fs::is_regular_file(media, ec) ? fs::file_size(media, ec) : 0) + (16u << 20);
+  std::vector<fs::path> folders{wanted.parent_path()};
+  const fs::path home = PathOf(QDir::homePath().toStdU16String());
+  if (!home.empty() && home != wanted.parent_path()) folders.push_back(home);
+  const std::u16string savedSaveArea = SaveArea;
+  const std::u16string savedName = ContentsFileName;
+  fs::path savedAs;
+  for (const fs::path& folder : folders) {
+    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+    const std::optional<std::uint64_t> free = FreeBytesAt(folder);
+    if (free && *free < need) continue;
+    fs::path target = folder / wanted.filename();
+    for (int n = 1; folder != wanted.parent_path() && fs::exists(fs::symlink_status(target, ec)) && n < 100;
+         ++n)
+      target = folder / fs::path(wanted.stem().u16string() + u" (" + QString::number(n).toStdU16String() +
+                                 u")" + wanted.extension().u16string());
+    std::string templ = (folder / ".veltra-rec-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) continue;
+    const fs::path staging(templ);
+    std::string staged;
+    bool saved = false;
+    if (StageRecordedMedia(staging, staged)) {
+      SaveArea = staging.u16string() + u"/";
+      ContentsFileName = target.u16string();
+      saved = SaveDoc(ContentsFileName, 1, false);
+    } else {
+      WriteTrace(u"The recording's media: " + Text(staged));
+    }
+    SaveArea = savedSaveArea;
+    fs::remove_all(staging, ec);
+    if (saved) {
+      savedAs = target;
+      break;
+    }
+    ContentsFileName = savedName;
+  }
+  const std::u16string why = Text(reason);
+  if (!savedAs.empty()) {
+    if (FDurable) FDurable->Discard();
+    DisplayMsg(Replaced(Replaced(Lang(u"Messages", 196), u"%s", why), u"%s", savedAs.u16string()), kWarning,
+               kOk);
+  } else {
+    if (FDurable) FDurable->Keep();
+    DisplayMsg(Replaced(Lang(u"Messages", 197), u"%s", why), kWarning, kOk);
+  }
 }
 
 // ---------------------------------------------------------------- the player

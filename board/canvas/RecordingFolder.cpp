@@ -35,7 +35,9 @@ int LockFolder(const fs::path& folder) {
 
 }  // namespace
 
-TRecordingFolder::~TRecordingFolder() { Close(); }
+TRecordingFolder::~TRecordingFolder() {
+  Close();
+}
 
 bool TRecordingFolder::Create(const fs::path& root, const std::u16string& name, std::string& error) {
   Close();
@@ -77,11 +79,13 @@ bool TRecordingFolder::Adopt(const fs::path& folder) {
   if (FLock < 0) return false;
   FPath = folder;
   FKept.clear();
-  for (const auto& entry : fs::directory_iterator(PagesFolder(), ec)) FKept.insert(entry.path().filename().u16string());
+  for (const auto& entry : fs::directory_iterator(PagesFolder(), ec))
+    FKept.insert(entry.path().filename().u16string());
   return true;
 }
 
-bool TRecordingFolder::KeepFiles(const fs::path& from, const std::vector<std::u16string>& names, std::string& error) {
+bool TRecordingFolder::KeepFiles(const fs::path& from, const std::vector<std::u16string>& names,
+                                 std::string& error) {
   if (!Open()) return false;
   for (const std::u16string& name : names) {
     if (!IsPlainName(name) || FKept.count(name)) continue;

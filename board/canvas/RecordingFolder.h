@@ -38,7 +38,8 @@ class TRecordingFolder {
 
   // Makes <root>/<name> (a fresh name when taken) with its lock held and its
   // Pages folder. False, with the reason, when it cannot.
-  [[nodiscard]] bool Create(const std::filesystem::path& root, const std::u16string& name, std::string& error);
+  [[nodiscard]] bool Create(const std::filesystem::path& root, const std::u16string& name,
+                            std::string& error);
   // Takes the lock of an existing folder (a recording being recovered); false
   // when another process holds it or the folder is not one of ours.
   [[nodiscard]] bool Adopt(const std::filesystem::path& folder);

@@ -2,6 +2,9 @@
 // the close and the teardown.
 #include "board/uCanvas.h"
 
+#include "board/canvas/BoardNotice.h"
+#include "board/canvas/DurableRecording.h"
+
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -147,6 +150,8 @@ void TfrmCanvas::FormShow() {
   // registration still run and the undo and redo buttons are put away.
   splash.reset();
   OpenStartupProject();
+  // A lesson an earlier run did not finish is offered once the window is up.
+  QTimer::singleShot(0, this, [this] { OfferRecordingRecovery(); });
   // Touch input reaches the page through Qt's touch events on the scroll box.
   if (AppInfo.MultiInputMode && GetWindowsVersionName() == u"Win7")
     ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
