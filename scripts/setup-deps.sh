@@ -13,6 +13,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
   openbox xdotool x11-utils x11-xserver-utils libx11-dev
   chromium
+  clang libclang-rt-dev  # make fuzz: libFuzzer and clang's sanitizers
 )
 
 missing=()
