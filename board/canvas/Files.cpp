@@ -579,7 +579,8 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     options.Cancelled = [&progress] { return progress.Poll(); };
     platform::TZipReader archive(PathOf(OpenName), options);
     budget = archive.MaxTotalBytes();
-    needed = archive.UnpackedBytes();
+    // The reserve kept free is part of what the disk must hold.
+    needed = archive.UnpackedBytes() + options.KeepFreeBytes;
     problem = UnpackProject(archive, staging, [this](const platform::TZipProgress& p) { ZipProgress(p); });
     if (problem.Ok()) problem = LoadProjectFolder(staging, shortNames, platform::ActiveCodePage(), project);
     if (problem.Ok() && progress.Poll())
