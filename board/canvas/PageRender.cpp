@@ -37,6 +37,13 @@ bool FileExists(const std::u16string& name) {
 
 float Safe(float size) { return size == 0 ? 1.0f : size; }
 
+// A point of the page stays a 32-bit point: one computed beyond the range
+// (a stored coordinate near its end plus an arrow's barb) stops at its end
+// instead of wrapping to the far side of the page.
+int32_t Saturate32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void CalcArrow(TGPPoint dp, TGPPoint mp, TPoint& Pt1, TPoint& Pt2, bool EArrow) {
@@ -46,8 +53,12 @@ void CalcArrow(TGPPoint dp, TGPPoint mp, TPoint& Pt1, TPoint& Pt2, bool EArrow) 
   const double theta = EArrow ? std::atan2(ddy, ddx) : std::atan2(-ddy, -ddx);
   const TGPPoint base = EArrow ? dp : mp;
   const double c = std::cos(theta), s = std::sin(theta);
-  Pt1 = TPoint{base.X + Round32((L - a) * c - b * s), base.Y + Round32((L - a) * s + b * c)};
-  Pt2 = TPoint{base.X + Round32((L - a) * c + b * s), base.Y + Round32((L - a) * s - b * c)};
+  // The offsets are at most the length of the arrow (below 2^33), so they
+  // round in 64 bits; only the sum with the base can leave the 32-bit range.
+  Pt1 = TPoint{Saturate32(base.X + Round((L - a) * c - b * s)),
+               Saturate32(base.Y + Round((L - a) * s + b * c))};
+  Pt2 = TPoint{Saturate32(base.X + Round((L - a) * c + b * s)),
+               Saturate32(base.Y + Round((L - a) * s - b * c))};
 }
 
 TImageRect PageImageRect(int iw, int ih, int W, int H) {

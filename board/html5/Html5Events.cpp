@@ -2,6 +2,7 @@
 // recorded event of slot 0 and the lines that schedule them at the event's
 // media time, the page function that redraws a page as it stood at a page
 // visit, and the values these lines are formed from.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,16 @@ struct THtml5Index {
 };
 
 namespace {
+
+int32_t Saturate32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The centre an object turns about; a frame at the end of the coordinate
+// range keeps its centre there rather than wrapping to the far side.
+TPoint FrameCentre(const TMyRect& r) {
+  return TPoint{Saturate32(int64_t{r.Width / 2} + r.X), Saturate32(int64_t{r.Height / 2} + r.Y)};
+}
 
 const THtml5Index& IndexOf(THtml5Run& run) {
   if (!run.Index) {
@@ -179,7 +190,7 @@ void Erasures(THtml5Run& run, TStringList& out, const TEventDetail& D, const TMo
     const TEventMaster* eraser = SlotMaster(run, S->EraseID);
     if (eraser && eraser->MediaPos > until) continue;
     const TMyRect& from = S->BoundRF.Width != 0 || S->BoundRF.Height != 0 ? S->BoundRF : D.OriginRF;
-    const TPoint fromCentre{from.Width / 2 + from.X, from.Height / 2 + from.Y};
+    const TPoint fromCentre = FrameCentre(from);
     for (const TErasePoints* E : Of(IndexOf(run).Erase, S->EraseID)) {
       TMyPoint p = E->oP;
       if (S->Angle != 0) {
@@ -345,17 +356,21 @@ std::string JsFileName(std::u16string_view name) {
 
 TPoint MoveWithObject(TMyPoint p, const TMyRect& origin, const TModifyEvent& R) {
   const TMyRect& B = R.BoundRF;
+  // Every sum is formed in 64 bits (a difference of two stored coordinates
+  // times a 16-bit size stays below 2^50) and a point that lands beyond the
+  // 32-bit range stops at its end, as the rotation below does, instead of
+  // wrapping to the far side of the page.
   // A frame without width or height cannot be scaled: the object only moved.
   const int32_t x1 =
       origin.Width == 0
-          ? static_cast<int32_t>(int64_t{p.X} - origin.X + B.X)
-          : Round32(static_cast<double>((int64_t{p.X} - origin.X) * B.Width) / origin.Width + B.X);
+          ? Saturate32(int64_t{p.X} - origin.X + B.X)
+          : Saturate32(Round(static_cast<double>((int64_t{p.X} - origin.X) * B.Width) / origin.Width + B.X));
   const int32_t y1 =
       origin.Height == 0
-          ? static_cast<int32_t>(int64_t{p.Y} - origin.Y + B.Y)
-          : Round32(static_cast<double>((int64_t{p.Y} - origin.Y) * B.Height) / origin.Height + B.Y);
-  const TPoint centre{B.Width / 2 + B.X, B.Height / 2 + B.Y};
-  return RotatePoint(TPoint{x1, y1}, centre, R.Angle);
+          ? Saturate32(int64_t{p.Y} - origin.Y + B.Y)
+          : Saturate32(
+                Round(static_cast<double>((int64_t{p.Y} - origin.Y) * B.Height) / origin.Height + B.Y));
+  return RotatePoint(TPoint{x1, y1}, FrameCentre(B), R.Angle);
 }
 
 // ---------------------------------------------------------------- live events
