@@ -21,6 +21,19 @@
 // Stop takes the clock's reading as the end of the file: it waits (a little
 // longer than the longest block a device delivered) for the sound taken
 // before that moment, and pads with silence what did not come.
+//
+// The file is written through a descriptor of the recorder's own (FileSink):
+// every packet the muxer completes goes to the kernel at once, a thread of
+// its own forces the file to the disk every two seconds and sees a file that
+// was removed, and a write that fails keeps the system's reason. So a crash
+// leaves a file cut after its last packets, which RepairRecording finishes.
+//
+// A device lost after its first data is closed and its capture thread keeps
+// its place in the file: silence up to the clock's reading, or the last
+// picture on every frame of the grid, while it tries the device again about
+// every second. A reopened device's data is placed by its own stamps as at
+// the start; what overlaps the filled place is dropped. The window hears of
+// the loss and of the return as they happen.
 #include "platform/MediaRecorder.h"
 
 #include "platform/MediaProbe.h"
@@ -37,16 +50,23 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -93,6 +113,18 @@ constexpr std::int64_t kMaxStopWaitUs = 3 * kMicrosPerSecond;
 // A stamp within this distance of a clock's reading is a stamp of that clock.
 constexpr std::int64_t kClockWindowUs = 10 * kMicrosPerSecond;
 constexpr std::int64_t kLevelWindowUs = 50'000;
+// A device that delivered and then nothing for this long (or three times the
+// longest delay it showed) is lost.
+constexpr std::int64_t kStallUs = 5 * kMicrosPerSecond;
+// A lost device is tried again this often, each try given this long to open.
+constexpr std::int64_t kReopenPeriodUs = kMicrosPerSecond;
+constexpr std::int64_t kReopenTimeLimitUs = kMicrosPerSecond;
+// While a device is lost its place in the file is filled this often.
+constexpr auto kLostFillPeriod = std::chrono::milliseconds(50);
+// The file is forced to the disk this often.
+constexpr auto kSyncPeriod = std::chrono::seconds(2);
+// The muxer's write buffer.
+constexpr int kFileBufferBytes = 32 * 1024;
 constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
 constexpr int kMaxAudioSampleRate = 48000;  // the WMA encoder's limit
@@ -105,9 +137,12 @@ constexpr int kMaxPictureSide = 4096;
 struct InputCloser {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
+// The recording's file is the FileSink's; a context without it (a
+// preview) has none to close.
 struct OutputCloser {
   void operator()(AVFormatContext* c) const {
-    if (c->pb && !(c->oformat->flags & AVFMT_NOFILE)) avio_closep(&c->pb);
+    if (c->pb && !(c->flags & AVFMT_FLAG_CUSTOM_IO) && !(c->oformat->flags & AVFMT_NOFILE))
+      avio_closep(&c->pb);
     avformat_free_context(c);
   }
 };
@@ -153,6 +188,125 @@ std::string Utf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toStdString();
 }
 
+std::string SystemText(int code) {
+  return std::system_category().message(code);
+}
+
+// The recording's file, written through a descriptor of its own so that
+// another thread can force it to the disk, and so that a failed write keeps
+// the system's reason. The muxer writes under the recorder's mux lock; Sync
+// may run on any thread meanwhile.
+class FileSink {
+ public:
+  FileSink() = default;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+  ~FileSink() { Close(); }
+
+  // Creates (or empties) the file and the muxer's context on it.
+  bool Open(const std::filesystem::path& file, std::string& message) {
+    file_ = file;
+    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      message = "cannot write \"" + file.string() + "\": " + SystemText(errno);
+      return false;
+    }
+    created_ = true;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kFileBufferBytes));
+    if (buffer)
+      io_ = avio_alloc_context(buffer, kFileBufferBytes, 1, this, nullptr, &FileSink::Write, &FileSink::Seek);
+    if (!io_) {
+      av_free(buffer);
+      message = "out of memory";
+      return false;
+    }
+    return true;
+  }
+
+  [[nodiscard]] AVIOContext* Io() const { return io_; }
+  [[nodiscard]] bool Created() const { return created_; }
+  // The errno of the first write that failed; 0 while none did.
+  [[nodiscard]] int Failure() const { return failure_; }
+  [[nodiscard]] std::string WriteError(int code) const {
+    return "cannot write \"" + file_.string() + "\": " + SystemText(code);
+  }
+
+  // Forces what was written to the disk. Empty, or why the file can no
+  // longer hold the recording (the disk refused, the file was removed).
+  std::string Sync() {
+    if (fd_ < 0) return {};
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) return WriteError(errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_nlink == 0)
+      return "cannot write \"" + file_.string() + "\": the file was removed";
+    return {};
+  }
+
+  // The file's size on the disk now; -1 when unknown.
+  [[nodiscard]] long long Size() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  }
+
+  // Hands what the context holds to the file and closes it; a file that
+  // holds nothing is removed (a start that failed, a recording with no data).
+  void Close() {
+    if (io_) {
+      avio_flush(io_);
+      av_freep(&io_->buffer);
+      avio_context_free(&io_);
+    }
+    if (fd_ >= 0) {
+      const bool empty = Size() == 0;
+      ::close(fd_);
+      fd_ = -1;
+      if (empty) Remove();
+    }
+  }
+
+  void Remove() {
+    if (!created_) return;
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+    created_ = false;
+  }
+
+ private:
+  static int Write(void* opaque, std::uint8_t* data, int size) {
+    auto* self = static_cast<FileSink*>(opaque);
+    const int total = size;
+    while (size > 0) {
+      const ssize_t n = ::write(self->fd_, data, static_cast<std::size_t>(size));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int code = errno;
+        int none = 0;
+        self->failure_.compare_exchange_strong(none, code);
+        return AVERROR(code);
+      }
+      data += n;
+      size -= static_cast<int>(n);
+    }
+    return total;
+  }
+
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<FileSink*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+      const long long size = self->Size();
+      return size >= 0 ? size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(self->fd_, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+  }
+
+  std::filesystem::path file_;
+  int fd_ = -1;
+  bool created_ = false;
+  AVIOContext* io_ = nullptr;
+  std::atomic<int> failure_{0};
+};
+
 // Stops blocking FFmpeg calls of one device when the recording stops, or when
 // an opening step runs out of time.
 struct Interrupt {
@@ -172,9 +326,11 @@ std::int64_t SteadyNow() {
   return av_gettime_relative();
 }
 
-// One opened capture device with its decoder.
+// One capture device with its decoder. The device itself may be closed and
+// opened again (a lost device); the rest lives as long as the recording.
 struct Input {
   std::string what;  // for messages: the sound input "name"
+  TRecordedDevice device = TRecordedDevice::None;
   Interrupt interrupt;
   std::unique_ptr<AVFormatContext, InputCloser> format;  // an FFmpeg device
   std::unique_ptr<TPulseCapture> pulse;                  // or a sound server's source
@@ -192,6 +348,8 @@ struct Input {
   // Set by the capture thread: 0 before the first data, 1 once data came,
   // 2 when the device failed first.
   std::atomic<int> firstData{0};
+  // True from the loss of the device until it is open again.
+  std::atomic<bool> lost{false};
   std::atomic<bool> finished{false};
   // The steady time up to which this device's data has been handled.
   std::atomic<std::int64_t> handledUpTo{kNoTime};
@@ -206,10 +364,11 @@ struct Input {
     for (;;) {
       const int r = av_read_frame(format.get(), packet);
       if (r == AVERROR(EAGAIN)) {
-        if (Interrupt::Callback(&interrupt)) return AVERROR_EXIT;
+        if (Interrupt::Callback(&interrupt)) return Interrupted();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         continue;
       }
+      if (r == AVERROR_EXIT) return Interrupted();
       if (r >= 0 && packet->stream_index != stream) {
         av_packet_unref(packet);
         continue;
@@ -222,7 +381,7 @@ struct Input {
   // with the steady time of its first sample.
   int ReadPulse(AVPacket* packet) {
     for (;;) {
-      if (Interrupt::Callback(&interrupt)) return AVERROR_EXIT;
+      if (Interrupt::Callback(&interrupt)) return Interrupted();
       std::int64_t captured = 0;
       switch (pulse->Read(pulseSamples, captured, kPulseWaitUs, failure)) {
         case TPulseCapture::TRead::Timeout:
@@ -239,6 +398,32 @@ struct Input {
       packet->stream_index = stream;
       return 0;
     }
+  }
+
+  // A read ended by the recorder's stop, or by the deadline for data.
+  int Interrupted() {
+    if (!interrupt.stop->load())
+      failure = "nothing came for " + std::to_string(WaitLimitUs() / kMicrosPerSecond) + " s";
+    return AVERROR_EXIT;
+  }
+
+  // How long a reading may wait for data before the device counts as lost
+  // (or, before its first data, as broken).
+  [[nodiscard]] std::int64_t WaitLimitUs() const {
+    if (firstData == 0) return kFirstDataTimeLimitUs;
+    return std::max(kStallUs, longestDelayUs.load() * 3);
+  }
+
+  // Closes the device; its data so far stays handled.
+  void CloseDevice() {
+    decoder.reset();
+    format.reset();
+    pulse.reset();
+    stream = -1;
+    timeBase = AVRational{1, 1000000};
+    stamps = Stamps::Unknown;
+    zeroOffsetUs = 0;
+    failure.clear();
   }
 
   // The steady time of a decoded frame's stamp.
@@ -386,10 +571,11 @@ struct TMediaRecorder::Impl {
   // they have handled what was taken before it (kNoTime: not stopping).
   std::atomic<std::int64_t> stopAt{kNoTime};
 
-  mutable std::mutex infoMutex;  // guards levels, error, notified
+  mutable std::mutex infoMutex;  // guards levels, error, notified, starting
   TAudioLevels levels;
   std::string error;
   bool notified = false;
+  bool starting = false;
 
   mutable std::mutex clockMutex;  // guards clock, finalUs
   mutable TRecordingClock clock;  // reading it moves it forward
@@ -397,7 +583,13 @@ struct TMediaRecorder::Impl {
 
   std::mutex muxMutex;  // guards writes to output
   std::unique_ptr<AVFormatContext, OutputCloser> output;
+  std::unique_ptr<FileSink> sink;  // the file output writes to
   bool headerWritten = false;
+
+  std::mutex syncMutex;  // guards syncStop
+  std::condition_variable syncWake;
+  bool syncStop = false;
+  std::thread syncThread;
 
   std::unique_ptr<Input> audioIn;
   std::unique_ptr<Input> videoIn;
@@ -421,6 +613,7 @@ struct TMediaRecorder::Impl {
       levels = {};
       error.clear();
       notified = false;
+      starting = true;
     }
     {
       const std::lock_guard lock(clockMutex);
@@ -428,18 +621,31 @@ struct TMediaRecorder::Impl {
       finalUs = 0;
     }
     if (!Build(message)) {
-      Release(true);
+      FreeStages(true);
       return false;
     }
     state = TRecorderState::Recording;
     if (audioIn) audioThread = std::thread([this] { AudioLoop(); });
     if (videoIn) videoThread = std::thread([this] { VideoLoop(); });
+    if (sink) {
+      syncStop = false;
+      syncThread = std::thread([this] { SyncLoop(); });
+    }
     // A device that ends or breaks at once is the start's failure.
     const std::int64_t graceEnd = SteadyNow() + kStartGraceUs;
     auto settled = [](const std::unique_ptr<Input>& in) { return !in || in->firstData != 0; };
     while (SteadyNow() < graceEnd && !(settled(audioIn) && settled(videoIn)))
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     auto broke = [](const std::unique_ptr<Input>& in) { return in && in->firstData == 2; };
+    bool post = false;
+    {
+      const std::lock_guard lock(infoMutex);
+      starting = false;
+      // A failure that is no failure of the start is told now.
+      post = state == TRecorderState::Failed && !broke(audioIn) && !broke(videoIn) && !notified;
+      notified = notified || post;
+    }
+    if (post) Notify(TRecorderNotice::Stopped, TRecordedDevice::None);
     if (broke(audioIn) || broke(videoIn)) {
       {
         const std::lock_guard lock(infoMutex);
@@ -447,7 +653,7 @@ struct TMediaRecorder::Impl {
       }
       stop = true;
       JoinThreads();
-      Release(true);
+      FreeStages(true);
       state = TRecorderState::Idle;
       return false;
     }
@@ -525,66 +731,78 @@ struct TMediaRecorder::Impl {
     return true;
   }
 
-  std::unique_ptr<Input> OpenInput(const TCaptureDevice& device, AVMediaType type, const std::string& url,
-                                   AVDictionary* options, bool nonBlocking, std::string& message) {
+  // A new Input for the device, not yet opened.
+  std::unique_ptr<Input> NewInput(const TCaptureDevice& device, TRecordedDevice kind) {
     auto input = std::make_unique<Input>();
-    input->what = (type == AVMEDIA_TYPE_AUDIO ? "the sound input \"" : "the camera \"") +
+    input->what = (kind == TRecordedDevice::Sound ? "the sound input \"" : "the camera \"") +
                   Utf8(device.FriendlyName) + "\"";
+    input->device = kind;
     input->interrupt.stop = &stop;
+    return input;
+  }
+
+  // Opens an FFmpeg device into `input`, giving it up to timeLimitUs.
+  bool OpenDevice(Input& input, const TCaptureDevice& device, AVMediaType type, const std::string& url,
+                  AVDictionary* options, bool nonBlocking, std::int64_t timeLimitUs, std::string& message) {
     const AVInputFormat* format = av_find_input_format(device.InputFormat.c_str());
     if (!format) {
       av_dict_free(&options);
-      message = "cannot open " + input->what + ": this system has no \"" + device.InputFormat + "\" input";
-      return nullptr;
+      message = "cannot open " + input.what + ": this system has no \"" + device.InputFormat + "\" input";
+      return false;
     }
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
       av_dict_free(&options);
       message = "out of memory";
-      return nullptr;
+      return false;
     }
-    context->interrupt_callback = {&Interrupt::Callback, &input->interrupt};
+    context->interrupt_callback = {&Interrupt::Callback, &input.interrupt};
     if (nonBlocking) context->flags |= AVFMT_FLAG_NONBLOCK;
-    input->interrupt.deadline = av_gettime_relative() + kOpenTimeLimitUs;
+    input.interrupt.deadline = av_gettime_relative() + timeLimitUs;
     const int r = avformat_open_input(&context, url.c_str(), format, &options);
     av_dict_free(&options);
-    input->interrupt.deadline = 0;
+    input.interrupt.deadline = 0;
     if (r < 0) {
-      message = "cannot open " + input->what + ": " + AvError(r);
-      return nullptr;
+      message = "cannot open " + input.what + ": " + AvError(r);
+      return false;
     }
-    input->format.reset(context);
+    input.format.reset(context);
 
     const int stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
     if (stream < 0) {
-      message = input->what + (type == AVMEDIA_TYPE_AUDIO ? " delivers no sound" : " delivers no picture");
-      return nullptr;
+      message = input.what + (type == AVMEDIA_TYPE_AUDIO ? " delivers no sound" : " delivers no picture");
+      return false;
     }
-    input->stream = stream;
+    input.stream = stream;
     const AVStream* st = context->streams[stream];
-    input->timeBase = st->time_base;
+    input.timeBase = st->time_base;
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
-      message = input->what + " delivers a format this system cannot read";
-      return nullptr;
+      message = input.what + " delivers a format this system cannot read";
+      return false;
     }
-    input->decoder.reset(avcodec_alloc_context3(codec));
-    if (!input->decoder || avcodec_parameters_to_context(input->decoder.get(), st->codecpar) < 0) {
+    input.decoder.reset(avcodec_alloc_context3(codec));
+    if (!input.decoder || avcodec_parameters_to_context(input.decoder.get(), st->codecpar) < 0) {
       message = "out of memory";
-      return nullptr;
+      return false;
     }
-    input->decoder->pkt_timebase = st->time_base;
-    const int opened = avcodec_open2(input->decoder.get(), codec, nullptr);
+    input.decoder->pkt_timebase = st->time_base;
+    const int opened = avcodec_open2(input.decoder.get(), codec, nullptr);
     if (opened < 0) {
-      message = "cannot read " + input->what + ": " + AvError(opened);
-      return nullptr;
+      message = "cannot read " + input.what + ": " + AvError(opened);
+      return false;
     }
-    return input;
+    return true;
   }
 
   bool OpenAudioInput(std::string& message) {
+    audioIn = NewInput(*settings.AudioDevice, TRecordedDevice::Sound);
+    return OpenAudioDevice(*audioIn, kOpenTimeLimitUs, message);
+  }
+
+  bool OpenAudioDevice(Input& input, std::int64_t timeLimitUs, std::string& message) {
     const TCaptureDevice& device = *settings.AudioDevice;
-    if (device.InputFormat == "pulse") return OpenPulseInput(device, message);
+    if (device.InputFormat == "pulse") return OpenPulseDevice(input, device, timeLimitUs, message);
     AVDictionary* options = nullptr;
     std::string url = device.Url;
     if (device.InputFormat == "lavfi" && device.Url == "sine") {
@@ -595,37 +813,44 @@ struct TMediaRecorder::Impl {
       av_dict_set_int(&options, "sample_rate", audio->rate, 0);
       av_dict_set_int(&options, "channels", audio->channels, 0);
     }
-    audioIn = OpenInput(device, AVMEDIA_TYPE_AUDIO, url, options, false, message);
-    return audioIn != nullptr;
+    return OpenDevice(input, device, AVMEDIA_TYPE_AUDIO, url, options, false, timeLimitUs, message);
   }
 
   // A sound server's source, read through libpulse so that every block
   // carries the time it was taken; the server converts to the file's rate
   // and channels.
-  bool OpenPulseInput(const TCaptureDevice& device, std::string& message) {
-    auto input = std::make_unique<Input>();
-    input->what = "the sound input \"" + Utf8(device.FriendlyName) + "\"";
-    input->interrupt.stop = &stop;
-    input->pulse = std::make_unique<TPulseCapture>();
+  bool OpenPulseDevice(Input& input, const TCaptureDevice& device, std::int64_t timeLimitUs,
+                       std::string& message) {
+    input.pulse = std::make_unique<TPulseCapture>();
     const std::int64_t blockUs = device.BlockMs > 0 ? device.BlockMs * std::int64_t{1000} : kPulseBlockUs;
     std::string reason;
-    if (!input->pulse->Open(device.Url, audio->rate, audio->channels, blockUs, kOpenTimeLimitUs, reason))
-      return Refuse(message, "cannot open " + input->what + ": " + reason);
+    if (!input.pulse->Open(device.Url, audio->rate, audio->channels, blockUs, timeLimitUs, reason))
+      return Refuse(message, "cannot open " + input.what + ": " + reason);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE);
-    input->decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-    if (!input->decoder) return Refuse(message, "out of memory");
-    input->decoder->sample_rate = audio->rate;
-    av_channel_layout_default(&input->decoder->ch_layout, audio->channels);
-    input->decoder->pkt_timebase = input->timeBase;
-    if (avcodec_open2(input->decoder.get(), codec, nullptr) < 0)
-      return Refuse(message, "cannot read " + input->what);
-    input->stream = 0;
-    input->stamps = Input::Stamps::Steady;
-    audioIn = std::move(input);
+    input.decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!input.decoder) return Refuse(message, "out of memory");
+    input.decoder->sample_rate = audio->rate;
+    av_channel_layout_default(&input.decoder->ch_layout, audio->channels);
+    input.decoder->pkt_timebase = input.timeBase;
+    if (avcodec_open2(input.decoder.get(), codec, nullptr) < 0)
+      return Refuse(message, "cannot read " + input.what);
+    input.stream = 0;
+    input.stamps = Input::Stamps::Steady;
     return true;
   }
 
   bool OpenVideoInput(std::string& message) {
+    videoIn = NewInput(*settings.VideoDevice, TRecordedDevice::Camera);
+    if (!OpenVideoDevice(*videoIn, kOpenTimeLimitUs, message)) return false;
+    if (video->width == 0) {
+      // Preview without a profile: the camera's size.
+      video->width = std::max(2, videoIn->decoder->width);
+      video->height = std::max(2, videoIn->decoder->height);
+    }
+    return true;
+  }
+
+  bool OpenVideoDevice(Input& input, std::int64_t timeLimitUs, std::string& message) {
     const TCaptureDevice& device = *settings.VideoDevice;
     AVDictionary* options = nullptr;
     std::string url = device.Url;
@@ -655,14 +880,7 @@ struct TMediaRecorder::Impl {
         }
       }
     }
-    videoIn = OpenInput(device, AVMEDIA_TYPE_VIDEO, url, options, nonBlocking, message);
-    if (!videoIn) return false;
-    if (video->width == 0) {
-      // Preview without a profile: the camera's size.
-      video->width = std::max(2, videoIn->decoder->width);
-      video->height = std::max(2, videoIn->decoder->height);
-    }
-    return true;
+    return OpenDevice(input, device, AVMEDIA_TYPE_VIDEO, url, options, nonBlocking, timeLimitUs, message);
   }
 
   bool OpenOutput(std::string& message) {
@@ -676,10 +894,17 @@ struct TMediaRecorder::Impl {
     if (audio && !OpenAudioEncoder(message)) return false;
     if (video && !OpenVideoEncoder(message)) return false;
 
-    const int opened = avio_open(&output->pb, fileName.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) return Refuse(message, "cannot write \"" + fileName + "\": " + AvError(opened));
+    sink = std::make_unique<FileSink>();
+    if (!sink->Open(settings.FileName, message)) return false;
+    output->pb = sink->Io();
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     const int header = avformat_write_header(output.get(), nullptr);
     if (header < 0) return Refuse(message, "cannot write \"" + fileName + "\": " + AvError(header));
+    // The header is on the disk before the first sound is taken: a file cut
+    // off at any moment from now on can be repaired.
+    avio_flush(output->pb);
+    if (const int code = sink->Failure()) return Refuse(message, sink->WriteError(code));
+    if (std::string reason = sink->Sync(); !reason.empty()) return Refuse(message, std::move(reason));
     headerWritten = true;
     return true;
   }
@@ -754,11 +979,24 @@ struct TMediaRecorder::Impl {
     frame->width = enc->width;
     frame->height = enc->height;
     if (av_frame_get_buffer(frame, 0) < 0) return Refuse(message, "out of memory");
+    // Black, for a camera lost before its first picture.
+    for (int plane = 0; plane < 3; ++plane) {
+      const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+      std::memset(frame->data[plane], plane == 0 ? 16 : 128,
+                  static_cast<std::size_t>(frame->linesize[plane]) * static_cast<std::size_t>(rows));
+    }
     return true;
   }
 
   // ------------------------------------------------------------ capture threads
 
+  void Notify(TRecorderNotice notice, TRecordedDevice device) {
+    if (settings.NotifyWindow != 0)
+      PostMessage(settings.NotifyWindow, settings.NotifyMessage, static_cast<std::uint64_t>(notice),
+                  static_cast<std::int64_t>(device));
+  }
+
+  // The recording cannot go on: it stops by itself, once.
   void Fail(const std::string& text) {
     {
       // The clock stands where the recording broke; the file ends there.
@@ -769,19 +1007,21 @@ struct TMediaRecorder::Impl {
     {
       const std::lock_guard lock(infoMutex);
       if (error.empty()) error = text;
-      post = !notified && settings.NotifyWindow != 0;
-      notified = true;
+      // A failure while Start still runs is Start's to tell.
+      post = !notified && !starting;
+      notified = notified || post;
     }
     state = TRecorderState::Failed;
     stop = true;
-    if (post) PostMessage(settings.NotifyWindow, settings.NotifyMessage, 0, 0);
+    if (post) Notify(TRecorderNotice::Stopped, TRecordedDevice::None);
   }
 
   // Reads, decodes and hands over the device's data until the recording
   // stops, or, once Stop has named its moment, until what was taken before
-  // it has been handled.
-  template <typename Handle>
-  void CaptureLoop(Input& input, const char* name, Handle handle) {
+  // it has been handled. A device lost after its first data is replaced by
+  // `fill` until it is back.
+  template <typename Handle, typename Fill>
+  void CaptureLoop(Input& input, Handle handle, Fill fill) {
     struct Finish {
       Input& in;
       ~Finish() { in.finished = true; }
@@ -792,10 +1032,10 @@ struct TMediaRecorder::Impl {
       input.firstData = 2;
       return Fail("out of memory");
     }
-    // A device that opens but delivers nothing would make a recording that
-    // writes nothing.
-    input.interrupt.deadline = av_gettime_relative() + kFirstDataTimeLimitUs;
     while (!stop) {
+      // A device that opens but delivers nothing would make a recording that
+      // writes nothing; one that stops delivering is lost.
+      input.interrupt.deadline = SteadyNow() + input.WaitLimitUs();
       const int r = input.Read(packet.get());
       if (r < 0) {
         if (stop) return;
@@ -803,37 +1043,160 @@ struct TMediaRecorder::Impl {
         if (input.firstData == 0) {
           Fail(input.what + " delivers no data: " + reason);
           input.firstData = 2;
-        } else {
-          Fail(std::string("the ") + name + " stopped: " + reason);
+          return;
         }
-        return;
+        if (!CarryOnWithout(input, fill)) return;
+        continue;
       }
-      if (input.firstData == 0) {
-        input.interrupt.deadline = 0;
-        input.firstData = 1;
-      }
-      int sent = avcodec_send_packet(input.decoder.get(), packet.get());
+      input.firstData = 1;
+      const int sent = avcodec_send_packet(input.decoder.get(), packet.get());
       av_packet_unref(packet.get());
-      if (sent < 0 && sent != AVERROR(EAGAIN))
-        return Fail(input.what + " delivered unreadable data: " + AvError(sent));
+      // A damaged packet (a camera's broken picture) is skipped; a decoder
+      // that fails otherwise is a device that went wrong.
+      if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+        if (!CarryOnWithout(input, fill)) return;
+        continue;
+      }
       int got = 0;
       while ((got = avcodec_receive_frame(input.decoder.get(), frame.get())) >= 0) {
         const bool ok = handle(frame.get());
         av_frame_unref(frame.get());
         if (!ok) return;
       }
-      if (got != AVERROR(EAGAIN) && got != AVERROR_EOF)
-        return Fail(input.what + " delivered unreadable data: " + AvError(got));
+      if (got != AVERROR(EAGAIN) && got != AVERROR_EOF && got != AVERROR_INVALIDDATA) {
+        if (!CarryOnWithout(input, fill)) return;
+        continue;
+      }
       const std::int64_t until = stopAt;
       if (until != kNoTime && input.handledUpTo >= until) return;
     }
   }
 
+  // The device is lost: the window hears of it at once, and `fill` keeps the
+  // device's place in the file up to the present while the device is tried
+  // again about every second. True when it is back; false when the
+  // recording stopped (or failed) first.
+  template <typename Fill>
+  bool CarryOnWithout(Input& input, Fill fill) {
+    input.CloseDevice();
+    input.lost = true;
+    Notify(TRecorderNotice::DeviceLost, input.device);
+    if (input.device == TRecordedDevice::Sound) ClearLevels();
+    std::int64_t nextTry = SteadyNow() + kReopenPeriodUs;
+    while (!stop) {
+      const std::int64_t now = SteadyNow();
+      if (!fill(now)) return false;
+      input.handledUpTo = now;
+      const std::int64_t until = stopAt;
+      if (until != kNoTime) {
+        // The recording ends: its end is filled, the device is not tried.
+        if (now >= until) return false;
+      } else if (now >= nextTry) {
+        if (Reopen(input)) {
+          input.lost = false;
+          Notify(TRecorderNotice::DeviceBack, input.device);
+          return true;
+        }
+        nextTry = SteadyNow() + kReopenPeriodUs;
+      }
+      std::this_thread::sleep_for(kLostFillPeriod);
+    }
+    return false;
+  }
+
+  bool Reopen(Input& input) {
+    std::string why;
+    const bool opened = input.device == TRecordedDevice::Sound
+                            ? OpenAudioDevice(input, kReopenTimeLimitUs, why)
+                            : OpenVideoDevice(input, kReopenTimeLimitUs, why);
+    if (!opened) {
+      input.CloseDevice();
+      return false;
+    }
+    if (input.device == TRecordedDevice::Sound) {
+      // The device's sound is placed by its own stamps from now on.
+      audio->anchored = false;
+      audio->apartUs = 0;
+    }
+    return true;
+  }
+
+  // While the sound input is lost: silence up to the clock's reading, so
+  // that the file's sound keeps up with the clock.
+  bool FillLostSound(std::int64_t now) {
+    AudioPath& a = *audio;
+    if (!a.encoder) return true;
+    // Sound the device handed over before it was lost goes in where it
+    // belongs; what it stamped ahead of the present never comes.
+    if (!Release(now)) return false;
+    for (auto& plane : a.held) plane.clear();
+    std::int64_t clockUs = 0;
+    {
+      const std::lock_guard lock(clockMutex);
+      clockUs = clock.Read(now);
+    }
+    const std::int64_t missing = av_rescale(clockUs, a.rate, kMicrosPerSecond) - a.acceptedSamples;
+    return missing <= 0 || WriteSilence(missing);
+  }
+
+  // While the camera is lost: the last picture on every frame of the grid up
+  // to the present (black before the first picture).
+  bool FillLostPicture(std::int64_t now) {
+    VideoPath& v = *video;
+    if (!v.encoder) return true;
+    const std::optional<std::int64_t> media = [&] {
+      const std::lock_guard lock(clockMutex);
+      return clock.Timeline().MediaTime(now);
+    }();
+    if (!media) return true;
+    const std::int64_t index = *media * 10 / v.period;
+    AVFrame* out = v.frame.get();
+    for (std::int64_t i = v.lastIndex + 1; i <= index; ++i) {
+      out->pts = i;
+      if (!Encode(v.encoder.get(), out, v.stream, true)) return false;
+      v.lastIndex = i;
+    }
+    return true;
+  }
+
+  void ClearLevels() {
+    {
+      const std::lock_guard lock(infoMutex);
+      levels = {};
+    }
+    if (settings.LevelWindow != 0) PostMessage(settings.LevelWindow, settings.LevelMessage, 0, 0);
+  }
+
+  // Forces the file to the disk every few seconds, off the capture threads,
+  // and sees a disk that refuses it or a file that was removed.
+  void SyncLoop() {
+    std::unique_lock lock(syncMutex);
+    while (!syncWake.wait_for(lock, kSyncPeriod, [this] { return syncStop; })) {
+      lock.unlock();
+      const std::string reason = sink->Sync();
+      if (!reason.empty()) return Fail(reason);
+      lock.lock();
+    }
+  }
+
+  void StopSync() {
+    {
+      const std::lock_guard lock(syncMutex);
+      syncStop = true;
+    }
+    syncWake.notify_all();
+    if (syncThread.joinable()) syncThread.join();
+  }
+
   void AudioLoop() {
-    CaptureLoop(*audioIn, "sound input", [this](AVFrame* f) { return HandleAudio(f); });
+    CaptureLoop(
+        *audioIn, [this](AVFrame* f) { return HandleAudio(f); },
+        [this](std::int64_t now) { return FillLostSound(now); });
   }
   void VideoLoop() {
-    CaptureLoop(*videoIn, "camera", [this](AVFrame* f) { return HandleVideo(f); });
+    CaptureLoop(
+        *videoIn, [this](AVFrame* f) { return HandleVideo(f); },
+        [this](std::int64_t now) { return FillLostPicture(now); });
   }
 
   TCaptureTimeline TimelineCopy() {
@@ -1129,10 +1492,16 @@ struct TMediaRecorder::Impl {
       av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
       packet->stream_index = stream->index;
       int written = 0;
+      int failure = 0;
       {
         const std::lock_guard lock(muxMutex);
         written = av_interleaved_write_frame(output.get(), packet.get());
+        // What the muxer completed goes to the file now, not when a buffer
+        // fills: a crash loses no more than the packet being filled.
+        avio_flush(output->pb);
+        failure = sink->Failure();
       }
+      if (failure != 0) return FailOut(sink->WriteError(failure));
       if (written < 0)
         return FailOut("cannot write \"" + settings.FileName.string() + "\": " + AvError(written));
     }
@@ -1267,12 +1636,20 @@ struct TMediaRecorder::Impl {
       if (video && video->encoder) Encode(video->encoder.get(), nullptr, video->stream, true);
       const std::lock_guard lock(muxMutex);
       const int r = av_write_trailer(output.get());
-      if (r < 0) {
-        const std::lock_guard info(infoMutex);
-        if (error.empty()) error = "cannot finish \"" + settings.FileName.string() + "\": " + AvError(r);
-      }
+      avio_flush(output->pb);
+      const std::lock_guard info(infoMutex);
+      if (error.empty() && sink->Failure() != 0) error = sink->WriteError(sink->Failure());
+      if (error.empty() && r < 0)
+        error = "cannot finish \"" + settings.FileName.string() + "\": " + AvError(r);
     }
-    Release(false);
+    StopSync();
+    if (sink && headerWritten) {
+      // The finished file is on the disk when Stop returns.
+      const std::string reason = sink->Sync();
+      const std::lock_guard info(infoMutex);
+      if (error.empty() && !reason.empty()) error = reason;
+    }
+    FreeStages(false);
     {
       const std::lock_guard lock(clockMutex);
       finalUs = endUs;
@@ -1283,19 +1660,21 @@ struct TMediaRecorder::Impl {
     return error.empty();
   }
 
-  // Frees every stage; after a failed start also the file it began.
-  void Release(bool removeFile) {
-    const bool created = output && output->pb;
+  // Frees every stage; after a failed start also the file it began. A file
+  // left with nothing in it is removed either way.
+  void FreeStages(bool removeFile) {
+    StopSync();
     audioIn.reset();
     videoIn.reset();
     audio.reset();
     video.reset();
     output.reset();
-    headerWritten = false;
-    if (removeFile && created) {
-      std::error_code ec;
-      std::filesystem::remove(settings.FileName, ec);
+    if (sink) {
+      sink->Close();
+      if (removeFile) sink->Remove();
+      sink.reset();
     }
+    headerWritten = false;
   }
 };
 
@@ -1338,6 +1717,13 @@ std::int64_t TMediaRecorder::StartTime() const {
 TAudioLevels TMediaRecorder::Levels() const {
   const std::lock_guard lock(impl_->infoMutex);
   return impl_->levels;
+}
+
+bool TMediaRecorder::DeviceLost(TRecordedDevice device) const {
+  const Input* in = device == TRecordedDevice::Sound    ? impl_->audioIn.get()
+                    : device == TRecordedDevice::Camera ? impl_->videoIn.get()
+                                                        : nullptr;
+  return in && in->lost;
 }
 
 std::string TMediaRecorder::LastError() const {

@@ -145,6 +145,8 @@ class TMediaRecorder {
   // clock (std::chrono::steady_clock).
   [[nodiscard]] std::int64_t StartTime() const;
   [[nodiscard]] TAudioLevels Levels() const;
+  // Whether the device is lost now (told by DeviceLost, until DeviceBack).
+  [[nodiscard]] bool DeviceLost(TRecordedDevice device) const;
   // Why the recording failed (empty when it did not).
   [[nodiscard]] std::string LastError() const;
 

@@ -1,10 +1,13 @@
 // The demuxer reads a cut ASF file packet by packet from its header on,
 // whatever the header says of the file's length; the end of the file (or the
-// first packet that cannot be read) ends the copy. Each stream's packets go
-// to the new file in their order with their own stamps; a packet that was
-// cut (a sound packet shorter than its block, one the demuxer marks corrupt)
-// or that would go back in time is left out, so that the result decodes to
-// its end.
+// first packet that cannot be read) ends the copy. An ASF file's data packets
+// all have the size its header states, so the demuxer is shown the file only
+// up to the end of its last whole data packet: the demuxer would take a cut
+// packet's missing bytes for data. Each stream's packets go to the new file
+// in their order with their own stamps; a packet that is still incomplete
+// (a sound packet shorter than its block, one the demuxer marks corrupt, a
+// picture whose last pieces lay in the cut packet) or that would go back in
+// time is left out, so that the result decodes to its end.
 #include "platform/MediaRepair.h"
 
 #include "platform/MediaProbe.h"
@@ -19,7 +22,9 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -33,6 +38,146 @@ namespace fs = std::filesystem;
 
 struct InputCloser {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+
+// ---------------------------------------------------------------- ASF layout
+
+// What the repair reads of an ASF file's layout: the header object (its
+// size), the file properties object inside it (the fixed size of the data
+// packets), and the data object right after the header (its size; 50 bytes
+// of it come before the first packet). Little-endian throughout.
+using Guid = std::array<std::uint8_t, 16>;
+constexpr Guid kHeaderGuid = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                              0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kFilePropertiesGuid = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                      0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kDataGuid = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr std::size_t kObjectSizeAt = 16;      // every object: GUID, then its size
+constexpr std::size_t kObjectHeaderSize = 24;  // GUID and size
+constexpr std::size_t kHeaderObjectsAt = 30;   // the header's objects follow its count
+constexpr std::size_t kMinPacketSizeAt = 92;   // in the file properties object
+constexpr std::size_t kMaxPacketSizeAt = 96;
+constexpr std::size_t kFilePropertiesSize = 104;
+constexpr std::size_t kDataObjectHeaderSize = 50;
+// A header larger than this is no header of ours; its layout is not used.
+constexpr std::uint64_t kMaxHeaderSize = 1 << 20;
+
+std::uint64_t ReadLe(const std::vector<std::uint8_t>& bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+bool GuidAt(const std::vector<std::uint8_t>& bytes, std::size_t at, const Guid& guid) {
+  return at + guid.size() <= bytes.size() && std::memcmp(bytes.data() + at, guid.data(), guid.size()) == 0;
+}
+
+std::vector<std::uint8_t> ReadAt(int fd, std::uint64_t at, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  const ssize_t n = ::pread(fd, bytes.data(), size, static_cast<off_t>(at));
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+// Where the last whole data packet of an ASF file of `fileSize` bytes ends
+// (the end of its data object when that is known and whole); the file's size
+// when its layout is not the one expected.
+std::uint64_t WholePacketsEnd(int fd, std::uint64_t fileSize) {
+  std::vector<std::uint8_t> head = ReadAt(fd, 0, kHeaderObjectsAt);
+  if (head.size() < kHeaderObjectsAt || !GuidAt(head, 0, kHeaderGuid)) return fileSize;
+  const std::uint64_t headerSize = ReadLe(head, kObjectSizeAt, 8);
+  if (headerSize < kHeaderObjectsAt || headerSize > kMaxHeaderSize ||
+      headerSize + kDataObjectHeaderSize > fileSize)
+    return fileSize;
+  head = ReadAt(fd, 0, static_cast<std::size_t>(headerSize + kDataObjectHeaderSize));
+  if (head.size() < headerSize + kDataObjectHeaderSize || !GuidAt(head, headerSize, kDataGuid))
+    return fileSize;
+  std::uint64_t packetSize = 0;
+  for (std::size_t at = kHeaderObjectsAt; at + kObjectHeaderSize <= headerSize;) {
+    const std::uint64_t size = ReadLe(head, at + kObjectSizeAt, 8);
+    if (size < kObjectHeaderSize || size > headerSize - at) return fileSize;
+    if (GuidAt(head, at, kFilePropertiesGuid) && size >= kFilePropertiesSize) {
+      const std::uint64_t least = ReadLe(head, at + kMinPacketSizeAt, 4);
+      if (least == ReadLe(head, at + kMaxPacketSizeAt, 4)) packetSize = least;
+    }
+    at += static_cast<std::size_t>(size);
+  }
+  if (packetSize == 0) return fileSize;
+  const std::uint64_t first = headerSize + kDataObjectHeaderSize;
+  // A finished file states its data's size (an index may follow); a cut one
+  // states only the data object's own header.
+  std::uint64_t dataEnd = fileSize;
+  const std::uint64_t dataSize = ReadLe(head, headerSize + kObjectSizeAt, 8);
+  if (dataSize > kDataObjectHeaderSize && headerSize + dataSize <= fileSize) dataEnd = headerSize + dataSize;
+  return first + (dataEnd - first) / packetSize * packetSize;
+}
+
+// The broken file as the demuxer reads it: through a descriptor of its own,
+// and only up to its last whole data packet.
+class LimitedSource {
+ public:
+  LimitedSource() = default;
+  LimitedSource(const LimitedSource&) = delete;
+  LimitedSource& operator=(const LimitedSource&) = delete;
+  ~LimitedSource() {
+    if (io_) {
+      av_freep(&io_->buffer);
+      avio_context_free(&io_);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Empty, or why the file cannot be read.
+  std::string Open(const fs::path& file, std::uint64_t fileSize) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return std::system_category().message(errno);
+    limit_ = static_cast<std::int64_t>(WholePacketsEnd(fd_, fileSize));
+    constexpr int kBufferBytes = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    if (buffer)
+      io_ = avio_alloc_context(buffer, kBufferBytes, 0, this, &LimitedSource::Read, nullptr,
+                               &LimitedSource::Seek);
+    if (!io_) {
+      av_free(buffer);
+      return "out of memory";
+    }
+    return {};
+  }
+
+  [[nodiscard]] AVIOContext* Io() const { return io_; }
+
+ private:
+  static int Read(void* opaque, std::uint8_t* data, int size) {
+    auto* self = static_cast<LimitedSource*>(opaque);
+    const std::int64_t left = self->limit_ - self->at_;
+    if (left <= 0) return AVERROR_EOF;
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, left));
+    ssize_t n = 0;
+    do n = ::pread(self->fd_, data, wanted, static_cast<off_t>(self->at_));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
+    self->at_ += n;
+    return static_cast<int>(n);
+  }
+
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<LimitedSource*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return self->limit_;
+    std::int64_t at = offset;
+    if (whence == SEEK_CUR) at += self->at_;
+    if (whence == SEEK_END) at += self->limit_;
+    if (at < 0) return AVERROR(EINVAL);
+    self->at_ = at;
+    return at;
+  }
+
+  int fd_ = -1;
+  std::int64_t limit_ = 0;
+  std::int64_t at_ = 0;
+  AVIOContext* io_ = nullptr;
 };
 struct OutputCloser {
   void operator()(AVFormatContext* c) const {
@@ -101,7 +246,13 @@ TRepairResult RepairRecording(const fs::path& broken, const fs::path& repaired) 
   std::string why;
   if (!FfmpegLoadable(why)) return Failure(why);
 
-  AVFormatContext* raw = nullptr;
+  LimitedSource source;
+  if (const std::string reason = source.Open(broken, size); !reason.empty())
+    return Failure("cannot read " + Quoted(broken) + ": " + reason);
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return Failure("out of memory");
+  raw->pb = source.Io();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
   int r = avformat_open_input(&raw, broken.c_str(), nullptr, nullptr);
   if (r < 0) return Failure(Quoted(broken) + " cannot be read as a recording: " + AvError(r));
   std::unique_ptr<AVFormatContext, InputCloser> in(raw);

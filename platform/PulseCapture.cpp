@@ -138,12 +138,17 @@ bool TPulseCapture::Open(const std::string& source, int sampleRate, int channels
   pa_stream_set_read_callback(p.stream, &Impl::Readable, &p);
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);  // the server's choice for the rest
-  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(blockUs), &p.sampleFormat));
+  attr.fragsize =
+      static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(blockUs), &p.sampleFormat));
   const char* device = source.empty() || source == "default" ? nullptr : source.c_str();
-  if (pa_stream_connect_record(
-          p.stream, device, &attr,
-          static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
-                                         PA_STREAM_AUTO_TIMING_UPDATE)) < 0)
+  // A named source that goes away ends the stream: the server would move it
+  // to another source (the monitor of an output, another microphone), and
+  // the recording would go on with what the teacher never chose. The
+  // default input follows the server's default.
+  pa_stream_flags_t flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+  if (device) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+  if (pa_stream_connect_record(p.stream, device, &attr, flags) < 0)
     return fail("cannot record: " + p.ContextError());
   for (;;) {
     const pa_stream_state_t state = pa_stream_get_state(p.stream);

@@ -25,7 +25,9 @@ class TPulseCapture {
   TPulseCapture& operator=(const TPulseCapture&) = delete;
 
   // Connects to the server (PULSE_SERVER or the user's own) and starts
-  // recording from the source ("" or "default": the server's default input).
+  // recording from the source ("" or "default": the server's default input,
+  // followed when the default changes). A named source that is removed ends
+  // the stream (Read fails) instead of being replaced by another.
   // False, with the reason, when the server or the source cannot be reached
   // within timeoutUs.
   [[nodiscard]] bool Open(const std::string& source, int sampleRate, int channels, std::int64_t blockUs,

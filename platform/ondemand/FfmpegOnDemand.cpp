@@ -27,6 +27,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libavutil/rational.h>
 #include <libavutil/time.h>
 #include <libavutil/version.h>
@@ -132,9 +133,12 @@ VELTRA_ON_DEMAND(avutil, void, av_frame_free, (AVFrame * *f), (f))
 VELTRA_ON_DEMAND(avutil, int, av_frame_get_buffer, (AVFrame * f, int a), (f, a))
 VELTRA_ON_DEMAND(avutil, int, av_frame_make_writable, (AVFrame * f), (f))
 VELTRA_ON_DEMAND(avutil, void, av_frame_unref, (AVFrame * f), (f))
+VELTRA_ON_DEMAND(avutil, void, av_free, (void* p), (p))
+VELTRA_ON_DEMAND(avutil, void, av_freep, (void* p), (p))
 VELTRA_ON_DEMAND(avutil, int64_t, av_gettime, (void), ())
 VELTRA_ON_DEMAND(avutil, int64_t, av_gettime_relative, (void), ())
 VELTRA_ON_DEMAND(avutil, int, av_log_get_level, (void), ())
+VELTRA_ON_DEMAND(avutil, void*, av_malloc, (size_t s), (s))
 VELTRA_ON_DEMAND(avutil, void, av_log_set_level, (int l), (l))
 VELTRA_ON_DEMAND(avutil, int, av_reduce, (int* dn, int* dd, int64_t n, int64_t d, int64_t m),
                  (dn, dd, n, d, m))
@@ -212,7 +216,13 @@ VELTRA_ON_DEMAND(avformat, int, avformat_open_input,
                  (AVFormatContext * *ps, const char* u, const AVInputFormat* f, AVDictionary** o),
                  (ps, u, f, o))
 VELTRA_ON_DEMAND(avformat, int, avformat_write_header, (AVFormatContext * s, AVDictionary** o), (s, o))
+VELTRA_ON_DEMAND(avformat, AVIOContext*, avio_alloc_context,
+                 (unsigned char* b, int bs, int w, void* o, int (*r)(void*, uint8_t*, int),
+                  int (*wr)(void*, uint8_t*, int), int64_t (*sk)(void*, int64_t, int)),
+                 (b, bs, w, o, r, wr, sk))
 VELTRA_ON_DEMAND(avformat, int, avio_closep, (AVIOContext * *s), (s))
+VELTRA_ON_DEMAND(avformat, void, avio_context_free, (AVIOContext * *s), (s))
+VELTRA_ON_DEMAND(avformat, void, avio_flush, (AVIOContext * s), (s))
 VELTRA_ON_DEMAND(avformat, int, avio_open, (AVIOContext * *s, const char* u, int f), (s, u, f))
 
 // libavdevice
