@@ -53,8 +53,10 @@ enum class TDeviceCategory { AudioInput, VideoInput };
 // not cleared first) and returns the list's count afterwards.
 int GetDeviceList(TDeviceCategory Category, std::vector<std::u16string>& List);
 
-// Graph-event notification posted to the owner when a recording stops by
-// itself (device lost, disk full); wParam and lParam 0.
+// Graph-event notification posted to the owner by the recorder: wParam a
+// platform::TRecorderNotice, lParam the device (platform::TRecordedDevice).
+// wParam 0 (lParam 0): the recording stopped by itself (a write failed); 1:
+// the device was lost, the recording goes on; 2: the device is back.
 constexpr std::uint32_t WM_GRAPHNOTIFY = 0x8065;
 
 class TVideoCap {
