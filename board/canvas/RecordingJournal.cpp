@@ -128,20 +128,35 @@ std::string SystemText(int err) {
 
 // ---------------------------------------------------------------- the fields of each record
 
-// Hashes the stored fields of a record a 64-bit word at a time. Each step is
-// a bijection of the running value for a fixed word, so a change of one word
-// always changes the result; only changes of several words at once can, with
-// a chance of about 2^-64, go unseen.
+constexpr std::array<uint64_t, 16> MakeOddConstants() {
+  std::array<uint64_t, 16> odd{};
+  uint64_t x = 0x243F6A8885A308D3ull;
+  for (uint64_t& k : odd) {
+    // splitmix64
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    k = ((z ^ (z >> 31)) & ~uint64_t{3}) | 1;
+  }
+  return odd;
+}
+
+// Hashes the stored fields of a record a 64-bit word at a time: the sum of
+// the words, each times an odd constant of its place. Multiplying by an odd
+// number is a bijection, so a change of one word always changes the sum; and
+// as every constant is 1 modulo 4, the same change of two words (a moved
+// object's points) cancels only for a change of 2^63. The products are
+// independent of each other, so a record costs a few cycles, not a chain of
+// multiplications: Sync hashes every master and detail each time.
 class TFieldHash {
  public:
-  void Add(uint64_t v) {
-    h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
-    h_ ^= h_ >> 29;
-  }
+  void Add(uint64_t v) { h_ += v * kOdd[n_++ % kOdd.size()]; }
   [[nodiscard]] uint64_t Value() const { return h_; }
 
  private:
-  uint64_t h_ = 0x243F6A8885A308D3ull;
+  static constexpr std::array<uint64_t, 16> kOdd = MakeOddConstants();
+  uint64_t h_ = 0;
+  std::size_t n_ = 0;
 };
 
 uint64_t Bits(float f) {
@@ -634,7 +649,9 @@ std::size_t SyncFamily(TSlotFamily family, int slot, const TObjectList<Object>& 
                        std::vector<uint8_t>& scratch, Changed changed) {
   std::size_t records = 0;
   if constexpr (InPlace) {
+    constexpr std::size_t kAhead = 8;  // the objects lie apart in memory
     for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) __builtin_prefetch(list[i + kAhead].get());
       const uint64_t h = FieldHash(*list[i]);
       if (h == hashes[i]) continue;
       hashes[i] = h;
