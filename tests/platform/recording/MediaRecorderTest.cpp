@@ -3,6 +3,7 @@
 // is the recorder's clock, a clock that runs with time when the sound comes
 // in large blocks, pauses left out, failures that leave nothing running.
 #include <gtest/gtest.h>
+#include <libavutil/version.h>
 
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,8 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <libavutil/version.h>
+#include <utility>
+#include <vector>
 
 #include "MediaCheck.h"
 #include "platform/CaptureDevices.h"
@@ -70,7 +71,10 @@ struct MessageCounter {
   static constexpr std::uint32_t kNotify = WM_USER + 300;
   static constexpr std::uint32_t kLevel = WM_USER + 301;
   MessageCounter() : window(u"TRecorderProbe", nullptr) {
-    window.OnMessage(kNotify, [this](TMessage&) { ++notifications; });
+    window.OnMessage(kNotify, [this](TMessage& m) {
+      ++notifications;
+      notices.push_back({m.WParam, m.LParam});
+    });
     window.OnMessage(kLevel, [this](TMessage& m) {
       ++levelMessages;
       lastW = m.WParam;
@@ -79,6 +83,7 @@ struct MessageCounter {
   }
   TMessageWindow window;
   int notifications = 0;
+  std::vector<std::pair<std::uint64_t, std::int64_t>> notices;  // wParam, lParam
   int levelMessages = 0;
   std::uint64_t lastW = 0;
   std::int64_t lastL = 0;
@@ -275,32 +280,45 @@ TEST_F(Recording, TheMicrophoneTestWritesAWaveFileAndHandsOverLevels) {
   EXPECT_NEAR(*info->Duration, recorder.Position() / kUnits, 0.05);
 }
 
-TEST_F(Recording, ADeviceThatStopsEndsTheRecordingAndTellsTheWindow) {
+TEST_F(Recording, ADeviceThatEndsIsLostAndTheRecordingGoesOnWithSilenceUntilItIsBack) {
   MessageCounter window;
   TRecordSettings s = AudioSettings();
   s.AudioDevice->FriendlyName = u"Short tone";
   s.AudioDevice->Url = "sine=sample_rate=32000:duration=0.5,arealtime";
   s.NotifyWindow = window.window.Handle();
   s.NotifyMessage = MessageCounter::kNotify;
+  const std::pair<std::uint64_t, std::int64_t> lost{static_cast<std::uint64_t>(TRecorderNotice::DeviceLost),
+                                                    static_cast<std::int64_t>(TRecordedDevice::Sound)};
+  const std::pair<std::uint64_t, std::int64_t> back{static_cast<std::uint64_t>(TRecorderNotice::DeviceBack),
+                                                    static_cast<std::int64_t>(TRecordedDevice::Sound)};
 
   TMediaRecorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.Start(s, error)) << error;
   ASSERT_TRUE(test::WaitUntil([&] { return window.notifications > 0; }, 4000));
-  EXPECT_EQ(recorder.State(), TRecorderState::Failed);
-  EXPECT_NE(recorder.LastError().find("stopped"), std::string::npos) << recorder.LastError();
-  EXPECT_FALSE(recorder.Pause());
-  const std::int64_t atEnd = recorder.Position();
-  EXPECT_NEAR(atEnd / kUnits, 0.5, 0.1);
-
-  EXPECT_FALSE(recorder.Stop(&error)) << "the failure is reported";
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(window.notices.front(), lost) << "told that the sound input was lost";
+  const double lostAt = recorder.Position() / kUnits;
+  EXPECT_NEAR(lostAt, 0.5, 0.15);
+  EXPECT_EQ(recorder.State(), TRecorderState::Recording) << "the recording goes on";
+  EXPECT_TRUE(recorder.LastError().empty()) << recorder.LastError();
+  ASSERT_TRUE(test::WaitUntil([&] { return window.notices.size() >= 2; }, 4000));
+  EXPECT_EQ(window.notices[1], back) << "the tone opens again";
+  const double backAt = recorder.Position() / kUnits;
+  EXPECT_GT(backAt, lostAt + 0.5) << "the clock went on meanwhile";
+  ASSERT_TRUE(test::WaitUntil([&] { return recorder.Position() / kUnits >= backAt + 0.3; }, 4000));
+  EXPECT_TRUE(recorder.Stop(&error)) << error;
+  const double end = recorder.Position() / kUnits;
   EXPECT_EQ(recorder.State(), TRecorderState::Idle);
-  EXPECT_EQ(window.notifications, 1);
-  // What was recorded is a finished file.
+  for (const auto& notice : window.notices)
+    EXPECT_NE(notice.first, 0u) << "the recording never stopped by itself";
+
   const auto duration = ProbeMediaDuration(s.FileName);
   ASSERT_TRUE(duration);
-  EXPECT_NEAR(*duration, atEnd / kUnits, kLengthTolerance);
+  EXPECT_NEAR(*duration, end, kLengthTolerance) << "the sound lasts to the stop";
+  const test::TDecodedSound sound = test::DecodeSound(s.FileName);
+  EXPECT_GT(test::SoundLevel(sound, 0.05, 0.4), 0.05) << "the tone";
+  EXPECT_LT(test::SoundLevel(sound, lostAt + 0.15, backAt - 0.1), 0.001) << "silence while it was lost";
+  EXPECT_GT(test::SoundLevel(sound, backAt + 0.05, backAt + 0.3), 0.05) << "the tone again";
 }
 
 struct StartFailure {
@@ -497,10 +515,10 @@ TEST(RecordingOnDemand, AnUnloadableLibraryFailsTheStartWithItsReason) {
   test::WriteFile(libs / ("libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR)), "");
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const fs::path out = libs / "child.txt";
-  const std::string command = "VELTRA_TEST_UNLOADABLE_FFMPEG=1 LD_LIBRARY_PATH='" + libs.string() + "' '" +
-                              self.string() +
-                              "' --gtest_filter=RecordingOnDemand.AnUnloadableLibraryFailsTheStartWithItsReason > '" +
-                              out.string() + "' 2>&1";
+  const std::string command =
+      "VELTRA_TEST_UNLOADABLE_FFMPEG=1 LD_LIBRARY_PATH='" + libs.string() + "' '" + self.string() +
+      "' --gtest_filter=RecordingOnDemand.AnUnloadableLibraryFailsTheStartWithItsReason > '" + out.string() +
+      "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = test::ReadFile(out);
   EXPECT_EQ(status, 0) << output;
