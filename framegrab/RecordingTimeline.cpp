@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace framegrab {
 
 void TRecordingTimeline::Pause(std::int64_t at) {
@@ -71,6 +75,30 @@ std::int64_t TRecordingTimeline::RecordedUntil(std::int64_t at) const {
 bool TRecordingTimeline::Paused() const {
   std::lock_guard guard(lock_);
   return openPause_.has_value();
+}
+
+namespace {
+
+constexpr std::int64_t kMicro = 1'000'000;
+
+std::int64_t SlotAt(std::int64_t place, int frameRate) {
+  return av_rescale_rnd(place, frameRate, kMicro, AV_ROUND_NEAR_INF);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> TPictureSlots::Take(std::int64_t place) {
+  const std::int64_t slot = SlotAt(place, frameRate_);
+  if (slot <= last_) return std::nullopt;
+  last_ = slot;
+  return slot;
+}
+
+std::optional<std::int64_t> ClosingSlot(std::int64_t lastSlot, std::int64_t length, int frameRate) {
+  // The slot that ends where the recording ends.
+  const std::int64_t closing = SlotAt(length, frameRate) - 1;
+  if (closing <= lastSlot) return std::nullopt;
+  return closing;
 }
 
 }  // namespace framegrab

@@ -3,7 +3,9 @@
 // the capture devices' stamps are brought) into its place in the file, leaving out the time before the
 // start, the paused stretches and the time after the end. Picture and sound
 // both go through it, so they stay together whichever device starts or
-// delivers later.
+// delivers later. The picture's slots of the frame rate are handed out here
+// too, so that a capture held up by a busy machine neither runs ahead of
+// the sound nor ends before it.
 #pragma once
 
 #include <cstdint>
@@ -45,5 +47,32 @@ class TRecordingTimeline {
   std::optional<std::int64_t> openPause_;
   std::optional<std::int64_t> end_;
 };
+
+// The slots of the frame rate (a picture's place in the file in units of
+// 1/frameRate s) that the pictures fill. A picture goes into the slot of the
+// moment it was taken; one taken for a slot already filled is left out. A
+// capture held up by a busy machine reads the pictures it owes in a burst,
+// each stamped with the moment it is read: giving each the next free slot
+// would run the picture ahead of the sound by as long as it was held up.
+// Used by the capture thread alone.
+class TPictureSlots {
+ public:
+  explicit TPictureSlots(int frameRate) : frameRate_(frameRate) {}
+
+  // The slot of a picture taken at that place in the file (microseconds),
+  // now filled; nothing when it was filled already.
+  [[nodiscard]] std::optional<std::int64_t> Take(std::int64_t place);
+
+ private:
+  const int frameRate_;
+  std::int64_t last_ = -1;
+};
+
+// The slot in which the last picture, shown from lastSlot, is shown once
+// more so that the picture lasts to the recording's end (length in
+// microseconds), where its sound ends; nothing when it lasts that long
+// already. The capture may have been held up just before the end.
+[[nodiscard]] std::optional<std::int64_t> ClosingSlot(std::int64_t lastSlot, std::int64_t length,
+                                                      int frameRate);
 
 }  // namespace framegrab

@@ -231,8 +231,7 @@ struct TScreenSession::TState {
     if (!packet) return CloseQueue();
     TStampClock clock;
     const AVRational base = Screen->streams[0]->time_base;
-    const int fps = Profile.FrameRate;
-    std::int64_t lastPts = -1;
+    TPictureSlots grid(Profile.FrameRate);
     while (!Stopping.load()) {
       const int result = av_read_frame(Screen.get(), packet.get());
       if (result == AVERROR(EAGAIN)) {
@@ -243,22 +242,22 @@ struct TScreenSession::TState {
       const std::int64_t taken = clock.ToTimeline(av_rescale_q(packet->pts, base, AV_TIME_BASE_Q));
       if (const std::optional<std::int64_t> at = Timeline->Map(taken)) {
         ++FramesCaptured;
-        std::int64_t pts = av_rescale_rnd(*at, fps, kMicro, AV_ROUND_NEAR_INF);
-        if (pts <= lastPts) pts = lastPts + 1;
         bool room = false;
         {
           std::lock_guard guard(QueueLock);
           room = Queue.size() < QueueLimit;
         }
-        TFrame frame = room ? TakeSpare() : TFrame{};
+        // A picture that finds no room, or only a slot filled already, is
+        // left out before it costs a conversion.
+        const std::optional<std::int64_t> pts = room ? grid.Take(*at) : std::nullopt;
+        TFrame frame = pts ? TakeSpare() : TFrame{};
         if (frame) {
-          lastPts = pts;
           const std::uint8_t* rows[4] = {};
           int strides[4] = {};
           av_image_fill_arrays(const_cast<std::uint8_t**>(rows), strides, packet->data, ScreenFormat, ScreenWidth,
                                ScreenHeight, 1);
           sws_scale(Scaler.get(), rows, strides, 0, Height, frame->data, frame->linesize);
-          frame->pts = pts;
+          frame->pts = *pts;
           {
             std::lock_guard guard(QueueLock);
             Queue.push_back(std::move(frame));
@@ -284,6 +283,7 @@ struct TScreenSession::TState {
   void EncodeScreen() {
     TPacket packet(av_packet_alloc());
     if (!packet) return;
+    TFrame last;  // the newest picture encoded, kept to close the picture with
     for (;;) {
       TFrame frame;
       {
@@ -295,8 +295,20 @@ struct TScreenSession::TState {
       }
       Encode(VideoEncoder.get(), VideoStream, frame.get(), packet.get());
       ++FramesEncoded;
+      std::swap(last, frame);
+      if (!frame) continue;
       std::lock_guard guard(QueueLock);
       if (Spare.size() < 4) Spare.push_back(std::move(frame));
+    }
+    // The screen is read no more and the recording's length is known: the
+    // last picture stands until the end, where the sound ends, even when a
+    // busy machine held the capture up before the stop.
+    if (last) {
+      const std::int64_t length = Timeline->RecordedUntil(std::numeric_limits<std::int64_t>::max());
+      if (const std::optional<std::int64_t> closing = ClosingSlot(last->pts, length, Profile.FrameRate)) {
+        last->pts = *closing;
+        Encode(VideoEncoder.get(), VideoStream, last.get(), packet.get());
+      }
     }
     Encode(VideoEncoder.get(), VideoStream, nullptr, packet.get());
   }

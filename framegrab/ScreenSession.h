@@ -15,7 +15,9 @@ namespace framegrab {
 // How much of the screen the session took and kept.
 struct TSessionCounts {
   std::int64_t FramesCaptured = 0;  // pictures read from the screen while recording
-  std::int64_t FramesDropped = 0;   // of those, left out because the encoder fell behind
+  // Of those, left out: the encoder fell behind, or the capture, held up,
+  // read more than one for a slot of the frame rate.
+  std::int64_t FramesDropped = 0;
   std::int64_t FramesEncoded = 0;
 };
 

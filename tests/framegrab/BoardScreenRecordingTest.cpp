@@ -11,8 +11,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
-
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -37,6 +37,12 @@ using namespace std::chrono_literals;
 bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Readings of the steady clock around something the test cannot time
+// exactly.
+struct TBracket {
+  std::chrono::steady_clock::time_point Before, After;
+};
 
 bool WasShown(std::u16string_view text) {
   for (const platform::TShownDialog& d : platform::TDialogScript::Shown())
@@ -79,17 +85,29 @@ class BoardScreenRecording : public ::testing::Test {
     return b;
   }
 
-  // A click on a button of the record ring, opened from the floating menu
-  // when it is not showing. No events are handled after the click, so what
-  // the click queued (the pause question) waits for the test.
-  void ClickRing(TfrmCanvas& b, TPngImageButton* TfrmFloatRec::*button) {
-    if (!Exposed(b.FloatRec.get())) {
-      QTest::mouseClick(b.FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier, b.FloatMain->btnRec->rect().center());
-      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatRec.get()); })) << "the record ring did not open";
-    }
+  // The record ring, opened from the floating menu when it is not showing.
+  void OpenRing(TfrmCanvas& b) {
+    if (Exposed(b.FloatRec.get())) return;
+    QTest::mouseClick(b.FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      b.FloatMain->btnRec->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatRec.get()); }, 20000))
+        << "the record ring did not open";
+  }
+
+  // A click on a button of the record ring, with readings of the steady
+  // clock taken right before and after it: the call into the encoder that
+  // the click makes lies between them, however long the ring took to open.
+  // No events are handled after the click, so what the click queued (the
+  // pause question) waits for the test.
+  TBracket ClickRing(TfrmCanvas& b, TPngImageButton* TfrmFloatRec::*button) {
+    OpenRing(b);
     QWidget* w = (*b.FloatRec).*button;
-    ASSERT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->isEnabled());
+    TBracket click;
+    click.Before = std::chrono::steady_clock::now();
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    click.After = std::chrono::steady_clock::now();
+    return click;
   }
 
   TPulseServer sound;
@@ -105,46 +123,53 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
   TfrmCanvas& b = StartBoard();
   EXPECT_EQ(StartEncProc, nullptr) << "the encoder library waits for the first recording";
 
-  ClickRing(b, &TfrmFloatRec::btnRec);
-  const auto started = std::chrono::steady_clock::now();
+  const TBracket started = ClickRing(b, &TfrmFloatRec::btnRec);
   ASSERT_NE(StartEncProc, nullptr) << "the first recording bound the encoder library";
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
   EXPECT_TRUE(b.btnStop->isEnabled());
-  WaitUntil([] { return false; }, 3000);
-  EXPECT_FALSE(RecTimeText.empty()) << "the elapsed time shows";
+  EXPECT_TRUE(WaitUntil([] { return !RecTimeText.empty(); })) << "the elapsed time shows";
+  WaitUntil([&] { return std::chrono::steady_clock::now() - started.After >= 3s; }, 10000);
 
   // Pause; the question stays open a second before Yes resumes.
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
-  ClickRing(b, &TfrmFloatRec::btnRec);
-  const auto paused = std::chrono::steady_clock::now();
+  const TBracket paused = ClickRing(b, &TfrmFloatRec::btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcPauseScreenRecording);
   std::this_thread::sleep_for(1s);
+  TBracket resumed;
+  resumed.Before = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcScreenRecording; }))
       << "Yes to the pause question resumes";
-  const auto resumed = std::chrono::steady_clock::now();
+  resumed.After = std::chrono::steady_clock::now();
   EXPECT_TRUE(WasShown(Lang(u"Messages", 168)));
-  ASSERT_GT(Seconds(resumed - paused), 0.9) << "the pause lasted while the question was open";
-  WaitUntil([] { return false; }, 2000);
+  ASSERT_GT(Seconds(resumed.Before - paused.After), 0.9) << "the pause lasted while the question was open";
+  WaitUntil([&] { return std::chrono::steady_clock::now() - resumed.After >= 2s; }, 10000);
 
   // Stop; the play question is answered No.
   platform::TDialogScript::AnswerMessageBox(platform::IDNO);
-  const auto stopped = std::chrono::steady_clock::now();
-  ClickRing(b, &TfrmFloatRec::btnStop);
+  const TBracket stopped = ClickRing(b, &TfrmFloatRec::btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 10000));
   EXPECT_TRUE(WasShown(Lang(u"Messages", 104))) << "the board offers to play the recording";
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
   EXPECT_FALSE(b.btnStop->isEnabled());
 
+  // What was recorded lies between these two: the start, the pause, the
+  // resume and the stop each happened between the readings around them
+  // (the stop's click also completes the file, so its bound is loose).
+  const double recordedAtLeast =
+      Seconds(paused.Before - started.After) + Seconds(stopped.Before - resumed.After);
+  const double recordedAtMost =
+      Seconds(paused.After - started.Before) + Seconds(stopped.After - resumed.Before);
+  std::printf("recorded between %.3f and %.3f s\n", recordedAtLeast, recordedAtMost);
+
   // The clock counted the recorded time only (a tick or two may fall on
   // either side of the pause).
   const QString shown = QString::fromStdU16String(RecTimeText);
-  const QRegularExpressionMatch time = QRegularExpression("^0:00:0(\\d)$").match(shown);
+  const QRegularExpressionMatch time = QRegularExpression("^0:00:(\\d\\d)$").match(shown);
   ASSERT_TRUE(time.hasMatch()) << shown.toStdString();
   EXPECT_GE(time.captured(1).toInt(), 3);
-  EXPECT_LE(time.captured(1).toInt(), 6);
+  EXPECT_LE(time.captured(1).toInt(), recordedAtMost + 0.3);
 
-  const double recorded = Seconds(paused - started) + Seconds(stopped - resumed);
   const fs::path file(ScreenRecFileName);
   EXPECT_EQ(file.parent_path(), lessons);
   EXPECT_EQ(file.extension(), ".wmv");
@@ -156,8 +181,10 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
   EXPECT_EQ(r.AudioCodec, "wmav2");
   EXPECT_EQ(r.Width, 1280);
   EXPECT_EQ(r.Height, 800);
-  EXPECT_NEAR(r.Duration, recorded, 0.6);
-  EXPECT_LT(r.Duration, Seconds(stopped - started) - 0.5) << "the paused stretch is left out";
+  // The file may run on by its last piece of sound.
+  EXPECT_GE(r.Duration, recordedAtLeast - 0.1);
+  EXPECT_LE(r.Duration, recordedAtMost + 0.15);
+  EXPECT_LT(r.Duration, Seconds(stopped.Before - started.After) - 0.5) << "the paused stretch is left out";
   EXPECT_GT(r.VideoFrames, 0);
   EXPECT_EQ(r.DecodedFrames, r.VideoFrames);
 }

@@ -1,18 +1,26 @@
 // The screen encoder library as the board uses it: loaded from the program
 // folder, its four entry points found by name, recording a private X
 // server's screen and a private sound server's default input into a WMV
-// file that players open; the paused stretch left out; refusals that leave
+// file that players open; the paused stretch left out; picture and sound
+// ending together also when the capture was held up; refusals that leave
 // nothing behind; the profiles chosen by the selector's low 16 bits.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "FramegrabSupport.h"
 #include "framegrab/FramegrabProfiles.h"
@@ -28,6 +36,19 @@ using namespace std::chrono_literals;
 using framegrab::TRecordingTimeline;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Readings of the steady clock right before and after a call.
+struct TBracket {
+  std::chrono::steady_clock::time_point Before, After;
+};
+
+TBracket Timed(const std::function<void()>& call) {
+  TBracket b;
+  b.Before = std::chrono::steady_clock::now();
+  call();
+  b.After = std::chrono::steady_clock::now();
+  return b;
+}
 
 // ---------------------------------------------------------------- timeline
 
@@ -75,6 +96,47 @@ TEST(RecordingTimeline, AResumeWithoutAPauseChangesNothing) {
   t.Resume(500);
   EXPECT_EQ(t.Map(600), 500);
   EXPECT_EQ(t.RecordedUntil(700), 600);
+}
+
+// ---------------------------------------------------------------- picture slots
+
+// 15 pictures a second: slot n covers [n/15 s, (n+1)/15 s) of the file.
+TEST(PictureSlots, AHeldUpCaptureFillsTheSlotsOfItsMomentsAndLeavesTheBurstOut) {
+  framegrab::TPictureSlots grid(15);
+  EXPECT_EQ(grid.Take(0), 0);
+  EXPECT_EQ(grid.Take(66'667), 1);
+  EXPECT_EQ(grid.Take(133'333), 2);
+  // Held up for 0.7 s, the capture reads the ten pictures it owes at once,
+  // each stamped with the moment it is read.
+  EXPECT_EQ(grid.Take(866'000), 13);
+  for (std::int64_t at = 867'000; at < 876'000; at += 1'000)
+    EXPECT_EQ(grid.Take(at), std::nullopt) << "a second picture for the slot of " << at;
+  // Back in step: the next picture goes into the slot of its moment, not
+  // into the one after the burst's last.
+  EXPECT_EQ(grid.Take(933'333), 14);
+  EXPECT_EQ(grid.Take(1'000'000), 15);
+  // A late picture never goes back before what was filled.
+  EXPECT_EQ(grid.Take(950'000), std::nullopt);
+}
+
+struct TClosingCase {
+  std::int64_t LastSlot;
+  std::int64_t Length;  // microseconds
+  std::optional<std::int64_t> Closing;
+};
+
+TEST(PictureSlots, TheLastPictureIsShownAgainInTheSlotThatEndsWithTheRecording) {
+  const TClosingCase cases[] = {
+      {30, 3'000'000, 44},            // held up 0.93 s before the end: shown again in the last slot
+      {43, 3'000'000, 44},            // one slot short
+      {44, 3'000'000, std::nullopt},  // it reaches the end already
+      {45, 3'000'000, std::nullopt},  // taken in the end's last half slot
+      {0, 40'000, std::nullopt},      // a recording shorter than a slot
+      {2, 1'000'000, 14},
+  };
+  for (const TClosingCase& c : cases)
+    EXPECT_EQ(framegrab::ClosingSlot(c.LastSlot, c.Length, 15), c.Closing)
+        << "last slot " << c.LastSlot << ", length " << c.Length;
 }
 
 // ---------------------------------------------------------------- profiles
@@ -132,8 +194,10 @@ TEST_F(ScreenRecording, RecordsTheScreenAndSoundLeavingOutThePause) {
     return;
   }
   const fs::path file = folder / "lesson.wmv";
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(library.StartEnc(file.c_str(), 0), 1);
+  // Each call takes effect somewhere between the readings of the steady
+  // clock around it; starting and completing the file take a while.
+  const TBracket started = Timed([&] { ASSERT_EQ(library.StartEnc(file.c_str(), 0), 1); });
+  if (HasFatalFailure()) return;
 
   // A second start while one runs is refused, and the first runs on.
   const fs::path other = folder / "second.wmv";
@@ -141,19 +205,15 @@ TEST_F(ScreenRecording, RecordsTheScreenAndSoundLeavingOutThePause) {
   EXPECT_FALSE(fs::exists(other));
 
   std::this_thread::sleep_for(3s);
-  library.PauseEnc();
-  const auto paused = std::chrono::steady_clock::now();
+  const TBracket paused = Timed([&] { library.PauseEnc(); });
   std::this_thread::sleep_for(1s);
-  library.ResumeEnc();
-  const auto resumed = std::chrono::steady_clock::now();
+  const TBracket resumed = Timed([&] { library.ResumeEnc(); });
   std::this_thread::sleep_for(2s);
-  // The recording ends when the call comes; completing the file takes longer.
-  const auto ended = std::chrono::steady_clock::now();
-  library.EndEnc();
-  // What was recorded, as this side saw it: the calls themselves take a
-  // little time, so the file's length is compared with a margin.
-  const double recorded = Seconds(paused - started) + Seconds(ended - resumed);
-  const double withPause = Seconds(ended - started);
+  const TBracket ended = Timed([&] { library.EndEnc(); });
+  const double recordedAtLeast =
+      Seconds(paused.Before - started.After) + Seconds(ended.Before - resumed.After);
+  const double recordedAtMost =
+      Seconds(paused.After - started.Before) + Seconds(ended.After - resumed.Before);
 
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"lesson.wmv"}) << "no working file is left beside it";
   const TRecordedFile r = ProbeRecording(file);
@@ -163,13 +223,18 @@ TEST_F(ScreenRecording, RecordsTheScreenAndSoundLeavingOutThePause) {
   EXPECT_EQ(r.AudioCodec, "wmav2");
   EXPECT_EQ(r.Width, 1280);
   EXPECT_EQ(r.Height, 800);
-  EXPECT_NEAR(r.Duration, 5.0, 0.8);
-  EXPECT_LT(r.Duration, withPause - 0.5) << "the paused second is left out";
-  EXPECT_GT(r.Duration, recorded - 0.5);
+  std::printf("recorded between %.3f and %.3f s, file %.3f s in %d pictures\n", recordedAtLeast,
+              recordedAtMost, r.Duration, r.VideoFrames);
+  // The file may run on by its last piece of sound.
+  EXPECT_GE(r.Duration, recordedAtLeast - 0.1);
+  EXPECT_LE(r.Duration, recordedAtMost + 0.15);
+  EXPECT_LT(r.Duration, Seconds(ended.Before - started.After) - 0.5) << "the paused second is left out";
   const int fps = framegrab::kScreenProfiles[0].FrameRate;
   EXPECT_NEAR(r.FrameRate, fps, 0.5);
-  EXPECT_GT(r.VideoFrames, recorded * fps / 2) << "most of the screen's pictures are in the file";
-  EXPECT_LE(r.VideoFrames, (recorded + 0.5) * fps);
+  // How many pictures a busy machine keeps is the benchmark's business;
+  // here the screen is read all along, and never more than once a slot.
+  EXPECT_GE(r.VideoFrames, recordedAtLeast) << "at least a picture a second";
+  EXPECT_LE(r.VideoFrames, r.Duration * fps + 1);
   EXPECT_EQ(r.DecodedFrames, r.VideoFrames) << "every picture decodes";
 
   // Picture and sound begin and end together.
@@ -178,7 +243,7 @@ TEST_F(ScreenRecording, RecordsTheScreenAndSoundLeavingOutThePause) {
   ASSERT_TRUE(picture && sound);
   EXPECT_LT(picture->Begin, 0.25);
   EXPECT_LT(sound->Begin, 0.25);
-  EXPECT_NEAR(picture->End, sound->End, 0.3);
+  EXPECT_NEAR(picture->End, sound->End, 2.0 / fps) << "within a picture or two";
   // The sine source's tone is in the file, also after the pause.
   const TDecodedSound decoded = DecodeSound(file);
   EXPECT_GT(SoundLevel(decoded, 3.5, 4.5), 0.01);
@@ -251,6 +316,7 @@ TEST_F(ScreenRecording, ARecordingRunningWhenTheProgramEndsIsCompleted) {
     return;
   }
   const fs::path file = folder / "left running.wmv";
+  const auto forked = std::chrono::steady_clock::now();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -261,13 +327,16 @@ TEST_F(ScreenRecording, ARecordingRunningWhenTheProgramEndsIsCompleted) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  const double childRan = Seconds(std::chrono::steady_clock::now() - forked);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the recording did not start";
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"left running.wmv"});
   const TRecordedFile r = ProbeRecording(file);
   ASSERT_TRUE(r.Opened);
   EXPECT_EQ(r.Width, 640);
-  EXPECT_NEAR(r.Duration, 1.5, 0.6);
+  // It ran from the start to the program's end.
+  EXPECT_GE(r.Duration, 1.4);
+  EXPECT_LE(r.Duration, childRan + 0.15);
   EXPECT_EQ(r.DecodedFrames, r.VideoFrames);
 }
 
@@ -279,21 +348,138 @@ TEST_F(ScreenRecording, ASoundServerThatGoesAwayLeavesSilenceToTheEnd) {
     return;
   }
   const fs::path file = folder / "lesson.wmv";
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(library.StartEnc(file.c_str(), 0), 1);
+  const TBracket started = Timed([&] { ASSERT_EQ(library.StartEnc(file.c_str(), 0), 1); });
+  if (HasFatalFailure()) return;
   std::this_thread::sleep_for(1500ms);
   sound.Stop();
   std::this_thread::sleep_for(1500ms);
-  const double recorded = Seconds(std::chrono::steady_clock::now() - started);
-  library.EndEnc();
+  const TBracket ended = Timed([&] { library.EndEnc(); });
   const TRecordedFile r = ProbeRecording(file);
   ASSERT_TRUE(r.Opened);
-  EXPECT_NEAR(r.Duration, recorded, 0.6);
+  EXPECT_GE(r.Duration, Seconds(ended.Before - started.After) - 0.1);
+  EXPECT_LE(r.Duration, Seconds(ended.After - started.Before) + 0.15);
   const std::optional<TStreamSpan> picture = StreamSpan(file, AVMEDIA_TYPE_VIDEO);
   const std::optional<TStreamSpan> sound = StreamSpan(file, AVMEDIA_TYPE_AUDIO);
   ASSERT_TRUE(picture && sound);
-  EXPECT_NEAR(picture->End, sound->End, 0.3);
+  EXPECT_NEAR(picture->End, sound->End, 2.0 / framegrab::kScreenProfiles[0].FrameRate);
 }
+
+// A busy machine holds the screen's capture up, in the middle of a lesson
+// or just before its end. Here the private X server itself is stopped for a
+// while, so the capture waits for its picture as it would wait for the
+// processor, while the sound goes on.
+class TScreenHold {
+ public:
+  TScreenHold() {
+    // The X server is this process's sibling: the parent that runs the test
+    // on a private display started both.
+    const pid_t parent = ::getppid();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = std::stoi(name);
+      const std::optional<std::pair<std::string, pid_t>> stat = Stat(pid);
+      if (stat && stat->first == "Xvfb" && stat->second == parent) server_ = pid;
+    }
+  }
+  ~TScreenHold() { Release(); }
+  TScreenHold(const TScreenHold&) = delete;
+  TScreenHold& operator=(const TScreenHold&) = delete;
+
+  [[nodiscard]] bool Known() const { return server_ > 0; }
+
+  // True once the server stands.
+  bool Hold() {
+    if (::kill(server_, SIGSTOP) != 0) return false;
+    held_ = true;
+    return WaitUntil([&] { return State() == 'T'; }, 10'000);
+  }
+  void Release() {
+    if (held_.exchange(false)) ::kill(server_, SIGCONT);
+  }
+
+ private:
+  static std::string StatLine(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    return {std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+  }
+  // A process's name and parent.
+  static std::optional<std::pair<std::string, pid_t>> Stat(pid_t pid) {
+    const std::string text = StatLine(pid);
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
+      return std::nullopt;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return std::make_pair(text.substr(open + 1, close - open - 1), parent);
+  }
+  char State() const {
+    const std::string text = StatLine(server_);
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+  }
+
+  pid_t server_ = 0;
+  std::atomic<bool> held_{false};
+};
+
+struct THoldCase {
+  const char* Name;
+  bool AtTheEnd;  // held up when the recording ends, else in its middle
+};
+
+class HeldUpScreenRecording : public ScreenRecording, public ::testing::WithParamInterface<THoldCase> {};
+
+// Whatever held the capture up, the picture neither runs ahead of the sound
+// after it nor ends before the sound: both end together, within a picture or
+// two, where the recording ends.
+TEST_P(HeldUpScreenRecording, PictureAndSoundStillEndTogether) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer(QStringLiteral("HeldUp/HeldUpScreenRecording.PictureAndSoundStillEndTogether/%1")
+                            .arg(QString::fromLatin1(GetParam().Name)),
+                        {QSize(640, 480), {}});
+    return;
+  }
+  TScreenHold screen;
+  ASSERT_TRUE(screen.Known()) << "the X server's process is not known";
+  const fs::path file = folder / "lesson.wmv";
+  ASSERT_EQ(library.StartEnc(file.c_str(), 0), 1);
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(screen.Hold());
+  std::this_thread::sleep_for(700ms);
+  if (GetParam().AtTheEnd) {
+    // The recording ends while the capture still waits for its picture.
+    std::thread release([&] {
+      std::this_thread::sleep_for(300ms);
+      screen.Release();
+    });
+    library.EndEnc();
+    release.join();
+  } else {
+    screen.Release();
+    std::this_thread::sleep_for(1500ms);
+    library.EndEnc();
+  }
+
+  const TRecordedFile r = ProbeRecording(file);
+  ASSERT_TRUE(r.Opened);
+  EXPECT_EQ(r.DecodedFrames, r.VideoFrames);
+  const std::optional<TStreamSpan> picture = StreamSpan(file, AVMEDIA_TYPE_VIDEO);
+  const std::optional<TStreamSpan> sound = StreamSpan(file, AVMEDIA_TYPE_AUDIO);
+  ASSERT_TRUE(picture && sound);
+  const double frame = 1.0 / framegrab::kScreenProfiles[0].FrameRate;
+  std::printf("picture %.3f..%.3f s in %d pictures, sound %.3f..%.3f s, file %.3f s\n", picture->Begin,
+              picture->End, r.VideoFrames, sound->Begin, sound->End, r.Duration);
+  EXPECT_NEAR(picture->End, sound->End, 2 * frame);
+  EXPECT_LE(r.VideoFrames, picture->End / frame + 1) << "at most one picture a slot";
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldUp, HeldUpScreenRecording,
+                         ::testing::Values(THoldCase{"InTheMiddle", false}, THoldCase{"AtTheEnd", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct TProfileCase {
   const char* Name;
