@@ -63,7 +63,9 @@ TEST_P(PlayerOpensSupportedVersion, WithItsMediaAndRecordsTheFile) {
   EXPECT_EQ(w.MediaPlayer->URL().toStdU16String(), Play(u"$Audio.wma").u16string());
   ASSERT_TRUE(WaitMediaOpen());
   EXPECT_NEAR(w.MediaPlayer->duration(), 2.0, 0.2);
-  EXPECT_FALSE(w.lblTotalTime->text().isEmpty());
+  // The window hears of the open media through the control's queued
+  // notice, which a busy machine may deliver a moment after the state.
+  EXPECT_TRUE(WaitUntil([&] { return !w.lblTotalTime->text().isEmpty(); }, 10000)) << "the total time shows";
   EXPECT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPlaying; }, 10000))
       << "the ready media plays";
 }
