@@ -26,6 +26,13 @@ bool IsDrawnKind(TDrawTool k) {
   return v >= 1 && v <= 10;
 }
 
+// The kinds whose note the replay compares with the shown note: the drawn
+// ones, delete all, delete, zoom and scroll.
+bool IsOnNoteKind(TDrawTool k) {
+  const int v = static_cast<int>(k);
+  return IsDrawnKind(k) || (v >= 23 && v <= 26);
+}
+
 }  // namespace
 
 void TContents411710::Clear() {
@@ -39,7 +46,7 @@ void TContents411710::Clear() {
   FStates.clear();
   FRecPoints.clear();
   Loaded = false;
-  ZeroBasedNotes = false;
+  OneBasedNotes = false;
   EventCursor = 0;
   CurrNote = -1;
   NoteZoom = 1.0f;
@@ -113,14 +120,28 @@ void TContents411710::LoadRecordFiles() {
   });
 }
 
-// Note changes number their notes from 1. Drawn objects do too; a file
-// whose drawn objects after every note change to n carry n - 1 numbers them
-// from 0, and is read so.
+// A note change names the note it shows from 1; every other object and
+// state names its note from 0, as the replay compares it with the shown
+// note. Some files number the drawn objects from 1 as well, and show it: an
+// object on the note past the last one counted from 0, or the objects that
+// follow each note change to n carrying n instead of n - 1. Only a file that
+// shows it, and puts nothing on note 0, is read as 1-based.
 void TContents411710::DetectNoteBase() {
+  const auto notes = static_cast<int64_t>(NoteFileList.size());
   int oneBased = 0, zeroBased = 0;
+  const auto weigh = [&](int32_t noteIndex) {
+    if (noteIndex == 0)
+      ++zeroBased;
+    else if (notes > 0 && noteIndex == notes)
+      ++oneBased;
+  };
+  for (const TDrawObj411710& o : DrawObjLists)
+    if (IsOnNoteKind(o.Kind)) weigh(o.NoteIndex);
+  for (const TRecDetailObj411710& d : RecDetailLists)
+    if (IsDrawnKind(d.Kind)) weigh(d.NoteIndex);
   for (std::size_t i = 0; i < DrawObjLists.size(); ++i) {
     const TDrawObj411710& c = DrawObjLists[i];
-    if (c.Kind != TDrawTool::ntNoteChange || c.NoteIndex <= 1) continue;
+    if (c.Kind != TDrawTool::ntNoteChange || c.NoteIndex < 1) continue;
     for (std::size_t j = i + 1; j < DrawObjLists.size(); ++j) {
       const TDrawObj411710& o = DrawObjLists[j];
       if (o.Kind == TDrawTool::ntNoteChange) break;
@@ -130,8 +151,8 @@ void TContents411710::DetectNoteBase() {
       break;
     }
   }
-  ZeroBasedNotes = zeroBased > 0 && oneBased == 0;
-  if (ZeroBasedNotes) WriteTrace(u"LoadContents411710: the drawn objects number their notes from 0");
+  OneBasedNotes = oneBased > 0 && zeroBased == 0;
+  if (OneBasedNotes) WriteTrace(u"LoadContents411710: the drawn objects number their notes from 1");
 }
 
 void TContents411710::BuildIndex() {

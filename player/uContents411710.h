@@ -5,8 +5,9 @@
 // points ("Pts.evt"), the timeline ("RecHeader.evt"), the recorded states of
 // the objects ("RecDetail.evt") and the states' points ("RecPts.evt"), plus
 // the note list "Notes.inx". An object or state lies on a note by its
-// NoteIndex alone (1-based: note i of NoteFileList is NoteIndex i + 1);
-// there is no note cache and nothing is baked into the note pictures.
+// NoteIndex alone: the index of the note in NoteFileList (from 0), while a
+// note change names the note it shows from 1. There is no note cache and
+// nothing is baked into the note pictures.
 //
 // Names from the files reach the play folder only when they are plain
 // names; an image naming anything else draws nothing, a listed note naming
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -64,8 +66,9 @@ class TContents411710 {
   std::vector<TRecPoints411710> RecPointsLists;
   std::vector<std::u16string> NoteFileList;
   bool Loaded = false;
-  // The drawn objects of this file number their notes from 0 (see NoteOf).
-  bool ZeroBasedNotes = false;
+  // The drawn objects of this file number their notes from 1, as its note
+  // changes do (see NoteOf).
+  bool OneBasedNotes = false;
 
   // ---- replay state
   int EventCursor = 0;  // the next timeline entry
@@ -83,10 +86,13 @@ class TContents411710 {
   // The drawn and deleted marks of every state and point cleared.
   void ClearDrawnFlags();
 
+  // What NoteOf and NoteOfChange give for a number that names no note: it
+  // is never the shown note, not even while the note list is empty.
+  static constexpr int kNoNote = std::numeric_limits<int>::min();
   // The 0-based note of a drawn object's or state's NoteIndex.
-  [[nodiscard]] int NoteOf(int32_t noteIndex) const { return ZeroBasedNotes ? noteIndex : noteIndex - 1; }
+  [[nodiscard]] int NoteOf(int32_t noteIndex) const { return NoteFrom(noteIndex, OneBasedNotes ? 1 : 0); }
   // The 0-based note a note change makes current (its NoteIndex is 1-based).
-  [[nodiscard]] static int NoteOfChange(int32_t noteIndex) { return noteIndex - 1; }
+  [[nodiscard]] static int NoteOfChange(int32_t noteIndex) { return NoteFrom(noteIndex, 1); }
   [[nodiscard]] bool IsNote(int note) const { return note >= 0 && note < static_cast<int>(NoteFileList.size()); }
   // The note shown at the start: FirstNote when listed, else the first.
   [[nodiscard]] int StartNote() const;
@@ -105,6 +111,12 @@ class TContents411710 {
   [[nodiscard]] static TStrokePoint41 PointOf(const TRecPoints411710& P);
 
  private:
+  // The note of a number counted from base; a record's number may be any
+  // value, so it is reckoned in 64 bits.
+  [[nodiscard]] static int NoteFrom(int32_t noteIndex, int base) {
+    const int64_t note = int64_t{noteIndex} - base;
+    return note < 0 ? kNoNote : static_cast<int>(note);
+  }
   void LoadRecordFiles();
   void DetectNoteBase();
   std::unordered_map<int32_t, std::vector<int>> FObjects, FStates, FRecPoints;

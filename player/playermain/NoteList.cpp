@@ -133,9 +133,10 @@ std::unique_ptr<player41::TNoteListSource41> CopyOlderNoteListSource(const Doc& 
   } else {
     for (const auto& o : doc.DrawObjLists) {
       source->AddObject(o, doc.CodePage);
-      // A file read with 0-based note numbers puts its objects on the same
-      // notes in the pictures as in the replay.
-      source->Objects.back().NoteIndex = doc.NoteOf(o.NoteIndex) + 1;
+      // The pictures put the objects on the notes the replay puts them on
+      // (an unknown note on none), whichever way the file counts them.
+      const int note = doc.NoteOf(o.NoteIndex);
+      source->Objects.back().NoteIndex = doc.IsNote(note) ? note + 1 : 0;
     }
     for (const auto& p : doc.PointsLists) source->AddPoint(p);
   }

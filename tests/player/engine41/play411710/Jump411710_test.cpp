@@ -14,29 +14,27 @@ using namespace old41;
 // sharing one time, and drawing on the first note again after coming back.
 void BuildLesson(OldContentsFolder& f) {
   f.Stroke(0, Pen17(1, 1.0), 10, OldContentsFolder::Line(1.0, 20, 20, 220, 30, 6, 0.5));
-  f.Stroke(0, Pen17(2, 2.0, 1, 0xFF0000, 14, true), 20, OldContentsFolder::Line(2.0, 30, 50, 260, 50, 5, 0.4));
-  f.Shape(0, Line17(3, 3.0, 40, 120, 200, 160, 1, 0x00FF00, 5), 30);
-  OldShape moved = Line17(3, 4.0, 60, 200, 220, 240, 1, 0x00FF00, 5);
+  f.Stroke(0, Pen17(2, 2.0, 0, 0xFF0000, 14, true), 20,
+           OldContentsFolder::Line(2.0, 30, 50, 260, 50, 5, 0.4));
+  f.Shape(0, Line17(3, 3.0, 40, 120, 200, 160, 0, 0x00FF00, 5), 30);
+  OldShape moved = Line17(3, 4.0, 60, 200, 220, 240, 0, 0x00FF00, 5);
   moved.SubKind = kMove;
   f.Modified(0, moved, 31);
   // Two at one time.
-  OldShape box = Line17(4, 5.0, 250, 100, 330, 160, 1, 0x0080FF, 3);
+  OldShape box = Line17(4, 5.0, 250, 100, 330, 160, 0, 0x0080FF, 3);
   box.Kind = kFillRect;
   f.Shape(0, box, 40);
-  f.Shape(0, Line17(5, 5.0, 250, 200, 380, 280, 1, 0xFF00FF, 4), 50);
-  OldShape del;
-  del.Kind = kDel;
-  del.EventID = 6;
+  f.Shape(0, Line17(5, 5.0, 250, 200, 380, 280, 0, 0xFF00FF, 4), 50);
+  OldShape del = Event17(kDel, 6, 6.0);
   del.SubEventID = 1;
-  del.MediaPos = 6.0;
   f.Event(0, del);
   f.NoteChange(0, 7, 7.0, 2);
-  f.Stroke(0, Pen17(8, 8.0, 2, 0x0000FF, 8), 80, OldContentsFolder::Line(8.0, 50, 50, 350, 250, 8, 1.0));
-  OldShape brush = Pen17(9, 9.5, 2, 0x00AA00, 10);
+  f.Stroke(0, Pen17(8, 8.0, 1, 0x0000FF, 8), 80, OldContentsFolder::Line(8.0, 50, 50, 350, 250, 8, 1.0));
+  OldShape brush = Pen17(9, 9.5, 1, 0x00AA00, 10);
   brush.Kind = kBrush;
   f.Stroke(0, brush, 90, OldContentsFolder::Line(9.5, 50, 250, 350, 50, 6, 0.5, 9.0f));
   f.NoteChange(0, 10, 11.0, 1);
-  f.Stroke(0, Pen17(11, 12.0, 1, 0x000000, 4), 110, OldContentsFolder::Line(12.0, 300, 20, 380, 120, 5, 0.4));
+  f.Stroke(0, Pen17(11, 12.0, 0, 0x000000, 4), 110, OldContentsFolder::Line(12.0, 300, 20, 380, 120, 5, 0.4));
 }
 
 TEST(Jump411710, JumpEqualsPlay) {

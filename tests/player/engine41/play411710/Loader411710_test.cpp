@@ -114,8 +114,9 @@ TEST(Draw411710, StrokeWidthsOnTheNoteDoNotDependOnTheView) {
   platform::TBitmap32 first;
   for (const auto& [vw, vh] : views) {
     Replay17 r("width");
-    r.folder.Stroke(0, Pen17(1, 1.0, 1, 0x0000FF, 10), 10, OldContentsFolder::Line(1.0, 40, 100, 340, 100, 8, 0.5));
-    OldShape brush = Pen17(2, 2.0, 1, 0xFF0000, 1);
+    r.folder.Stroke(0, Pen17(1, 1.0, 0, 0x0000FF, 10), 10,
+                    OldContentsFolder::Line(1.0, 40, 100, 340, 100, 8, 0.5));
+    OldShape brush = Pen17(2, 2.0, 0, 0xFF0000, 1);
     brush.Kind = kBrush;
     r.folder.Stroke(0, brush, 20, OldContentsFolder::Line(2.0, 40, 200, 340, 200, 4, 0.3, 12.0f));
     r.Load();
@@ -142,11 +143,11 @@ TEST(Draw411710, StrokeWidthsOnTheNoteDoNotDependOnTheView) {
 // Figures take their place, turn and heads from their state.
 TEST(Draw411710, FiguresAreTurnedAndHeaded) {
   Replay17 r("figures");
-  OldShape bar = Line17(1, 1.0, 100, 140, 300, 160, 1, 0x0000FF, 1);
+  OldShape bar = Line17(1, 1.0, 100, 140, 300, 160, 0, 0x0000FF, 1);
   bar.Kind = kFillRect;
   bar.Angle = 90;
   r.folder.Shape(0, bar, 10);
-  OldShape arrow = Line17(2, 1.0, 50, 260, 350, 260, 1, 0xFF0000, 4);
+  OldShape arrow = Line17(2, 1.0, 50, 260, 350, 260, 0, 0xFF0000, 4);
   arrow.Kind = kEArrow;
   r.folder.Shape(0, arrow, 20);
   r.Load();
@@ -170,7 +171,7 @@ TEST(Draw411710, FiguresAreTurnedAndHeaded) {
 TEST(Draw411710, ClickLeavesADot) {
   for (const bool light : {false, true}) {
     Replay17 r("dot");
-    r.folder.Stroke(0, Pen17(1, 1.0, 1, 0x0000FF, 10, light), 10,
+    r.folder.Stroke(0, Pen17(1, 1.0, 0, 0x0000FF, 10, light), 10,
                     {{1.0, kDown, 100, 100}, {1.0, kUp, 100, 100}});
     r.Load();
     r.PlayAt(2.0);

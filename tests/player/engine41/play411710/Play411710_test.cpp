@@ -118,18 +118,11 @@ TEST(Play411710, NoteChangesShowTheNoteWithItsDrawing) {
 TEST(Play411710, DeletionsRedrawTheNoteWithoutTheDeleted) {
   Replay17 r("deletes");
   r.folder.Shape(0, Line17(1, 1.0, 20, 20, 120, 20), 10).Shape(0, Line17(2, 1.1, 20, 60, 120, 60), 20);
-  OldShape del;
-  del.Kind = kDel;
-  del.EventID = 3;
+  OldShape del = Event17(kDel, 3, 2.0);
   del.SubEventID = 1;
-  del.MediaPos = 2.0;
   r.folder.Event(0, del);
   r.folder.Shape(0, Line17(4, 3.0, 20, 100, 120, 100), 40);
-  OldShape all;
-  all.Kind = kDelAll;
-  all.EventID = 5;
-  all.MediaPos = 4.0;
-  r.folder.Event(0, all);
+  r.folder.Event(0, Event17(kDelAll, 5, 4.0));
   r.folder.Shape(0, Line17(6, 5.0, 20, 140, 120, 140), 60);
   r.Load();
   r.PlayAt(1.5);
@@ -150,7 +143,7 @@ TEST(Play411710, DeletionsRedrawTheNoteWithoutTheDeleted) {
 // darkened by being laid over itself; its old place is clean.
 TEST(Play411710, MovedLightStrokeKeepsItsTransparency) {
   Replay17 r("light");
-  const OldShape s = Pen17(1, 1.0, 1, 0x0000FF, 12, true);
+  const OldShape s = Pen17(1, 1.0, 0, 0x0000FF, 12, true);
   r.folder.Stroke(0, s, 10, OldContentsFolder::Line(1.0, 40, 50, 240, 50, 5, 0.4));
   OldShape moved = s;
   moved.SubKind = kMove;
@@ -186,10 +179,7 @@ TEST(Play411710, ZoomScalesTheNoteFromTheHeaderSize) {
   for (const Case& c : cases) {
     Replay17 r("zoom");
     r.folder.Shape(0, Line17(1, 1.0, 20, 20, 120, 20), 10);
-    OldShape z;
-    z.Kind = kZoom;
-    z.EventID = 2;
-    z.MediaPos = 2.0;
+    OldShape z = Event17(kZoom, 2, 2.0);
     z.BGScale = c.Scale;
     r.folder.Event(0, z);
     r.folder.Shape(0, Line17(3, 3.0, 20, 100, 120, 100), 30);
@@ -212,10 +202,7 @@ TEST(Play411710, ZoomScalesTheNoteFromTheHeaderSize) {
 // passed: the note keeps its size.
 TEST(Play411710, ZoomBeyondTheLargestNoteIsPassed) {
   Replay17 r("bigzoom");
-  OldShape z;
-  z.Kind = kZoom;
-  z.EventID = 1;
-  z.MediaPos = 1.0;
+  OldShape z = Event17(kZoom, 1, 1.0);
   z.BGScale = 5.0f;
   r.folder.Event(0, z);
   r.folder.Shape(0, Line17(2, 2.0, 20, 20, 120, 20), 20);
@@ -255,7 +242,7 @@ TEST(Play411710, NoteTimesAndPositionsFromTheNoteChanges) {
   r.folder.NoteChange(0, 1, -1, 1);
   r.folder.Shape(0, Line17(2, 61.5, 20, 20, 120, 20), 20);
   r.folder.NoteChange(0, 3, 62.0, 2);
-  r.folder.Shape(0, Line17(4, 63.0, 20, 20, 120, 20, 2), 40);
+  r.folder.Shape(0, Line17(4, 63.0, 20, 20, 120, 20, 1), 40);
   r.folder.NoteChange(0, 5, 70.0, 3);  // the last object
   r.Load();
   struct Case {
@@ -321,7 +308,8 @@ TEST(Play411710, BrokenInputsAreSkippedNotStalledOn) {
        }},
       {"state with nothing left",
        [](OldContentsFolder& f) { f.Shape(0, Line17(7, 1.0, 300, 250, 350, 250), 70).Entry(0, 7, 1.1); }},
-      {"object without a state", [](OldContentsFolder& f) { f.Event(0, Line17(7, 1.0, 300, 250, 350, 250)); }},
+      {"object without a state",
+       [](OldContentsFolder& f) { f.Event(0, Line17(7, 1.0, 300, 250, 350, 250)); }},
       {"stroke without up point",
        [](OldContentsFolder& f) {
          auto pts = OldContentsFolder::Line(1.0, 300, 250, 350, 250, 4, 0.2);
@@ -329,7 +317,8 @@ TEST(Play411710, BrokenInputsAreSkippedNotStalledOn) {
          f.Stroke(0, Pen17(7, 1.0), 70, pts);
        }},
       {"stroke without points", [](OldContentsFolder& f) { f.Stroke(0, Pen17(7, 1.0), 70, {}); }},
-      {"state off the note", [](OldContentsFolder& f) { f.Shape(0, Line17(7, 1.0, 300, 250, 350, 250, 2), 70); }},
+      {"state off the note",
+       [](OldContentsFolder& f) { f.Shape(0, Line17(7, 1.0, 300, 250, 350, 250, 1), 70); }},
       {"missing picture",
        [](OldContentsFolder& f) {
          OldShape s = Line17(7, 1.0, 300, 200, 350, 250);
@@ -369,7 +358,7 @@ TEST(Play411710, TabletStrokeFollowsItsPressure) {
   const double presses[2] = {4.0, 100.0};
   for (int k = 0; k < 2; ++k) {
     Replay17 r("tablet");
-    OldShape s = Pen17(1, 1.0, 1, 0x0000FF, 8);
+    OldShape s = Pen17(1, 1.0, 0, 0x0000FF, 8);
     s.isTablet = true;
     r.folder.Stroke(0, s, 10, OldContentsFolder::Line(1.0, 40, 150, 360, 150, 12, 0.5, 0, presses[k]));
     r.Load();
@@ -432,16 +421,13 @@ TEST(Play411710, PastedStrokeIsDrawnWhole) {
 // window after a jump; one on another note is not.
 TEST(Play411710, JumpFindsTheNotesScrollPosition) {
   Replay17 r("scroll");
-  OldShape a;
-  a.Kind = kScroll;
-  a.EventID = 1;
-  a.MediaPos = 1.0;
+  OldShape a = Event17(kScroll, 1, 1.0);
   a.VScroll = 120;
   a.HScroll = 7;
   OldShape b = a;
   b.EventID = 2;
   b.MediaPos = 2.0;
-  b.NoteIndex = 2;
+  b.NoteIndex = 1;
   b.VScroll = 999;
   r.folder.Event(0, a).Event(0, b);
   r.Load();
@@ -455,7 +441,7 @@ TEST(Play411710, JumpFindsTheNotesScrollPosition) {
 // A state on a note not shown is played when due and drawn when its note shows.
 TEST(Play411710, StateOffTheNoteShowsWithItsNote) {
   Replay17 r("offnote");
-  r.folder.Shape(0, Line17(1, 1.0, 20, 20, 120, 20, 2), 10);
+  r.folder.Shape(0, Line17(1, 1.0, 20, 20, 120, 20, 1), 10);
   r.folder.NoteChange(0, 2, 2.0, 2);
   r.Load();
   r.PlayAt(1.5);
@@ -466,18 +452,85 @@ TEST(Play411710, StateOffTheNoteShowsWithItsNote) {
   EXPECT_TRUE(Near41(r.Px(70, 20), kRed17));
 }
 
-// A file whose drawn objects carry n - 1 after each note change to n numbers
-// them from 0 and is read so; others are 1-based.
+// The drawn objects count their notes from 0, the note changes from 1. A
+// file whose drawn objects count from 1 as well is read so only when its
+// objects show it: one on the note past the last counted from 0, or the
+// objects after each note change to n carrying n; an object on note 0 says
+// the file counts from 0, whatever else it holds.
 TEST(Play411710, NoteNumbersOfDrawnObjects) {
-  for (const bool zeroBased : {false, true}) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Notes;
+    std::function<void(OldContentsFolder&)> Build;
+    bool OneBased;
+    int Note;    // shown at 2.0
+    bool Drawn;  // the line shows on it
+  };
+  const std::vector<Case> cases = {
+      {"after a change to 2, on 1",
+       {"n1", "n2", "n3"},
+       [](OldContentsFolder& f) {
+         f.NoteChange(0, 1, 1.0, 2);
+         f.Shape(0, Line17(2, 2.0, 20, 20, 120, 20, 1), 20);
+       },
+       false,
+       1,
+       true},
+      {"after a change to 2, on 2",
+       {"n1", "n2", "n3"},
+       [](OldContentsFolder& f) {
+         f.NoteChange(0, 1, 1.0, 2);
+         f.Shape(0, Line17(2, 2.0, 20, 20, 120, 20, 2), 20);
+       },
+       true,
+       1,
+       true},
+      {"one note, on 0",
+       {"n1"},
+       [](OldContentsFolder& f) { f.Shape(0, Line17(1, 2.0, 20, 20, 120, 20, 0), 10); },
+       false,
+       0,
+       true},
+      {"one note, on 1",
+       {"n1"},
+       [](OldContentsFolder& f) { f.Shape(0, Line17(1, 2.0, 20, 20, 120, 20, 1), 10); },
+       true,
+       0,
+       true},
+      {"three notes, on 3",
+       {"n1", "n2", "n3"},
+       [](OldContentsFolder& f) {
+         f.Shape(0, Line17(1, 1.0, 20, 60, 120, 60, 3), 10);
+         f.NoteChange(0, 2, 1.5, 3);
+         f.Shape(0, Line17(3, 2.0, 20, 20, 120, 20, 3), 30);
+       },
+       true,
+       2,
+       true},
+      {"three notes, on 1 without a change",
+       {"n1", "n2", "n3"},
+       [](OldContentsFolder& f) { f.Shape(0, Line17(1, 2.0, 20, 20, 120, 20, 1), 10); },
+       false,
+       0,
+       false},
+      {"on 0 and on 3",
+       {"n1", "n2", "n3"},
+       [](OldContentsFolder& f) {
+         f.Shape(0, Line17(1, 1.0, 20, 60, 120, 60, 3), 10);
+         f.Shape(0, Line17(2, 2.0, 20, 20, 120, 20, 0), 20);
+       },
+       false,
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
     Replay17 r("notebase");
-    r.folder.NoteChange(0, 1, 1.0, 2);
-    r.folder.Shape(0, Line17(2, 2.0, 20, 20, 120, 20, zeroBased ? 1 : 2), 20);
-    r.Load();
-    EXPECT_EQ(r.doc.ZeroBasedNotes, zeroBased);
+    c.Build(r.folder);
+    r.Load(c.Notes);
+    EXPECT_EQ(r.doc.OneBasedNotes, c.OneBased) << c.Name;
     r.PlayAt(2.0);
-    EXPECT_EQ(r.doc.CurrNote, 1);
-    EXPECT_TRUE(Near41(r.Px(70, 20), kRed17)) << zeroBased;
+    EXPECT_EQ(r.doc.CurrNote, c.Note) << c.Name;
+    EXPECT_EQ(Near41(r.Px(70, 20), kRed17), c.Drawn) << c.Name;
   }
 }
 

@@ -60,8 +60,10 @@ inline int DifferentPixels(const platform::TBitmap32& a, const platform::TBitmap
   return n;
 }
 
-inline OldShape Line17(int id, double pos, int x0, int y0, int x1, int y1, int note = 1, uint32_t color = 0x0000FF,
-                       int width = 6) {
+// The objects and states of this format name their note from 0 (note i of
+// the list is NoteIndex i); only note changes count from 1.
+inline OldShape Line17(int id, double pos, int x0, int y0, int x1, int y1, int note = 0,
+                       uint32_t color = 0x0000FF, int width = 6) {
   OldShape s;
   s.Kind = old41::kLine;
   s.EventID = id;
@@ -73,7 +75,8 @@ inline OldShape Line17(int id, double pos, int x0, int y0, int x1, int y1, int n
   return s;
 }
 
-inline OldShape Pen17(int id, double pos, int note = 1, uint32_t color = 0x0000FF, int width = 6, bool light = false) {
+inline OldShape Pen17(int id, double pos, int note = 0, uint32_t color = 0x0000FF, int width = 6,
+                      bool light = false) {
   OldShape s;
   s.Kind = old41::kFree;
   s.EventID = id;
@@ -82,6 +85,16 @@ inline OldShape Pen17(int id, double pos, int note = 1, uint32_t color = 0x0000F
   s.PenColor = color;
   s.PenWidth = width;
   s.Trans = light;
+  return s;
+}
+
+// An event object (delete, delete all, zoom, scroll) on a note (from 0).
+inline OldShape Event17(int kind, int id, double pos, int note = 0) {
+  OldShape s;
+  s.Kind = kind;
+  s.EventID = id;
+  s.MediaPos = pos;
+  s.NoteIndex = note;
   return s;
 }
 

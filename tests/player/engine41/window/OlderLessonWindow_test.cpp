@@ -61,11 +61,13 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
     EXPECT_FALSE(SeekableSound().empty()) << "ffmpeg makes the lesson's sound";
     OldContentsFolder f(std::string("window-") + GetParam().Name, GetParam().Format);
     f.NoteChange(0, 1, 0.0, 1);
+    // 4.1.17 numbers the notes of drawn objects from 0, 4.1.18 from 1.
+    const int first = GetParam().Format == OldFormat::F411710 ? 0 : 1;
     OldShape red;
     red.Kind = kFillRect;
     red.EventID = 2;
     red.MediaPos = kRedAt;
-    red.NoteIndex = 1;
+    red.NoteIndex = first;
     red.X0 = 20, red.Y0 = 20, red.X1 = 180, red.Y1 = 280;
     red.PenColor = 0x0000FF;
     f.Shape(0, red, 102);
@@ -73,7 +75,7 @@ class OlderLessonWindow : public PlayerTest, public ::testing::WithParamInterfac
     OldShape blue = red;
     blue.EventID = 4;
     blue.MediaPos = kBlueAt;
-    blue.NoteIndex = 2;
+    blue.NoteIndex = first + 1;
     blue.X0 = 220, blue.X1 = 380;
     blue.PenColor = 0xFF0000;
     f.Shape(0, blue, 104);
