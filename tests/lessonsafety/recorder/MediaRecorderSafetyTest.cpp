@@ -140,17 +140,22 @@ TEST_F(RecorderSafety, ALostCameraKeepsItsLastPictureAndIsRecordedAgainWhenBack)
   const TDecodedFile decoded = DecodeFile(s.FileName);
   EXPECT_EQ(decoded.Errors, 0);
   EXPECT_NEAR(decoded.VideoEnd, end, 0.2) << "the pictures last to the stop";
-  EXPECT_NEAR(decoded.VideoFrames, end * 15, 4) << "no frame of the grid is missing";
   EXPECT_NEAR(decoded.AudioSeconds, end, 0.2);
-  // The pictures while the camera was away are all the last one taken; the
-  // camera's own pictures change.
+  // While the camera was away every frame of the grid holds the last
+  // picture taken; the camera's own pictures change.
   std::vector<std::uint64_t> away, running;
+  std::vector<double> awayTimes;
   for (const auto& p : decoded.Pictures) {
-    if (p.Time > lostAt + 0.2 && p.Time < backAt - 0.2) away.push_back(p.LumaSum);
+    if (p.Time > lostAt + 0.2 && p.Time < backAt - 0.2) {
+      away.push_back(p.LumaSum);
+      awayTimes.push_back(p.Time);
+    }
     if (p.Time > backAt + 0.1 && p.Time < backAt + 0.7) running.push_back(p.LumaSum);
   }
   ASSERT_GE(away.size(), 3u);
   EXPECT_TRUE(std::all_of(away.begin(), away.end(), [&](std::uint64_t v) { return v == away.front(); }));
+  for (std::size_t i = 1; i < awayTimes.size(); ++i)
+    EXPECT_NEAR(awayTimes[i] - awayTimes[i - 1], 1.0 / 15, 0.002) << "a frame of the grid is missing";
   ASSERT_GE(running.size(), 3u);
   EXPECT_FALSE(
       std::all_of(running.begin(), running.end(), [&](std::uint64_t v) { return v == running.front(); }));
