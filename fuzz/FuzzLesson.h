@@ -132,12 +132,20 @@ inline void CheckAt(bool ok, const char* target, int line) {
 
 // Every rectangle a replay hands over to repaint lies inside its view and
 // is not empty; a scroll stays within the view's height.
+// What is wrong is told on stderr.
 inline bool ChangesInside(const player43::TViewChanges43& changes, const platform::TBitmap32& view) {
   for (const TRect& r : changes.Rects)
     if (r.Left < 0 || r.Top < 0 || r.Right > view.Width() || r.Bottom > view.Height() || r.Width() <= 0 ||
-        r.Height() <= 0)
+        r.Height() <= 0) {
+      std::fprintf(stderr, "repaint rectangle (%d,%d)-(%d,%d) in a view of %dx%d\n", r.Left, r.Top, r.Right,
+                   r.Bottom, view.Width(), view.Height());
       return false;
-  return !changes.ScrollTo || (*changes.ScrollTo >= 0 && *changes.ScrollTo <= std::max(view.Height(), 0));
+    }
+  if (changes.ScrollTo && (*changes.ScrollTo < 0 || *changes.ScrollTo > std::max(view.Height(), 0))) {
+    std::fprintf(stderr, "scroll to %d in a view %d high\n", *changes.ScrollTo, view.Height());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace veltra::fuzz

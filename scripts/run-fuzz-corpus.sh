@@ -8,6 +8,9 @@ set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-5}
 export QT_QPA_PLATFORM=offscreen
+# Undefined behaviour stops the target like a crash, so that libFuzzer keeps
+# the input (the targets are built with recoverable checks).
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" TMPDIR="$scratch/tmp"

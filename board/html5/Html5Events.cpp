@@ -310,7 +310,9 @@ std::string HtmlText(std::u16string_view text) {
         out += "&#39;";
         break;
       default:
-        out += c;
+        // The text is one line of the page: a control character (a line
+        // break, a NUL) shows as the space a browser would make of it.
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
     }
   }
   return out;

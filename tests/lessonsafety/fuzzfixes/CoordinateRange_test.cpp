@@ -2,7 +2,8 @@
 // point carried along with its object's move, resize and turn stop at the
 // end of the range instead of wrapping to the far side of the page, and
 // give the same picture as anywhere else while they stay within it. The web
-// replay of such an arrow draws it there.
+// replay of such an arrow draws it there, and a title with line breaks stays
+// one line of its page.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -155,6 +156,16 @@ TEST_F(Html5Lesson, AnArrowAtTheRangeEndIsDrawnThereByTheWebReplay) {
   EXPECT_TRUE(HasLine(script, "var yArr = new Array(" + std::to_string(kMin + 10) + ", " + min + ", " +
                                   std::to_string(kMin + 20) + ", " + std::to_string(kMin + 20) + ", " + min +
                                   ", " + min + ");"));
+}
+
+TEST_F(Html5Lesson, ATitleWithLineBreaksAndControlsStaysOneLineOfThePage) {
+  Visit(TEventKind::ekStartRec, 0, u"w_240102120000001");
+  const auto files = Build(std::u16string(u"Week 3\r\nFractions\0\x7F<b>", 22));
+  const THtml5File* page = File(files, "main.php");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(HasLine(page, "<title>Week 3  Fractions  &lt;b&gt;</title>"));
+  for (const std::string& line : page->Lines)
+    EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << line;
 }
 
 }  // namespace
