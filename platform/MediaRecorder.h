@@ -9,18 +9,20 @@
 //   CameraPreview   only the live picture; nothing is written
 //
 // Start opens every stage (devices, encoders, file); a device that ends or
-// breaks at once makes Start fail, one that delivers nothing for seconds
+// breaks at once makes Start fail, one that never delivers within seconds
 // stops the recording by itself.
 //
 // The file reaches the disk as it is written (at most about two seconds
 // behind, and forced to the disk every two seconds), so that a recording cut
 // off by a crash or a power cut can be repaired (RepairRecording). A device
-// lost later (the sound server gone, the source removed, the camera
-// unplugged) does not stop the recording: the window is told at once, the
-// clock goes on, the sound is silence and the picture the last one taken
-// until the device, tried again about every second, is back on the same
-// timeline. A write that fails (a full disk, a removed file) stops the
-// recording by itself (state Failed). The recording starts when Start is called:
+// lost after its first data (the sound server gone, the source removed, the
+// camera unplugged, nothing delivered for five seconds) does not stop the
+// recording: the window is told at once, the clock goes on, the sound is
+// silence and the picture the last one taken until the device, tried again
+// about every second, is back on the same timeline. A write that fails (a
+// full disk, a removed file) stops the recording by itself (state Failed);
+// the file written so far stays as it is, repairable. A file with nothing in
+// it is never left behind. The recording starts when Start is called:
 // the file begins with what was taken at that moment, and sound a device
 // hands over from before it is left out. Position is the recording's clock:
 // the place in the file of what is taken now, in 100-nanosecond units. It
@@ -54,7 +56,8 @@ enum class TRecorderState {
   Idle,       // nothing runs (never started, or stopped)
   Recording,  // capturing and writing
   Paused,     // devices still open; nothing is written and the clock stands
-  Failed,     // stopped by itself (write failure); Stop finishes what it can
+  Failed,     // stopped by itself (a write failed, a device never delivered);
+              // Stop finishes what it can
 };
 
 // What NotifyMessage tells the window, in wParam:
@@ -146,6 +149,7 @@ class TMediaRecorder {
   [[nodiscard]] std::int64_t StartTime() const;
   [[nodiscard]] TAudioLevels Levels() const;
   // Whether the device is lost now (told by DeviceLost, until DeviceBack).
+  // Read on the window thread.
   [[nodiscard]] bool DeviceLost(TRecordedDevice device) const;
   // Why the recording failed (empty when it did not).
   [[nodiscard]] std::string LastError() const;
