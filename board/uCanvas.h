@@ -900,7 +900,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // recorded where there is room and tells why.
   void AutoStopRecording(const std::string& reason);
   // Puts the recording's media where the contents save takes it.
-  bool StageRecordedMedia(const std::filesystem::path& saveFolder, std::string& error);
+  bool StageRecordedMedia(const std::filesystem::path& saveFolder, bool Repair, std::string& error);
   // After the contents file of a recording was written: the question to
   // play it, and the hand-over to the player.
   void OfferPlayer();

@@ -39,6 +39,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MediaProfile.h"
 #include "platform/MediaRecorder.h"
+#include "platform/MediaRepair.h"
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
 #include "shared/uTrace.h"
@@ -748,7 +749,8 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
   // fail, the next start still offers the lesson.
   FinishDurableRecording();
   std::string staged;
-  if (!StageRecordedMedia(SaveFolderPath(), staged)) WriteTrace(u"The recording's media: " + Text(staged));
+  if (!StageRecordedMedia(SaveFolderPath(), false, staged))
+    WriteTrace(u"The recording's media: " + Text(staged));
   // A contents file without its sound or picture replays only the drawing;
   // the user hears of it before the file is written.
   const int kind = ContentsHeader[0];
@@ -1000,7 +1002,7 @@ void TfrmCanvas::WMGraphNotify(platform::TMessage& m) {
   }
 }
 
-bool TfrmCanvas::StageRecordedMedia(const fs::path& saveFolder, std::string& error) {
+bool TfrmCanvas::StageRecordedMedia(const fs::path& saveFolder, bool Repair, std::string& error) {
   if (!FDurable || !FDurable->Active()) return true;
   const fs::path source = FDurable->MediaFile();
   std::error_code ec;
@@ -1011,6 +1013,13 @@ bool TfrmCanvas::StageRecordedMedia(const fs::path& saveFolder, std::string& err
   fs::create_directories(saveFolder, ec);
   const fs::path target = saveFolder / source.filename();
   fs::remove(target, ec);
+  if (Repair) {
+    // A recording that broke off could not finish its file: what it holds
+    // is copied into a finished one.
+    const platform::TRepairResult repaired = platform::RepairRecording(source, target);
+    if (!repaired.Ok()) error = "The recording's media cannot be read: " + repaired.Error;
+    return repaired.Ok();
+  }
   // The recording keeps its own name for the file until the contents file
   // holds it.
   fs::create_hard_link(source, target, ec);
@@ -1065,13 +1074,11 @@ void TfrmCanvas::AutoStopRecording(const std::string& reason) {
     const fs::path staging(templ);
     std::string staged;
     bool saved = false;
-    if (StageRecordedMedia(staging, staged)) {
-      SaveArea = staging.u16string() + u"/";
-      ContentsFileName = target.u16string();
-      saved = SaveDoc(ContentsFileName, 1, false);
-    } else {
-      WriteTrace(u"The recording's media: " + Text(staged));
-    }
+    // Sound that cannot be read does not cost the lesson its drawing.
+    if (!StageRecordedMedia(staging, true, staged)) WriteTrace(u"The recording's media: " + Text(staged));
+    SaveArea = staging.u16string() + u"/";
+    ContentsFileName = target.u16string();
+    saved = SaveDoc(ContentsFileName, 1, false);
     SaveArea = savedSaveArea;
     fs::remove_all(staging, ec);
     if (saved) {
