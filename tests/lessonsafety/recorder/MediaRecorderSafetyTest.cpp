@@ -16,8 +16,12 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,6 +183,25 @@ class LostSoundInput : public RecorderSafety, public ::testing::WithParamInterfa
     std::string why;
     if (!server_.Start(why)) GTEST_SKIP() << why;
   }
+
+  // Kills the test's sound server as a crash would (SIGKILL): the server
+  // that listens on the socket PULSE_SERVER names, found by its command line.
+  static bool KillServer() {
+    const char* server = std::getenv("PULSE_SERVER");
+    if (!server) return false;
+    const std::string socket =
+        std::string("socket=") + (std::strncmp(server, "unix:", 5) == 0 ? server + 5 : server);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+      std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::replace(line.begin(), line.end(), '\0', ' ');
+      if (line.find("pulseaudio") != std::string::npos && line.find(socket + " ") != std::string::npos)
+        return ::kill(std::stoi(pid), SIGKILL) == 0;
+    }
+    return false;
+  }
   TPulseServer server_;
   TPulseServer second_;
 };
@@ -199,7 +222,7 @@ TEST_P(LostSoundInput, IsToldAtOnceFilledWithSilenceAndRecordedAgainWhenBack) {
 
   const double beforeLoss = ClockSeconds(recorder);
   if (c.killServer)
-    server_.Stop();
+    ASSERT_TRUE(KillServer());
   else
     ASSERT_TRUE(Pactl({"unload-module", "module-sine-source"}));
   ASSERT_TRUE(notices_.WaitFor(TRecorderNotice::DeviceLost, TRecordedDevice::Sound));
@@ -228,6 +251,7 @@ TEST_P(LostSoundInput, IsToldAtOnceFilledWithSilenceAndRecordedAgainWhenBack) {
   EXPECT_EQ(notices_.Count(TRecorderNotice::DeviceBack, TRecordedDevice::Sound), 0);
 
   if (c.killServer) {
+    server_.Stop();
     std::string why;
     ASSERT_TRUE(second_.Start(why)) << why;
   } else {
