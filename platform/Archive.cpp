@@ -705,7 +705,7 @@ TZipResult BudgetRefusal(std::span<const TZipMember* const> members, std::uint64
     if (m->Size > MemberUnpackBound(*m))
       return Failure("Archive " + label + " is refused: member " + Quoted(m->Name) + " would unpack to " +
                          std::to_string(m->Size) + " bytes from " + std::to_string(m->CompressedSize) +
-                         ", more than data of ours inflates to",
+                         ", more than any file of ours inflates to",
                      TZipFault::OverBudget);
     if (m->Size > budget - total)
       return Failure("Archive " + label + " would unpack to more than " + std::to_string(budget) + " bytes",

@@ -92,11 +92,12 @@ struct TZipAddOptions {
 // few bytes of picture can become a page bitmap of any height. What an
 // archive may unpack to is earned member by member: a stored member its own
 // size, any other at most kMemberUnpackRatio times its compressed size.
-// Deflate at level 9 packs the board's own members far less tightly (the
-// XML twins and record files of a drawn lesson about 5 to 12 times, a
-// drawing made of one stroke repeated up to about 60 times, pictures and
-// media not at all), while deflate itself reaches about 1032 times, which
-// only data made to inflate comes near. Every archive may unpack
+// Deflate at level 9 packs the board's own members far less tightly: the
+// point files and twins that make up most of a drawn lesson 5 to 17 times,
+// the other record files and twins up to 21 times, the master twins (whose
+// records differ in little more than a number) about 51 times, pictures and
+// media not at all. Deflate itself reaches about 1032 times, which only data
+// made to inflate comes near. Every archive may unpack
 // kUnpackFloorBytes beyond what its members earn, so that a small file of
 // unusually repetitive data (a page list naming one page again and again)
 // still opens; no single member may use more than the floor and its own

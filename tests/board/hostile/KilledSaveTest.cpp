@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
-
 #include <fstream>
 #include <set>
 
@@ -163,15 +162,21 @@ TEST_F(KilledSave, ABoardSaveListsItsTemporaryFileWhileItWritesAndNotAfter) {
   TfrmCanvas& b = Start();
   const fs::path file = FreshDir("listed") / "doc.vlp";
   const fs::path journal = settings / platform::kSaveJournalName;
-  // Looks at the journal whenever the save lets messages run.
+  // Looks at the journal whenever the save lets messages run: it lists the
+  // folder the members are assembled in, then also the archive beside the
+  // file.
   std::string seen;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
-    if (seen.empty() && fs::exists(journal)) seen = ReadFile(journal);
+    if (!fs::exists(journal)) return;
+    const std::string now = ReadFile(journal);
+    if (seen.find(now) == std::string::npos) seen += now;
   });
   look.start(0);
   ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
   look.stop();
+  EXPECT_NE(seen.find((fs::path(TempPath) / "$tmp_Veltra4_saveproject").string() + "/"), std::string::npos)
+      << seen;
   EXPECT_NE(seen.find((file.parent_path() / ".doc.vlp.").string()), std::string::npos) << seen;
   EXPECT_FALSE(fs::exists(journal)) << "a finished save leaves no entry";
   for (const auto& e : fs::directory_iterator(file.parent_path()))
