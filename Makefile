@@ -33,7 +33,7 @@ bench: deps
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DVELTRA_BUILD_FUZZ=ON -DVELTRA_BUILD_TESTS=OFF
-	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target fuzz_targets
 	bash scripts/run-fuzz-corpus.sh $(BUILD_DIR)-fuzz
 
 sanitize:
