@@ -912,6 +912,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::int64_t FLastSpaceMs = 0;  // steady-clock ms of the last free-space check
   std::int64_t FRecBytesPerSecond = 0;  // what the recording writes, from its profile
   bool FRecoveryOffered = false;
+  int FRecoveryTries = 0;  // offers closed without an answer
   bool FSpaceNotice = false;     // the notice shows the free space
   std::string FAutoStopReason;   // set while a stop by itself is queued
   bool FPauseQuestionQueued = false;

@@ -3,7 +3,26 @@
 // drawing event with the media position, the time overlay, the stop that
 // saves the contents file, and the hand-over to the player and the board's
 // return when the player closes.
-#include <stdlib.h>
+#include "board/uCanvas.h"
+
+#include "board/canvas/BoardNotice.h"
+#include "board/canvas/DocumentFiles.h"
+#include "board/canvas/DurableRecording.h"
+#include "board/canvas/PaintBox.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatRec.h"
+#include "board/uPreviewVideo.h"
+#include "board/uScreenEncoder.h"
+#include "board/uSelRecType.h"
+#include "board/uVideoCap.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/MediaProfile.h"
+#include "platform/MediaRecorder.h"
+#include "platform/MediaRepair.h"
+#include "shared/uLang.h"
+#include "shared/uRunOsk.h"
+#include "shared/uTrace.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -19,30 +38,13 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-
-#include "board/canvas/BoardNotice.h"
-#include "board/canvas/DocumentFiles.h"
-#include "board/canvas/DurableRecording.h"
-#include "board/canvas/PaintBox.h"
-#include "board/uCanvas.h"
-#include "board/uFloatMain.h"
-#include "board/uFloatRec.h"
-#include "board/uPreviewVideo.h"
-#include "board/uScreenEncoder.h"
-#include "board/uSelRecType.h"
-#include "board/uVideoCap.h"
-#include "platform/CodePage.h"
-#include "platform/Dialogs.h"
-#include "platform/MediaProfile.h"
-#include "platform/MediaRecorder.h"
-#include "platform/MediaRepair.h"
-#include "shared/uLang.h"
-#include "shared/uRunOsk.h"
-#include "shared/uTrace.h"
 
 namespace veltra {
 

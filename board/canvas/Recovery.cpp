@@ -4,21 +4,24 @@
 // contents file the stop would have written, then offered to play. Nothing
 // of a recording is deleted before its contents file was written and read
 // back, or before the teacher said to throw it away.
-#include <QDateTime>
-#include <QDir>
-#include <QString>
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
+#include "board/uCanvas.h"
 
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/DurableRecording.h"
-#include "board/uCanvas.h"
 #include "platform/Archive.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaRepair.h"
 #include "shared/uLang.h"
 #include "shared/uTrace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QString>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 
 namespace veltra {
 
@@ -113,7 +116,21 @@ void TfrmCanvas::OfferRecordingRecovery() {
     if (found.State) length = found.State->CurrMediaPos;
     const std::u16string question =
         Replaced(Replaced(Lang(u"Messages", 187), u"%s", when), u"%s", LengthText(length));
-    if (DisplayMsg(question, kQuestion, kYesNo) == kYes) {
+    const int answer = DisplayMsg(question, kQuestion, kYesNo);
+    if (answer != kYes && answer != kNo) {
+      // The box went without an answer (a window that is still settling on
+      // the screen can close it): the recording stays, and is asked about
+      // again in a moment, a few times at most.
+      if (FRecoveryTries < 3) {
+        ++FRecoveryTries;
+        QTimer::singleShot(1000, this, [this] {
+          FRecoveryOffered = false;
+          OfferRecordingRecovery();
+        });
+      }
+      return;
+    }
+    if (answer == kYes) {
       if (ProjectState.Modified && !ConfirmSave(false)) continue;
       std::u16string savedAs;
       std::string error;

@@ -150,8 +150,10 @@ void TfrmCanvas::FormShow() {
   // registration still run and the undo and redo buttons are put away.
   splash.reset();
   OpenStartupProject();
-  // A lesson an earlier run did not finish is offered once the window is up.
-  QTimer::singleShot(0, this, [this] { OfferRecordingRecovery(); });
+  // A lesson an earlier run did not finish is offered a moment after the
+  // window is up: a box opened while the board and its tool windows are
+  // still being placed on the screen can be closed by that.
+  QTimer::singleShot(1000, this, [this] { OfferRecordingRecovery(); });
   // Touch input reaches the page through Qt's touch events on the scroll box.
   if (AppInfo.MultiInputMode && GetWindowsVersionName() == u"Win7")
     ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);

@@ -328,10 +328,12 @@ TEST_F(KilledRecording, NoKeepsTheRecordingForTheNextStartUntilTheTeacherThrowsI
   ASSERT_EQ(KeptRecordings(), 1u);
   TTempFolderScope temp(where.Temp);
 
-  // Not answered at all (the box closed): nothing goes.
+  // Not answered at all (the box closed): nothing goes, and it is asked
+  // again a moment later.
   StartAgain({});
-  ASSERT_TRUE(WaitUntil([&] { return DialogShown(u"was interrupted. Recover it?"); }, 30'000));
-  WaitUntil([&] { return platform::TDialogScript::Shown().size() >= 2; }, 5'000);
+  ASSERT_TRUE(WaitUntil([&] { return platform::TDialogScript::Shown().size() >= 2; }, 30'000));
+  for (const platform::TShownDialog& d : platform::TDialogScript::Shown())
+    EXPECT_NE(d.Text.find(u"was interrupted. Recover it?"), std::u16string::npos);
   EXPECT_EQ(KeptRecordings(), 1u);
 
   // No, and Yes to keeping it.
@@ -345,11 +347,8 @@ TEST_F(KilledRecording, NoKeepsTheRecordingForTheNextStartUntilTheTeacherThrowsI
   ASSERT_TRUE(WaitUntil([&] { return KeptRecordings() == 0; }, 30'000));
   EXPECT_TRUE(ContentsFiles(where.Lessons).empty());
 
-  // And is not offered again.
-  StartAgain({});
-  // The offer is queued when the window shows; a few turns of the loop run it.
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  EXPECT_FALSE(DialogShown(u"was interrupted"));
+  // And there is nothing left for a later start to offer.
+  EXPECT_TRUE(FindInterruptedRecordings(where.RecordingsRoot()).empty());
 }
 
 }  // namespace
