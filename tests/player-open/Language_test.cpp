@@ -40,13 +40,14 @@ TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOnesWithADefault) {
   // What is wrong with a lesson's media is told in any case.
   EXPECT_FALSE(Lang(u"Messages", 108).empty());
   EXPECT_FALSE(Lang(u"Messages", 109).empty());
-  // So is a file refused by the unpack budget.
+  // So is a file refused by the unpack budget or for want of disk space.
   EXPECT_FALSE(Lang(u"Messages", 110).empty());
+  EXPECT_FALSE(Lang(u"Messages", 114).empty());
   // And bookmarks a lesson's file cannot keep.
   EXPECT_FALSE(Lang(u"Messages", 112).empty());
   EXPECT_FALSE(Lang(u"Messages", 113).empty());
   for (const auto& t : PlayerTexts()) {
-    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 113)) {
+    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 114)) {
       EXPECT_TRUE(Lang(t.Section, t.Key).empty()) << t.Key;
     }
   }
