@@ -1,6 +1,7 @@
 #include "player/uLessonMedia.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -151,9 +152,24 @@ TLessonClock::TLessonClock(double lengthSeconds, TNow now)
 TLessonClock::~TLessonClock() = default;
 
 void TLessonClock::Post(std::function<void()> call) {
+  FPending.push_back(std::move(call));
+  if (FDeliveryPosted) return;
+  FDeliveryPosted = true;
   // Queued on this object: a clock destroyed before the event loop comes
   // round reports nothing.
-  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Deliver(); }, Qt::QueuedConnection);
+}
+
+void TLessonClock::Deliver() {
+  FDeliveryPosted = false;
+  const QPointer<TLessonClock> alive(this);
+  while (!FPending.empty()) {
+    const std::function<void()> call = std::move(FPending.front());
+    FPending.pop_front();
+    call();
+    if (!alive) return;  // a handler gave the clock up
+  }
 }
 
 void TLessonClock::SetState(int state) {

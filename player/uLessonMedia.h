@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 
@@ -60,6 +61,10 @@ struct TLessonMedia {
 // plays (3), pauses (2), stops (1, at 0) and seeks like the media-player
 // control, and at the end of the lesson reports 8, the end of stream, then
 // 1 at 0 unless the end-of-stream handler has played or stopped it.
+// Like the media-player control it delivers its events in order, in one go
+// from the event loop: what a handler causes (the stop that the end of
+// stream asks for) is reported before anything else of the loop runs, so
+// the window never stands between two of them.
 class TLessonClock final : public QObject, public IMediaControl {
  public:
   using TNow = std::function<std::chrono::steady_clock::time_point()>;
@@ -90,6 +95,7 @@ class TLessonClock final : public QObject, public IMediaControl {
  private:
   void SetState(int state);
   void Post(std::function<void()> call);
+  void Deliver();
   void ScheduleEnd();
   void EndReached();
 
@@ -99,6 +105,8 @@ class TLessonClock final : public QObject, public IMediaControl {
   double FBase = 0;  // the position when the clock last started or was set
   std::chrono::steady_clock::time_point FSince;
   QTimer FEndTimer;
+  std::deque<std::function<void()>> FPending;  // events not yet delivered, oldest first
+  bool FDeliveryPosted = false;
 };
 
 }  // namespace veltra::player

@@ -25,6 +25,7 @@
 #include "player/VorskTracker.h"
 #include "shared/PngImageButton.h"
 
+#include <QPointer>
 #include <QRect>
 #include <Qt>
 #include <QWidget>
@@ -43,6 +44,7 @@ class QPainter;
 class QKeyEvent;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
@@ -383,16 +385,29 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   // The media-player control's open state changed: an open that failed, or
   // media that broke off, is told and replaced by the lesson's own clock.
   void MediaOpenStateChanged(int NewState);
-  // Shows the message (a key of section "Messages") once the window is idle
-  // and then plays the lesson on its own clock; nothing while a caller's
-  // control stands in for the media player or the clock already runs.
+  // Plays the lesson on its own clock once the window is idle, telling the
+  // message (a key of section "Messages") in a notice while it plays;
+  // nothing while a caller's control stands in for the media player or the
+  // clock already runs.
   void PlayWithoutMedia(int MessageKey);
   // The lesson's own clock is given up (a new open, a failed one, closing).
   void DropLessonClock();
   [[nodiscard]] TLessonClock* LessonClock() const { return FLessonClock.get(); }
 
+  // ---- notices (playermain/Notices.cpp)
+  // Tells the user what the replay does not wait for (a key of section
+  // "Messages", the style of a message box): the notice stays in front of
+  // the window until dismissed while the lesson plays on. A text already
+  // shown and not yet dismissed is not shown again.
+  void ShowNotice(int MessageKey, std::uint32_t Style);
+  // The notices shown and not yet dismissed, oldest first.
+  [[nodiscard]] std::vector<QWidget*> Notices() const;
+  // Puts the notices in front of the window again (after it was raised).
+  void RaiseNotices();
+
  private:
   std::unique_ptr<TLessonClock> FLessonClock;
+  std::vector<QPointer<QMessageBox>> FNotices;
 
  public:
   // ---- components

@@ -1,6 +1,6 @@
 // A lesson whose sound or video is missing, damaged or cannot be played.
 // The lesson still opens: the user is told what is wrong with its media, in
-// a message of the player's own, and the drawing replays on a clock of the
+// a notice of the player's own, and the drawing replays on a clock of the
 // lesson's own (TLessonClock) in place of the media-player control, so that
 // play, pause, stop, the bar and the jumps work as with media. A control a
 // caller has set in place of the media player plays by its own means and is
@@ -10,7 +10,6 @@
 
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
-#include "player/uLang.h"
 #include "player/uPlayerMain.h"
 #include "shared/uTrace.h"
 
@@ -76,13 +75,14 @@ void TfrmPlayerMain::PlayWithoutMedia(int MessageKey) {
   FLessonClock->OnPlayStateChange = [this](int state) { MediaPlayerPlayStateChange(state); };
   FLessonClock->OnEndOfStream = [this] { MediaPlayerEndOfStream(); };
   SetMediaControl(FLessonClock.get());
-  // Told once the open has finished and the window is idle; the lesson
-  // plays when the message has been read. A clock given up meanwhile (a
-  // new open) neither tells nor plays.
+  // Once the open has finished and the window is idle the lesson plays,
+  // and the user is told while it does. A clock given up meanwhile (a new
+  // open) neither plays nor tells.
   QPointer<TLessonClock> clock(FLessonClock.get());
   QTimer::singleShot(0, clock.data(), [this, clock, MessageKey] {
-    platform::MessageBox(this, Lang(u"Messages", MessageKey), u"VeltraPlayer", platform::MB_ICONWARNING);
-    if (clock && clock == FLessonClock.get()) clock->Open();
+    if (!clock || clock != FLessonClock.get()) return;
+    clock->Open();
+    ShowNotice(MessageKey, platform::MB_ICONWARNING);
   });
 }
 

@@ -201,10 +201,9 @@ void TfrmPlayerMain::CreateMediaPlayer() {
   MediaPlayer->SetOnEndOfStream([this] { MediaPlayerEndOfStream(); });
   MediaPlayer->SetOnBuffering([this](bool start) { MediaPlayerBuffering(start); });
   // Without a sound output the lesson plays on the silent one; the user
-  // hears about it once.
-  MediaPlayer->SetOnAudioOutputLost([this] {
-    platform::MessageBox(this, Lang(u"Messages", 111), u"VeltraPlayer", platform::MB_TOPMOST | platform::MB_ICONWARNING);
-  });
+  // hears about it once, while it plays.
+  MediaPlayer->SetOnAudioOutputLost(
+      [this] { ShowNotice(111, platform::MB_TOPMOST | platform::MB_ICONWARNING); });
   MediaPlayer->SetOnMouseMove(
       [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { MediaPlayerMouseMove(x, y); });
 }

@@ -379,11 +379,9 @@ void TfrmPlayerMain::PrepareReplay() {
   } markNote{*this};
   if (isVisible()) {
     raise();
-    // A message still waiting for its answer (the lost sound output, told
-    // while the lesson plays) blocks the window: raised over it, it would
-    // hide the only thing that takes input, and play would seem dead.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal->isVisible())
-      modal->raise();
+    // A notice not yet dismissed (the lost sound output, told while the
+    // lesson plays) stays in front of the window it tells about.
+    RaiseNotices();
   }
   const bool idle = Idle(m->PlayState());
   // 4.

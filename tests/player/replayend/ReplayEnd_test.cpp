@@ -5,9 +5,8 @@
 // silent output) and with a sound server of the test's own.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include "platform/MediaPlayer.h"
 #include "player-open/PlayerFixture.h"
@@ -155,18 +154,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReplayAfterEnd, ::testing::ValuesIn(Cases()),
 
 // On a screen without a window manager, as a classroom kiosk or a test
 // display has it: with no sound output the media control tells so in a
-// message while the video lesson plays. The end of the lesson puts the
-// window back to the start and brings it to the front, but the message,
-// still waiting for its answer, stays in front of it; answered, play plays
-// the lesson again.
+// notice while the video lesson plays. The end of the lesson puts the
+// window back to the start and brings it to the front, but the notice, not
+// yet dismissed, stays in front of it; play plays the lesson again while
+// the notice stands, and a click on its button dismisses it.
 class ReplayAfterEndOnScreen : public PlayerTest {};
 
-TEST_F(ReplayAfterEndOnScreen, AnUnansweredMessageStaysInFrontAndPlayWorksOnceAnswered) {
+TEST_F(ReplayAfterEndOnScreen, AnUndismissedNoticeStaysInFrontAndPlayWorksBesideIt) {
   if (!OnPrivateXServer()) {
-    RunOnPrivateXServer("ReplayAfterEndOnScreen.AnUnansweredMessageStaysInFrontAndPlayWorksOnceAnswered");
+    RunOnPrivateXServer("ReplayAfterEndOnScreen.AnUndismissedNoticeStaysInFrontAndPlayWorksBesideIt");
     return;
   }
-  // The program's own choices: real message boxes, the video drawn into its
+  // The program's own choices: real notices, the video drawn into its
   // widget, the sound output found (none: no sound server).
   platform::TDialogScript::End();
   qunsetenv("VELTRA_MEDIA_AO");
@@ -176,48 +175,34 @@ TEST_F(ReplayAfterEndOnScreen, AnUnansweredMessageStaysInFrontAndPlayWorksOnceAn
   const fs::path file = PackContents("on-screen.vlt", LessonFiles(lesson));
 
   auto& w = Start();
-  struct {
-    bool played = false;      // the lesson played while the message was open
-    bool endedUnder = false;  // and came to its end under it
-    bool inFront = false;     // the message was the window in front at its own centre then
-    bool answered = false;
-  } seen;
-  QElapsedTimer boxOpen, stopped;
-  QTimer watch;
-  watch.setInterval(20);
-  // Runs inside the message's own event loop: the test's body waits for it
-  // to be answered.
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    QWidget* box = QApplication::activeModalWidget();
-    if (!box || !box->isVisible()) return;
-    if (!boxOpen.isValid()) boxOpen.start();
-    const int state = w.Media() ? w.Media()->PlayState() : 0;
-    if (state == 3) seen.played = true;
-    if (seen.played && state == 1 && !w.btnStop->isEnabled() && !stopped.isValid()) stopped.start();
-    // Time for the window's raise to reach the screen.
-    const bool ended = stopped.isValid() && stopped.elapsed() > 500;
-    if (!ended && boxOpen.elapsed() < 15000) return;
-    seen.endedUnder = ended;
-    seen.inFront = QApplication::topLevelAt(box->mapToGlobal(box->rect().center())) == box;
-    if (auto* ok = box->findChild<QAbstractButton*>()) {
-      seen.answered = true;
-      QTest::mouseClick(ok, Qt::LeftButton);
-    }
-  });
-  watch.start();
+  const auto state = [&] { return w.Media() ? w.Media()->PlayState() : 0; };
   w.OpenFile(file.u16string());
-  ASSERT_TRUE(WaitUntil([&] { return seen.answered; }, 30000))
-      << "no message told of the missing sound output";
-  watch.stop();
-  EXPECT_TRUE(seen.endedUnder) << "the lesson did not play to its end under the message";
-  EXPECT_TRUE(seen.inFront) << "the window at the start hides the message that blocks it";
+  ASSERT_TRUE(WaitUntil([&] { return !w.Notices().empty(); }, 30000))
+      << "no notice told of the missing sound output";
+  const QPointer<QWidget> notice = w.Notices().front();
 
-  ASSERT_TRUE(WaitUntil([&] { return w.Media()->PlayState() == 1 && w.btnPlay->isEnabled(); }, 15000));
+  // The lesson plays to its end beside the notice and waits at its start.
+  ASSERT_TRUE(WaitUntil([&] { return state() == 3; }, 15000)) << "the lesson does not play";
+  ASSERT_TRUE(
+      WaitUntil([&] { return state() == 1 && w.btnPlay->isEnabled() && !w.btnStop->isEnabled(); }, 15000))
+      << "the lesson does not end";
+  ASSERT_TRUE(notice && notice->isVisible()) << "the notice went away by itself";
+  // The window was raised at the start; the notice is in front of it all the same.
+  EXPECT_TRUE(WaitUntil(
+      [&] { return QApplication::topLevelAt(notice->mapToGlobal(notice->rect().center())) == notice; }, 5000))
+      << "the window at the start hides the notice";
+
   const auto steps = w.StepsRun[0];
   QTest::mouseClick(w.btnPlay, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return w.Media()->PlayState() == 3; }, 5000)) << "play does nothing";
+  ASSERT_TRUE(WaitUntil([&] { return state() == 3; }, 5000)) << "play does nothing beside the notice";
   EXPECT_TRUE(WaitUntil([&] { return w.Media()->Position() > 0.5; }, 5000));
   EXPECT_GT(w.StepsRun[0], steps);
+  ASSERT_TRUE(notice && notice->isVisible());
+
+  auto* ok = notice->findChild<QAbstractButton*>();
+  ASSERT_NE(ok, nullptr);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return w.Notices().empty(); }, 5000)) << "the notice stays after its button";
   w.StopTimers();
 }
 
