@@ -51,8 +51,9 @@ inline constexpr std::array<TSlotFamily, 6> kSlotFamilies = {TSlotFamily::EM,   
 // How the board packs: deflate at level 9, pictures, media and archives
 // stored as they are.
 [[nodiscard]] platform::TZipAddOptions DocumentZipOptions();
-// How the board reads a project: within the unpack budget of the archive's
-// size (platform/Archive.h), names in the active code page.
+// How the board reads a project: within the unpack budget its members earn
+// and the free space of the disk (platform/Archive.h), names in the active
+// code page.
 [[nodiscard]] platform::TZipReadOptions ProjectReadOptions();
 
 // ---------------------------------------------------------------- the document
