@@ -96,7 +96,7 @@ TEST_F(KilledLessonSave, TheNextStartRemovesTheStagingFolderAndTheHiddenFilesAnd
        },
        false},
       {"while the archive is written",
-       [](const fs::path&, const fs::path& docs) { return HiddenBytes(docs) > 24 * MB; }, true},
+       [](const fs::path&, const fs::path& docs) { return HiddenBytes(docs) > 8 * MB; }, true},
   };
   for (const TKillPoint& point : points) {
     SCOPED_TRACE(point.Name);
