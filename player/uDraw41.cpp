@@ -155,6 +155,7 @@ void TDraw41::RecreateViewBmp() {
   if (FViewWidth <= 0 || FViewHeight <= 0 || W <= 0 || H <= 0) {
     FCanvas.ViewBmp.SetSize(0, 0);
     FCanvas.DrawRect = {};
+    KeepChangesInView();
     return;
   }
   const player::TViewLayout layout = player::LayOutView(FViewWidth, FViewHeight, W, H);
@@ -164,7 +165,24 @@ void TDraw41::RecreateViewBmp() {
   FCanvas.ViewBmp.SetSize(vw, vh);
   FCanvas.ViewBmp.Clear(FCanvas.NoteColor);
   FCanvas.NoteBmp.StretchDrawTo(FCanvas.ViewBmp, r.Left, r.Top, r.Width(), r.Height());
+  KeepChangesInView();
   ViewChangedWhole();
+}
+
+void TDraw41::KeepChangesInView() {
+  // The boxes and the scroll target not yet taken were gathered on the view
+  // as it was: a note of another shape makes a view of another size (a tall
+  // note's view is as long as the note, a wide one's as high as the window),
+  // and a box of the old view may reach past the new one's bitmap. They are
+  // cut to the new view as every box is when it is added.
+  const int vw = FCanvas.ViewBmp.Width(), vh = FCanvas.ViewBmp.Height();
+  std::vector<TRect> gathered = std::move(FChanges.Rects);
+  FChanges.Rects.clear();
+  for (const TRect& box : gathered) FChanges.AddRect(box, vw, vh);
+  if (FChanges.ScrollTo) {
+    FScrollPos = std::clamp(*FChanges.ScrollTo, 0, std::max(vh - FScrollHeight, 0));
+    FChanges.ScrollTo = FScrollPos;
+  }
 }
 
 void TDraw41::ViewChangedWhole() {

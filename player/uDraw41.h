@@ -214,6 +214,8 @@ class TDraw41 {
   // A box of NoteBmp pixels to repaint in the view, grown by the margin and reach.
   void AddDirtyNote(float left, float top, float right, float bottom, float reach);
   void ScrollToRow(float viewY);
+  // The changes not yet taken, held inside ViewBmp after it is made anew.
+  void KeepChangesInView();
   void EndStroke(int Writer, TLive& L, const TDrawState41& S, TPoint P);
 
   TCanvas41& FCanvas;

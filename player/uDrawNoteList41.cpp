@@ -1,7 +1,9 @@
 #include "player/uDrawNoteList41.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/Colors.h"
@@ -9,6 +11,7 @@
 #include "player/uContents43.h"
 #include "player/uDraw43.h"
 #include "player/uLogo.h"
+#include "shared/uMath.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 
@@ -38,6 +41,13 @@ std::u16string Num(int v) {
 
 bool Finite(float v) {
   return std::isfinite(v);
+}
+
+// A point of the picture stays a 32-bit point: one computed beyond the range
+// (a stored coordinate near its end plus an arrow's barb) stops at its end
+// instead of wrapping to the far side of the note.
+int32_t Saturate32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // Maps note coordinates of the object's recorded note onto the picture.
@@ -84,8 +94,10 @@ void DrawStroke(TGPGraphics& G, const TNoteListSource41& src, const TNoteObject4
   if (points.size() == 2 && first == last) {
     const TGPSolidBrush brush(colour);
     const int w = obj.PenWidth;
-    G.FillEllipse(brush, static_cast<float>(last.X - w / 2), static_cast<float>(last.Y - w / 2),
-                  static_cast<float>(w), static_cast<float>(w));
+    // In 64 bits: a tap at the end of the coordinate range, or a width from a
+    // damaged record, must not wrap the disc to the far side of the note.
+    G.FillEllipse(brush, static_cast<float>(int64_t{last.X} - w / 2),
+                  static_cast<float>(int64_t{last.Y} - w / 2), static_cast<float>(w), static_cast<float>(w));
     return;
   }
   G.DrawPath(RoundPen(colour, obj.PenWidth, true), path);
@@ -117,8 +129,12 @@ void CalcArrow41(TGPPoint dp, TGPPoint mp, TPoint& Pt1, TPoint& Pt2, bool EArrow
   const double theta = EArrow ? std::atan2(ddy, ddx) : std::atan2(-ddy, -ddx);
   const TGPPoint base = EArrow ? dp : mp;
   const double c = std::cos(theta), s = std::sin(theta);
-  Pt1 = TPoint{base.X + Round43((L - a) * c - b * s), base.Y + Round43((L - a) * s + b * c)};
-  Pt2 = TPoint{base.X + Round43((L - a) * c + b * s), base.Y + Round43((L - a) * s - b * c)};
+  // The offsets are at most the length of the arrow (below 2^33), so they
+  // round in 64 bits; only the sum with the base can leave the 32-bit range.
+  Pt1 = TPoint{Saturate32(base.X + Round((L - a) * c - b * s)),
+               Saturate32(base.Y + Round((L - a) * s + b * c))};
+  Pt2 = TPoint{Saturate32(base.X + Round((L - a) * c + b * s)),
+               Saturate32(base.Y + Round((L - a) * s - b * c))};
 }
 
 bool DrawNoteObject41(const TNoteListSource41& src, const TNoteObject41& obj, TBitmap32& picture,
