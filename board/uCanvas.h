@@ -890,6 +890,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] TJournalState JournalStateNow() const;
   [[nodiscard]] std::filesystem::path SaveFolderPath() const;
   void ClosePreviewWindow();
+  // What every end of an audio or camera recording does first: the clock,
+  // the end record, the capture, the preview, the state and the journal.
+  void EndRecording();
   // Journals what changed (throttled unless Force); false when the disk
   // refused it, with the reason.
   bool KeepRecordingOnDisk(bool Force, std::string& error);

@@ -739,7 +739,7 @@ void TfrmCanvas::RestoreRecTimeArea() {
 
 // ---------------------------------------------------------------- stops
 
-void TfrmCanvas::StopRecording(bool OfferPlayback) {
+void TfrmCanvas::EndRecording() {
   StopRecTimer();
   AppendPageRecord(TEventKind::ekEndRec);
   std::string error;
@@ -748,8 +748,13 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
   if (FBGScale != 1.0) ZoomBackTo100();
   SetRecState(TRecState::rcStop);
   // The journal is whole before the contents file is tried: should the save
-  // fail, the next start still offers the lesson.
+  // fail, the next start still offers the lesson. On a full disk it may take
+  // no more; the document in memory is whole either way.
   FinishDurableRecording();
+}
+
+void TfrmCanvas::StopRecording(bool OfferPlayback) {
+  EndRecording();
   std::string staged;
   if (!StageRecordedMedia(SaveFolderPath(), false, staged))
     WriteTrace(u"The recording's media: " + Text(staged));
@@ -824,13 +829,7 @@ void TfrmCanvas::IgnoreVLTRecording() {
   // Paused or not, nothing may keep running once the lesson is given up.
   StopRecTimer();
   FVideoCap->StopCapture();
-  if (frmPreviewVideo) {
-    TfrmPreviewVideo* preview = frmPreviewVideo;
-    frmPreviewVideo = nullptr;
-    FVideoCap->SetVideoWindowHandle(nullptr);
-    preview->close();
-    delete preview;
-  }
+  ClosePreviewWindow();
   SetRecState(TRecState::rcStop);
   // Nobody said to throw the lesson away: the next start offers it.
   FinishDurableRecording();
@@ -1038,16 +1037,7 @@ void TfrmCanvas::AutoStopRecording(const std::string& reason) {
   if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
   WriteTrace(u"The recording stopped by itself: " + Text(reason));
   if (FloatRec) FloatRec->Close();
-  StopRecTimer();
-  AppendPageRecord(TEventKind::ekEndRec);
-  std::string error;
-  if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
-  ClosePreviewWindow();
-  if (FBGScale != 1.0) ZoomBackTo100();
-  SetRecState(TRecState::rcStop);
-  // The journal may take no more on a full disk; the document in memory is
-  // whole either way.
-  FinishDurableRecording();
+  EndRecording();
 
   // Where there is room: the contents folder, else the home folder. The save
   // is staged beside the file it makes, not in the temporary folder that may

@@ -22,6 +22,7 @@
 
 #include "LessonSafetyFixture.h"
 #include "player-open/PlayerFixture.h"
+#include "player-open/WatchedMedia.h"
 #include "player/uPub.h"
 
 namespace veltra::test {
@@ -87,34 +88,6 @@ void RecordUntilKilled(const fs::path& base, const std::string& mode, double sec
   // The pause question opens over the board and stays open until the kill.
   WaitUntil([&] { return SteadyUs() - from > 600'000'000; }, 600'000);
 }
-
-// The window's media control as the test sees it: every call goes to the
-// real media player, and every reading of the position is reported first.
-class TWatchedMedia final : public player::IMediaControl {
- public:
-  TWatchedMedia(const std::unique_ptr<platform::TWindowsMediaPlayer>& player,
-                std::function<void(double)> onReading)
-      : FPlayer(player), FOnReading(std::move(onReading)) {}
-  int PlayState() const override { return static_cast<int>(FPlayer->playState()); }
-  int OpenState() const override { return static_cast<int>(FPlayer->openState()); }
-  double Position() const override {
-    const double p = FPlayer->currentPosition();
-    FOnReading(p);
-    return p;
-  }
-  void SetPosition(double seconds) override { FPlayer->setCurrentPosition(seconds); }
-  QString PositionString() const override { return FPlayer->currentPositionString(); }
-  double Duration() const override { return FPlayer->duration(); }
-  QString DurationString() const override { return FPlayer->durationString(); }
-  int ImageSourceWidth() const override { return FPlayer->imageSourceWidth(); }
-  void Play() override { FPlayer->play(); }
-  void Pause() override { FPlayer->pause(); }
-  void Stop() override { FPlayer->stop(); }
-
- private:
-  const std::unique_ptr<platform::TWindowsMediaPlayer>& FPlayer;
-  std::function<void(double)> FOnReading;
-};
 
 // ---------------------------------------------------------------- the tests
 

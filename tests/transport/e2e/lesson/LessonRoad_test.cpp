@@ -11,6 +11,7 @@
 // previous reading was drawn on that reading's clock. The checks then hold
 // however slowly the machine runs the replay's steps.
 #include "player-open/PlayerFixture.h"
+#include "player-open/WatchedMedia.h"
 
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
@@ -79,33 +80,6 @@ struct TStrokeWatch {
   std::int64_t DrawnInStep = -1;
   std::int64_t DueInStep = -1;
   bool SeenAbsent = false, SeenShown = false;
-};
-
-// The window's media control as the test sees it: every call goes to the
-// real media player, and every reading of the position is reported first.
-class TWatchedMedia final : public player::IMediaControl {
- public:
-  TWatchedMedia(const std::unique_ptr<platform::TWindowsMediaPlayer>& player, std::function<void(double)> onReading)
-      : FPlayer(player), FOnReading(std::move(onReading)) {}
-  int PlayState() const override { return static_cast<int>(FPlayer->playState()); }
-  int OpenState() const override { return static_cast<int>(FPlayer->openState()); }
-  double Position() const override {
-    const double p = FPlayer->currentPosition();
-    FOnReading(p);
-    return p;
-  }
-  void SetPosition(double seconds) override { FPlayer->setCurrentPosition(seconds); }
-  QString PositionString() const override { return FPlayer->currentPositionString(); }
-  double Duration() const override { return FPlayer->duration(); }
-  QString DurationString() const override { return FPlayer->durationString(); }
-  int ImageSourceWidth() const override { return FPlayer->imageSourceWidth(); }
-  void Play() override { FPlayer->play(); }
-  void Pause() override { FPlayer->pause(); }
-  void Stop() override { FPlayer->stop(); }
-
- private:
-  const std::unique_ptr<platform::TWindowsMediaPlayer>& FPlayer;
-  std::function<void(double)> FOnReading;
 };
 
 class LessonRoad : public PlayerTest {
