@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <fcntl.h>
-#include <sys/syscall.h>
+#include <dlfcn.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
+
+#include "support/XServer.h"
 
 // What LeakSanitizer must not report in a sanitizer build, because it is not
 // ours to free: libdbus keeps the connection Qt's xcb platform opens to the
@@ -22,32 +25,35 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libSDL2-2.0.so\n";
 }
 
-// The OpenGL player test runs itself again as a child on an X server of its
-// own with Mesa's software OpenGL. Besides libdbus's connection, that stack
-// leaves two 56-byte blocks holding each other, allocated from generated
-// code whose stack names no library, so no suppression can single them out;
-// leaks are not checked in that child (the same player code is checked in
-// the parent and in every other test). The sanitizer asks for its options
-// before the C library has set up the environment, so the child is known by
-// what /proc says of it.
-extern "C" __attribute__((no_sanitize_address)) const char* __asan_default_options() {
-  // Called while the sanitizer starts, before its shadow memory exists: no
-  // checked memory access, only system calls, no function it intercepts.
-  static char environment[1 << 16];
-  const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  const long n = syscall(SYS_read, fd, environment, sizeof environment - 1);
-  syscall(SYS_close, fd);
-  static constexpr char kChild[] = "VELTRA_OPENGL_CHILD=";
-  for (long at = 0; at < n;) {
-    long i = 0;
-    while (kChild[i] != '\0' && at + i < n && environment[at + i] == kChild[i]) ++i;
-    if (kChild[i] == '\0') return "detect_leaks=0";
-    while (at < n && environment[at] != '\0') ++at;
-    ++at;
+// Tests on a private X server draw with Mesa's software OpenGL. Mesa unloads
+// that driver when the display closes, and the blocks its globals still hold
+// then look leaked to LeakSanitizer, with stacks into a library that is gone,
+// so no suppression could name them. In a sanitizer build the child keeps
+// the driver loaded for its whole life: those blocks stay reachable and the
+// leak check goes on covering everything else the child does.
+namespace {
+
+void KeepSoftwareOpenGLDriverLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (!veltra::test::OnPrivateXServer()) return;
+  std::vector<std::string> folders;
+  if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH")) {
+    std::string_view rest(paths);
+    while (!rest.empty()) {
+      const auto colon = rest.find(':');
+      folders.emplace_back(rest.substr(0, colon));
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
   }
-  return "";
+  folders.insert(folders.end(), {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"});
+  for (const auto& folder : folders) {
+    const std::string driver = folder + "/swrast_dri.so";
+    if (dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
+  }
+#endif
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -67,6 +73,8 @@ int main(int argc, char** argv) {
   unsetenv("XDG_CACHE_HOME");
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_DOCUMENTS_DIR");
+
+  KeepSoftwareOpenGLDriverLoaded();
 
   ::testing::InitGoogleTest(&argc, argv);
   int result = 0;
