@@ -41,6 +41,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -741,6 +742,11 @@ void TfrmCanvas::RestoreRecTimeArea() {
 
 void TfrmCanvas::EndRecording() {
   StopRecTimer();
+  // The end is stamped with the clock as it reads now: the last tick may lie
+  // well back when the timer had to skip ticks on a busy machine.
+  if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording)
+    if (const std::int64_t now = FVideoCap->GetPosition(); now > 0)
+      CurrMediaPos = std::max(CurrMediaPos, static_cast<double>(now) * 0.0000001);
   AppendPageRecord(TEventKind::ekEndRec);
   std::string error;
   if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
