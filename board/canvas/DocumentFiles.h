@@ -82,6 +82,10 @@ struct TDocumentLists {
   [[nodiscard]] TDocumentView View() { return {Masters, Details, FreePens, Modifies, ErasePoints, DetailSubs}; }
 };
 
+// The six lists become the board's own (MasterLists ...), replacing what it
+// held; `lists` is left empty.
+void TakeIntoBoard(TDocumentLists& lists);
+
 // ---------------------------------------------------------------- writing
 
 // What the XML twins of the master files carry besides the records.

@@ -249,6 +249,15 @@ TDocumentView BoardDocument() {
   return {MasterLists, DetailLists, FreePenLists, ModifyEventLists, ErasePointsLists, DetailSubLists};
 }
 
+void TakeIntoBoard(TDocumentLists& lists) {
+  MasterLists = std::move(lists.Masters);
+  DetailLists = std::move(lists.Details);
+  FreePenLists = std::move(lists.FreePens);
+  ModifyEventLists = std::move(lists.Modifies);
+  ErasePointsLists = std::move(lists.ErasePoints);
+  DetailSubLists = std::move(lists.DetailSubs);
+}
+
 // ---------------------------------------------------------------- writing
 
 std::u16string TwinMakeDate(const QDateTime& now) {

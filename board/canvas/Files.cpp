@@ -606,13 +606,7 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
         }
       };
       moveAll(staging, PathOf(WorkArea));
-      TDocumentLists& lists = project.Lists;
-      MasterLists = std::move(lists.Masters);
-      DetailLists = std::move(lists.Details);
-      FreePenLists = std::move(lists.FreePens);
-      ModifyEventLists = std::move(lists.Modifies);
-      ErasePointsLists = std::move(lists.ErasePoints);
-      DetailSubLists = std::move(lists.DetailSubs);
+      TakeIntoBoard(project.Lists);
       StrDataList = std::move(project.StrData);
       NoteFileList = std::move(project.Notes);
       CacheNoteList = NoteFileList;

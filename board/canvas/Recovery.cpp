@@ -205,13 +205,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
     }
   }
 
-  TDocumentLists& lists = found.Lists;
-  MasterLists = std::move(lists.Masters);
-  DetailLists = std::move(lists.Details);
-  FreePenLists = std::move(lists.FreePens);
-  ModifyEventLists = std::move(lists.Modifies);
-  ErasePointsLists = std::move(lists.ErasePoints);
-  DetailSubLists = std::move(lists.DetailSubs);
+  TakeIntoBoard(found.Lists);
   StrDataList = state.StrDataList;
   NoteFileList = state.NoteFileList;
   CacheNoteList = NoteFileList;
