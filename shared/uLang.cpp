@@ -100,6 +100,14 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 195, u"The camera is back: the recording takes its picture again."},
     {u"Messages", 196, u"The recording stopped by itself: %s. What was recorded was saved as %s."},
     {u"Messages", 197, u"The recording stopped by itself: %s. What was recorded could not be saved; it is kept and offered again at the next start."},
+    {u"Messages", 240, u"The virtual keyboard cannot be shown: the on-screen keyboard program \"%s\" is not installed."},
+    {u"Messages", 241, u"The virtual keyboard cannot be shown: the on-screen keyboard program \"%s\" did not start."},
+    {u"Messages", 242, u"No program on this computer could play the recording. It is saved as:"},
+    {u"Messages", 243, u"Do you want to see it in its folder?"},
+    {u"Messages", 244, u"The folder could not be opened either. The recording is saved as:"},
+    {u"Messages", 245, u"The player could not be started. The lecture is saved as:"},
+    {u"Messages", 246, u"The lecture is still being recorded. Do you want to save the recording before Veltra closes?"},
+    {u"Messages", 247, u"\"Yes\" saves it as a contents file, \"No\" throws it away, \"Cancel\" goes on recording."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -394,7 +402,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 342);
+static_assert(kTextCount == 350);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.
