@@ -55,14 +55,14 @@ bool IsOskRunning() {
   return keyboard->state() != QProcess::NotRunning;
 }
 
-bool RunOsk() {
-  if (IsOskRunning()) return true;
-  if (!QCoreApplication::instance()) return false;
+TOskStart StartOsk() {
+  if (IsOskRunning()) return TOskStart::Running;
   const QString program = ResolveProgram();
   if (program.isEmpty()) {
     WriteTrace(u"RunOsk: no on-screen keyboard is installed");
-    return false;
+    return TOskStart::NotInstalled;
   }
+  if (!QCoreApplication::instance()) return TOskStart::NotStarted;
   if (QProcess* old = Keyboard()) old->deleteLater();
   auto* keyboard = new QProcess(QCoreApplication::instance());
   keyboard->setStandardInputFile(QProcess::nullDevice());
@@ -72,11 +72,13 @@ bool RunOsk() {
   if (!keyboard->waitForStarted()) {
     WriteTrace(u"RunOsk: the on-screen keyboard did not start");
     keyboard->deleteLater();
-    return false;
+    return TOskStart::NotStarted;
   }
   Keyboard() = keyboard;
-  return true;
+  return TOskStart::Running;
 }
+
+bool RunOsk() { return StartOsk() == TOskStart::Running; }
 
 bool CloseOsk() {
   if (!IsOskRunning()) return false;

@@ -9,8 +9,19 @@
 
 namespace veltra {
 
+// What became of a request to show the on-screen keyboard.
+enum class TOskStart {
+  Running,       // ours runs (started now or before)
+  NotInstalled,  // the keyboard program is not on this computer
+  NotStarted,    // it is there but would not start
+};
+
 // Shows the on-screen keyboard: starts it unless the one we started still
-// runs. False when no keyboard program is installed or it cannot start.
+// runs. A command the teacher chose tells them when this fails; the keyboard
+// shown by itself for an edit field stays quiet (RunOsk).
+[[nodiscard]] TOskStart StartOsk();
+
+// StartOsk for callers that go on without a keyboard: true when it runs.
 bool RunOsk();
 
 // True while the keyboard we started runs.

@@ -4,6 +4,7 @@
 #include "board/uCanvas.h"
 
 #include "board/uFloatMain.h"
+#include "shared/uLang.h"
 #include "shared/uRunOsk.h"
 
 #include <QAction>
@@ -44,6 +45,25 @@ void TfrmCanvas::SetCommandEnabled(QAction* item, bool Enabled) {
   if (item) item->setEnabled(Enabled && CommandAvailable(item));
 }
 
-void TfrmCanvas::mnuVkClick() { RunOsk(); }
+void TfrmCanvas::mnuVkClick() {
+  // The teacher asked for the keyboard: a keyboard that does not come says
+  // why, instead of leaving the menu without an answer.
+  constexpr int kInformation = 64, kOk = 0;
+  auto tell = [this](int key) {
+    QString text = QString::fromStdU16String(Lang(u"Messages", key));
+    text.replace(QStringLiteral("%s"), QString::fromStdU16String(OskProgram()));
+    DisplayMsg(text.toStdU16String(), kInformation, kOk);
+  };
+  switch (StartOsk()) {
+    case TOskStart::Running:
+      break;
+    case TOskStart::NotInstalled:
+      tell(240);
+      break;
+    case TOskStart::NotStarted:
+      tell(241);
+      break;
+  }
+}
 
 }  // namespace veltra
