@@ -29,6 +29,10 @@ namespace {
 
 constexpr int kThumbWidth = 320, kThumbHeight = 240;
 
+// A page's caption in the list. The list is filled, reordered and
+// renumbered after a deletion: each time the captions read the same way.
+QString NoteCaption(int number) { return QStringLiteral("Note%1").arg(number); }
+
 // The cached page scaled into a framed thumbnail; a page whose cache file
 // cannot be read shows as a blank frame.
 QPixmap Thumbnail(const std::filesystem::path& file) {
@@ -160,7 +164,7 @@ void TfrmNoteList::FillNoteList() {
       cache = board_->CacheImageFile(static_cast<int>(i) + 1);
     else if (i < CacheNoteList.size() && !CacheNoteList[i].empty())
       cache = std::filesystem::path(CacheArea) / std::filesystem::path(CacheNoteList[i]);
-    lv1->addItem(new QListWidgetItem(QIcon(Thumbnail(cache)), QStringLiteral("Note%1").arg(i + 1)));
+    lv1->addItem(new QListWidgetItem(QIcon(Thumbnail(cache)), NoteCaption(static_cast<int>(i) + 1)));
   }
 }
 
@@ -233,7 +237,7 @@ void TfrmNoteList::DeletePage(int idx) {
 }
 
 void TfrmNoteList::RenumberItems() {
-  for (int i = 0; i < lv1->count(); ++i) lv1->item(i)->setText(QStringLiteral("Note %1").arg(i + 1));
+  for (int i = 0; i < lv1->count(); ++i) lv1->item(i)->setText(NoteCaption(i + 1));
 }
 
 bool TfrmNoteList::lv1DragOver(int source, QPoint pos) {

@@ -136,7 +136,7 @@ TEST_F(NoteList, DeletingPagesTwoAndThreeOfFiveRemovesTheirFilesAndDisablesTheir
     ClickItem(list, 4, Qt::ControlModifier);
     ASSERT_EQ(list.ClickedNote, 4);
     QTest::mouseClick(list.btnDel, Qt::LeftButton);
-    EXPECT_EQ(Captions(list), (std::vector<QString>{"Note 1", "Note 2", "Note 3"}));
+    EXPECT_EQ(Captions(list), (std::vector<QString>{"Note1", "Note2", "Note3"}));
   });
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Do you want to delete the selected notes?"}));
   EXPECT_EQ(NoteFileList, (std::vector<std::u16string>{original[0], original[3], original[4]}));
