@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "shared/TitleFit.h"
 #include "shared/uLang.h"
 
 namespace veltra {
@@ -43,6 +44,8 @@ TfrmSelRecType::TfrmSelRecType(QWidget* owner) : QDialog(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(gbSelRecType);
   layout->addLayout(buttons);
+  // The choices alone make a narrow dialog; its title must still show whole.
+  KeepTitleWhole(*this);
 }
 
 void TfrmSelRecType::rbAudioClick(QRadioButton* Sender) {
