@@ -105,10 +105,11 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void WMCloseBoard(platform::TMessage& message);
   void WMCopyData(platform::TMessage& message);
 
-  // The board's message box: caption "Veltra"; DlgType 64 information, 32
-  // question, 48 warning, 16 error; ButtonType 0 OK, 1 OK/Cancel, 3
-  // Yes/No/Cancel, 4 Yes/No; result 1 OK, 2 Cancel, 6 Yes, 7 No.
-  int DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType);
+  // The board's message box: caption "Veltra" unless another is given;
+  // DlgType 64 information, 32 question, 48 warning, 16 error; ButtonType 0
+  // OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No; result 1 OK, 2 Cancel, 6
+  // Yes, 7 No.
+  int DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType, std::u16string_view Caption = u"Veltra");
 
   void mnuKORClick(QAction* item);
   // The main menu's commands (board/canvas/MainMenu.cpp). Items of features
@@ -453,6 +454,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // board open (false).
   bool ConfirmCloseRecording();
   void StopScreenRecording();
+  // Hands the finished screen recording to the desktop's video program;
+  // when there is none the teacher hears where the file is.
+  void PlayScreenRecording();
   void PrepareRecording(std::uint8_t RecKind);
   // The recording clock; StartRecTimer throws when the timer cannot run.
   void StartRecTimer();

@@ -451,8 +451,19 @@ bool TfrmCanvas::mnuSaveClick() {
 
 void TfrmCanvas::mnuSaveasClick() { SaveDocAs(Lang(u"Menu", 803)); }
 
+// The title of the question whether to save the project: it names the
+// project, so that the question is not taken for the recording's, which
+// comes just before it when the board closes during a recording.
+static std::u16string ProjectQuestionCaption() {
+  const std::u16string project =
+      ProjectState.FileName.empty() ? Lang(u"Menu", 802) : fs::path(ProjectState.FileName).filename().u16string();
+  return project + u" - Veltra";
+}
+
 bool TfrmCanvas::ConfirmSave(bool ConfirmClose) {
-  auto ask = [this] { return DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel); };
+  auto ask = [this] {
+    return DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel, ProjectQuestionCaption());
+  };
   if (ProjectState.Named) {
     if (!ProjectState.Modified) return true;
     switch (ask()) {
@@ -493,7 +504,7 @@ void TfrmCanvas::mnuOpenClick() {
     if (!ProjectState.Modified) {
       OpenDoc(*chosen);
     } else {
-      switch (DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel)) {
+      switch (DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel, ProjectQuestionCaption())) {
         case kYes:
           if (SaveDocAs(Lang(u"Menu", 802))) OpenDoc(*chosen);
           break;

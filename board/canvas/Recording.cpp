@@ -20,13 +20,13 @@
 #include "platform/MediaProfile.h"
 #include "platform/MediaRecorder.h"
 #include "platform/MediaRepair.h"
+#include "platform/ShellOpen.h"
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
 #include "shared/uTrace.h"
 
 #include <QAction>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -37,7 +37,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 
 #include <stdlib.h>
 
@@ -795,9 +794,11 @@ void TfrmCanvas::OfferPlayer() {
   FPlayerWatchStart = PlayerWatchClock->NowMs();
   const QString player = QString::fromStdString((FProgramFolder / "VeltraPlayer").string());
   if (!QProcess::startDetached(player, {QString::fromStdU16String(ContentsFileName)})) {
-    // No player will ever close: the board comes back at once.
+    // No player will ever close: the board comes back at once, and the
+    // teacher learns where the lesson is to play it some other way.
     WriteTrace(u"The player could not be started");
     ReturnFromPlayer();
+    DisplayMsg(Lang(u"Messages", 245) + u"\r\n" + ContentsFileName, kWarning, kOk);
     return;
   }
   tmrPlayer1->SetEnabled(true);
@@ -820,14 +821,29 @@ void TfrmCanvas::StopScreenRecording() {
     EndEncProc();
     StopRecTimer();
     SetRecState(TRecState::rcStop);
-    if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes)
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ScreenRecFileName)));
+    if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
   } catch (const std::exception& e) {
     WriteTrace(u"Screen recording did not stop cleanly: " + Text(e.what()));
     SetRecState(TRecState::rcStop);
     StopRecTimer();
     DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
   }
+}
+
+void TfrmCanvas::PlayScreenRecording() {
+  const fs::path file = fs::path(ScreenRecFileName);
+  platform::ShellOpen(file, this, [this, file](bool opened) {
+    if (opened) return;
+    // The desktop has no program for the video: the teacher is told where
+    // it is and may have its folder shown.
+    const std::u16string where = QString::fromStdString(file.string()).toStdU16String();
+    if (DisplayMsg(Lang(u"Messages", 242) + u"\r\n" + where + u"\r\n\r\n" + Lang(u"Messages", 243), kQuestion,
+                   kYesNo) != kYes)
+      return;
+    platform::ShowInFileManager(file, this, [this, where](bool shown) {
+      if (!shown) DisplayMsg(Lang(u"Messages", 244) + u"\r\n" + where, kWarning, kOk);
+    });
+  });
 }
 
 void TfrmCanvas::IgnoreVLTRecording() {
@@ -847,8 +863,10 @@ bool TfrmCanvas::ConfirmCloseRecording() {
   // The recording holds still while the question is open.
   const bool wasRunning = FRecState == TRecState::rcRecording;
   if (wasRunning) FVideoCap->PauseCapture();
+  // Its own words, not those of the project's question that may follow:
+  // the teacher must tell the recording from the project.
   const int answer =
-      DisplayMsg(Lang(u"Messages", 168) + u"\r\n\r\n" + Lang(u"Messages", 103), kQuestion, kYesNoCancel);
+      DisplayMsg(Lang(u"Messages", 246) + u"\r\n\r\n" + Lang(u"Messages", 247), kQuestion, kYesNoCancel);
   if (answer == kYes) {
     StopRecording(false);
     return true;

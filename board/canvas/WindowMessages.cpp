@@ -41,7 +41,7 @@ std::u16string CopyDataText(const platform::COPYDATASTRUCT& cds) {
 
 }  // namespace
 
-int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType) {
+int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType, std::u16string_view Caption) {
   // The floating window steps out of the top band while the box is open,
   // and comes back however the box ends.
   struct TFloatAside {
@@ -49,7 +49,7 @@ int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonTyp
     explicit TFloatAside(TfrmCanvas& board) : Board(board) { Board.SetFormFloat(); }
     ~TFloatAside() { Board.UnSetFormFloat(); }
   } aside(*this);
-  return platform::MessageBox(this, Msg, u"Veltra",
+  return platform::MessageBox(this, Msg, Caption,
                               static_cast<std::uint32_t>(DlgType) | static_cast<std::uint32_t>(ButtonType) |
                                   platform::MB_TOPMOST);
 }

@@ -286,7 +286,7 @@ TEST_P(RecordingClose, ClosingTheBoardAsksWhatBecomesOfTheRecording) {
   platform::TDialogScript::AnswerMessageBox(c.Answer);
   platform::TDialogScript::AnswerMessageBox(IDNO);  // the project's own save question, if asked
   const bool closed = Close();
-  EXPECT_TRUE(WasShown(Lang(u"Messages", 103)));
+  EXPECT_TRUE(WasShown(Lang(u"Messages", 246)));
   EXPECT_EQ(closed, c.Closes);
   EXPECT_EQ(fs::exists(fs::path(ContentsFileName)), c.Saved);
   if (c.Closes) {
