@@ -72,12 +72,20 @@ struct TPulseCapture::Impl {
   // The steady time at which the oldest sound not yet read was taken.
   std::int64_t OldestUnreadStamp() const {
     const std::int64_t now = static_cast<std::int64_t>(pa_rtclock_now());
+    // What waits in the stream is at least as old as its own length: a
+    // certain bound that holds whatever the server's timing says.
+    std::size_t readable = pa_stream_readable_size(stream);
+    if (readable == static_cast<std::size_t>(-1)) readable = 0;
+    const std::int64_t waiting = now - static_cast<std::int64_t>(pa_bytes_to_usec(readable, &sampleFormat));
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-      return negative ? now + static_cast<std::int64_t>(latency) : now - static_cast<std::int64_t>(latency);
-    // No timing yet: at least what waits in the stream is that old.
-    return now - static_cast<std::int64_t>(pa_bytes_to_usec(pa_stream_readable_size(stream), &sampleFormat));
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0) return waiting;
+    // The server's timing is only refreshed now and then; on a busy machine
+    // the last refresh may predate a backlog, and the estimate would place
+    // the sound later than it can have been taken.
+    const std::int64_t estimated =
+        negative ? now + static_cast<std::int64_t>(latency) : now - static_cast<std::int64_t>(latency);
+    return std::min(estimated, waiting);
   }
 };
 
