@@ -1,5 +1,6 @@
 #include "board/uGallery.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -9,12 +10,17 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "board/canvas/PaintBox.h"
+#include "board/canvas/PictureMath.h"
 #include "board/uCanvas.h"
 #include "board/uFloatNote.h"
 #include "platform/Archive.h"
@@ -230,6 +236,14 @@ void TfrmGallery::UpdateList() {
     AddRoot(name, std::filesystem::path(folder));
   }
   bBuild = true;
+  ChooseStartFolder();
+}
+
+void TfrmGallery::ChooseStartFolder() {
+  if (tv1->currentItem() || tv1->topLevelItemCount() == 0) return;
+  tv1->setCurrentItem(tv1->topLevelItem(0));
+  // Read by the change; the next click on it reads it again.
+  FFolderJustRead = false;
 }
 
 void TfrmGallery::AddSubFolders(QTreeWidgetItem* node, const std::filesystem::path& P, int Depth) {
@@ -303,14 +317,51 @@ std::filesystem::path TfrmGallery::CurrentItemFile() const {
   return item ? ItemFile(item) : std::filesystem::path();
 }
 
+QRect TfrmGallery::PageInView() const {
+  QWidget* pb = Board.pb;
+  QWidget* view = Board.ScrollBox1 ? Board.ScrollBox1->viewport() : pb;
+  QRect shown = QRect(pb->mapFromGlobal(view->mapToGlobal(QPoint(0, 0))), view->size()) & pb->rect();
+  if (const QScreen* screen = Board.screen()) {
+    const QRect available = screen->availableGeometry();
+    shown &= QRect(pb->mapFromGlobal(available.topLeft()), available.size());
+  }
+  return shown;
+}
+
 void TfrmGallery::lv1DblClick() {
   const QListWidgetItem* item = lv1->currentItem();
-  if (!item || !Board.MemBMP) return;
+  if (!item || !Board.MemBMP || !Board.pb) return;
   const std::filesystem::path file = ItemFile(item);
   const QSize size = QImageReader(ToQString(file)).size();
   const int w = std::max(0, size.width()), h = std::max(0, size.height());
-  const int X = w < Board.width() ? (Board.width() - w) / 2 : 0;
-  const int Y = h < Board.height() ? (Board.height() - h) / 2 : 0;
+  int X = w < Board.width() ? (Board.width() - w) / 2 : 0;
+  int Y = h < Board.height() ? (Board.height() - h) / 2 : 0;
+  // The page's centre may lie under this window: the picture goes where the
+  // teacher sees it, beside the window, or the window steps aside.
+  std::optional<QPoint> moveTo;
+  if (size.isValid() && isVisible()) {
+    const QSize placed =
+        pic::SizeOnPage(size, QSize(std::max(1, Board.width()), std::max(1, Board.height())),
+                        QSize(Board.MemBMP->Width(), Board.MemBMP->Height()), Board.BGScale() != 1.0);
+    const auto onPage = [&](const QWidget* window) {
+      const QRect frame = window->frameGeometry();
+      return QRect(Board.pb->mapFromGlobal(frame.topLeft()), frame.size());
+    };
+    // The board's other windows in front of the page (the floating tool
+    // menu above all) keep their places; the picture keeps clear of them too.
+    std::vector<QRect> others;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+      if (other == this || other == &Board || !other->isVisible() || other->isMinimized()) continue;
+      const Qt::WindowType type = other->windowType();
+      if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+      others.push_back(onPage(other));
+    }
+    const pic::TPictureSpot spot =
+        pic::PlaceClearOfWindow(placed, QPoint(X, Y), PageInView(), onPage(this), others);
+    X = spot.Picture.x();
+    Y = spot.Picture.y();
+    if (spot.Window) moveTo = Board.pb->mapToGlobal(*spot.Window);
+  }
   const std::size_t before = MasterLists[0].size();
   Board.SetEventKind(TEventKind::ekImage);
   Board.strClipArt = file.u16string();
@@ -321,6 +372,7 @@ void TfrmGallery::lv1DblClick() {
   if (MasterLists[0].size() > before) {
     AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0].back().get());
     Board.UpdateCanvas(false, true);
+    if (moveTo) move(*moveTo);
   }
 }
 
@@ -365,6 +417,7 @@ void TfrmGallery::btnDelClick() {
   if (line != UserGalleryList.end()) UserGalleryList.erase(line);
   if (tv1->topLevelItemCount() > 0) {
     tv1->setCurrentItem(tv1->topLevelItem(0));
+    FFolderJustRead = false;
     tv1Change();
   }
 }

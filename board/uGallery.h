@@ -59,7 +59,8 @@ class TfrmGallery : public QDialog {
  public:
   explicit TfrmGallery(TfrmCanvas& Board);
 
-  // Builds the tree once per run.
+  // Builds the tree once per run and chooses the built-in folder, whose
+  // pictures are then listed.
   void UpdateList();
   // Adds P's subfolders under the node, depth first, by name. Symbolic
   // links are not followed and the walk stops kMaxFolderDepth levels below
@@ -71,6 +72,8 @@ class TfrmGallery : public QDialog {
 
   void tv1Change();
   void lv1Click();
+  // Places the picture on the page, centred, or where this window leaves it
+  // in sight: beside the window, or with the window moved aside.
   void lv1DblClick();
   void btnBGClick();
   void btnAddClick();
@@ -103,6 +106,9 @@ class TfrmGallery : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ChooseStartFolder();
+  // The part of the page on the screen, in the page's coordinates.
+  [[nodiscard]] QRect PageInView() const;
   QTreeWidgetItem* AddRoot(const std::u16string& Name, const std::filesystem::path& Folder);
   [[nodiscard]] std::filesystem::path ItemFile(const QListWidgetItem* item) const;
   // The pixels a picture may have to be shown or placed.

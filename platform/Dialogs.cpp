@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTreeView>
 
 #include <deque>
 #include <mutex>
@@ -102,16 +104,36 @@ int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view 
   }
 }
 
-// "Desc|*.a;*.b|Desc2|*.c" -> Qt's "Desc (*.a *.b)" list.
+// "Desc|*.a;*.b|Desc2|*.c" -> Qt's "Desc (*.a *.b)" list. A description
+// that already ends with its patterns in brackets ("All (*.a;*.b)") has them
+// once, in Qt's form.
 QStringList QtFilters(const std::u16string& filter) {
   const QStringList parts = QString::fromStdU16String(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    const qsizetype open = description.lastIndexOf('(');
+    if (description.endsWith(')') && open >= 0 && description.indexOf('*', open) >= 0)
+      description = description.left(open).trimmed();
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    out << QStringLiteral("%1 (%2)").arg(description, patterns.simplified());
   }
   return out;
+}
+
+// Qt's own file list sizes its Size, Type and Date columns from sample texts
+// narrower than what it shows there, which then comes out cut ("31....KiB",
+// "PN...ge"): those columns follow what they show, and the name takes the
+// rest of the list's width.
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view) return;  // the desktop's own dialog: it sizes its columns itself
+  QHeaderView* header = view->header();
+  if (header->count() < 2) return;
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
 }
 
 }  // namespace
@@ -160,6 +182,7 @@ std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOpt
   if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdU16String(o.DefaultExt));
   if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!o.FileName.empty()) dialog.selectFile(QString::fromStdU16String(o.FileName));
+  FitDetailColumns(dialog);
   if (dialog.exec() != QDialog::Accepted) return {};
   std::vector<std::u16string> files;
   for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdU16String());

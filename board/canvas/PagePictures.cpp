@@ -2,7 +2,10 @@
 // page, and the picture dialog makes pictures new pages.
 #include "board/uCanvas.h"
 
+#include <QByteArray>
+#include <QImageReader>
 #include <QString>
+#include <vector>
 
 #include "board/canvas/PageNames.h"
 #include "platform/Dialogs.h"
@@ -44,6 +47,32 @@ bool ComposePicturePage(const std::u16string& fileName, TBitmap32& page, int W, 
   G.DrawImage(picture, static_cast<float>((W - iw) / 2), static_cast<float>((H - ih) / 2), static_cast<float>(iw),
               static_cast<float>(ih));
   return true;
+}
+
+// The picture kinds the picture dialog offers: those the board's picture
+// loader reads here. Windows metafiles have no reader and are not offered.
+std::u16string PictureFilter() {
+  struct TKind {
+    std::u16string_view Description;
+    std::vector<QByteArray> Suffixes;
+  };
+  const TKind kinds[] = {{u"GIF Image", {"gif"}},
+                         {u"Portable Network Graphics", {"png"}},
+                         {u"JPEG Image File", {"jpg", "jpeg"}},
+                         {u"Bitmaps", {"bmp"}}};
+  const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+  std::u16string all, each;
+  for (const TKind& kind : kinds) {
+    std::u16string patterns;
+    for (const QByteArray& suffix : kind.Suffixes) {
+      if (!readable.contains(suffix)) continue;
+      patterns += (patterns.empty() ? u"*." : u";*.") + QString::fromLatin1(suffix).toStdU16String();
+    }
+    if (patterns.empty()) continue;
+    all += (all.empty() ? u"" : u";") + patterns;
+    each += u"|" + std::u16string(kind.Description) + u" (" + patterns + u")|" + patterns;
+  }
+  return u"All (" + all + u")|" + all + each;
 }
 
 }  // namespace
@@ -91,11 +120,7 @@ void TfrmCanvas::ChangeBackground(const std::u16string& Filename) {
 
 void TfrmCanvas::LoadImage() {
   platform::TFileDialogOptions options;
-  options.Filter =
-      u"All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.emf;*.wmf"
-      u"|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png"
-      u"|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp"
-      u"|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+  options.Filter = PictureFilter();
   options.MultiSelect = true;
   SetFormFloat();
   const std::vector<std::u16string> files = platform::FileDialogFiles(this, options);

@@ -16,6 +16,7 @@
 #include "board/canvas/Coordinates.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
+#include "board/canvas/PictureMath.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -137,31 +138,10 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
     return false;
   }
 
-  // Fitted to the board, keeping the picture's aspect.
-  const int iw = picture.width(), ih = picture.height();
-  int w = iw, h = ih;
-  const auto heightFor = [&](int width) {
-    return static_cast<int>(Round(static_cast<double>(ih) * width / iw));
-  };
-  const auto widthFor = [&](int height) {
-    return static_cast<int>(Round(static_cast<double>(iw) * height / ih));
-  };
-  if (iw > FW) {
-    w = FW;
-    h = heightFor(FW);
-    if (h > FH) {
-      w = widthFor(FH);
-      h = FH;
-    }
-  } else if (ih > FH) {
-    w = widthFor(FH);
-    h = FH;
-  }
-  w = std::max(1, w);
-  h = std::max(1, h);
-  TGPRectF Z{0, 0, static_cast<float>(w), static_cast<float>(h)};
-  if (FBGScale != 1.0) Z = GetZoomInR(*MemBMP, Z, FW, FH);
-  const int W = std::max(1, Round32(Z.Width)), H = std::max(1, Round32(Z.Height));
+  // Fitted to the board, keeping the picture's aspect, and zoomed as the page is.
+  const QSize placed = pic::SizeOnPage(picture.size(), QSize(FW, FH),
+                                       QSize(MemBMP->Width(), MemBMP->Height()), FBGScale != 1.0);
+  const int W = placed.width(), H = placed.height();
 
   int x = X, y = Y;
   if (X == -1 && Y == -1) {

@@ -260,7 +260,7 @@ TEST_F(GalleryTest, AddDialogShowsTheKeyboardOverItsEditsAndClosesItWithItself) 
   SetOskProgram(u"onboard");
 }
 
-TEST_F(GalleryTest, DoubleClickPlacesThePictureCentredOnThePageAndSelectsIt) {
+TEST_F(GalleryTest, DoubleClickPlacesThePictureInSightOnThePageAndSelectsIt) {
   fs::create_directories(Clipart());
   SavePicture(Clipart() / "red.png", {60, 40}, Qt::red, "PNG");
   Begin();
@@ -277,8 +277,15 @@ TEST_F(GalleryTest, DoubleClickPlacesThePictureCentredOnThePageAndSelectsIt) {
   ASSERT_EQ(EM.Kind, TEventKind::ekImage);
   const TEventDetail* D = FindEventDetail(&EM);
   ASSERT_NE(D, nullptr);
-  const int x = (board->width() - 60) / 2, y = (board->height() - 40) / 2;
-  EXPECT_EQ(D->BoundRF, (TMyRect{x, y, 60, 40}));
+  // Centred on the page, unless the gallery stands there: then beside it.
+  const int cx = (board->width() - 60) / 2, cy = (board->height() - 40) / 2;
+  const QRect gallery(board->pb->mapFromGlobal(g.frameGeometry().topLeft()), g.frameGeometry().size());
+  const QRect placed(D->BoundRF.X, D->BoundRF.Y, D->BoundRF.Width, D->BoundRF.Height);
+  EXPECT_EQ(placed.size(), QSize(60, 40));
+  if (!gallery.intersects(QRect(cx, cy, 60, 40))) EXPECT_EQ(placed.topLeft(), QPoint(cx, cy));
+  EXPECT_FALSE(placed.intersects(gallery));
+  EXPECT_TRUE(board->pb->rect().contains(placed));
+  const int x = placed.x(), y = placed.y();
   EXPECT_EQ(D->OriginRF, D->BoundRF);
   EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
   ASSERT_EQ(SelectionList.size(), 1u);
