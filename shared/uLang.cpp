@@ -108,6 +108,11 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 245, u"The player could not be started. The lecture is saved as:"},
     {u"Messages", 246, u"The lecture is still being recorded. Do you want to save the recording before Veltra closes?"},
     {u"Messages", 247, u"\"Yes\" saves it as a contents file, \"No\" throws it away, \"Cancel\" goes on recording."},
+    {u"Messages", 260, u"No printer is installed. Add a printer in the system's printer settings, then print again."},
+    {u"Messages", 261, u"The notes could not be saved: %s."},
+    {u"Messages", 262, u"The notes could not be printed: %s. The pages before it were printed."},
+    {u"Messages", 263, u"The PDF file could not be made: %s. No file was written, and an earlier file of that name is unchanged."},
+    {u"Messages", 264, u"The picture %s cannot be read."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -402,7 +407,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 350);
+static_assert(kTextCount == 355);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.
