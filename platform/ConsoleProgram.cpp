@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -75,8 +76,11 @@ void DeliverLines(std::string& pending, bool flushAll, const std::function<void(
   }
 }
 
+// Only the window thread has events to keep running; a worker that runs a
+// program just waits for it.
 void PumpEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // True once the child has ended; it stays to be collected by WaitForExit.
@@ -104,6 +108,14 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds wait) {
 TConsoleResult RunConsole(const std::u16string& program, const std::vector<std::u16string>& arguments,
                           const std::function<void(std::string_view line)>& onLine,
                           std::chrono::milliseconds exitWait) {
+  TConsoleOptions options;
+  options.ExitWait = exitWait;
+  return RunConsole(program, arguments, onLine, options);
+}
+
+TConsoleResult RunConsole(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                          const std::function<void(std::string_view line)>& onLine,
+                          const TConsoleOptions& options) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
   Fd readEnd(fds[0]), writeEnd(fds[1]);
@@ -120,10 +132,41 @@ TConsoleResult RunConsole(const std::u16string& program, const std::vector<std::
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The program's own variables replace those of the same name.
+  std::vector<std::string> variables;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [n, v] : options.Environment) replaced = replaced || n == name;
+    if (!replaced) variables.emplace_back(entry);
+  }
+  for (const auto& [n, v] : options.Environment) variables.push_back(n + "=" + v);
+  std::vector<char*> envp;
+  for (auto& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
+  // A group of its own, so that ending it also ends the helpers it started
+  // (an office program runs its real work in a child).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, file.c_str(), actions.Get(), nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawnp(&pid, file.c_str(), actions.Get(), &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "cannot start " + file);
   writeEnd.Close();
+
+  const auto started = std::chrono::steady_clock::now();
+  TConsoleResult result;
+  const auto mustStop = [&] {
+    if (options.RunLimit.count() > 0 && std::chrono::steady_clock::now() - started > options.RunLimit)
+      result.TimedOut = true;
+    else if (options.Cancelled && options.Cancelled())
+      result.Cancelled = true;
+    return result.TimedOut || result.Cancelled;
+  };
 
   // Read until the program closes its output. Once the program has ended,
   // what is left in the pipe is read and no more is waited for: a child of
@@ -133,6 +176,7 @@ TConsoleResult RunConsole(const std::u16string& program, const std::vector<std::
   char buffer[4096];
   bool ended = false;
   for (;;) {
+    if (!ended && mustStop()) break;
     pollfd p{readEnd.Get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, ended ? 0 : kReadSliceMs);
     if (ready < 0 && errno != EINTR) break;
@@ -154,9 +198,10 @@ TConsoleResult RunConsole(const std::u16string& program, const std::vector<std::
   DeliverLines(pending, true, onLine);
   readEnd.Close();
 
-  TConsoleResult result;
-  std::optional<int> status = WaitForExit(pid, exitWait);
+  std::optional<int> status;
+  if (!result.TimedOut && !result.Cancelled) status = WaitForExit(pid, options.ExitWait);
   if (!status) {
+    ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     int ignored = 0;
     while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
