@@ -361,6 +361,11 @@ constexpr TLangText kTexts[] = {
     {u"Import", 1401, u"Selected document"},
     {u"Import", 1402, u"Number of pages"},
     {u"Import", 1403, u"Selected page range"},
+    {u"Import", 1404, u"Office documents are imported with LibreOffice, which is not installed on this computer. Nothing was imported."},
+    {u"Import", 1405, u"The document could not be read. Nothing was imported."},
+    {u"Import", 1406, u"PDF documents are read with Ghostscript, which is not installed on this computer. Nothing was imported."},
+    {u"Import", 1407, u"The document took too long to convert and was given up. Nothing was imported."},
+    {u"Import", 1408, u"The pages could not be saved. Nothing was imported."},
     // NotePreview
     {u"NotePreview", 1600, u"Preview"},
     // SelRecType
@@ -407,7 +412,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 355);
+static_assert(kTextCount == 360);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.
