@@ -92,25 +92,32 @@ TEST_F(PictureDialog, OffersWhatTheBoardInsertsWithColumnsThatShowTheirTexts) {
           ADD_FAILURE() << "the dialog has no detailed file list";
         } else {
           EXPECT_TRUE(view->isVisible()) << "the detailed list is not the one shown";
-          // The list is read in the background: wait for every picture with its size.
+          // Qt's item delegate cuts a text that does not fit inside these margins.
+          const QFontMetrics fm(view->font());
+          const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+          const QHeaderView* header = view->header();
+          const auto needs = [&](const QString& text) { return fm.horizontalAdvance(text) + 2 * margin; };
+          const auto fits = [&] {
+            for (const auto& [name, texts] : rows)
+              for (int c = 1; c < static_cast<int>(texts.size()); ++c)
+                if (header->sectionSize(c) < needs(texts[static_cast<std::size_t>(c)])) return false;
+            return true;
+          };
+          // The list is read in the background, and the columns follow what
+          // arrives: wait for every picture with its size and type, shown.
           const bool listed = WaitUntil(
               [&] {
                 rows = Rows(*view);
                 for (const std::string& p : pictures)
                   if (!rows.count(p) || rows[p].size() < 4 || rows[p][1].isEmpty() || rows[p][2].isEmpty())
                     return false;
-                return true;
+                return fits();
               },
               20000);
-          EXPECT_TRUE(listed) << "the pictures were not listed";
-          // Qt's item delegate cuts a text that does not fit inside these margins.
-          const QFontMetrics fm(view->font());
-          const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-          const QHeaderView* header = view->header();
+          EXPECT_TRUE(listed) << "the pictures were not listed, or their texts never fitted";
           for (const auto& [name, texts] : rows) {
             for (int c = 1; c < static_cast<int>(texts.size()); ++c) {
-              const int needs = fm.horizontalAdvance(texts[static_cast<std::size_t>(c)]) + 2 * margin;
-              EXPECT_GE(header->sectionSize(c), needs)
+              EXPECT_GE(header->sectionSize(c), needs(texts[static_cast<std::size_t>(c)]))
                   << name << ": \"" << texts[static_cast<std::size_t>(c)].toStdString()
                   << "\" is cut in column "
                   << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
