@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -375,10 +376,10 @@ void TContents43::ResetPlay() {
   ClearNoteCache();
   int before = 0;
   const TEventMaster* start = nullptr;
-  for (const auto& M : MasterLists[0]) {
+  for (const TEventMaster* M : PlayOrder(0)) {
     if (M->MediaPos == -1.0f) ++before;
     if (M->MediaPos == 0.0f && M->Kind == TEventKind::ekStartRec) {
-      start = M.get();
+      start = M;
       break;
     }
   }
@@ -547,6 +548,25 @@ const TContents43::TNoteMarks43& TContents43::NoteMarksOf(const std::u16string& 
   }
   const auto it = FMarks.find(noteFile);
   return it == FMarks.end() ? kNone : it->second;
+}
+
+const std::vector<const TEventMaster*>& TContents43::PlayOrder(int track) const {
+  static const std::vector<const TEventMaster*> kNone;
+  if (track < 0 || track >= kTrackCount) return kNone;
+  const auto& list = MasterLists[track];
+  if (!(FPlayKey[track] == KeyOf(list))) {
+    std::vector<const TEventMaster*>& order = FPlay[track];
+    order.clear();
+    order.reserve(list.size());
+    for (const auto& M : list) order.push_back(M.get());
+    const auto time = [](const TEventMaster* M) {
+      return std::isnan(M->MediaPos) ? -std::numeric_limits<float>::infinity() : M->MediaPos;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const TEventMaster* a, const TEventMaster* b) { return time(a) < time(b); });
+    FPlayKey[track] = KeyOf(list);
+  }
+  return FPlay[track];
 }
 
 TContents43::TNotesKey TContents43::NotesKey() const {

@@ -165,6 +165,14 @@ class TContents43 {
   // The first position of the note file in NoteFileList; -1 when it is not listed.
   [[nodiscard]] int NoteIndexOf(const std::u16string& noteFile) const;
 
+  // The masters of a track in the order of the recording's clock, as the
+  // replay walks them; MasterCursor counts in this order. The lists keep the
+  // order of the file, which is the drawing order the board left: an object
+  // brought forward or joined to a group during the lesson stands there
+  // after events recorded later than it. Equal times keep the file's order;
+  // a time that is no number counts as the earliest.
+  [[nodiscard]] const std::vector<const TEventMaster*>& PlayOrder(int track) const;
+
   // The track of an object from a file: its own index when it is a track, else the file's.
   [[nodiscard]] static int TrackOf(uint8_t touchIndex) { return touchIndex < kTrackCount ? touchIndex : 0; }
 
@@ -212,6 +220,8 @@ class TContents43 {
   [[nodiscard]] TNotesKey NotesKey() const;
   mutable TNotesKey FNotesKey;
   mutable std::unordered_map<std::u16string, int> FNoteAt;
+  mutable std::array<TListKey, kTrackCount> FPlayKey;
+  mutable std::array<std::vector<const TEventMaster*>, kTrackCount> FPlay;
   // Snapshot entries of track 0 by the bits of their media position.
   mutable TListKey FModifyKey;
   mutable std::unordered_map<uint32_t, std::vector<TModifyEvent*>> FModifyAt;

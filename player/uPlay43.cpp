@@ -368,7 +368,8 @@ void TPlayer43::PlayStep(int t) {
   const double P = FClock.Position();
   SyncEpoch();
   FStepBusy[t] = true;
-  auto& masters = FDoc.MasterLists[t];
+  // The lesson as it happened: a master the drawing order moved keeps its moment.
+  const auto& masters = FDoc.PlayOrder(t);
   int& cursor = FDoc.MasterCursor[t];
   try {
     if (t == 0 && SelEnd >= 0 && FClock.Position() >= SelEnd) {
@@ -418,7 +419,7 @@ void TPlayer43::PlayStep(int t) {
 
 void TPlayer43::ApplyNoteChange(const TEventMaster& M, int t) {
   int& cursor = FDoc.MasterCursor[t];
-  const auto& masters = FDoc.MasterLists[0];
+  const auto& masters = FDoc.PlayOrder(0);
   const std::size_t next = static_cast<std::size_t>(cursor) + 2;
   const bool quickSeries = next < masters.size() && masters[next]->Kind == TEventKind::ekNoteChange &&
                            masters[next]->MediaPos <= M.MediaPos + 1.0f;

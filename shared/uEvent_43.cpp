@@ -315,6 +315,28 @@ TModifyEventInfo ToInfo(const TModifyEvent& ME) {
   return r;
 }
 
+std::vector<TGroupInfo> GroupRecords(const TObjectList<TEventMaster>& masters) {
+  std::vector<TGroupInfo> records;
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    const TEventMaster* EM = masters[i].get();
+    if (!EM || EM->Group == TGUID{}) continue;
+    records.push_back(TGroupInfo{static_cast<uint32_t>(i), EM->EventID, EM->Group});
+  }
+  return records;
+}
+
+std::size_t ApplyGroupRecords(TObjectList<TEventMaster>& masters, std::span<const TGroupInfo> records) {
+  std::size_t taken = 0;
+  for (const TGroupInfo& r : records) {
+    if (r.Index >= masters.size() || r.Group == TGUID{}) continue;
+    TEventMaster* EM = masters[r.Index].get();
+    if (!EM || EM->EventID != r.EventID) continue;
+    EM->Group = r.Group;
+    ++taken;
+  }
+  return taken;
+}
+
 TModifyEvent FromInfo(const TModifyEventInfo& info) {
   TModifyEvent ME;
   ME.DetailID = info.DetailID;

@@ -14,10 +14,12 @@
 // All of it belongs to the board window's thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -53,7 +55,9 @@ struct TMyRect {
 // Point list of the eraser code.
 using TPointArray = std::vector<TPoint>;
 
-// Group identity of objects grouped together; kept in memory only.
+// Group identity of objects grouped together: all members carry the same
+// one, ungrouped objects the null one. The files keep it beside the masters
+// (TGroupInfo), never inside their records.
 struct TGUID {
   std::array<uint8_t, 16> Bytes{};
   friend bool operator==(const TGUID&, const TGUID&) = default;
@@ -314,6 +318,18 @@ struct Codec<TMyPoint> {
   }
 };
 
+// A group identity: its 16 bytes as they stand.
+template <>
+struct Codec<TGUID> {
+  static constexpr std::size_t kSize = 16;
+  static TGUID Get(const uint8_t* p) {
+    TGUID g;
+    std::copy_n(p, kSize, g.Bytes.begin());
+    return g;
+  }
+  static void Put(uint8_t* p, const TGUID& v) { std::copy_n(v.Bytes.begin(), kSize, p); }
+};
+
 template <>
 struct Codec<TMyRect> {
   static constexpr std::size_t kSize = 12;
@@ -503,6 +519,34 @@ struct TModifyEventInfo {
 };
 static_assert(rec::RecordIsPacked<TModifyEventInfo>() && TModifyEventInfo::kSize == 42);
 
+// The group of one grouped master; file Group_n.dat beside EM_n.dat. Only
+// grouped masters have a record and a slot without one has no file, so that
+// a reader that knows nothing of groups finds the lesson as it always was.
+// The master is named by its place in EM_n.dat, and its EventID must agree:
+// a record that names another master is passed over.
+struct TGroupInfo {
+  uint32_t Index = 0;  // the master's record in EM_n.dat, counted from 0
+  uint16_t EventID = 0;
+  TGUID Group;
+
+  static constexpr std::size_t kSize = 22;
+  static constexpr auto Fields() {
+    using namespace rec;
+    return std::tuple{Field<&TGroupInfo::Index>{0}, Field<&TGroupInfo::EventID>{4},
+                      Field<&TGroupInfo::Group>{6}};
+  }
+  friend bool operator==(const TGroupInfo&, const TGroupInfo&) = default;
+};
+static_assert(rec::RecordIsPacked<TGroupInfo>() && TGroupInfo::kSize == 22);
+
+// The records of the grouped masters of a slot's list, in list order.
+[[nodiscard]] std::vector<TGroupInfo> GroupRecords(const TObjectList<TEventMaster>& masters);
+// Gives the masters of a slot's list the groups its records name. A record
+// whose place is past the list, whose EventID differs from the master's
+// there, or whose group is the null one changes nothing. Returns how many
+// masters took a group.
+std::size_t ApplyGroupRecords(TObjectList<TEventMaster>& masters, std::span<const TGroupInfo> records);
+
 // Event objects to records and back, field by field. Names are converted
 // with the code page (the run's by default); a name too long for its field
 // keeps as many whole characters as fit.
@@ -561,6 +605,12 @@ class TEDSubStorage : public TRecordStorage<TEDSubInfo> {
  public:
   TEDSubInfo& EDSubInfo() { return Buffer(); }
   const TEDSubInfo& EDSubInfo() const { return Buffer(); }
+};
+
+class TGroupStorage : public TRecordStorage<TGroupInfo> {
+ public:
+  TGroupInfo& GroupInfo() { return Buffer(); }
+  const TGroupInfo& GroupInfo() const { return Buffer(); }
 };
 
 }  // namespace veltra

@@ -45,6 +45,10 @@ inline constexpr std::array<TSlotFamily, 6> kSlotFamilies = {TSlotFamily::EM,   
 // prefix + "_" + slot + extension (".dat" or ".xml"): "EM_0.dat".
 [[nodiscard]] std::u16string SlotFileName(TSlotFamily family, int slot, std::u16string_view extension);
 
+// The groups of a slot's masters beside its record files: "Group_0.dat".
+// Only a slot with a grouped master has one (TGroupInfo).
+[[nodiscard]] std::u16string GroupFileName(int slot);
+
 // "$Audio.wma" for kind 1, "$Video.wmv" for kind 2, empty otherwise.
 [[nodiscard]] std::u16string_view MediaFileName(int mediaKind);
 
@@ -111,7 +115,8 @@ void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectLi
 
 // The record files and twins of every slot whose master list is not empty:
 // all six record files (even empty ones) and the twins of EM, FreePts, ED
-// and EDSub. Details are completed first (CompleteEmptyRectangles).
+// and EDSub, and the slot's group file when one of its masters is grouped.
+// Details are completed first (CompleteEmptyRectangles).
 void WriteSlotFiles(const std::filesystem::path& folder, TDocumentView doc, const TTwinStamp& stamp,
                     int codePage);
 
@@ -215,7 +220,8 @@ using TOpenStep = std::function<bool(std::int64_t done, std::int64_t total)>;
                                          const platform::TZipProgressEvent& progress = {});
 
 // Reads "VLP.dat", the record files of every slot (masters of 36 bytes when
-// shortNames), "StrData.dat" and "Notes.inx" from `folder`, checking sizes,
+// shortNames) with the groups of their masters where a group file is there,
+// "StrData.dat" and "Notes.inx" from `folder`, checking sizes,
 // names and that every listed page is there. A page listed more than once
 // is one page: its later entries are dropped (objects find their page by
 // its name, so a second entry could only show the same page again).

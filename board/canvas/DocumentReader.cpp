@@ -98,6 +98,16 @@ TOpenProblem LoadSlot(const fs::path& folder, int slot, bool shortNames, int cod
                             [&](const TEMInfo& r) { return FromInfo(r, codePage); });
   }
   if (!p.Ok()) return p;
+  // Group files come from this program's later saves; a project without one
+  // is a project without groups.
+  TObjectList<TGroupInfo> groups;
+  p = LoadFamily<TGroupInfo>(folder / fs::path(GroupFileName(slot)), groups,
+                             [](const TGroupInfo& r) { return r; });
+  if (!p.Ok()) return p;
+  std::vector<TGroupInfo> records;
+  records.reserve(groups.size());
+  for (const auto& r : groups) records.push_back(*r);
+  ApplyGroupRecords(doc.Masters[slot], records);
   p = LoadFamily<TEDInfo>(file(TSlotFamily::ED), doc.Details[slot],
                           [](const TEDInfo& r) { return FromInfo(r); });
   if (!p.Ok()) return p;

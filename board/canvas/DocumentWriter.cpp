@@ -129,6 +129,14 @@ void WriteMasters(const fs::path& folder, int slot, const TObjectList<TEventMast
   twin.Save(folder / SlotFileName(TSlotFamily::EM, slot, u".xml"));
 }
 
+void WriteGroups(const fs::path& folder, int slot, const TObjectList<TEventMaster>& masters) {
+  const std::vector<TGroupInfo> records = GroupRecords(masters);
+  if (records.empty()) return;
+  TGroupStorage store;
+  for (const TGroupInfo& r : records) store.SaveRec(r);
+  store.SaveRecToFile(folder / fs::path(GroupFileName(slot)));
+}
+
 void WriteFreePens(const fs::path& folder, int slot, const TObjectList<TFreePenPoints>& points) {
   const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
   TFreePenStorage store;
@@ -222,6 +230,10 @@ bool HasXmlTwin(TSlotFamily family) {
 std::u16string SlotFileName(TSlotFamily family, int slot, std::u16string_view extension) {
   return std::u16string(SlotFilePrefix(family)) + u"_" + QString::number(slot).toStdU16String() +
          std::u16string(extension);
+}
+
+std::u16string GroupFileName(int slot) {
+  return u"Group_" + QString::number(slot).toStdU16String() + u".dat";
 }
 
 std::u16string_view MediaFileName(int mediaKind) {
@@ -327,6 +339,7 @@ void WriteSlotFiles(const fs::path& folder, TDocumentView doc, const TTwinStamp&
     if (doc.Masters[slot].empty()) continue;
     CompleteEmptyRectangles(doc.Details[slot], doc.FreePens[slot]);
     WriteMasters(folder, slot, doc.Masters[slot], stamp, codePage);
+    WriteGroups(folder, slot, doc.Masters[slot]);
     WriteFreePens(folder, slot, doc.FreePens[slot]);
     WriteDetails(folder, slot, doc.Details[slot]);
     WriteRecords<TModifyEventStorage>(folder / SlotFileName(TSlotFamily::ModifyEvent, slot, u".dat"),

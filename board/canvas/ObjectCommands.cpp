@@ -325,23 +325,34 @@ void TfrmCanvas::mnuGroupClick() {
   for (; i >= 0 && !L; --i)
     if (IndexInSlot0(SelectionList[static_cast<std::size_t>(i)]->EM) >= 0)
       L = SelectionList[static_cast<std::size_t>(i)]->EM;
+  bool reordered = false;
   for (; L && i >= 0; --i) {
     TEventMaster* M = SelectionList[static_cast<std::size_t>(i)]->EM;
     const int j = IndexInSlot0(M);
     if (j < 0) continue;
     int t = IndexInSlot0(L);
     if (j < t) --t;
+    reordered |= j != t;
     MoveInSlot0(j, t);
     L = M;
   }
   SetModified();
+  // A replay shows the page in its new drawing order from here on, as
+  // after the other drawing-order commands.
+  if (reordered) AddModifyEvents(TEventKind::ekDel);
   UpdateCanvas(true, true);
 }
 
 void TfrmCanvas::mnuUngroupClick() {
+  bool changed = false;
   for (const auto& E : SelectionList)
-    if (E->EM) E->EM->Group = TGUID{};
+    if (E->EM && E->EM->Group != TGUID{}) {
+      E->EM->Group = TGUID{};
+      changed = true;
+    }
   ClearSelObjs();
+  // The saved lesson still holds the group until it is saved again.
+  if (changed) SetModified();
   UpdateCanvas(true, true);
 }
 
