@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shared/TitleFit.h"
+#include "platform/TitleFit.h"
 #include "shared/uLang.h"
 
 namespace veltra {
@@ -45,7 +45,7 @@ TfrmSelRecType::TfrmSelRecType(QWidget* owner) : QDialog(owner) {
   layout->addWidget(gbSelRecType);
   layout->addLayout(buttons);
   // The choices alone make a narrow dialog; its title must still show whole.
-  KeepTitleWhole(*this);
+  platform::KeepTitleWhole(*this);
 }
 
 void TfrmSelRecType::rbAudioClick(QRadioButton* Sender) {

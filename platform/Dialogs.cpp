@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QTreeView>
 
 #include <deque>
 #include <mutex>
+
+#include "platform/TitleFit.h"
 
 namespace veltra::platform {
 
@@ -92,6 +96,14 @@ int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view 
       break;
   }
   if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // A box sizes itself by its text; a title longer than that (a project's
+  // name) must still show whole in the title bar.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const QMargins margins = grid->contentsMargins();
+    const int width = TitleBarWidth(box) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   switch (box.exec()) {
     case QMessageBox::Ok:
       return IDOK;

@@ -2,10 +2,15 @@
 // recording, then whether to save the project. The two boxes must not read
 // alike: the recording's question has words of its own, the project's names
 // the project (its file name, or "Save project" before it has one) in its
-// title.
+// title, and a long name in that title shows whole.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScreen>
+
 #include "MessagesFixture.h"
 #include "board/canvas/PaintBox.h"
 #include "board/recording/RecordingFixture.h"
+#include "platform/TitleFit.h"
 
 namespace veltra::test {
 namespace {
@@ -61,6 +66,40 @@ TEST_P(QuitWhileRecording, TheRecordingsQuestionAndTheProjectsReadDifferently) {
   EXPECT_NE(boxes[0].Caption, boxes[1].Caption);
   EXPECT_EQ(boxes[0].Text.find(Lang(u"Messages", 103)), std::u16string::npos)
       << "the recording's question does not borrow the project's words";
+}
+
+// The project's question shown for real: a long project name in its title
+// widens the box so that the title bar shows it whole.
+class ProjectQuestionTitle : public BoardTest {};
+
+TEST_F(ProjectQuestionTitle, ShowsALongProjectNameWhole) {
+  SetIni(u"Option", u"ToolPos", u"1");
+  TfrmCanvas& b = Start();
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
+  const fs::path project = FreshDir("projects") / "Fractions and decimals, lesson 12.vlp";
+  TDialogScript::AnswerFileDialog(project.u16string());
+  ClickBoardMenu(b, b.mnuSaveas);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(project); }, 20000));
+  QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
+  QTest::mouseMove(b.pb, QPoint(400, 260));
+  QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, {500, 300});
+  ASSERT_TRUE(ProjectState.Modified);
+
+  TDialogScript::End();  // the box itself must show
+  QString title;
+  const bool shown = WithModal<QMessageBox>([&] { ClickBoardMenu(b, b.mnuClose); }, [&](QMessageBox& box) {
+    title = box.windowTitle();
+    EXPECT_EQ(box.text(), QString::fromStdU16String(Lang(u"Messages", 103)));
+    // No box grows past the screen; this title needs less than that.
+    ASSERT_LT(platform::TitleBarWidth(box), box.screen()->availableGeometry().width());
+    EXPECT_GE(box.width(), platform::TitleBarWidth(box))
+        << "the title \"" << platform::ShownTitle(box).toStdString() << "\" is cut";
+    Click(box.button(QMessageBox::Cancel));
+  });
+  TDialogScript::Begin();
+  ASSERT_TRUE(shown) << "no save question was shown";
+  EXPECT_EQ(title, QStringLiteral("Fractions and decimals, lesson 12.vlp - Veltra"));
+  EXPECT_TRUE(b.isVisible()) << "Cancel keeps the board open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, QuitWhileRecording,

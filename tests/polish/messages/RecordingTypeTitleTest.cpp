@@ -12,7 +12,7 @@
 #include "MessagesFixture.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/uSelRecType.h"
-#include "shared/TitleFit.h"
+#include "platform/TitleFit.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -52,8 +52,8 @@ class RecordingTypeDialog : public RecordingTest {
     const bool shown = WithModal<TfrmSelRecType>(
         [&] { Click(b.btnRec); },
         [&](TfrmSelRecType& d) {
-          shownTitle = ShownTitle(d);
-          titleNeeds = TitleBarWidth(d);
+          shownTitle = platform::ShownTitle(d);
+          titleNeeds = platform::TitleBarWidth(d);
           EXPECT_EQ(d.windowTitle(), QString::fromStdU16String(Lang(u"SelRecType", 1700)));
           EXPECT_GE(d.width(), titleNeeds) << "the title \"" << shownTitle.toStdString() << "\" is cut";
           // Whatever the window manager made of it, the window is as wide.

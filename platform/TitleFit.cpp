@@ -1,4 +1,4 @@
-#include "shared/TitleFit.h"
+#include "platform/TitleFit.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace veltra {
+namespace veltra::platform {
 
 namespace {
 
@@ -46,4 +46,4 @@ void KeepTitleWhole(QWidget& window) {
       std::max({window.minimumWidth(), window.minimumSizeHint().width(), TitleBarWidth(window)}));
 }
 
-}  // namespace veltra
+}  // namespace veltra::platform
