@@ -13,6 +13,7 @@
 // recording's clock taken just before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -151,7 +152,8 @@ class SoundServerLesson : public RecordingTest {
 
   // The click lies in the file where the recording's clock stood when it
   // was heard, and so where the stroke drawn with it is stamped (the machine
-  // may have taken longer to draw the stroke than the clock's tolerance).
+  // may have taken longer to get round to the stroke, and to draw it, than
+  // the clock's tolerance: both delays are read off the recording's clock).
   static void ExpectInPlace(double found, const TClickMark& m, const std::string& what) {
     std::printf("%s: in the file at %.3f, stroke stamped %.3f (%+.1f ms), clock when heard %.3f (%+.1f ms)\n",
                 what.c_str(), found, m.Stroke.Stamp, (found - m.Stroke.Stamp) * 1000, m.ClickClock,
@@ -159,7 +161,8 @@ class SoundServerLesson : public RecordingTest {
     EXPECT_GE(m.Stroke.Stamp, static_cast<float>(m.Stroke.ClockBefore)) << what;
     EXPECT_LE(m.Stroke.Stamp, static_cast<float>(m.Stroke.ClockAfter)) << what;
     EXPECT_NEAR(found, m.ClickClock, kStampTolerance) << what;
-    EXPECT_NEAR(found, m.Stroke.Stamp, kStampTolerance + (m.Stroke.ClockAfter - m.Stroke.ClockBefore))
+    const double late = std::max(0.0, m.Stroke.ClockBefore - m.ClickClock);
+    EXPECT_NEAR(found, m.Stroke.Stamp, kStampTolerance + late + (m.Stroke.ClockAfter - m.Stroke.ClockBefore))
         << what;
   }
 
