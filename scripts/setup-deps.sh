@@ -9,7 +9,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   ffmpeg libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev
-  libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev ghostscript
+  libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript
+  libreoffice-impress  # office documents become pages; the tests of that route skip without it
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
   openbox xdotool x11-utils x11-xserver-utils libx11-dev
   chromium
