@@ -87,15 +87,17 @@ TEST_F(ProjectQuestionTitle, ShowsALongProjectNameWhole) {
 
   TDialogScript::End();  // the box itself must show
   QString title;
-  const bool shown = WithModal<QMessageBox>([&] { ClickBoardMenu(b, b.mnuClose); }, [&](QMessageBox& box) {
-    title = box.windowTitle();
-    EXPECT_EQ(box.text(), QString::fromStdU16String(Lang(u"Messages", 103)));
-    // No box grows past the screen; this title needs less than that.
-    ASSERT_LT(platform::TitleBarWidth(box), box.screen()->availableGeometry().width());
-    EXPECT_GE(box.width(), platform::TitleBarWidth(box))
-        << "the title \"" << platform::ShownTitle(box).toStdString() << "\" is cut";
-    Click(box.button(QMessageBox::Cancel));
-  });
+  const bool shown = WithModal<QMessageBox>(
+      [&] { ClickBoardMenu(b, b.mnuClose); },
+      [&](QMessageBox& box) {
+        title = box.windowTitle();
+        EXPECT_EQ(box.text(), QString::fromStdU16String(Lang(u"Messages", 103)));
+        // No box grows past the screen; this title needs less than that.
+        ASSERT_LT(platform::TitleBarWidth(box), box.screen()->availableGeometry().width());
+        EXPECT_GE(box.width(), platform::TitleBarWidth(box))
+            << "the title \"" << platform::ShownTitle(box).toStdString() << "\" is cut";
+        Click(box.button(QMessageBox::Cancel));
+      });
   TDialogScript::Begin();
   ASSERT_TRUE(shown) << "no save question was shown";
   EXPECT_EQ(title, QStringLiteral("Fractions and decimals, lesson 12.vlp - Veltra"));
