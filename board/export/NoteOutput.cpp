@@ -1,0 +1,148 @@
+#include "board/export/NoteOutput.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QString>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "board/export/NotePrinting.h"
+#include "board/export/PdfWriter.h"
+#include "board/export/uPrint.h"
+#include "board/export/uSelSaveSlide.h"
+#include "platform/Printer.h"
+#include "shared/uLang.h"
+#include "shared/uTypes.h"
+
+namespace veltra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kError = 16, kInformation = 64, kOk = 0;
+
+// The hourglass while the pages are written or printed, taken away before
+// any message and however the command ends.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { Release(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  void Release() {
+    if (FOn) QApplication::restoreOverrideCursor();
+    FOn = false;
+  }
+
+ private:
+  bool FOn = true;
+};
+
+// The floating window gives up its place in front while a dialog is open,
+// and takes it back however the command ends.
+class TFloatAside {
+ public:
+  explicit TFloatAside(const TNoteOutputHost& host) : FHost(host) {
+    if (FHost.SetFormFloat) FHost.SetFormFloat();
+  }
+  ~TFloatAside() {
+    if (FHost.UnSetFormFloat) FHost.UnSetFormFloat();
+  }
+  TFloatAside(const TFloatAside&) = delete;
+  TFloatAside& operator=(const TFloatAside&) = delete;
+
+ private:
+  const TNoteOutputHost& FHost;
+};
+
+}  // namespace
+
+TNoteOutput::TNoteOutput(TNoteOutputHost Host) : PdfTools(GhostscriptPdfTools()), FHost(std::move(Host)) {}
+
+void TNoteOutput::Tell(int Key, const std::string& Reason) {
+  QString text = QString::fromStdU16String(Lang(u"Messages", Key));
+  text.replace(QStringLiteral("%s"), QString::fromStdString(Reason));
+  FHost.DisplayMsg(text.toStdU16String(), kError, kOk);
+}
+
+void TNoteOutput::mnuSaveNoteClick() {
+  TFloatAside aside(FHost);
+  const int curr = FHost.CurrNote();
+  FHost.MemBmpToCache(curr);
+  TfrmSelSlideSave dialog(FHost.Window, curr, FHost.PageCount(), FHost.DisplayMsg);
+  dialog.edtFolderName->setText(QString::fromStdU16String(AppInfo.SaveNote));
+  if (dialog.exec() != QDialog::Accepted) return;
+  AppInfo.SaveNote = dialog.edtFolderName->text().toStdU16String();
+  WriteNotes(dialog.Options());
+}
+
+bool TNoteOutput::WriteNotes(const TNoteExportOptions& Options) {
+  TWaitCursor wait;
+  const int curr = FHost.CurrNote();
+  const int count = FHost.PageCount();
+  if (Options.AllPages && FHost.MakeCacheImages) FHost.MakeCacheImages();
+  std::string error;
+  if (Options.Format == TNoteFormat::nfPdf) {
+    std::vector<fs::path> images;
+    if (Options.AllPages)
+      for (int i = 1; i <= count; ++i) images.push_back(FHost.CacheImageFile(i));
+    else
+      images.push_back(FHost.CacheImageFile(curr));
+    const fs::path target = NoteTargets(Options, curr, count).front().File;
+    if (!ExportNotesPdf(images, target, fs::path(TempPath), PdfTools, error)) {
+      wait.Release();
+      Tell(263, error);
+      return false;
+    }
+    return true;
+  }
+  for (const TNoteTarget& t : NoteTargets(Options, curr, count)) {
+    if (!SaveNoteImage(FHost.CacheImageFile(t.Page), t.File, error)) {
+      wait.Release();
+      Tell(261, error);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TNoteOutput::mnuPrintNoteClick() {
+  const int curr = FHost.CurrNote();
+  FHost.MemBmpToCache(curr);
+  platform::TPrinter& printer = platform::TPrinter::Instance();
+  if (printer.Printers().empty()) {
+    FHost.DisplayMsg(Lang(u"Messages", 260), kInformation, kOk);
+    return;
+  }
+  TfrmPrint dialog(FHost.Window);
+  TFloatAside aside(FHost);
+  const int count = std::max(1, FHost.PageCount());
+  dialog.udFirstPage->setMaximum(count);
+  dialog.udFirstPage->setValue(1);
+  dialog.udLastPage->setMaximum(count);
+  dialog.udLastPage->setValue(count);
+  if (dialog.exec() != QDialog::Accepted) return;
+  printer.SetPrinterIndex(dialog.cbPrinters->currentIndex());
+  TWaitCursor wait;
+  int first = curr, last = curr;
+  if (dialog.rbEntirePage->isChecked()) {
+    first = 1;
+    last = FHost.PageCount();
+  } else if (dialog.rbSelPage->isChecked()) {
+    first = dialog.udFirstPage->value();
+    last = dialog.udLastPage->value();
+  }
+  if (last > first && FHost.MakeCacheImages) FHost.MakeCacheImages();
+  std::string error;
+  if (!PrintNotes(printer, FHost.CacheImageFile, first, last, error)) {
+    wait.Release();
+    Tell(262, error);
+  }
+}
+
+}  // namespace veltra
