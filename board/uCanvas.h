@@ -49,6 +49,7 @@ struct TZipProgress;
 namespace veltra {
 
 struct TPageSize;  // board/canvas/DocumentFiles.h
+class TDocumentImport;  // board/import/DocumentImport.h
 class TfrmSplash;
 class TfrmFloatColor;
 class TfrmFloatPen;
@@ -301,6 +302,23 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TRecState RecState() const { return FRecState; }
   void StartUpdateCheck();
   void ShowTiffImportWaiting();
+  // ---- Document import (board/canvas/Import.cpp, the feature in
+  // board/import/) ----
+  // Picks a document and makes its pages (or its printout's) new pages at
+  // the end of the document.
+  void DocumentPrint();
+  // The picture laid out on paper and sent to the virtual printer; false
+  // when it could not be read or written.
+  bool PrintImageFile(const std::u16string& FileName);
+  // A rendered PDF page as a new page at the end; its file name, empty
+  // when it could not be made.
+  std::u16string AddImagePage(const std::u16string& FileName);
+  void WireImport();
+  [[nodiscard]] TDocumentImport* DocumentImport() const { return FDocumentImport.get(); }
+  struct TImportDeleter {
+    void operator()(TDocumentImport* Import) const;
+  };
+  // ---- end of document import ----
 
   // Tool state read by the page and drawing code; their setters, with the
   // buttons they dress, belong to the tool bar.
@@ -990,6 +1008,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Undo and redo: both button groups enabled by their lists.
   void EnableUndoRedo();
   bool FReleased = false;
+  // The document import, last of all: it goes first when the window goes,
+  // while everything its printer's last message may touch is still there.
+  std::unique_ptr<TDocumentImport, TImportDeleter> FDocumentImport;
 };
 
 inline TfrmCanvas* frmCanvas = nullptr;

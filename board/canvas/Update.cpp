@@ -1,6 +1,8 @@
 // The update check and document import hooks of the board window.
 #include "board/uCanvas.h"
 
+#include "board/import/DocumentImport.h"
+
 namespace veltra {
 
 void TfrmCanvas::StartUpdateCheck() {
@@ -9,7 +11,7 @@ void TfrmCanvas::StartUpdateCheck() {
 }
 
 void TfrmCanvas::ShowTiffImportWaiting() {
-  // The printed-document import window shows its waiting look here.
+  if (FDocumentImport && !FDocumentImport->Stopped()) FDocumentImport->ShowWaiting();
 }
 
 }  // namespace veltra

@@ -90,6 +90,7 @@ void TfrmCanvas::CreateWidgets() {
   WireErasers();
   WireUndo();
   WireGallery();
+  WireImport();
   WireMainMenu();
   WireToolBar();
   WireInput();

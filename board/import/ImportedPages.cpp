@@ -1,0 +1,109 @@
+#include "board/import/ImportedPages.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
+#include "platform/Bitmap32.h"
+#include "shared/uEvent_43.h"
+#include "shared/uTrace.h"
+#include "shared/uTypes.h"
+
+namespace veltra {
+
+namespace fs = std::filesystem;
+
+bool AppendImportedPage(const QImage& page, const std::u16string& name) {
+  if (page.isNull() || !IsPlainFileName(name)) return false;
+  const fs::path pageFile = fs::path(WorkArea) / fs::path(name);
+  const fs::path cacheFile = fs::path(CacheArea) / fs::path(name);
+  platform::TBitmap32 bmp(page.width(), page.height());
+  const QImage pixels = page.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t* bits = bmp.Bits();
+  if (!bits || pixels.isNull()) return false;
+  for (int y = 0; y < pixels.height(); ++y)
+    std::memcpy(bits + y * bmp.Stride(), pixels.constScanLine(y), static_cast<std::size_t>(pixels.width()) * 4);
+  if (!bmp.SaveToFile(pageFile)) {
+    WriteTrace(u"Import: cannot write the page file " + name);
+    return false;
+  }
+  DrawLogo(bmp, AppInfo);
+  if (!bmp.SaveToFile(cacheFile)) {
+    WriteTrace(u"Import: cannot write the cache image " + name);
+    std::error_code ec;
+    fs::remove(pageFile, ec);
+    return false;
+  }
+  NoteFileList.push_back(name);
+  CacheNoteList.push_back(name);
+  return true;
+}
+
+TEventMaster* AppendImportRecord(const std::u16string& pageName) {
+  const std::optional<uint16_t> id = NextEventID(0);
+  if (!id) return nullptr;
+  auto EM = std::make_unique<TEventMaster>();
+  EM->Kind = TEventKind::ekNoteChange;
+  EM->NoteName = RecordName(pageName);
+  EM->MediaPos = static_cast<float>(CurrMediaPos);
+  EM->StrData = kNoStrData;
+  EM->EventID = *id;
+  EM->Scale = 1.0f;
+  EM->VScroll = 0;
+  EM->HScroll = 0;
+  EM->TouchIndex = 0;
+  EM->Group = TGUID{};
+  TEventMaster* record = EM.get();
+  MasterLists[0].push_back(std::move(EM));
+  return record;
+}
+
+void RemoveImportRecord(const TEventMaster* record) {
+  if (!record) return;
+  auto& list = MasterLists[0];
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == record) {
+      list.erase(it);
+      return;
+    }
+  }
+}
+
+void RemovePagesAfter(int count) {
+  const auto keep = static_cast<std::size_t>(std::max(count, 0));
+  const auto drop = [&](std::vector<std::u16string>& list, const std::u16string& folder) {
+    while (list.size() > keep) {
+      const std::u16string name = list.back();
+      list.pop_back();
+      if (!IsPlainFileName(name)) continue;
+      std::error_code ec;
+      fs::remove(fs::path(folder) / fs::path(name), ec);
+    }
+  };
+  drop(NoteFileList, WorkArea);
+  drop(CacheNoteList, CacheArea);
+}
+
+fs::path MakeImportFolder(std::string_view prefix) {
+  if (TempPath.empty()) return {};
+  std::string pattern = (fs::path(TempPath) / (std::string(prefix) + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return fs::path(pattern);
+}
+
+bool IsFileDirectlyIn(const std::u16string& file, const std::u16string& folder) {
+  if (file.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const fs::path f(file);
+  if (!f.is_absolute() || !fs::is_regular_file(fs::symlink_status(f, ec))) return false;
+  const fs::path parent = fs::canonical(f.parent_path(), ec);
+  if (ec) return false;
+  const fs::path base = fs::canonical(fs::path(folder), ec);
+  return !ec && parent == base;
+}
+
+}  // namespace veltra
