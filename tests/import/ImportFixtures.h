@@ -52,6 +52,13 @@ inline void MakeTruncatedPdf(const std::filesystem::path& file) {
   std::filesystem::rename(whole, file);
 }
 
+// A picture of one colour.
+inline void SavePicture(const std::filesystem::path& file, QSize size, QColor color, const char* format = "PNG") {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(color);
+  ASSERT_TRUE(image.save(QString::fromStdU16String(file.u16string()), format)) << file;
+}
+
 // One page of a multi-page TIFF: its size and its colour.
 struct TTiffPage {
   int Width = 0, Height = 0;
