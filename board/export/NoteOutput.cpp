@@ -43,6 +43,24 @@ class TWaitCursor {
   bool FOn = true;
 };
 
+// The board's file commands wait while pages are written or printed (the
+// PDF writer lets the window's events run), and the flag comes back however
+// the writing ends.
+class TBusy {
+ public:
+  explicit TBusy(bool* flag) : FFlag(flag) {
+    if (FFlag) *FFlag = true;
+  }
+  ~TBusy() {
+    if (FFlag) *FFlag = false;
+  }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+
+ private:
+  bool* FFlag;
+};
+
 // The floating window gives up its place in front while a dialog is open,
 // and takes it back however the command ends.
 class TFloatAside {
@@ -70,11 +88,16 @@ void TNoteOutput::Tell(int Key, const std::string& Reason) {
   FHost.DisplayMsg(text.toStdU16String(), kError, kOk);
 }
 
+bool TNoteOutput::Busy() const {
+  return FHost.FileOperation && *FHost.FileOperation;
+}
+
 void TNoteOutput::mnuSaveNoteClick() {
+  if (Busy()) return;
   TFloatAside aside(FHost);
   const int curr = FHost.CurrNote();
   FHost.MemBmpToCache(curr);
-  TfrmSelSlideSave dialog(FHost.Window, curr, FHost.PageCount(), FHost.DisplayMsg);
+  TfrmSelSlideSave dialog(FHost.Window, curr, FHost.PageCount());
   dialog.edtFolderName->setText(QString::fromStdU16String(AppInfo.SaveNote));
   if (dialog.exec() != QDialog::Accepted) return;
   AppInfo.SaveNote = dialog.edtFolderName->text().toStdU16String();
@@ -82,6 +105,7 @@ void TNoteOutput::mnuSaveNoteClick() {
 }
 
 bool TNoteOutput::WriteNotes(const TNoteExportOptions& Options) {
+  TBusy busy(FHost.FileOperation);
   TWaitCursor wait;
   const int curr = FHost.CurrNote();
   const int count = FHost.PageCount();
@@ -112,6 +136,7 @@ bool TNoteOutput::WriteNotes(const TNoteExportOptions& Options) {
 }
 
 void TNoteOutput::mnuPrintNoteClick() {
+  if (Busy()) return;
   const int curr = FHost.CurrNote();
   FHost.MemBmpToCache(curr);
   platform::TPrinter& printer = platform::TPrinter::Instance();
@@ -128,6 +153,7 @@ void TNoteOutput::mnuPrintNoteClick() {
   dialog.udLastPage->setValue(count);
   if (dialog.exec() != QDialog::Accepted) return;
   printer.SetPrinterIndex(dialog.cbPrinters->currentIndex());
+  TBusy busy(FHost.FileOperation);
   TWaitCursor wait;
   int first = curr, last = curr;
   if (dialog.rbEntirePage->isChecked()) {

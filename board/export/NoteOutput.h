@@ -29,6 +29,10 @@ struct TNoteOutputHost {
   std::function<void()> UnSetFormFloat;
   // The board's message box (text, icon value, button value) -> button.
   std::function<int(const std::u16string& Msg, int DlgType, int ButtonType)> DisplayMsg;
+  // The board's flag of a running file operation: set while pages are
+  // written or printed, so that the file commands wait; a command that
+  // finds it set does nothing.
+  bool* FileOperation = nullptr;
 };
 
 class TNoteOutput {
@@ -46,6 +50,8 @@ class TNoteOutput {
  private:
   // Writes the pages as the dialog chose; false after telling the teacher.
   bool WriteNotes(const TNoteExportOptions& Options);
+  // A file operation of the board (or of this feature) is running.
+  [[nodiscard]] bool Busy() const;
   void Tell(int Key, const std::string& Reason);
   TNoteOutputHost FHost;
 };

@@ -43,8 +43,8 @@ QRadioButton* Radio(QWidget* parent, const char* name, const QString& caption, i
 
 }  // namespace
 
-TfrmSelSlideSave::TfrmSelSlideSave(QWidget* owner, int CurrNote, int PageCount, TDisplayMsg DisplayMsg)
-    : QDialog(owner), FCurrNote(CurrNote), FPageCount(PageCount), FDisplayMsg(std::move(DisplayMsg)) {
+TfrmSelSlideSave::TfrmSelSlideSave(QWidget* owner, int CurrNote, int PageCount)
+    : QDialog(owner), FCurrNote(CurrNote), FPageCount(PageCount) {
   setObjectName(QStringLiteral("frmSelSlideSave"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(Text(u"Save Note", 700));
@@ -165,6 +165,13 @@ void TfrmSelSlideSave::btnCancelClick() {
   reject();
 }
 
+int TfrmSelSlideSave::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType) {
+  // Owned by the dialog, so that it stands in front of it.
+  return platform::MessageBox(
+      this, Msg, u"Veltra",
+      static_cast<std::uint32_t>(DlgType) | static_cast<std::uint32_t>(ButtonType) | platform::MB_TOPMOST);
+}
+
 TNoteExportOptions TfrmSelSlideSave::Options() const {
   TNoteExportOptions o;
   o.Folder = fs::path(edtFolderName->text().toStdU16String());
@@ -180,13 +187,13 @@ TNoteExportOptions TfrmSelSlideSave::Options() const {
 void TfrmSelSlideSave::btnOkClick() {
   const QString name = edtFileName->text();
   if (name.isEmpty() || edtFolderName->text().isEmpty()) {
-    FDisplayMsg(Lang(u"Messages", 110), kInformation, kOk);
+    DisplayMsg(Lang(u"Messages", 110), kInformation, kOk);
     if (name.isEmpty()) edtFileName->setFocus();
     return;
   }
   // The name is one file name: a separator would send the files elsewhere.
   if (name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
-    FDisplayMsg(Lang(u"Messages", 112), kInformation, kOk);
+    DisplayMsg(Lang(u"Messages", 112), kInformation, kOk);
     edtFileName->setFocus();
     return;
   }
@@ -198,17 +205,17 @@ void TfrmSelSlideSave::btnOkClick() {
   const fs::path dir(folder.toStdU16String());
   std::error_code ec;
   if (!fs::exists(dir, ec)) {
-    if (FDisplayMsg(Lang(u"Messages", 111), kInformation, kYesNo) != kYes) return;
+    if (DisplayMsg(Lang(u"Messages", 111), kInformation, kYesNo) != kYes) return;
     fs::create_directories(dir, ec);
   }
   if (!fs::is_directory(dir, ec)) {
     // The folder could not be made, or the name is a file's.
-    FDisplayMsg(Lang(u"Messages", 108), kInformation, kOk);
+    DisplayMsg(Lang(u"Messages", 108), kInformation, kOk);
     edtFolderName->setFocus();
     return;
   }
   for (const TNoteTarget& target : NoteTargets(Options(), FCurrNote, FPageCount))
-    if (fs::exists(target.File, ec) && FDisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes) return;
+    if (fs::exists(target.File, ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes) return;
   accept();
 }
 

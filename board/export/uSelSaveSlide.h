@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "board/export/NoteExport.h"
@@ -23,11 +22,7 @@ namespace veltra {
 
 class TfrmSelSlideSave : public QDialog {
  public:
-  // The board's message box: text, icon value, button value; returns the
-  // button pressed (Windows numbers).
-  using TDisplayMsg = std::function<int(const std::u16string& Msg, int DlgType, int ButtonType)>;
-
-  TfrmSelSlideSave(QWidget* owner, int CurrNote, int PageCount, TDisplayMsg DisplayMsg);
+  TfrmSelSlideSave(QWidget* owner, int CurrNote, int PageCount);
 
   QLabel* lblFolder;
   QToolButton* btnFolder;
@@ -62,9 +57,11 @@ class TfrmSelSlideSave : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The board's message box over this dialog (Windows icon and button
+  // values in, the button pressed out).
+  int DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType);
   int FCurrNote;
   int FPageCount;
-  TDisplayMsg FDisplayMsg;
 };
 
 }  // namespace veltra
