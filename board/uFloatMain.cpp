@@ -24,6 +24,8 @@
 #include "board/uFloatRec.h"
 #include "board/uFloatZoom.h"
 #include "platform/Resources.h"
+#include "platform/Screens.h"
+#include "platform/WindowOrder.h"
 #include "shared/BitmapRgn.h"
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
@@ -111,6 +113,9 @@ TfrmFloatMain::TfrmFloatMain(QWidget* owner)
     : TToolForm(u"TfrmFloatMain", owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmFloatMain");
   setFixedSize(kWidth, kHeight);
+  // The disc is seldom the active window (a click hands the focus back to
+  // the board or to a ring): its hints show whichever window is active.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   SetFormFont(this);
   tmrBtn.SetEnabled(false);
   tmrBtn.SetInterval(kLongPressMs);
@@ -169,6 +174,17 @@ TfrmFloatMain::TfrmFloatMain(QWidget* owner)
   btnEraser->Tag = 2;
   btnZoom->Tag = 7;
   if (TfrmFloatZoom* zoom = Ring(&TfrmCanvas::FloatZoom)) zoom->btnZoom100->SetDown(true);
+  // A ring overlaps the disc's rim: the disc stays in front of every ring,
+  // so that none hides its buttons, also while a dialog took the disc out
+  // of the top band.
+  for (TToolForm* ring : {static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatColor)),
+                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatPen)),
+                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatFigure)),
+                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatEraser)),
+                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatNote)),
+                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatRec)),
+                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatZoom))})
+    platform::KeepInFront(this, ring);
   EnableZoomButton();
 }
 
@@ -348,9 +364,15 @@ void TfrmFloatMain::EnableZoomButton() {
 
 // ---------------------------------------------------------------- rim buttons
 
+QPoint TfrmFloatMain::RingPlace(const QWidget& ring, QPoint corner) const {
+  const QRect around(corner - QPoint(FormSpace, FormSpace), ring.size());
+  const QRect disc(corner, size());
+  return platform::KeptInside(around, platform::ScreenAreaAt(disc.center())).topLeft();
+}
+
 void TfrmFloatMain::OpenRing(TToolForm* ring) {
   if (!ring) return;
-  ring->move(x() - FormSpace, y() - FormSpace);
+  ring->move(RingPlace(*ring, pos()));
   ring->show();
   ring->raise();
 }
@@ -543,12 +565,16 @@ void TfrmFloatMain::moveEvent(QMoveEvent* event) {
 }
 
 void TfrmFloatMain::FollowMove(QPoint position) {
-  const std::initializer_list<TToolForm*> rings = {
+  const std::initializer_list<TFloatRing*> rings = {
       Ring(&TfrmCanvas::FloatColor),  Ring(&TfrmCanvas::FloatPen), Ring(&TfrmCanvas::FloatNote),
       Ring(&TfrmCanvas::FloatEraser), Ring(&TfrmCanvas::FloatRec), Ring(&TfrmCanvas::FloatFigure),
       Ring(&TfrmCanvas::FloatZoom)};
-  for (TToolForm* ring : rings)
-    if (ring) ring->move(position.x() - FormSpace, position.y() - FormSpace);
+  for (TFloatRing* ring : rings) {
+    if (!ring) continue;
+    ring->move(RingPlace(*ring, position));
+    // A ring held at a screen edge stays where it is while the disc moves.
+    if (ring->isVisible()) ring->FitAroundDisc();
+  }
   if (frmCanvas && !frmCanvas->FirstShow) {
     AppInfo.FloatingX = position.x();
     AppInfo.FloatingY = position.y();

@@ -122,9 +122,16 @@ class TfrmFloatMain : public TToolForm {
   // manager moves it.
   [[nodiscard]] bool Dragging() const { return FDragging; }
 
-  // Every ring follows the window to (x - FormSpace, y - FormSpace); after
-  // the board's first show the place is kept as the floating position.
+  // Every ring follows the window to (x - FormSpace, y - FormSpace), moved
+  // onto the screen where that would leave part of it off; after the
+  // board's first show the place is kept as the floating position.
   void FollowMove(QPoint position);
+
+  // Where a ring stands while this window's corner is at `corner`: round
+  // the disc, FormSpace up and left of it, unless part of the ring would be
+  // off the screen that holds the disc; then shifted just far enough in,
+  // so that every ring button can be pressed.
+  [[nodiscard]] QPoint RingPlace(const QWidget& ring, QPoint corner) const;
 
   // Closing this window while the board closes for an accepted update asks
   // about the document and closes the board; any other close just goes on.

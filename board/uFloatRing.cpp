@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
@@ -30,6 +32,9 @@ QImage RingPicture(std::u16string_view name) {
 TFloatRing::TFloatRing(std::u16string className, QWidget* owner)
     : TToolForm(std::move(className), owner), Image1(new QLabel(this)) {
   setFixedSize(kSize, kSize);
+  // A ring never keeps the activation (the disc takes it back at once), so
+  // its hints must not wait for it.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   Image1->setObjectName("Image1");
   Image1->setGeometry(0, 0, kSize, kSize);
   // Clicks on the picture are clicks on the ring.
@@ -37,7 +42,33 @@ TFloatRing::TFloatRing(std::u16string className, QWidget* owner)
   const QImage background = platform::LoadPngResource(u"subfloat_bg");
   if (!background.isNull()) Image1->setPixmap(QPixmap::fromImage(background));
   // Every pixel of the top-left pixel's colour is cut away, leaving the ring.
-  SetWindowRegion(*this, CreateRegionFromBitmap(background));
+  const auto shape = CreateRegionFromBitmap(background);
+  SetWindowRegion(*this, shape);
+  if (shape) FShape = shape->ToRegion();
+}
+
+void TFloatRing::FitAroundDisc() {
+  if (FShape.isEmpty()) return;
+  QRegion shape = FShape;
+  if (frmFloatMain && frmFloatMain->isVisible()) {
+    const QRegion discShape =
+        frmFloatMain->mask().isEmpty() ? QRegion(frmFloatMain->rect()) : frmFloatMain->mask();
+    QRegion under = discShape.translated(frmFloatMain->pos() - pos());
+    for (QObject* child : children())
+      if (auto* button = qobject_cast<QWidget*>(child); button && button != Image1) under -= button->geometry();
+    shape -= under;
+  }
+  if (!shape.isEmpty() && shape != mask()) setMask(shape);
+}
+
+void TFloatRing::moveEvent(QMoveEvent* event) {
+  TToolForm::moveEvent(event);
+  if (isVisible()) FitAroundDisc();
+}
+
+void TFloatRing::showEvent(QShowEvent* event) {
+  FitAroundDisc();
+  TToolForm::showEvent(event);
 }
 
 void TFloatRing::FormClick() {

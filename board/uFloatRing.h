@@ -6,6 +6,7 @@
 // button ends in an operation of the board.
 #pragma once
 
+#include <QRegion>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ class TFloatRing : public TToolForm {
   void FormClick();
   void Image1Click() { FormClick(); }
 
+  // Cuts from the ring's shape what lies under the floating window's disc
+  // where it stands now (its buttons excepted), so that the ring hides
+  // nothing of the disc whatever the window order; the ring's shape is
+  // whole again while the disc is not shown.
+  void FitAroundDisc();
+
  protected:
   // Places the button at (Left, Top) with the pictures "f_s_" + Base
   // (normal) and "f_s_" + Base + "_down" (mouse over and pressed), and the
@@ -49,11 +56,15 @@ class TFloatRing : public TToolForm {
   [[nodiscard]] static bool MayAct();
 
   void mousePressEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool FBackgroundPressed = false;
+  // The shape of the background picture.
+  QRegion FShape;
 };
 
 }  // namespace veltra

@@ -154,6 +154,8 @@ TfrmMenu::TfrmMenu(QWidget* owner, std::u16string className, bool userStrip)
     : TToolForm(std::move(className), owner), FUserStrip(userStrip) {
   setFixedWidth(kButtonWidth);
   resize(kButtonWidth, 8);
+  // The users' strips stay open while another window is active.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   SetFormFont(this);
   img1 = new QLabel(this);
   img1->setScaledContents(true);

@@ -22,6 +22,22 @@ TScreenMetrics CurrentScreenMetrics() {
   return m;
 }
 
+QRect ScreenAreaAt(const QPoint& point) {
+  const QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect();
+}
+
+QRect KeptInside(const QRect& wanted, const QRect& area) {
+  if (area.isEmpty()) return wanted;
+  QRect kept = wanted;
+  if (kept.right() > area.right()) kept.moveRight(area.right());
+  if (kept.bottom() > area.bottom()) kept.moveBottom(area.bottom());
+  if (kept.left() < area.left()) kept.moveLeft(area.left());
+  if (kept.top() < area.top()) kept.moveTop(area.top());
+  return kept;
+}
+
 namespace {
 
 // Follows every screen's signals; a change that leaves the arrangement as

@@ -30,6 +30,15 @@ std::vector<QPointer<QWidget>>& ShowOrder() {
   return order;
 }
 
+// Pairs (front, back) of KeepInFront; the window thread's only.
+struct TInFront {
+  QPointer<QWidget> Front, Back;
+};
+std::vector<TInFront>& InFront() {
+  static std::vector<TInFront> ties;
+  return ties;
+}
+
 void NoteShown(QWidget* w) {
   auto& order = ShowOrder();
   std::erase_if(order, [w](const QPointer<QWidget>& p) { return p.isNull() || p == w; });
@@ -148,8 +157,40 @@ void RaiseOwnedWindows(QWidget* main) {
   if (modal && modal != main && modal->isVisible()) RaiseWindow(modal);
 }
 
+namespace {
+
+// Raises the window and, after it, the windows kept in front of it, once
+// each however the ties chain.
+void RaiseWithFront(QWidget* window, std::vector<QWidget*>& raised) {
+  if (!window || std::find(raised.begin(), raised.end(), window) != raised.end()) return;
+  raised.push_back(window);
+  window->raise();
+  auto& ties = InFront();
+  std::erase_if(ties, [](const TInFront& t) { return t.Front.isNull() || t.Back.isNull(); });
+  std::vector<QWidget*> fronts;
+  for (const TInFront& t : ties)
+    if (t.Back == window && t.Front->isVisible()) fronts.push_back(t.Front);
+  for (QWidget* front : fronts) RaiseWithFront(front, raised);
+}
+
+}  // namespace
+
 void RaiseWindow(QWidget* window) {
-  if (window && HasWindowStack()) window->raise();
+  if (!window || !HasWindowStack()) return;
+  std::vector<QWidget*> raised;
+  RaiseWithFront(window, raised);
+  // What the user must answer or is choosing from stays on top of it all.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal->isVisible() && std::find(raised.begin(), raised.end(), modal) == raised.end()) modal->raise();
+  if (QWidget* menu = QApplication::activePopupWidget(); menu && menu->isVisible()) menu->raise();
+}
+
+void KeepInFront(QWidget* front, QWidget* back) {
+  if (!front || !back || front == back) return;
+  auto& ties = InFront();
+  for (const TInFront& t : ties)
+    if (t.Front == front && t.Back == back) return;
+  ties.push_back({front, back});
 }
 
 void RaiseWindowGroup(QWidget* main) {

@@ -25,8 +25,17 @@ namespace veltra::platform {
 [[nodiscard]] std::unique_ptr<QObject> KeepWindowsAbove(QWidget* main);
 
 // Raises one window, where the platform stacks windows at all (not on the
-// offscreen platform of the tests, which has no stack to put it on).
+// offscreen platform of the tests, which has no stack to put it on). The
+// windows kept in front of it (KeepInFront) go back up after it, and an
+// open modal dialog and an open menu stay on top of all of them.
 void RaiseWindow(QWidget* window);
+
+// From now on `front` stands in front of `back` whenever both are shown:
+// each time this layer raises `back` (as it is shown, or with the main
+// window's group), `front` is raised after it. A window manager restacks
+// a window by its own rules when it leaves or joins the top band; whoever
+// moves it so raises it again here. The tie ends with either window.
+void KeepInFront(QWidget* front, QWidget* back);
 
 // Raises the shown windows that belong above `main`, in the order they
 // were last shown, dialogs after the others and the active modal dialog

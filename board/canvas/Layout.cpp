@@ -219,11 +219,18 @@ void TfrmCanvas::HideFloatMenus() {
 }
 
 void TfrmCanvas::SetFormFloat() {
-  if (FToolPosition == TToolPosition::fpFloating && FloatMain) SetStaysOnTop(FloatMain.get(), false);
+  if (FToolPosition != TToolPosition::fpFloating || !FloatMain) return;
+  SetStaysOnTop(FloatMain.get(), false);
+  // A window manager puts a window that leaves the top band back among the
+  // others where it sees fit, below an open ring as likely as not: the disc
+  // goes back in front of its rings (and the dialog to come above it).
+  if (FloatMain->isVisible()) platform::RaiseWindow(FloatMain.get());
 }
 
 void TfrmCanvas::UnSetFormFloat() {
-  if (FToolPosition == TToolPosition::fpFloating && FloatMain) SetStaysOnTop(FloatMain.get(), true);
+  if (FToolPosition != TToolPosition::fpFloating || !FloatMain) return;
+  SetStaysOnTop(FloatMain.get(), true);
+  if (FloatMain->isVisible()) platform::RaiseWindow(FloatMain.get());
 }
 
 void TfrmCanvas::CloseSpotAndWarp() {

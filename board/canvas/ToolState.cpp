@@ -109,6 +109,7 @@ void TfrmCanvas::SetToolCursor(TEventKind Kind) {
 
 
 void TfrmCanvas::SetEventKind(TEventKind Value) {
+  const TEventKind previous = FEventKind;
   // 1.
   FEventKind = Value;
   const bool light = FPenTrans == TPenTransparency::ptLight;
@@ -137,9 +138,16 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
     if (FloatFigure)
       for (int k = 1; k <= 10; ++k) FloatFigure->FigureButton(k)->SetDown(false);
   };
-  auto eraserReset = [this] {
+  auto eraserReset = [this, previous] {
     for (TPngImageButton* b : {btnEraser, btnEraserLR}) {
       switch (b->Tag) {
+        case 1:
+          // The button offers erase-all also after an erase-all was
+          // declined, while it still wears the area eraser held, which
+          // stayed the tool: it lets go of that once another tool is chosen.
+          if (previous == TEventKind::ekAreaEraser)
+            LoadSkin(b, u"ERASERAREA", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
+          break;
         case 2:
           LoadSkin(b, u"ERASER_select", u"ERASER_SELECT_Down", u"", u"ERASER_SELECT_Over");
           break;
@@ -223,7 +231,8 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
         LoadSkin(b, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       figureRelease();
       if (FloatFigure) FloatFigure->FigureButton(tag)->SetDown(true);
-      if (FloatPen) FloatPen->btnSelect->SetDown(!smart);
+      // The selection is not the tool: its ring button is not held.
+      floatSelect(false, false);
       centre = CentrePicture(Value, light);
       setCentre = true;
       break;
@@ -256,21 +265,19 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       zoomReset();
       zoomRelease();
       selectReset();
+      floatSelect(false, false);
       if (Value == TEventKind::ekSelEraser) {
         // The selection eraser keeps its unselected picture as the normal one.
         for (TPngImageButton* b : {btnEraser, btnEraserLR})
           LoadSkin(b, u"ERASER_select", u"ERASER_SELECT_Down", u"", u"ERASER_SELECT_Over");
         if (FloatEraser) FloatEraser->btnEraserSel->SetDown(true);
-        if (FloatPen) FloatPen->btnSelect->SetDown(true);
         centre = u"f_s_m_eraser_select";
       } else if (Value == TEventKind::ekAreaEraser) {
         for (TPngImageButton* b : {btnEraser, btnEraserLR})
           LoadSkin(b, u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
         if (FloatEraser) FloatEraser->btnEraserArea->SetDown(true);
-        if (FloatPen) FloatPen->btnSelect->SetDown(true);
         centre = u"f_s_m_eraserarea";
       } else {
-        if (FloatPen) FloatPen->btnSelect->SetDown(false);
         centre = u"";
         if (FreeEraserSize == 10 || FreeEraserSize == 20 || FreeEraserSize == 30) {
           const std::u16string base = u"ERASER" + QString::number(FreeEraserSize).toStdU16String();
@@ -296,6 +303,7 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       eraserRelease();
       eraserReset();
       selectReset();
+      floatSelect(false, false);
       for (TPngImageButton* b : {btnZoom, btnZoomLR})
         LoadSkin(b, u"ZoomRect_down", u"ZoomRect_Down", u"zoomrect_disable", u"ZoomRect_Over");
       if (FloatZoom) FloatZoom->btnZoomRect->SetDown(true);

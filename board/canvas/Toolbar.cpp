@@ -13,6 +13,7 @@
 #include "board/uFloatColor.h"
 #include "board/uMenu.h"
 #include "platform/Resources.h"
+#include "platform/Screens.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -339,6 +340,12 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
     }
     frmMenu->move(x, bar.y() + y);
   }
+  // Wherever the design puts it, the whole strip stays on the screen of the
+  // bar that opened it, so that none of its buttons is out of reach.
+  const QWidget* from = Opener;
+  if (!from) from = IsVerticalBar(FToolPosition) ? pnlVertical : pnlHorizontal;
+  const QPoint anchor = from->mapToGlobal(from->rect().center());
+  frmMenu->move(platform::KeptInside(frmMenu->geometry(), platform::ScreenAreaAt(anchor)).topLeft());
   frmMenu->show();
   frmMenu->raise();
   // The strip takes the focus, so that a press anywhere else closes it.

@@ -41,6 +41,10 @@ QAction* Item(QMenu* menu, const char* name) {
 }  // namespace
 
 void TfrmCanvas::CreateWidgets() {
+  // The tool bar's hints show also while a strip, the floating disc or
+  // another program holds the activation, and without a window manager,
+  // where the board is not made the active window at all.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
