@@ -65,6 +65,7 @@ struct TJournalState;
 class TfrmNavi;
 class TPaintBox;
 class TfrmGallery;  // board/uGallery.h
+class TNoteOutput;  // board/export/NoteOutput.h
 
 constexpr int kPointerSlots = 10;
 
@@ -847,6 +848,18 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   };
   std::unique_ptr<TfrmGallery, TGalleryDeleter> frmGallery;
   // ---- end of pictures ----
+
+  // ---- Pages out of the board: Save Note and Print Note
+  // (board/canvas/NoteOutput.cpp, the feature in board/export/) ----
+  void mnuSaveNoteClick();
+  void mnuPrintNoteClick();
+  // The feature, made at its first use.
+  TNoteOutput& NoteOutput();
+  struct TNoteOutputDeleter {
+    void operator()(TNoteOutput* Output) const;
+  };
+  std::unique_ptr<TNoteOutput, TNoteOutputDeleter> FNoteOutput;
+  // ---- end of pages out ----
 
  private:
   void CreateToolBarButtons();

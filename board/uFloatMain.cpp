@@ -279,6 +279,8 @@ void TfrmFloatMain::CreateMenu() {
     if (frmCanvas) static_cast<void>(frmCanvas->mnuSaveClick());
   });
   forward(mnuSaveas, &TfrmCanvas::mnuSaveasClick);
+  forward(mnuSaveNote, &TfrmCanvas::mnuSaveNoteClick);
+  forward(mnuPrintNote, &TfrmCanvas::mnuPrintNoteClick);
   forward(mnuVk, &TfrmCanvas::mnuVkClick);
   forward(mnuLeft, &TfrmCanvas::mnuLeftClick);
   forward(mnuRight, &TfrmCanvas::mnuRightClick);
@@ -289,12 +291,11 @@ void TfrmFloatMain::CreateMenu() {
   });
   connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
 
-  // Saving and printing pages as pictures, the spotlight, the screen shade,
-  // the multi-user mode, uploading and the settings dialog come with their
-  // own work; until then the board keeps their items disabled whatever its
-  // state would enable.
-  for (QAction* item : {mnuSaveNote, mnuPrintNote, mnuSpotlight, mnuWarpScreen, mnuMultiUser, mnuMultiUser2,
-                        mnuMultiUser3, mnuMultiUser4, mnuSendFile, mnuConfig}) {
+  // The spotlight, the screen shade, the multi-user mode, uploading and the
+  // settings dialog come with their own work; until then the board keeps
+  // their items disabled whatever its state would enable.
+  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4,
+                        mnuSendFile, mnuConfig}) {
     if (frmCanvas)
       frmCanvas->AddUnavailableCommand(item);
     else
@@ -372,6 +373,12 @@ QPoint TfrmFloatMain::RingPlace(const QWidget& ring, QPoint corner) const {
 
 void TfrmFloatMain::OpenRing(TToolForm* ring) {
   if (!ring) return;
+  // A ring that would reach past an edge of the screen takes the disc with
+  // it as it steps in: it stays round the disc, where the disc hides none
+  // of its buttons, and the disc keeps the new place.
+  const QRect around(pos() - QPoint(FormSpace, FormSpace), ring->size());
+  const QRect fits = platform::KeptInside(around, platform::ScreenAreaAt(geometry().center()));
+  if (fits != around) move(pos() + (fits.topLeft() - around.topLeft()));
   ring->move(RingPlace(*ring, pos()));
   ring->show();
   ring->raise();

@@ -19,10 +19,12 @@ void TfrmCanvas::WireMainMenu() {
   connect(mnuOpen, &QAction::triggered, this, [this] { mnuOpenClick(); });
   connect(mnuSave, &QAction::triggered, this, [this] { mnuSaveClick(); });
   connect(mnuSaveas, &QAction::triggered, this, [this] { mnuSaveasClick(); });
+  connect(mnuSaveNote, &QAction::triggered, this, [this] { mnuSaveNoteClick(); });
+  connect(mnuPrintNote, &QAction::triggered, this, [this] { mnuPrintNoteClick(); });
   connect(mnuVk, &QAction::triggered, this, [this] { mnuVkClick(); });
   // Commands of features the board does not have: shown, but never
   // clickable into nothing.
-  for (QAction* item : {mnuSaveNote, mnuPrintNote, mnuSpotlight, mnuWarpScreen, mnuConfig, mnuSendFile,
+  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuConfig, mnuSendFile,
                         mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
     AddUnavailableCommand(item);
   WireObjectCommands();
