@@ -320,8 +320,9 @@ TEST_F(Rings, TheTransparencyHandlerLeavesTheBrushOpaque) {
 
 TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   TfrmCanvas& b = StartFloating();
-  // A board without the zoom and the gallery.
+  // A board without the zoom, the document import and the gallery.
   b.Hooks.SetZoom = {};
+  b.Hooks.DocumentPrint = {};
   b.Hooks.OpenClipart = {};
   b.FloatZoom->EnableZoomButtons();
   b.FloatNote->hide();

@@ -420,7 +420,8 @@ TEST_F(Strips, DuringAScreenRecordingTheWindowModeStripHoldsOnlyTheWindowMode) {
 
 TEST_F(Strips, FeaturesTheBoardOffersEnableTheirButtons) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
-  // A board without the gallery.
+  // A board without the document import and the gallery.
+  b.Hooks.DocumentPrint = {};
   b.Hooks.OpenClipart = {};
   TfrmMenu& strip = *forms[0];
   strip.SetMenuKind(1);
