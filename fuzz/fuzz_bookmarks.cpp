@@ -6,9 +6,12 @@
 // most kMaxBookmarks), every position a finite number of seconds at or
 // after the start, no text longer than its field; what is stored reads
 // back as it was stored, and a stored position reads back as the same text.
+// The pictures kept beside the records are given to those bookmarks: none
+// larger than a note may be, each at a bookmark of its position, and
+// stored again they come back to the same bookmarks.
 //
 // Tags (see FuzzLesson.h): 0 "Bookmark.dat", 1 "ViewTime.dat", 2 the web
-// form; the control byte picks the code page.
+// form, 3 "BookmarkPicture.dat"; the control byte picks the code page.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +34,7 @@ using veltra::fuzz::TFuzzFolder;
 
 #define Check(ok) veltra::fuzz::CheckAt((ok), "fuzz_bookmarks", __LINE__)
 
-constexpr uint8_t kBookmarkTag = 0, kViewTimeTag = 1, kWebTag = 2;
+constexpr uint8_t kBookmarkTag = 0, kViewTimeTag = 1, kWebTag = 2, kPictureTag = 3;
 // A single-byte, a double-byte and the Unicode code page.
 constexpr int kCodePages[] = {1252, 949, 65001};
 
@@ -69,6 +72,24 @@ void CheckStoredAgain(const std::vector<TBookmark>& read, const std::vector<std:
   }
 }
 
+void CheckPictures(const std::vector<TBookmark>& bookmarks) {
+  for (const TBookmark& b : bookmarks) {
+    if (!b.Picture) continue;
+    Check(!b.Picture->Image.isNull() && !b.Picture->Png.empty());
+    Check(b.Picture->Image.width() <= kMaxReadPictureSide &&
+          b.Picture->Image.height() <= kMaxReadPictureSide);
+  }
+  // Stored and read onto the same records, every picture returns to its
+  // bookmark.
+  std::vector<TBookmark> again = bookmarks;
+  for (TBookmark& b : again) b.Picture.reset();
+  AttachBookmarkPictures(again, BookmarkPictureBytes(bookmarks));
+  for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+    Check(static_cast<bool>(again[i].Picture) == static_cast<bool>(bookmarks[i].Picture));
+    if (again[i].Picture) Check(again[i].Picture->Png == bookmarks[i].Picture->Png);
+  }
+}
+
 void CheckViewTime(double seconds) {
   Check(SanePos(seconds));
   const std::string text = ViewTimeText(seconds);
@@ -94,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string records = chunk(kBookmarkTag);
   const fs::path bookmarkFile = sandbox.Path() / kBookmarkFileName;
   std::ofstream(bookmarkFile, std::ios::binary | std::ios::trunc) << records;
-  const std::vector<TBookmark> bookmarks = ReadBookmarkFile(bookmarkFile, cp);
+  std::vector<TBookmark> bookmarks = ReadBookmarkFile(bookmarkFile, cp);
   Check(bookmarks.size() == std::min(records.size() / TVLTBookmark::kSize, kMaxBookmarks));
   CheckBookmarks(bookmarks);
   // The bookmarks' own notes make the note list, in the order first named,
@@ -105,6 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!notes.empty()) notes.pop_back();
   CheckStoredAgain(bookmarks, notes, cp);
   for (const TBookmark& b : bookmarks) (void)NoteNumberText(b.NoteName, notes);
+
+  const fs::path pictureFile = sandbox.Path() / kBookmarkPictureFileName;
+  std::ofstream(pictureFile, std::ios::binary | std::ios::trunc) << chunk(kPictureTag);
+  AttachBookmarkPictureFile(bookmarks, pictureFile);
+  CheckPictures(bookmarks);
 
   const fs::path viewFile = sandbox.Path() / kViewTimeFileName;
   std::ofstream(viewFile, std::ios::binary | std::ios::trunc) << chunk(kViewTimeTag);

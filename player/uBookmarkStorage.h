@@ -9,10 +9,18 @@
 // kMaxBookmarks bookmarks from its whole records (a trailing part is
 // ignored), strings never run past their fields, and a position that is no
 // finite number of seconds at or after the start reads as the start.
+//
+// A bookmark keeps a picture of its note as it stood at the bookmark's
+// position. The pictures travel in "BookmarkPicture.dat" beside
+// "Bookmark.dat", which keeps its records as they always were: a lesson
+// whose bookmarks were stored without pictures still loads them, each
+// without a picture.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,6 +101,49 @@ inline constexpr std::size_t kMaxBookmarks = 10000;
 // position "ViewTime" of "contents_Info"; a missing file gives none and 0.
 [[nodiscard]] std::vector<TBookmark> ReadWebBookmarks(const std::filesystem::path& file);
 [[nodiscard]] double ReadWebViewTime(const std::filesystem::path& file);
+
+// ---- the bookmarks' pictures
+
+// A picture kept with a bookmark: the note as it stood, and the same as PNG
+// (made once, when the picture is taken or read, and stored as it is).
+struct TBookmarkPicture {
+  QImage Image;
+  std::vector<std::uint8_t> Png;
+};
+
+// "BookmarkPicture.dat", little-endian: the tag "VBPK", the layout's
+// version (32 bits, 1) and the number of pictures (32 bits); then per
+// picture, in the order of the bookmarks, its bookmark's position (double),
+// the PNG's length (32 bits) and the PNG. Only bookmarks with a picture
+// have an entry.
+inline constexpr char kBookmarkPictureFileName[] = "BookmarkPicture.dat";
+inline constexpr std::uint32_t kBookmarkPictureVersion = 1;
+
+// A kept picture is at most this size: a larger note is scaled down to fit,
+// keeping its shape, which is still far more than a thumbnail shows.
+inline constexpr int kBookmarkPictureWidth = 800, kBookmarkPictureHeight = 600;
+// What a damaged file may claim is refused beyond these: a picture larger
+// than a note can be, a PNG longer than such a picture; of a longer file
+// only the first kMaxPictureFileBytes are read.
+inline constexpr int kMaxReadPictureSide = 4096;
+inline constexpr std::uint32_t kMaxPictureBytes = 16u << 20;
+inline constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{128} << 20;
+
+// The picture a bookmark keeps of the note bitmap; null for an empty note.
+[[nodiscard]] std::shared_ptr<const TBookmarkPicture> BookmarkPictureOf(const QImage& note);
+
+// "BookmarkPicture.dat" of the bookmarks, record numbers in list order.
+[[nodiscard]] std::vector<std::uint8_t> BookmarkPictureBytes(const std::vector<TBookmark>& bookmarks);
+// Gives the bookmarks (as read from "Bookmark.dat") their pictures from the
+// bytes: the pictures at one position go to the bookmarks at that position,
+// both in their order, so that records rewritten by a player that does not
+// know pictures (a bookmark deleted, one added) keep the pictures of the
+// bookmarks that remain; a picture without a bookmark at its position is
+// dropped. Damaged or unreadable entries are skipped; a file of another
+// tag or version gives no pictures.
+void AttachBookmarkPictures(std::vector<TBookmark>& bookmarks, std::span<const std::uint8_t> bytes);
+// The same from the file; a missing file gives no pictures.
+void AttachBookmarkPictureFile(std::vector<TBookmark>& bookmarks, const std::filesystem::path& file);
 
 // The note number text of a bookmark: its note's place among the lesson's
 // notes, counted from 1 as the note list counts, over their number

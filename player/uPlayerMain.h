@@ -73,6 +73,9 @@ constexpr std::uint32_t WM_TRACK_TICK0 = platform::WM_USER + 200;  // ..+203: 4.
 // zero-terminated UTF-16.
 constexpr std::uint64_t kHandOverData = 0;
 
+// The left pane's width as the window was designed (its texts may need more).
+constexpr int kDesignedLeftPaneWidth = 333;
+
 // Program-wide state of the main window.
 extern std::u16string ReceivedFile;  // the path received from a second start
 extern QRect RestoreBounds;          // the window rectangle to return to
@@ -272,6 +275,10 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] bool SplitterCanResize(int NewSize);
   void SplitterMoved(bool hasSender);
   void ApplySplitterLayout(int Mode);
+  // The left pane's width for a layout that asks for Designed pixels: at
+  // least what the pane's pages need for all their texts to show whole, at
+  // most what leaves the large view its minimum.
+  [[nodiscard]] int LeftPaneWidth(int Designed);
   void MediaPlayerMouseMove(int X, int Y);
   void MediaPlayerBuffering(bool Start);
   void pbBigPaint(QPainter& canvas, const QRect& area);

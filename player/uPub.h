@@ -32,12 +32,18 @@ namespace veltra::player {
 
 // ---------------------------------------------------------------- types
 
+// The picture a bookmark keeps of its note (uBookmarkStorage).
+struct TBookmarkPicture;
+
 // One bookmark of the open contents.
 struct TBookmark {
   std::u16string Name;
   double MediaPos = 0;        // seconds
   std::u16string MediaPosStr;  // the position as shown
   std::u16string NoteName;     // the note shown at that position
+  // The note as it stood at that position; null for a bookmark kept
+  // without one (stored by an older player).
+  std::shared_ptr<const TBookmarkPicture> Picture;
 };
 
 enum class TViewMode : std::uint8_t { vmNone, vmNormal, vmSwap, vmEntireVideo, vmEntireNote, vmOriginNoteSize };

@@ -4,6 +4,11 @@
 // the offer to go on where the user stopped, and storing both back into the
 // lesson's archive when it is closed.
 //
+// A bookmark keeps a picture of its note as it stood at the bookmark's
+// position, taken when the bookmark is added (and, for a bookmark stored
+// without one, when the user first goes to it), stored with the bookmarks
+// and shown as its thumbnail.
+//
 // The archive is never written in place: the new archive is written beside
 // it and renamed over it, and only into the very file that was opened (a
 // file replaced at that path meanwhile is left alone). A lesson whose file
@@ -46,6 +51,30 @@ bool SameBookmarks(const std::vector<TBookmark>& a, const std::vector<TBookmark>
     return x.Name == y.Name && x.MediaPos == y.MediaPos && x.MediaPosStr == y.MediaPosStr &&
            x.NoteName == y.NoteName;
   });
+}
+
+// Pictures are never changed, only given: the same picture is the same
+// object.
+bool SamePictures(const std::vector<TBookmark>& a, const std::vector<TBookmark>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TBookmark& x, const TBookmark& y) { return x.Picture == y.Picture; });
+}
+
+// The note as it stands at the clock's position, rebuilt there as a jump
+// rebuilds it: what the replay has not yet caught up with is drawn, nothing
+// due later is. Null without a lesson.
+std::shared_ptr<const TBookmarkPicture> TakeNotePicture(TfrmPlayerMain& window) {
+  IReplayEngine* replay = window.Replay();
+  if (!replay || !replay->Loaded()) return nullptr;
+  bool stepping = false;
+  for (int writer = 0; writer < player43::kTrackCount; ++writer)
+    stepping = stepping || replay->StepBusy(writer);
+  // A step under way is left to finish; the note is taken as it is.
+  if (!stepping) {
+    replay->JumpContents();
+    window.ShowViewChanges();
+  }
+  return BookmarkPictureOf(replay->NoteBmp().Image());
 }
 
 std::vector<TBookmark> CurrentBookmarks() {
@@ -131,6 +160,7 @@ void TfrmPlayerMain::LoadBookmark() {
     case 1:
       s.Stored =
           ReadBookmarkFile(std::filesystem::path(WorkFolder) / kBookmarkFileName, platform::ActiveCodePage());
+      AttachBookmarkPictureFile(s.Stored, std::filesystem::path(WorkFolder) / kBookmarkPictureFileName);
       s.StoredViewTime = ReadViewTimeFile(std::filesystem::path(WorkFolder) / kViewTimeFileName);
       break;
     case 2:
@@ -172,9 +202,12 @@ void TfrmPlayerMain::SaveBookmark() {
   IMediaControl* m = Media();
   const double view = m && m->OpenState() == kMediaOpen ? ViewingPosition() : s.OfferViewTime;
   const bool bookmarksChanged = !SameBookmarks(current, s.Stored);
+  // A picture taken of a bookmark stored without one is stored too, but
+  // not worth a word when it cannot be.
+  const bool picturesChanged = !SamePictures(current, s.Stored);
   const bool viewChanged = UsePlayPos && view != s.StoredViewTime;
   const std::u16string key = s.Key();
-  if (!bookmarksChanged && !viewChanged) {
+  if (!bookmarksChanged && !picturesChanged && !viewChanged) {
     s.Kept.erase(key);
     return;
   }
@@ -187,6 +220,9 @@ void TfrmPlayerMain::SaveBookmark() {
   std::vector<platform::TZipNewMember> members;
   members.push_back(
       {kBookmarkFileName, BookmarkFileBytes(current, NoteFileList, platform::ActiveCodePage())});
+  // Always beside the records, so that no pictures of earlier bookmarks are
+  // left to be matched with these.
+  members.push_back({kBookmarkPictureFileName, BookmarkPictureBytes(current)});
   if (UsePlayPos) {
     const std::string text = ViewTimeText(view);
     members.push_back({kViewTimeFileName, std::vector<std::uint8_t>(text.begin(), text.end())});
@@ -233,9 +269,11 @@ void TfrmPlayerMain::FillBookmarkList() {
   if (entry < kLargeView || entry > kReportView) return;
   const bool icons = entry != kReportView;
   SetThumbnailView(lvBookmark, icons);
-  // The small pictures lie side by side and scroll sideways.
-  lvBookmark->setHorizontalScrollBarPolicy(entry == kSmallView ? Qt::ScrollBarAlwaysOn
-                                                               : Qt::ScrollBarAlwaysOff);
+  // The small pictures lie side by side and scroll sideways; so do the
+  // report's columns when a name is longer than the list is wide.
+  lvBookmark->setHorizontalScrollBarPolicy(entry == kSmallView    ? Qt::ScrollBarAlwaysOn
+                                           : entry == kReportView ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
   lvBookmark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   if (icons) {
     const QSize size = PaneThumbnailSize(entry, lvBookmark->width());
@@ -256,21 +294,13 @@ void TfrmPlayerMain::FillBookmarkList() {
 
 namespace {
 
-// The picture of a bookmark's note: as the lesson drew it, when the note
-// list has made that picture, else the note's own picture.
-std::optional<std::filesystem::path> BookmarkPicture(const TBookmark& b) {
-  if (!player43::IsPlainName43(b.NoteName)) return std::nullopt;
-  const auto note = std::find(NoteFileList.begin(), NoteFileList.end(), b.NoteName);
-  if (note != NoteFileList.end()) {
-    const auto i = static_cast<std::size_t>(note - NoteFileList.begin());
-    std::error_code ec;
-    if (i < CacheNoteList.size() && !CacheFolder.empty() && player43::IsPlainName43(CacheNoteList[i])) {
-      const std::filesystem::path drawn = std::filesystem::path(CacheFolder) / CacheNoteList[i];
-      if (std::filesystem::is_regular_file(drawn, ec)) return drawn;
-    }
-  }
-  if (WorkFolder.empty()) return std::nullopt;
-  return std::filesystem::path(WorkFolder) / b.NoteName;
+// The thumbnail of a bookmark: its own picture; for a bookmark stored
+// without one, its note's clean picture (what the note drew later, which
+// the note list's finished picture shows, may not have been there yet).
+std::optional<QPixmap> BookmarkThumbnail(const TBookmark& b, QSize size) {
+  if (b.Picture) return MakePaneThumbnail(b.Picture->Image, size);
+  if (!player43::IsPlainName43(b.NoteName) || WorkFolder.empty()) return std::nullopt;
+  return MakePaneThumbnail(std::filesystem::path(WorkFolder) / b.NoteName, size);
 }
 
 void AddThumbnailItem(QTreeWidget* list, std::size_t index, QSize size) {
@@ -280,8 +310,7 @@ void AddThumbnailItem(QTreeWidget* list, std::size_t index, QSize size) {
   item->setText(0, QStringLiteral("[%1] - %2 %3")
                        .arg(Q(b.Name), Q(b.MediaPosStr), Q(NoteNumberText(b.NoteName, NoteFileList))));
   // A note whose picture is gone still has its bookmark.
-  if (const auto file = BookmarkPicture(b))
-    if (const auto thumb = MakePaneThumbnail(*file, size)) item->setIcon(0, QIcon(*thumb));
+  if (const auto thumb = BookmarkThumbnail(b, size)) item->setIcon(0, QIcon(*thumb));
 }
 
 }  // namespace
@@ -307,6 +336,7 @@ void TfrmPlayerMain::lblBookmarkAddClick() {
   b->MediaPosStr = m->PositionString().toStdU16String();
   if (FCurrNote >= 0 && FCurrNote < static_cast<int>(NoteFileList.size()))
     b->NoteName = NoteFileList[FCurrNote];
+  b->Picture = TakeNotePicture(*this);
   BookmarkList.push_back(std::move(b));
   const int entry = cbBookmarkView->currentIndex();
   if (entry == kReportView) {
@@ -340,6 +370,20 @@ void TfrmPlayerMain::lvBookmarkDblClick() {
   m->Pause();
   JumpContents(pos, false);
   ShowJumpPosition(pos);
+  // A bookmark stored without a picture gets the note as the jump has just
+  // rebuilt it at the bookmark's position.
+  TBookmark& b = *BookmarkList[i];
+  IReplayEngine* replay = Replay();
+  if (b.Picture || !replay || !replay->Loaded() || m->Position() != pos) return;
+  b.Picture = BookmarkPictureOf(replay->NoteBmp().Image());
+  const int entry = cbBookmarkView->currentIndex();
+  if (!b.Picture || (entry != kLargeView && entry != kSmallView)) return;
+  for (int row = 0; row < lvBookmark->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* shown = lvBookmark->topLevelItem(row);
+    if (shown->data(0, kBookmarkRole).toULongLong() != i) continue;
+    if (const auto thumb = MakePaneThumbnail(b.Picture->Image, lvBookmark->iconSize()))
+      shown->setIcon(0, QIcon(*thumb));
+  }
 }
 
 void TfrmPlayerMain::lblBookmarkEditClick() {

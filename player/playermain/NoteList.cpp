@@ -257,18 +257,15 @@ void TfrmPlayerMain::ApplyNotesListView() {
   const bool icons = entry != kReportView;
   // The window's own keys have been taken by its application-wide filter
   // before the list's filter sees them.
-  SetPicturesAbove(lvNotes, icons);
-  lvNotes->setHeaderHidden(icons);
-  lvNotes->setColumnHidden(1, icons);
-  if (icons) {
-    lvNotes->header()->setStretchLastSection(true);
-  } else {
-    lvNotes->header()->setStretchLastSection(false);
-    lvNotes->setColumnWidth(0, kColumnWidth);
-    lvNotes->setColumnWidth(1, kColumnWidth);
+  SetThumbnailView(lvNotes, icons);
+  if (!icons) {
+    // The columns are at least as wide as they were designed, wider for
+    // captions and times that need it.
+    lvNotes->header()->setMinimumSectionSize(kColumnWidth);
   }
-  lvNotes->setHorizontalScrollBarPolicy(entry == kMiddleView ? Qt::ScrollBarAlwaysOn
-                                                             : Qt::ScrollBarAlwaysOff);
+  lvNotes->setHorizontalScrollBarPolicy(entry == kMiddleView   ? Qt::ScrollBarAlwaysOn
+                                        : entry == kReportView ? Qt::ScrollBarAsNeeded
+                                                               : Qt::ScrollBarAlwaysOff);
   lvNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 

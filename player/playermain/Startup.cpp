@@ -27,6 +27,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -253,6 +254,9 @@ void TfrmPlayerMain::FormShow() {
     }
     // 13.
     RestoreBounds = geometry();
+    // The side pane as wide as its texts need in this language.
+    const int left = LeftPaneWidth(kDesignedLeftPaneWidth);
+    Splitter->setSizes({left, width() - Splitter->handleWidth() - left});
     // 14. A new updater left in "temp" by the last update replaces the old one.
     const auto pending = FEnvironment.ProgramFolder / "temp" / "AutoUpdate";
     std::error_code ec;

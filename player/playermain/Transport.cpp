@@ -332,17 +332,17 @@ void TfrmPlayerMain::MediaPlayerOpenStateChange(int NewState) {
     // play ranges too.
     if (UsePlayPos && !Closing && !Opening) ShowViewTime();
     // 4. The left pane: a wide video keeps it, a narrow one gives it its own
-    //    width, audio a narrow pane beside a large note view.
+    //    width, audio a narrow pane beside a large note view; either as
+    //    wide as the pane's texts need.
     const int videoWidth = m->ImageSourceWidth();
     if (ContentsInfo.MediaKind == 2 && videoWidth > 360) {
       btnVideoSizeOringin->setEnabled(true);
       StartNoteListThread();
       FillBookmarkList();
     } else {
-      const int left = ContentsInfo.MediaKind == 2 ? videoWidth + 13 : 173;
+      const int left = LeftPaneWidth(ContentsInfo.MediaKind == 2 ? videoWidth + 13 : 173);
       const int total = Splitter->width() - Splitter->handleWidth();
-      const int clamped = std::clamp(left, 101, std::max(101, total - 501));
-      Splitter->setSizes({clamped, total - clamped});
+      Splitter->setSizes({left, total - left});
       ApplySplitterLayout(1);
     }
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "platform/MediaPlayer.h"
 #include "player/uFullScreen.h"
 #include "player/uLogo.h"
+#include "player/uSidePane.h"
 #include "player/uToolFrontForm.h"
 #include "shared/uTrace.h"
 
@@ -236,6 +237,16 @@ void TfrmPlayerMain::ApplySplitterLayout(int Mode) {
     PausedByLayout = false;
     m->Play();
   }
+}
+
+int TfrmPlayerMain::LeftPaneWidth(int Designed) {
+  // The recent files show their dates and names whole; a long folder
+  // scrolls sideways.
+  const TPaneList lists[] = {{lvNotes, 2}, {lvBookmark, 3}, {lvRecentFile, 2}};
+  const int texts = PagesWidthForTexts(*AdvPageControl1, lists);
+  // The splitter spans the window, also before it has been laid out.
+  const int total = width() - Splitter->handleWidth();
+  return std::clamp(std::max(Designed, texts), 101, std::max(101, total - 501));
 }
 
 // ---- moving and sizing the window

@@ -9,6 +9,7 @@
 #include "player/uSidePane.h"
 #include "shared/uTypes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -56,6 +57,11 @@ QTreeWidget* ListView(QWidget* parent, const char* name, int columns, bool check
   v->setSelectionBehavior(QAbstractItemView::SelectRows);
   v->setEditTriggers(QAbstractItemView::NoEditTriggers);
   v->setProperty("checkBoxes", checkBoxes);
+  // Beside columns narrower than the list, the header shows the
+  // application's plain colour, not the window's black.
+  QPalette p = v->header()->palette();
+  p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+  v->header()->setPalette(p);
   return v;
 }
 
@@ -102,7 +108,7 @@ void TfrmPlayerMain::CreateWidgets() {
   panel1Layout->addWidget(Splitter);
 
   pnlLeft = Named(new TPanel(Splitter), "pnlLeft");
-  pnlLeft->resize(333, pnlLeft->height());
+  pnlLeft->resize(kDesignedLeftPaneWidth, pnlLeft->height());
   auto* leftLayout = new QVBoxLayout(pnlLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->setSpacing(0);
@@ -155,6 +161,8 @@ void TfrmPlayerMain::CreateWidgets() {
   auto* noteListLayout = new QVBoxLayout(pnlNoteList);
   noteListLayout->setContentsMargins(0, 0, 0, 0);
   AdvPageControl1 = Named(new QTabWidget(pnlNoteList), "AdvPageControl1");
+  // A tab too narrow for its caption scrolls, never cuts the caption short.
+  AdvPageControl1->setElideMode(Qt::ElideNone);
   noteListLayout->addWidget(AdvPageControl1);
   {
     auto* page = new QWidget;
@@ -162,6 +170,8 @@ void TfrmPlayerMain::CreateWidgets() {
     auto* top = new QHBoxLayout;
     lblNotesListView = Named(new QLabel(page), "lblNotesListView");
     cbNotesListView = Named(new QComboBox(page), "cbNotesListView");
+    // A view box is never narrower than its longest entry.
+    cbNotesListView->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(lblNotesListView);
     top->addWidget(cbNotesListView, 1);
     l->addLayout(top);
@@ -184,6 +194,7 @@ void TfrmPlayerMain::CreateWidgets() {
     auto [strip, top] = linkStrip(page);
     lblBookmarkView = Named(new QLabel(strip), "lblBookmarkView");
     cbBookmarkView = Named(new QComboBox(strip), "cbBookmarkView");
+    cbBookmarkView->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblBookmarkEdit = Named(new QLabel(strip), "lblBookmarkEdit");
     lblBookmarkAdd = Named(new QLabel(strip), "lblBookmarkAdd");
     {
@@ -215,6 +226,11 @@ void TfrmPlayerMain::CreateWidgets() {
     top->addWidget(lblRecentFileDelete);
     l->addWidget(strip);
     lvRecentFile = ListView(page, "lvRecentFile", 3, true);
+    // The date keeps its designed width, the name and the folder take
+    // their texts' widths; a long folder scrolls sideways.
+    lvRecentFile->header()->setStretchLastSection(false);
+    lvRecentFile->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lvRecentFile->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     lvRecentFile->header()->resizeSection(0, 136);
     l->addWidget(lvRecentFile, 1);
     AdvPageControl1->addTab(page, QString());
@@ -256,7 +272,7 @@ void TfrmPlayerMain::CreateWidgets() {
   Splitter->setOpaqueResize(false);
   Splitter->setStretchFactor(0, 0);
   Splitter->setStretchFactor(1, 1);
-  Splitter->setSizes({333, 1008 - 333});
+  Splitter->setSizes({kDesignedLeftPaneWidth, 1008 - kDesignedLeftPaneWidth});
 
   // ---- the position bar strip
   pnlMediaTracker = Named(new TPanel(this), "pnlMediaTracker");
@@ -404,6 +420,12 @@ void TfrmPlayerMain::ConnectControls() {
   MakeLinkLabel(lblBookmarkEdit, [this] { lblBookmarkEditClick(); });
   QObject::connect(lvBookmark, &QTreeWidget::itemDoubleClicked, this, [this] { lvBookmarkDblClick(); });
   QObject::connect(cbBookmarkView, &QComboBox::currentIndexChanged, this, [this] { cbBookmarkViewChange(); });
+  // The large pictures take the list's width; a list laid out anew (its
+  // page shown for the first time, the pane or the window resized) shows
+  // them at its new width.
+  OnWidthChange(lvBookmark, [this] {
+    if (cbBookmarkView->currentIndex() == 0 && lvBookmark->topLevelItemCount() > 0) FillBookmarkList();
+  });
   IgnoreListKeys(lvBookmark);
   // The recent-file page.
   MakeLinkLabel(lblRecentFileAllCheck, [this] { lblRecentFileAllCheckClick(); });

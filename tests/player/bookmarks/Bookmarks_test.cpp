@@ -414,9 +414,11 @@ TEST_F(Bookmarks, TheViewsShowThumbnailsOfTheBookmarkedNote) {
   EXPECT_TRUE(List().topLevelItem(0)->icon(0).isNull());
   EXPECT_EQ(Column(List(), 2), QStringList{"3 / 3"});
 
-  // A bookmark whose note picture is gone is still listed.
+  // A bookmark without a picture of its own whose note picture is gone is
+  // still listed.
   SelectView(0);
   player::BookmarkList.front()->NoteName = u"gone.jpg";
+  player::BookmarkList.front()->Picture.reset();
   W().FillBookmarkList();
   ASSERT_EQ(List().topLevelItemCount(), 1);
   EXPECT_TRUE(List().topLevelItem(0)->icon(0).isNull());

@@ -144,8 +144,10 @@ TEST_F(ViewsTest, AnAudioLessonKeepsItsNotesLargeAndTheSwapButtonOff) {
   auto& w = OpenPlaying(Lesson(1));
   EXPECT_FALSE(w.btnSwap->isEnabled());
   EXPECT_FALSE(w.btnEntireVideo->isEnabled());
-  // The left pane of an audio lesson is narrow beside a large note view.
-  EXPECT_LT(w.pnlLeft->width(), 200);
+  // The left pane of an audio lesson is narrower than designed beside a
+  // large note view, but wide enough for its texts.
+  EXPECT_LT(w.pnlLeft->width(), player::kDesignedLeftPaneWidth);
+  EXPECT_EQ(w.pnlLeft->width(), w.LeftPaneWidth(173));
   Watch(w, w.pbBig, 2.0, "audio");
 }
 
