@@ -129,8 +129,8 @@ class TfrmFloatMain : public TToolForm {
 
   // Where a ring stands while this window's corner is at `corner`: round
   // the disc, FormSpace up and left of it, unless part of the ring would be
-  // off the screen that holds the disc; then shifted just far enough in,
-  // so that every ring button can be pressed.
+  // off the screen that holds the disc; then shifted just far enough in.
+  // (A ring that opens so near an edge brings the disc in with it first.)
   [[nodiscard]] QPoint RingPlace(const QWidget& ring, QPoint corner) const;
 
   // Closing this window while the board closes for an accepted update asks

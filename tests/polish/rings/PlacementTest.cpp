@@ -1,7 +1,7 @@
 // Every ring of the floating disc, and every strip of the docked bar, lies
 // wholly on the screen, wherever the disc or the bar stands: a ring that
-// would reach past an edge is shifted in, and keeps its place round the
-// disc wherever that fits. Rings and strips are opened by clicks on the
+// would reach past an edge steps in and takes the disc with it, so that it
+// stays round the disc and no ring button lies under the disc. Rings and strips are opened by clicks on the
 // screen, and a ring button at the very top is pressed to show it works.
 #include <QApplication>
 
@@ -40,12 +40,20 @@ const TRimRing kRings[] = {
     {"eraser", &TfrmFloatMain::btnEraser, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatEraser.get(); }},
 };
 
-// Opens each ring with a click on its rim button and expects it whole on
-// the screen, round the disc wherever that fits.
-void ExpectRingsOnScreen(TfrmCanvas& b, const QRect& screen, const std::string& where) {
+// Puts the disc at the place (as a drag would) and waits for it there.
+void PutDisc(TfrmFloatMain* disc, QPoint place) {
+  disc->move(place);
+  ASSERT_TRUE(WaitUntil([&] { return disc->frameGeometry().topLeft() == place && Exposed(disc); }, 10000));
+}
+
+// With the disc at `place`, opens each ring with a click on its rim button
+// and expects it whole on the screen and round the disc; where it would
+// have reached past an edge the disc came in with it, no further than
+// that, and none of the ring's buttons lies under the disc.
+void ExpectRingsOnScreen(TfrmCanvas& b, QPoint place, const QRect& screen, const std::string& where) {
   TfrmFloatMain* disc = b.FloatMain.get();
-  const QRect around(disc->pos() - QPoint(kSpace, kSpace), QSize(TFloatRing::kSize, TFloatRing::kSize));
   for (const TRimRing& r : kRings) {
+    PutDisc(disc, place);
     TEzRgnBtn* rim = disc->*r.Rim;
     TFloatRing* ring = r.Ring(b);
     if (!rim->Enabled()) continue;  // a feature the board lacks offers no ring
@@ -55,14 +63,24 @@ void ExpectRingsOnScreen(TfrmCanvas& b, const QRect& screen, const std::string& 
     EXPECT_TRUE(screen.contains(placed))
         << where << ": the " << r.Name << " ring stands at " << placed.x() << "," << placed.y()
         << " on a screen of " << screen.width() << "x" << screen.height();
-    // Round the disc where that fits; else only as far in as it had to go,
-    // touching the edge it was moved off.
+    const QRect around(place - QPoint(kSpace, kSpace), placed.size());
     QRect expected = around;
     if (around.top() < screen.top()) expected.moveTop(screen.top());
     if (around.left() < screen.left()) expected.moveLeft(screen.left());
     if (around.bottom() > screen.bottom()) expected.moveBottom(screen.bottom());
     if (around.right() > screen.right()) expected.moveRight(screen.right());
     EXPECT_EQ(placed.topLeft(), expected.topLeft()) << where << ": the " << r.Name << " ring";
+    EXPECT_EQ(disc->frameGeometry().topLeft(), expected.topLeft() + QPoint(kSpace, kSpace))
+        << where << ": the disc is not in the middle of the " << r.Name << " ring";
+    const QRegion underDisc = disc->mask().translated(disc->mapToGlobal(QPoint(0, 0)));
+    for (QObject* child : ring->children()) {
+      auto* button = dynamic_cast<TPngImageButton*>(child);
+      if (!button || button->isHidden()) continue;
+      const QPoint middle = button->mapToGlobal(button->rect().center());
+      EXPECT_TRUE(screen.contains(middle)) << where << ": " << button->objectName().toStdString();
+      EXPECT_FALSE(underDisc.contains(middle))
+          << where << ": " << button->objectName().toStdString() << " lies under the disc";
+    }
     ring->hide();
   }
 }
@@ -82,8 +100,9 @@ TEST(RingPlacement, EveryRingLiesOnTheScreenWithTheDiscAtEachCorner) {
   const QRect screen = x.Screen();
   // Where the board puts the disc at its first start: the rings would
   // reach above the top of the screen.
-  EXPECT_EQ(disc->pos(), QPoint(screen.width() - 239, 27));
-  ExpectRingsOnScreen(b, screen, "first place");
+  const QPoint first(screen.width() - 239, 27);
+  EXPECT_EQ(disc->pos(), first);
+  ExpectRingsOnScreen(b, first, screen, "first place");
 
   const int right = screen.width() - disc->width(), bottom = screen.height() - disc->height();
   const struct {
@@ -94,12 +113,7 @@ TEST(RingPlacement, EveryRingLiesOnTheScreenWithTheDiscAtEachCorner) {
                  {"bottom left", {0, bottom}},
                  {"bottom right", {right, bottom}},
                  {"middle", {800, 400}}};
-  for (const auto& c : corners) {
-    disc->move(c.Corner);
-    ASSERT_TRUE(
-        WaitUntil([&] { return disc->frameGeometry().topLeft() == c.Corner && Exposed(disc); }, 10000));
-    ExpectRingsOnScreen(b, screen, c.Name);
-  }
+  for (const auto& c : corners) ExpectRingsOnScreen(b, c.Corner, screen, c.Name);
 }
 
 TEST(RingPlacement, TheTopButtonsOfARingAtTheFirstPlaceCanBePressed) {
