@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <algorithm>
@@ -22,7 +24,6 @@
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
 #include "board/uFloatZoom.h"
-#include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uTrace.h"
@@ -105,28 +106,33 @@ void TfrmCanvas::DocumentPrint() {
                                                            FloatZoom.get()})
     if (ring) ring->Close();
 
-  {
-    TWaitCursor wait;
-    switch (RouteOf(*file)) {
-      case TImportRoute::Picture:
-        PrintingImage = true;
-        if (!PrintImageFile(*file)) {
-          // Nothing goes to the printer: the next document is no picture.
-          PrintingImage = false;
-          DisplayMsg(Lang(u"Import", kUnreadableText), kIconWarning, 0);
-        }
-        break;
-      case TImportRoute::PictureByOffice:
-        PrintingImage = true;
-        if (!FDocumentImport->PrintOfficeDocument(*file, true)) PrintingImage = false;
-        break;
-      case TImportRoute::Pdf:
-        FDocumentImport->ImportPdf(*file);
-        break;
-      case TImportRoute::Office:
-        FDocumentImport->PrintOfficeDocument(*file, false);
-        break;
+  switch (RouteOf(*file)) {
+    case TImportRoute::Picture: {
+      PrintingImage = true;
+      bool printed = false;
+      {
+        TWaitCursor wait;
+        printed = PrintImageFile(*file);
+      }
+      if (!printed) {
+        // Nothing goes to the printer: the next document is no picture.
+        PrintingImage = false;
+        DisplayMsg(Lang(u"Import", kUnreadableText), kIconWarning, 0);
+      }
+      break;
     }
+    case TImportRoute::PictureByOffice:
+      PrintingImage = true;
+      if (!FDocumentImport->PrintOfficeDocument(*file, true)) PrintingImage = false;
+      break;
+    case TImportRoute::Pdf:
+      // The range dialog waits for the teacher with the ordinary cursor
+      // and shows the hourglass itself while it converts.
+      FDocumentImport->ImportPdf(*file);
+      break;
+    case TImportRoute::Office:
+      FDocumentImport->PrintOfficeDocument(*file, false);
+      break;
   }
   CloseSpotAndWarp();
   btnFigureClick();
@@ -137,21 +143,32 @@ bool TfrmCanvas::PrintImageFile(const std::u16string& FileName) {
 }
 
 std::u16string TfrmCanvas::AddImagePage(const std::u16string& FileName) {
-  platform::TBitmap32 source;
-  if (!source.LoadFromFile(std::filesystem::path(FileName))) {
+  // A rendered page is large (an A4 page at 300 dots per inch is 26 MB):
+  // it is read as it is, scaled once and drawn once.
+  QImage source(QString::fromStdU16String(FileName));
+  if (source.isNull()) {
     WriteTrace(u"AddImagePage: cannot read the page bitmap " + FileName);
     return {};
   }
   const TPagePlacement placement =
-      PdfPagePlacement(source.Width(), source.Height(), std::max(1, width()), std::max(1, height()));
+      PdfPagePlacement(source.width(), source.height(), std::max(1, width()), std::max(1, height()));
   if (placement.Page.isEmpty()) return {};
-  platform::TBitmap32 page(placement.Page.width(), placement.Page.height());
-  page.Clear(0xFF808080);
-  source.StretchDrawTo(page, placement.Drawn.x(), placement.Drawn.y(), placement.Drawn.width(),
-                       placement.Drawn.height());
+  QImage scaled =
+      source.scaled(placement.Drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+  source = QImage();
+  QImage page;
+  if (placement.Drawn == QRect(QPoint(0, 0), placement.Page)) {
+    page = std::move(scaled);
+  } else {
+    page = QImage(placement.Page, QImage::Format_RGB32);
+    if (page.isNull()) return {};
+    page.fill(QColor(128, 128, 128));
+    QPainter painter(&page);
+    painter.drawImage(placement.Drawn.topLeft(), scaled);
+  }
   const std::u16string name = NumberedPageName(static_cast<int>(NoteFileList.size()),
                                                std::filesystem::path(FileName).extension().u16string());
-  if (!AppendImportedPage(page.Image(), name)) return {};
+  if (!AppendImportedPage(page, name)) return {};
   return name;
 }
 

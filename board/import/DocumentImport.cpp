@@ -1,5 +1,6 @@
 #include "board/import/DocumentImport.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
@@ -132,7 +133,10 @@ void TDocumentImport::ImportPdf(const std::u16string& fileName) {
   }
   TfrmImportDlg dialog(FBoard->Window());
   dialog.ImportType = TImportType::itPDF;
-  if (!dialog.GetPageCount(fileName)) {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool counted = dialog.GetPageCount(fileName);
+  QGuiApplication::restoreOverrideCursor();
+  if (!counted) {
     Say(kUnreadableText);
     return;
   }

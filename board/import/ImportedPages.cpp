@@ -21,22 +21,29 @@ bool AppendImportedPage(const QImage& page, const std::u16string& name) {
   if (page.isNull() || !IsPlainFileName(name)) return false;
   const fs::path pageFile = fs::path(WorkArea) / fs::path(name);
   const fs::path cacheFile = fs::path(CacheArea) / fs::path(name);
-  platform::TBitmap32 bmp(page.width(), page.height());
-  const QImage pixels = page.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  std::uint32_t* bits = bmp.Bits();
-  if (!bits || pixels.isNull()) return false;
-  for (int y = 0; y < pixels.height(); ++y)
-    std::memcpy(bits + y * bmp.Stride(), pixels.constScanLine(y), static_cast<std::size_t>(pixels.width()) * 4);
-  if (!bmp.SaveToFile(pageFile)) {
-    WriteTrace(u"Import: cannot write the page file " + name);
-    return false;
-  }
-  DrawLogo(bmp, AppInfo);
-  if (!bmp.SaveToFile(cacheFile)) {
-    WriteTrace(u"Import: cannot write the cache image " + name);
-    std::error_code ec;
+  // Imported pages are opaque: kept without alpha they are written at
+  // three quarters of the size, and sooner.
+  const QImage opaque = page.format() == QImage::Format_RGB32 ? page : page.convertToFormat(QImage::Format_RGB32);
+  std::error_code ec;
+  const auto fail = [&](std::u16string_view what) {
+    WriteTrace(u"Import: cannot write the " + std::u16string(what) + u" " + name);
     fs::remove(pageFile, ec);
+    fs::remove(cacheFile, ec);
     return false;
+  };
+  if (!opaque.save(QString::fromStdU16String(pageFile.u16string()), "BMP")) return fail(u"page file");
+  if (AppInfo.LogoFile.empty() || !fs::is_regular_file(fs::path(AppInfo.LogoFile), ec)) {
+    // Without a logo the cache image is the page file itself.
+    if (!fs::copy_file(pageFile, cacheFile, fs::copy_options::overwrite_existing, ec)) return fail(u"cache image");
+  } else {
+    platform::TBitmap32 bmp(opaque.width(), opaque.height());
+    const QImage pixels = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t* bits = bmp.Bits();
+    if (!bits || pixels.isNull()) return fail(u"cache image");
+    for (int y = 0; y < pixels.height(); ++y)
+      std::memcpy(bits + y * bmp.Stride(), pixels.constScanLine(y), static_cast<std::size_t>(pixels.width()) * 4);
+    DrawLogo(bmp, AppInfo);
+    if (!bmp.SaveToFile(cacheFile)) return fail(u"cache image");
   }
   NoteFileList.push_back(name);
   CacheNoteList.push_back(name);

@@ -122,6 +122,7 @@ TfrmTiffImport::TfrmTiffImport(IImportBoard& board, fs::path spoolFolder, QWidge
 
 TfrmTiffImport::~TfrmTiffImport() {
   FShutDown = true;
+  if (FImporting) QGuiApplication::restoreOverrideCursor();
   CloseTiff();
 }
 
@@ -364,6 +365,9 @@ void TfrmTiffImport::Done() {
   FShowing = false;
   hide();
   SetWaitingLook();
+  // The board takes the activation back, and with it its floating menu,
+  // which steps aside while another window of the board's is active.
+  if (QWidget* boardWindow = FBoard.Window()) boardWindow->activateWindow();
   if (!FQueue.empty()) {
     const TArrival next = FQueue.front();
     FQueue.pop_front();
