@@ -46,18 +46,68 @@ double ShownShare(QWidget* w) {
   return static_cast<double>(same) / (static_cast<double>(own.width()) * own.height());
 }
 
+// Counts the changes of the program's activation and focus. Any of them
+// puts off a hint that is waiting to show (as a click does), until the
+// pointer moves again.
+class TActivationCount : public QObject {
+ public:
+  TActivationCount() { qApp->installEventFilter(this); }
+  ~TActivationCount() override { qApp->removeEventFilter(this); }
+  int Count = 0;
+  // Hint requests the program made and pointer moves it heard, to say
+  // where a hint that never showed got lost.
+  int Tips = 0, Moves = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ActivationChange:
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::ApplicationStateChange:
+        ++Count;
+        break;
+      case QEvent::ToolTip:
+        ++Tips;
+        break;
+      case QEvent::MouseMove:
+        ++Moves;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
 // Rests the pointer on the widget's point and expects its hint on the
-// screen with the text.
+// screen with the text. When the activation changed (a window that the
+// last click hid or showed settling) while the hint was due, the hand
+// moves once more, as a person's would.
 void ExpectHint(QWidget* w, QPoint local, const QString& text, const char* what) {
   ASSERT_FALSE(text.isEmpty()) << what << " has no hint to show";
   ASSERT_TRUE(Exposed(w->window())) << what << " is not on the screen";
   const QPoint global = w->mapToGlobal(local);
-  XMove(global + QPoint(2, 2));
-  XMove(global);
-  EXPECT_TRUE(WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 15000))
-      << what << ": "
-      << (QToolTip::isVisible() ? "the hint shown reads " + QToolTip::text().toStdString()
-                                : std::string("no hint shows"));
+  TActivationCount changes;
+  bool shown = false;
+  int rests = 0;
+  while (rests < 3) {
+    ++rests;
+    const int before = changes.Count;
+    XMove(global + QPoint(2, 2));
+    XMove(global);
+    shown = WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 10000);
+    if (shown || changes.Count == before) break;
+  }
+  EXPECT_TRUE(shown) << what << ": "
+                     << (QToolTip::isVisible() ? "the hint shown reads " + QToolTip::text().toStdString()
+                                               : std::string("no hint shows"))
+                     << " (" << rests << " rests; activation changes " << changes.Count << ", hint requests "
+                     << changes.Tips << ", pointer moves " << changes.Moves << "; active window "
+                     << (QApplication::activeWindow()
+                             ? QApplication::activeWindow()->objectName().toStdString()
+                             : "none")
+                     << ")";
   QWidget* tip = ShownTip();
   ASSERT_NE(tip, nullptr) << what;
   double share = 0;
