@@ -102,6 +102,11 @@ TEST_F(VirtualPrinter, EveryPageOfAMultiPageTiffPictureIsPrinted) {
   EXPECT_TRUE(NearColour(PageFile(2).pixelColor(960, 540), Qt::red));
   EXPECT_TRUE(NearColour(PageFile(3).pixelColor(960, 540), Qt::green));
   EXPECT_TRUE(NearColour(PageFile(4).pixelColor(960, 540), Qt::blue));
+  // Each sheet turned with its picture: the portrait sheets are narrow on
+  // the board, the landscape one wide.
+  EXPECT_EQ(PageFile(2).pixelColor(400, 540), QColor(Qt::white));
+  EXPECT_TRUE(NearColour(PageFile(3).pixelColor(400, 540), Qt::green));
+  EXPECT_EQ(PageFile(4).pixelColor(400, 540), QColor(Qt::white));
   EXPECT_EQ(b.CurrNote(), 2);
 }
 
