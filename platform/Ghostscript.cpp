@@ -169,7 +169,14 @@ std::vector<std::u16string> TiffArguments(const fs::path& pdf, const fs::path& t
 }
 
 std::vector<std::u16string> JoinArguments(const std::vector<fs::path>& pdfs, const fs::path& output) {
-  std::vector<std::u16string> args{u"-q",          u"-dSAFER", u"-dBATCH", u"-dNOPAUSE", u"-sDEVICE=pdfwrite",
+  // The prepress settings keep the pages' pictures at print resolution
+  // instead of the screen-sized defaults.
+  std::vector<std::u16string> args{u"-q",
+                                   u"-dSAFER",
+                                   u"-dBATCH",
+                                   u"-dNOPAUSE",
+                                   u"-sDEVICE=pdfwrite",
+                                   u"-dPDFSETTINGS=/prepress",
                                    u"-sOutputFile=" + GhostscriptOutputName(output)};
   for (const fs::path& pdf : pdfs) args.push_back(Utf16(pdf));
   return args;
