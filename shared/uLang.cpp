@@ -113,6 +113,7 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 262, u"The notes could not be printed: %s. The pages before it were printed."},
     {u"Messages", 263, u"The PDF file could not be made: %s. No file was written, and an earlier file of that name is unchanged."},
     {u"Messages", 264, u"The picture %s cannot be read."},
+    {u"Messages", 265, u"\"Yes\" finishes the video file of the screen, \"No\" throws it away, \"Cancel\" goes on recording."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -373,12 +374,12 @@ constexpr TLangText kTexts[] = {
     {u"SelRecType", 1701, u"Audio Recording"},
     {u"SelRecType", 1702, u"Video Recording"},
     {u"SelRecType", 1703, u"Screen Recording"},
-    {u"SelRecType", 1704, u""},
-    {u"SelRecType", 1705, u""},
-    {u"SelRecType", 1706, u""},
-    {u"SelRecType", 1707, u""},
-    {u"SelRecType", 1709, u""},
-    {u"SelRecType", 1710, u""},
+    {u"SelRecType", 1704, u"Test"},
+    {u"SelRecType", 1705, u"Stop Test"},
+    {u"SelRecType", 1706, u"Camera Test"},
+    {u"SelRecType", 1707, u"Camera"},
+    {u"SelRecType", 1709, u"Microphone Test"},
+    {u"SelRecType", 1710, u"Microphone"},
     // ShowImportMsg
     {u"ShowImportMsg", 1900, u"How to Import Document"},
     {u"ShowImportMsg", 1901, u"Do not Show Again"},
@@ -412,7 +413,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 360);
+static_assert(kTextCount == 361);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.
