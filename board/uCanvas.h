@@ -231,6 +231,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void WMDisplayChange(platform::TMessage& message);
   void CloseSpotAndWarp();
   void mnuVkClick();
+  // The settings dialog (board/canvas/Settings.cpp): run on a copy of the
+  // settings, and on OK the changes applied from the old record to the new.
+  void mnuConfigClick();
+  void ApplySettings(const TInfo& Before, const TInfo& After);
   // The camera preview was visible when the desktop mode began.
   bool ViewPreviewVideo = false;
   // A region captured in desktop mode waits to be selected on return.

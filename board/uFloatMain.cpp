@@ -282,6 +282,7 @@ void TfrmFloatMain::CreateMenu() {
   forward(mnuSaveNote, &TfrmCanvas::mnuSaveNoteClick);
   forward(mnuPrintNote, &TfrmCanvas::mnuPrintNoteClick);
   forward(mnuVk, &TfrmCanvas::mnuVkClick);
+  forward(mnuConfig, &TfrmCanvas::mnuConfigClick);
   forward(mnuLeft, &TfrmCanvas::mnuLeftClick);
   forward(mnuRight, &TfrmCanvas::mnuRightClick);
   forward(mnuTop, &TfrmCanvas::mnuTopClick);
@@ -291,11 +292,11 @@ void TfrmFloatMain::CreateMenu() {
   });
   connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
 
-  // The spotlight, the screen shade, the multi-user mode, uploading and the
-  // settings dialog come with their own work; until then the board keeps
-  // their items disabled whatever its state would enable.
+  // The spotlight, the screen shade, the multi-user mode and uploading come
+  // with their own work; until then the board keeps their items disabled
+  // whatever its state would enable.
   for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4,
-                        mnuSendFile, mnuConfig}) {
+                        mnuSendFile}) {
     if (frmCanvas)
       frmCanvas->AddUnavailableCommand(item);
     else

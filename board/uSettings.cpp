@@ -14,9 +14,8 @@ std::u16string Str(const std::filesystem::path& p) { return p.u16string(); }
 
 int InRange(int value, int low, int high, int fallback) { return value >= low && value <= high ? value : fallback; }
 
-// The pen widths the settings dialog offers.
-constexpr int kMinPenWidth = 1;
-constexpr int kMaxPenWidth = 10;
+constexpr std::u16string_view kDefaultVideoProfile = u"Profile 320x240 300K.prx";
+constexpr std::u16string_view kDefaultAudioProfile = u"Profile 32K Stereo.prx";
 
 void MakeFolder(const std::filesystem::path& p) {
   std::error_code ec;
@@ -28,6 +27,14 @@ void MakeFolder(const std::filesystem::path& p) {
 int ValidToolPos(int stored, bool remember) {
   const int v = remember ? (stored & 0xFF) : stored;
   return v >= 0 && v <= static_cast<int>(TToolPosition::fpMulti) ? stored : 5;
+}
+
+// A profile is read from the profile folders beside the program by its
+// name: only a plain file name may come from the file, never a path that
+// leads elsewhere.
+bool IsPlainProfileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  return name.find_first_of(u"/\\:") == std::u16string_view::npos;
 }
 
 }  // namespace
@@ -67,10 +74,13 @@ void LoadConfig(const std::filesystem::path& folder, int primaryScreenWidth, TIn
   info.ContentsType = InRange(ini.ReadInteger(u"Record", u"ContentsType", 3), 0, 3, 3);
   info.VideoDevice = ini.ReadInteger(u"Record", u"VideoDevice", 0);
   info.InputType = ini.ReadInteger(u"Record", u"InputType", 0);
-  info.VideoProfile = ini.ReadString(u"Record", u"VideoProfile", u"Profile 320x240 300K.prx");
-  if (info.VideoProfile.empty()) info.VideoProfile = u"Profile 320x240 300K.prx";
+  info.VideoProfile = ini.ReadString(u"Record", u"VideoProfile", kDefaultVideoProfile);
+  if (!IsPlainProfileName(info.VideoProfile)) info.VideoProfile = kDefaultVideoProfile;
   info.AudioDevice = ini.ReadInteger(u"Record", u"AudioDevice", 0);
-  info.AudioProfile = ini.ReadString(u"Record", u"AudioProfile", u"Profile 32K Stereo.prx");
+  info.AudioProfile = ini.ReadString(u"Record", u"AudioProfile", kDefaultAudioProfile);
+  // An empty audio profile stays empty: the recording then uses the
+  // default sound format.
+  if (!info.AudioProfile.empty() && !IsPlainProfileName(info.AudioProfile)) info.AudioProfile = kDefaultAudioProfile;
   info.VideoPos = InRange(ini.ReadInteger(u"Record", u"VideoPos", 3), 0, 3, 3);
   info.UseDVAudio = ini.ReadBool(u"Record", u"UseDVAudio", false);
 

@@ -12,6 +12,11 @@
 
 namespace veltra {
 
+// The pen widths the settings dialog offers; the file's are taken only in
+// this range.
+constexpr int kMinPenWidth = 1;
+constexpr int kMaxPenWidth = 10;
+
 // What the writer takes from the live board besides the record.
 struct TLiveSettings {
   int FloatingX = 0;  // current position of the floating tool window

@@ -70,6 +70,7 @@ class TVideoCap {
   // (a test standing in a device that cannot open) supplies its own.
   using TDeviceSource = std::function<std::vector<platform::TCaptureDevice>(platform::TCaptureDeviceKind)>;
   void SetDeviceSource(TDeviceSource Source) { FDeviceSource = std::move(Source); }
+  [[nodiscard]] const TDeviceSource& DeviceSource() const { return FDeviceSource; }
 
   // Writing binds the device of that index in its list. An index that names
   // no device is stored with no device bound.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <deque>
@@ -28,6 +29,7 @@ struct Script {
   bool fromEnvironment = false;
   std::deque<int> answers;
   std::deque<std::optional<std::u16string>> paths;
+  std::deque<std::function<void(QDialog&)>> steps;
   std::vector<TShownDialog> shown;
 };
 
@@ -215,6 +217,7 @@ void TDialogScript::Begin() {
   s.active = true;
   s.answers.clear();
   s.paths.clear();
+  s.steps.clear();
   s.shown.clear();
 }
 
@@ -224,20 +227,53 @@ void TDialogScript::End() {
   s.active = false;
   s.answers.clear();
   s.paths.clear();
+  s.steps.clear();
   s.shown.clear();
 }
 
-int ExecDialog(QDialog& dialog) {
+std::optional<std::u16string> FolderDialog(QWidget* owner, std::u16string_view title, std::u16string_view initialDir) {
   Script& s = TheScript();
   {
     std::lock_guard lock(s.mutex);
     if (s.active) {
-      s.shown.push_back({dialog.windowTitle().toStdU16String(), std::u16string(), 0, false});
-      if (s.answers.empty()) return IDCANCEL;
-      const int answer = s.answers.front();
-      s.answers.pop_front();
-      return answer == IDOK ? IDOK : IDCANCEL;
+      s.shown.push_back({std::u16string(title), u"", 0, true});
+      if (s.paths.empty()) return std::nullopt;
+      auto path = s.paths.front();
+      s.paths.pop_front();
+      return path;
     }
+  }
+  const QString chosen = QFileDialog::getExistingDirectory(OwnerOrActive(owner),
+                                                           QString::fromStdU16String(std::u16string(title)),
+                                                           QString::fromStdU16String(std::u16string(initialDir)));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.toStdU16String();
+}
+
+int ExecDialog(QDialog& dialog) {
+  Script& s = TheScript();
+  std::function<void(QDialog&)> step;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.active) {
+      s.shown.push_back({dialog.windowTitle().toStdU16String(), std::u16string(), 0, false});
+      if (!s.steps.empty()) {
+        step = std::move(s.steps.front());
+        s.steps.pop_front();
+      } else if (s.answers.empty()) {
+        return IDCANCEL;
+      } else {
+        const int answer = s.answers.front();
+        s.answers.pop_front();
+        return answer == IDOK ? IDOK : IDCANCEL;
+      }
+    }
+  }
+  if (step) {
+    QTimer::singleShot(0, &dialog, [&dialog, step = std::move(step)] {
+      step(dialog);
+      if (dialog.isVisible()) dialog.reject();
+    });
   }
   return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
@@ -258,6 +294,12 @@ void TDialogScript::AnswerFileDialog(std::optional<std::u16string> path) {
   Script& s = TheScript();
   std::lock_guard lock(s.mutex);
   s.paths.push_back(std::move(path));
+}
+
+void TDialogScript::StepOnDialog(std::function<void(QDialog&)> step) {
+  Script& s = TheScript();
+  std::lock_guard lock(s.mutex);
+  s.steps.push_back(std::move(step));
 }
 
 std::vector<TShownDialog> TDialogScript::Shown() {

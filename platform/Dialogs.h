@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ std::optional<std::u16string> FileDialog(QWidget* owner, const TFileDialogOption
 // their own.
 std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOptions& options);
 
+// A folder chosen in the system's folder dialog, or nothing when the user
+// cancelled. Under a script it takes the next queued file-dialog answer.
+std::optional<std::u16string> FolderDialog(QWidget* owner, std::u16string_view title, std::u16string_view initialDir);
+
 // Runs a modal dialog of the program's own and returns IDOK when it was
 // accepted, else IDCANCEL. Under a script the dialog is not shown: it is
 // recorded with its title and takes the next queued message-box answer.
@@ -78,6 +83,11 @@ class TDialogScript {
   static bool Active();
   static void AnswerMessageBox(int result);
   static void AnswerFileDialog(std::optional<std::u16string> path);
+  // The next dialog ExecDialog runs is shown, modal, and the step runs on
+  // it: it sets controls and ends the dialog as a user would (its own OK or
+  // Cancel button), and the dialog's own result is the answer. A dialog the
+  // step leaves open is cancelled.
+  static void StepOnDialog(std::function<void(QDialog&)> step);
   static std::vector<TShownDialog> Shown();
 };
 

@@ -225,7 +225,7 @@ std::optional<float> TEndpointVolume::GetMasterVolumeLevelScalar() const {
   if (!session.Ready()) return std::nullopt;
   const auto state = QueryDevice(session, kind_, device_);
   if (!state || !pa_cvolume_valid(&state->volume)) return std::nullopt;
-  const double level = static_cast<double>(pa_cvolume_avg(&state->volume)) / PA_VOLUME_NORM;
+  const double level = static_cast<double>(pa_cvolume_max(&state->volume)) / PA_VOLUME_NORM;
   return static_cast<float>(std::clamp(level, 0.0, 1.0));
 }
 
@@ -236,7 +236,12 @@ bool TEndpointVolume::SetMasterVolumeLevelScalar(float level) {
   if (!state) return false;
   const double clamped = std::clamp(static_cast<double>(level), 0.0, 1.0);
   pa_cvolume volume = state->volume;
-  pa_cvolume_set(&volume, volume.channels, static_cast<pa_volume_t>(std::lround(clamped * PA_VOLUME_NORM)));
+  const auto target = static_cast<pa_volume_t>(std::lround(clamped * PA_VOLUME_NORM));
+  // A device turned all the way down has no balance left to keep.
+  if (pa_cvolume_max(&volume) == PA_VOLUME_MUTED)
+    pa_cvolume_set(&volume, volume.channels, target);
+  else
+    pa_cvolume_scale(&volume, target);
   SuccessFlag flag;
   pa_operation* op =
       kind_ == TEndpointKind::ekRender

@@ -36,11 +36,13 @@ class TEndpointVolume {
   TEndpointKind Kind() const { return kind_; }
   const std::string& DeviceName() const { return device_; }
 
-  // The average volume of the device's channels as a fraction of its normal
+  // The volume of the device's loudest channel as a fraction of its normal
   // volume, limited to 0..1; empty when the server no longer answers or the
   // device is gone.
   [[nodiscard]] std::optional<float> GetMasterVolumeLevelScalar() const;
-  // Sets every channel to the level (limited to 0..1); false on failure.
+  // Makes the loudest channel the level (limited to 0..1) and scales the
+  // others with it, so a balance set between the channels stays; false on
+  // failure.
   [[nodiscard]] bool SetMasterVolumeLevelScalar(float level);
 
   [[nodiscard]] std::optional<bool> GetMute() const;

@@ -22,9 +22,10 @@ void TfrmCanvas::WireMainMenu() {
   connect(mnuSaveNote, &QAction::triggered, this, [this] { mnuSaveNoteClick(); });
   connect(mnuPrintNote, &QAction::triggered, this, [this] { mnuPrintNoteClick(); });
   connect(mnuVk, &QAction::triggered, this, [this] { mnuVkClick(); });
+  connect(mnuConfig, &QAction::triggered, this, [this] { mnuConfigClick(); });
   // Commands of features the board does not have: shown, but never
   // clickable into nothing.
-  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuConfig, mnuSendFile,
+  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuSendFile,
                         mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
     AddUnavailableCommand(item);
   WireObjectCommands();

@@ -236,8 +236,8 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   frmFloatZoom = FloatZoom.get();
   FloatMain = std::make_unique<TfrmFloatMain>();
   frmFloatMain = FloatMain.get();
-  for (QAction* item : {FloatMain->mnuSpotlight, FloatMain->mnuWarpScreen, FloatMain->mnuConfig,
-                        FloatMain->mnuSendFile, FloatMain->mnuMultiUser})
+  for (QAction* item : {FloatMain->mnuSpotlight, FloatMain->mnuWarpScreen, FloatMain->mnuSendFile,
+                        FloatMain->mnuMultiUser})
     AddUnavailableCommand(item);
   // 11.
   FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);

@@ -576,14 +576,14 @@ TEST_F(FloatMain, ItemsOfFeaturesTheBoardLacksAreDisabledAndStaySo) {
   TfrmFloatMain& m = StartFloating();
   TfrmCanvas& b = *board;
   const std::vector<QAction*> lacking = {m.mnuSpotlight,  m.mnuWarpScreen, m.mnuMultiUser, m.mnuMultiUser2,
-                                         m.mnuMultiUser3, m.mnuMultiUser4, m.mnuSendFile,  m.mnuConfig};
+                                         m.mnuMultiUser3, m.mnuMultiUser4, m.mnuSendFile};
   for (QAction* a : lacking) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     b.SetCommandEnabled(a, true);  // what the board does when a recording ends
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   }
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
-                     m.mnuVk, m.mnuPosition, m.mnuLeft, m.mnuRight, m.mnuTop, m.mnuBottom, m.mnuClose})
+                     m.mnuVk, m.mnuPosition, m.mnuLeft, m.mnuRight, m.mnuTop, m.mnuBottom, m.mnuConfig, m.mnuClose})
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_FALSE(m.mnuFloating->isEnabled()) << "the tool bar floats already";
 }
