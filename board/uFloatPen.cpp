@@ -24,8 +24,7 @@ TfrmFloatPen::TfrmFloatPen(QWidget* owner)
   btnMoveAll->OnClick = [this](TPngImageButton* b) { btnMoveAllClick(b); };
   btnSwapMode->OnClick = [this](TPngImageButton* b) { btnSwapModeClick(b); };
   btnSwapModeInteligent->OnClick = [this](TPngImageButton* b) { btnSwapModeClick(b); };
-  // The board cannot hand the screen to the desktop modes yet.
-  btnSwapMode->setEnabled(false);
+  // The intelligent mode has no window yet.
   btnSwapModeInteligent->setEnabled(false);
 }
 

@@ -42,6 +42,10 @@ bool HandOverToRunningBoard(const std::u16string& path) {
 }
 
 int RunBoard(int argc, char** argv) {
+  // The desktop mode shapes its window, grabs the pointer and hands clicks
+  // on through the X server: on a Wayland desktop the board runs through
+  // XWayland, unless the platform is chosen explicitly.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Veltra"));

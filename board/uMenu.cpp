@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kKorean = 1042;
 
-// Window mode and intelligent mode belong to the desktop mode; until the
-// board can switch into it their buttons stay disabled.
-bool WindowModesAvailable() {
-  return false;
-}
-
 bool IsColourKind(int kind) {
   return kind == 2 || (kind >= 8 && kind <= 11);
 }
@@ -133,7 +127,8 @@ bool ButtonAvailable(int kind, int number, const TBoardHooks& hooks) {
     case 5:
       return static_cast<bool>(hooks.SetZoom);
     case 7:
-      return WindowModesAvailable();
+      // The window mode; the intelligent mode has no window yet.
+      return number == 1;
     default:
       return true;
   }

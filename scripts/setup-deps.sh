@@ -12,7 +12,7 @@ PACKAGES=(
   libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript
   libreoffice-impress  # office documents become pages; the tests of that route skip without it
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
-  openbox xdotool x11-utils x11-xserver-utils libx11-dev
+  openbox xdotool x11-utils x11-xserver-utils libx11-dev libxcb-shape0-dev libxcb-xtest0-dev
   chromium
   clang libclang-rt-dev  # make fuzz: libFuzzer and clang's sanitizers
 )

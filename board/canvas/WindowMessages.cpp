@@ -3,6 +3,7 @@
 #include "board/uCanvas.h"
 
 
+#include "board/desktop/uWinMode.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -73,13 +74,16 @@ void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
       FloatMain->show();
       platform::RaiseWindow(FloatMain.get());
     }
+    // In the desktop mode its window goes back on top.
+    if (FClassState == TClassState::csWinMode && frmWinMode && !frmWinMode->bShowMessageBox &&
+        !frmWinMode->Capturing())
+      platform::RaiseWindow(frmWinMode);
     return;
   }
   if (floating) {
     FloatMain->hide();
     CloseFloatingSubWindows();
   }
-  // The desktop-mode window comes with its own issue; nothing to raise yet.
 }
 
 void TfrmCanvas::CloseFloatingSubWindows() {

@@ -13,7 +13,11 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/uCanvas.h"
+#include "board/desktop/DesktopMode.h"
+#include "board/desktop/uWinMode.h"
 #include "board/uFloatMain.h"
+#include "board/uGallery.h"
+#include "board/uMenu.h"
 #include "board/uPreviewVideo.h"
 #include "platform/WindowOrder.h"
 #include "shared/uMath.h"
@@ -199,55 +203,84 @@ void ScalePagePictures(const std::vector<TPageScale>& pages) {
 // ---------------------------------------------------------------- window state
 
 void TfrmCanvas::SetWindowMode(int Kind) {
-  // The desktop mode has no window yet; its buttons, strip and menu item
-  // are disabled, so only a stray call arrives here.
-  WriteTrace(u"SetWindowMode " + QString::number(Kind).toStdU16String() +
-             u": the desktop mode is not available");
+  for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR}) {
+    if (Kind == 2)
+      SetButtonSkin(b, u"WINMODEInteligent", u"WINMODEInteligent_Over", u"", u"WINMODEInteligent_Down");
+    else
+      SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
+    b->Tag = Kind;
+  }
+  LoadButtonHints();
+  btnSwapModeClick();
 }
 
 void TfrmCanvas::btnSwapModeClick() {
-  WriteTrace(u"btnSwapModeClick: the desktop mode is not available");
+  if (FClassState == TClassState::csNoteDraw) {
+    // Only the window mode has its window so far.
+    if (btnSwapMode->Tag == 2) {
+      WriteTrace(u"btnSwapModeClick: the intelligent mode is not available");
+      return;
+    }
+    if (FToolPosition == TToolPosition::fpFloating) SavedBoardPos = TPoint{x(), y()};
+    SetClassState(TClassState::csWinMode);
+  } else if (FClassState == TClassState::csWinMode) {
+    SetClassState(TClassState::csNoteDraw);
+  }
 }
 
 void TfrmCanvas::SetClassState(TClassState state) {
   // A new document writes csNoteDraw while the board draws: only a real
   // change of state moves windows.
   const TClassState previous = FClassState;
-  FClassState = state;
   if (state == previous) return;
   if (state == TClassState::csWinMode) {
+    // The board steps aside only for a desktop-mode window that is there
+    // to bring it back.
     EnterDesktopMode();
   } else if (state == TClassState::csNoteDraw) {
+    FClassState = state;
     ReturnToNoteDraw();
+  } else {
+    FClassState = state;
   }
 }
 
 void TfrmCanvas::EnterDesktopMode() {
+  const int kind = btnSwapMode->Tag == 2 ? 2 : 1;
   if (FBGScale != 1.0) {
     if (Hooks.SetZoom)
       Hooks.SetZoom(4);
     else
       ZoomBackTo100();
   }
+  // The window that brings the board back comes first.
+  if (!OpenDesktopWindow(*this, kind)) {
+    WriteTrace(u"EnterDesktopMode: the desktop-mode window could not be made");
+    return;
+  }
+  FClassState = TClassState::csWinMode;
   hide();
   if (FloatMain) FloatMain->hide();
+  if (frmMenu) frmMenu->Close();
   if (frmPreviewVideo && frmPreviewVideo->isVisible()) {
     frmPreviewVideo->hide();
     ViewPreviewVideo = true;
   }
   if (FToolPosition == TToolPosition::fpFloating) CloseFloatingSubWindows();
-  // The clip-art gallery comes with its own feature; GalleryWasVisible stays
-  // as it is.
+  if (frmGallery && frmGallery->isVisible()) {
+    GalleryWasVisible = true;
+    frmGallery->close();
+  }
   CloseSpotAndWarp();
-  // The desktop-mode window, which covers the screen from here on and asks
-  // for csNoteDraw when it ends, comes with the desktop mode itself.
-  SendDriverNotice(btnSwapMode->Tag == 2 ? 1 : 0);
+  if (frmWinMode) platform::RaiseWindow(frmWinMode);
+  SendDriverNotice(kind == 2 ? 1 : 0);
 }
 
 void TfrmCanvas::ReturnToNoteDraw() {
   // A change of the screens while the board was away is taken first; the
   // return then goes on as any other.
   const bool screenChanged = BoardBoundsOnScreen().size() != QSize(OldFormWidth, OldFormHeight);
+  CloseDesktopWindow();
   try {
     if (FBGScale != 1.0) {
       if (Hooks.SetZoom)
@@ -274,7 +307,13 @@ void TfrmCanvas::ReturnToNoteDraw() {
         break;
     }
     if (FToolPosition == TToolPosition::fpFloating) move(SavedBoardPos.X, SavedBoardPos.Y);
-    if (GalleryWasVisible) GalleryWasVisible = false;
+    if (GalleryWasVisible) {
+      GalleryWasVisible = false;
+      if (frmGallery) {
+        frmGallery->show();
+        platform::RaiseWindow(frmGallery.get());
+      }
+    }
     if (SelCaptured) {
       SetEventKind(TEventKind::ekSelect);
       if (MemBMP && !MasterLists[0].empty())
@@ -307,8 +346,8 @@ void TfrmCanvas::WMDisplayChange(platform::TMessage&) {
   switch (FClassState) {
     case TClassState::csWinMode:
     case TClassState::csWinDraw:
-      // The desktop-mode window, which would be laid over the new screen
-      // here, comes with the desktop mode; the board follows on its return.
+      // The board follows on its return.
+      FitDesktopWindow(*this);
       break;
     case TClassState::csNoteDraw:
       // Only a new size is worth rewriting every page; the bars still

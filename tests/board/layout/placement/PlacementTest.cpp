@@ -6,6 +6,7 @@
 #include <QImageReader>
 
 #include "board/canvas/PageNames.h"
+#include "board/desktop/uWinMode.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
@@ -225,15 +226,24 @@ TEST_F(Placement, LeavingTheProgramHidesTheFloatingWindowsAndComingBackShowsTheD
   EXPECT_FALSE(b.FloatColor->isVisible()) << "the rings stay closed until asked for";
 }
 
-TEST_F(Placement, TheDesktopModeCannotBeStartedUntilItExists) {
+TEST_F(Placement, TheWindowModeStartsWithItsWindowAndTheIntelligentModeWaitsForItsOwn) {
   TfrmCanvas& b = StartBoard();
   for (TPngImageButton* button : {b.btnSwapMode, b.btnSwapModeLR, b.btnSwapModeUp, b.btnSwapModeUpLR})
-    EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_FALSE(b.mnuSwapMode->isEnabled());
+  b.SetWindowMode(2);
+  EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_FALSE(frmWinMode);
   b.SetWindowMode(1);
+  EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
+  EXPECT_FALSE(b.isVisible());
+  ASSERT_TRUE(frmWinMode);
+  EXPECT_TRUE(frmWinMode->isVisible());
   b.btnSwapModeClick();
   EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
   EXPECT_TRUE(b.isVisible());
+  EXPECT_FALSE(frmWinMode);
 }
 
 // ---------------------------------------------------------------- moving the whole page

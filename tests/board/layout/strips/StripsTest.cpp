@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "board/startup/BoardFixture.h"
+#include "board/desktop/uWinMode.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
 #include "board/uMenu_User2.h"
@@ -233,18 +234,6 @@ const TStripCase kStripCases[] = {
      true,
      1,
      [](TfrmCanvas& b) { EXPECT_EQ(b.EventKind(), TEventKind::ekSelect); }},
-    {"WindowModesAreDisabledUntilTheDesktopModeExists",
-     0,
-     7,
-     TToolPosition::fpLeft,
-     Downward(2),
-     2 * 36 + 8,
-     {u"WinMode", u"WINMODEInteligent"},
-     false,
-     {u"Window mode", u"Intelligente Mode"},
-     false,
-     1,
-     [](TfrmCanvas& b) { EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw); }},
     {"PenWidthsFromTheRightBar", 0, 24, TToolPosition::fpRight, Downward(10), 10 * 36 + 8, kWidths, false,
      kWidthHints, true, 7,
      [](TfrmCanvas& b) {
@@ -416,6 +405,29 @@ TEST_F(Strips, DuringAScreenRecordingTheWindowModeStripHoldsOnlyTheWindowMode) {
   b.StoreRecState(TRecState::rcNone);
   forms[0]->SetMenuKind(7);
   EXPECT_EQ(TagsTopDown(*forms[0]), (std::vector<int>{2, 1}));
+}
+
+TEST_F(Strips, TheWindowModeStartsFromItsStripWhileTheIntelligentModeWaitsForItsWindow) {
+  TfrmCanvas& b = StartAt(TToolPosition::fpLeft);
+  TfrmMenu& strip = *forms[0];
+  Open(b, strip, 7);
+  EXPECT_EQ(TagsTopDown(strip), Downward(2));
+  EXPECT_TRUE(Dressed(Button(strip, 1), u"WinMode", u"WinMode_down", u"WinMode_over"));
+  EXPECT_EQ(Button(strip, 1)->Hint(), "Window mode");
+  EXPECT_EQ(Button(strip, 2)->Hint(), "Intelligente Mode");
+  EXPECT_TRUE(Button(strip, 1)->isEnabled());
+  EXPECT_FALSE(Button(strip, 2)->isEnabled());
+  QTest::mouseClick(Button(strip, 2), Qt::LeftButton, {}, QPoint(20, 18));
+  EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
+  QTest::mouseClick(Button(strip, 1), Qt::LeftButton, {}, QPoint(20, 18));
+  EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
+  EXPECT_FALSE(b.isVisible());
+  ASSERT_TRUE(frmWinMode);
+  EXPECT_TRUE(frmWinMode->isVisible());
+  EXPECT_EQ(frmWinMode->Tag, 1);
+  b.SetClassState(TClassState::csNoteDraw);
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_FALSE(frmWinMode);
 }
 
 TEST_F(Strips, FeaturesTheBoardOffersEnableTheirButtons) {

@@ -1,0 +1,35 @@
+// The board's side of the desktop mode: the desktop-mode window made for a
+// stay and closed at its end, and the screen capture that turns the desktop,
+// with what was drawn over it, into a new page after the current one.
+#pragma once
+
+#include <string>
+
+namespace veltra {
+
+class TfrmCanvas;
+class TfrmWinMode;
+
+// Frees the window of an earlier stay and makes the window of this one (Tag
+// 1 window mode), laid over the screen, on top and shown. Null when it could
+// not be made; the board then stays as it is.
+TfrmWinMode* OpenDesktopWindow(TfrmCanvas& Board, int Tag);
+// Closes the present stay's window, if any.
+void CloseDesktopWindow();
+// Fits the window to the screen again after the screens changed.
+void FitDesktopWindow(TfrmCanvas& Board);
+
+// Hides every window of the program, takes the screen when it is clear and
+// makes it a page (with the strokes drawn over the desktop replayed onto
+// it), then returns to the board. The work goes on in later turns of the
+// event loop; a second capture asked for meanwhile is ignored.
+void DoCapture(TfrmCanvas& Board, bool bDrawPen);
+[[nodiscard]] bool CaptureRunning();
+
+// The framed screenshot as a new page file in the work folder: its name, or
+// empty when the screen could not be taken or the file not written. The
+// board's page bitmap holds the page with the logo afterwards, its eraser
+// background the page without it.
+std::u16string DesktopCapture(TfrmCanvas& Board);
+
+}  // namespace veltra

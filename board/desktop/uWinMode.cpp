@@ -1,0 +1,364 @@
+#include "board/desktop/uWinMode.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "board/desktop/uCaptureSelection.h"
+#include "platform/Resources.h"
+#include "platform/WindowOrder.h"
+#include "platform/WindowShape.h"
+#include "shared/BitmapRgn.h"
+#include "shared/PngImageButton.h"
+#include "shared/uEvent_43.h"
+#include "shared/uLang.h"
+#include "shared/uTrace.h"
+#include "shared/uTypes.h"
+
+namespace veltra {
+
+namespace {
+
+constexpr int kPanelWidth = 84;
+constexpr int kPanelHeight = 1080;
+constexpr int kParkedShowing = 15;  // pixels of a parked panel left on the screen
+constexpr int kSlideSteps = 35;
+constexpr int kSlideMs = 10;
+
+}  // namespace
+
+// ---------------------------------------------------------------- panel
+
+TWinModePanel::TWinModePanel(QWidget* parent) : QWidget(parent) {
+  resize(kPanelWidth, kPanelHeight);
+}
+
+void TWinModePanel::SetBackground(const QImage& picture) {
+  FBackground = picture;
+  Recut();
+  update();
+}
+
+void TWinModePanel::Recut() {
+  FShape = QRegion();
+  if (FBackground.isNull()) {
+    FShape = QRegion(rect());
+  } else {
+    const QImage scaled = FBackground.size() == size()
+                              ? FBackground
+                              : FBackground.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (const auto region = CreateRegionFromBitmap(scaled))
+      for (const QRect& r : region->Rects) FShape += r;
+  }
+  setMask(FShape.isEmpty() ? QRegion(0, 0, 1, 1) : FShape);
+}
+
+void TWinModePanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Recut();
+}
+
+void TWinModePanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!FBackground.isNull()) p.drawImage(rect(), FBackground);
+}
+
+void TWinModePanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && OnBackgroundPress) OnBackgroundPress();
+}
+
+// ---------------------------------------------------------------- window
+
+TfrmWinMode::TfrmWinMode(TWinModeBoard board, int tag)
+    : TToolForm(u"TfrmWinMode", nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      Board(std::move(board)) {
+  Tag = tag;
+  frmWinMode = this;
+  setWindowTitle(QStringLiteral("Veltra"));
+  // Only the shape is shown; what lies outside it is never seen.
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAutoFillBackground(false);
+
+  pnlToolL = new TWinModePanel(this);
+  pnlToolR = new TWinModePanel(this);
+  pnlToolL->OnBackgroundPress = [this] { Image1MouseDown(); };
+  pnlToolR->OnBackgroundPress = [this] { Image2MouseDown(); };
+  auto button = [](TWinModePanel* panel, int left) {
+    auto* b = new TPngImageButton(panel);
+    b->move(left, 0);
+    return b;
+  };
+  btnCaptureL = button(pnlToolL, 12);
+  btnSelCaptureL = button(pnlToolL, 12);
+  btnRestoreL = button(pnlToolL, 12);
+  btnCaptureR = button(pnlToolR, 32);
+  btnSelCaptureR = button(pnlToolR, 32);
+  btnRestoreR = button(pnlToolR, 32);
+  for (TPngImageButton* b : {btnCaptureL, btnCaptureR}) {
+    SetButtonSkin(b, u"capture", u"capture_over", u"capture_Down");
+    b->OnClick = [this](TPngImageButton*) { btnCaptureRClick(); };
+  }
+  for (TPngImageButton* b : {btnSelCaptureL, btnSelCaptureR}) {
+    SetButtonSkin(b, u"regioncapture", u"regioncapture_over", u"regioncapture_Down");
+    b->OnClick = [this](TPngImageButton*) { btnSelCaptureRClick(); };
+  }
+  for (TPngImageButton* b : {btnRestoreL, btnRestoreR}) {
+    SetButtonSkin(b, u"BlackBoard", u"BlackBoard_over", u"BlackBoard_Down");
+    b->OnClick = [this](TPngImageButton*) { btnRestoreRClick(); };
+  }
+
+  // A new stay in desktop mode starts with nothing drawn over the desktop.
+  WinMasterList.clear();
+  WinDetailList.clear();
+  WinFreePenList.clear();
+  WinEraserPointList.clear();
+
+  tmrTopMost = std::make_unique<QTimer>();
+  tmrTopMost->setInterval(1000);
+  QObject::connect(tmrTopMost.get(), &QTimer::timeout, this, [this] { KeepOnTop(); });
+  tmrSelCapture = std::make_unique<QTimer>();
+  tmrSelCapture->setInterval(100);
+  tmrSelCapture->setSingleShot(true);
+  QObject::connect(tmrSelCapture.get(), &QTimer::timeout, this, [this] { StartRegionCapture(); });
+  FSlideTimer = std::make_unique<QTimer>();
+  FSlideTimer->setInterval(kSlideMs);
+  QObject::connect(FSlideTimer.get(), &QTimer::timeout, this, [this] { SlideStep(); });
+
+  OnMessage(platform::WM_USER + 109, [this](platform::TMessage&) { WMRegionCaptured(); });
+}
+
+TfrmWinMode::~TfrmWinMode() {
+  if (frmWinMode == this) frmWinMode = nullptr;
+}
+
+void TfrmWinMode::SetButtonSkin(TPngImageButton* Button, std::u16string_view Normal, std::u16string_view Over,
+                                std::u16string_view Down) {
+  Button->SetPngNormal(platform::LoadPngResource(Normal));
+  Button->SetPngEnter(platform::LoadPngResource(Over));
+  Button->SetPngPress(platform::LoadPngResource(Down));
+  Button->update();
+}
+
+int TfrmWinMode::RightEdge() const {
+  const platform::TScreenMetrics s = Board.Screen ? Board.Screen() : platform::CurrentScreenMetrics();
+  const bool dual = s.MonitorCount > 1 && Board.UseDual && Board.UseDual();
+  return dual ? s.DesktopWidth : s.Width;
+}
+
+void TfrmWinMode::FormSetting() {
+  for (TPngImageButton* b : {btnCaptureL, btnCaptureR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 902)));
+  for (TPngImageButton* b : {btnSelCaptureL, btnSelCaptureR})
+    b->SetHint(QString::fromStdU16String(Lang(u"Hint", 954)));
+  for (TPngImageButton* b : {btnRestoreL, btnRestoreR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 958)));
+  AlignBtnsForWinMode();
+  pnlToolL->SetBackground(platform::LoadPngResource(u"winmodetoolbarL_s"));
+  pnlToolR->SetBackground(platform::LoadPngResource(u"winmodetoolbarR_s"));
+  UpdateShape();
+}
+
+void TfrmWinMode::AlignBtnsForWinMode() {
+  const platform::TScreenMetrics s = Board.Screen ? Board.Screen() : platform::CurrentScreenMetrics();
+  for (TWinModePanel* p : {pnlToolL, pnlToolR}) {
+    p->resize(kPanelWidth, kPanelHeight);
+    p->move(p->x(), (s.Height - kPanelHeight) / 2);
+  }
+  ParkPanels();
+  for (TPngImageButton* b : {btnCaptureL, btnCaptureR}) b->move(b->x(), 545);
+  for (TPngImageButton* b : {btnSelCaptureL, btnSelCaptureR}) b->move(b->x(), 583);
+  for (TPngImageButton* b : {btnRestoreL, btnRestoreR}) b->move(b->x(), 622);
+  UpdateShape();
+}
+
+bool TfrmWinMode::Parked() const {
+  return pnlToolR->x() == RightEdge() - kParkedShowing && pnlToolL->x() == kParkedShowing - kPanelWidth;
+}
+
+void TfrmWinMode::ParkPanels() {
+  FSlideTimer->stop();
+  FSlidePanel = nullptr;
+  pnlToolR->move(RightEdge() - kParkedShowing, pnlToolR->y());
+  pnlToolL->move(kParkedShowing - kPanelWidth, pnlToolL->y());
+  UpdateShape();
+}
+
+QRegion TfrmWinMode::VisibleShape() const {
+  QRegion shape;
+  for (const TWinModePanel* p : {pnlToolL, pnlToolR})
+    if (p->isVisibleTo(this)) shape += p->Shape().translated(p->pos());
+  return shape.intersected(rect());
+}
+
+void TfrmWinMode::UpdateShape() {
+  const QRegion shape = VisibleShape();
+  platform::SetWindowShape(this, shape, shape);
+}
+
+bool TfrmWinMode::Sliding() const {
+  return FSlideTimer->isActive();
+}
+
+void TfrmWinMode::StartSlide(TWinModePanel* panel, int step, int target) {
+  FSlidePanel = panel;
+  FSlideStep = step;
+  FSlideTarget = target;
+  FSlideTimer->start();
+  SlideStep();
+}
+
+void TfrmWinMode::SlideStep() {
+  if (!FSlidePanel) {
+    FSlideTimer->stop();
+    return;
+  }
+  const int x = FSlidePanel->x() + FSlideStep;
+  const bool done = FSlideStep > 0 ? x >= FSlideTarget : x <= FSlideTarget;
+  FSlidePanel->move(done ? FSlideTarget : x, FSlidePanel->y());
+  UpdateShape();
+  if (done) {
+    FSlideTimer->stop();
+    FSlidePanel = nullptr;
+  }
+}
+
+void TfrmWinMode::Image1MouseDown() {
+  pnlToolR->move(RightEdge() - kParkedShowing, pnlToolR->y());
+  if (pnlToolL->x() == kParkedShowing - kPanelWidth) {
+    // In 35 steps of 2 pixels, -68 to 0, one step at each tick.
+    pnlToolL->move(pnlToolL->x() - 1, pnlToolL->y());
+    StartSlide(pnlToolL, 2, 0);
+  }
+  UpdateShape();
+}
+
+void TfrmWinMode::Image2MouseDown() {
+  pnlToolL->move(kParkedShowing - kPanelWidth, pnlToolL->y());
+  if (pnlToolR->x() == RightEdge() - kParkedShowing) StartSlide(pnlToolR, -2, RightEdge() - kPanelWidth);
+  UpdateShape();
+}
+
+void TfrmWinMode::btnCaptureRClick() {
+  if (Board.DoCapture) Board.DoCapture();
+}
+
+void TfrmWinMode::btnRestoreRClick() {
+  try {
+    if (Board.BackToBoard) Board.BackToBoard();
+  } catch (const std::exception& e) {
+    WriteTrace(u"btnRestoreRClick: " + QString::fromUtf8(e.what()).toStdU16String());
+  }
+}
+
+void TfrmWinMode::btnSelCaptureRClick() {
+  ParkPanels();
+  StartRegionCapture();
+}
+
+void TfrmWinMode::StartRegionCapture() {
+  if (FCapturing) return;
+  FCapturing = true;
+  tmrTopMost->stop();
+  hide();
+  // The desktop below repaints before it is frozen: the picture is taken
+  // once the X server has had a moment to expose it.
+  QTimer::singleShot(100, this, [this] {
+    const platform::TScreenMetrics s = Board.Screen ? Board.Screen() : platform::CurrentScreenMetrics();
+    const bool dual = s.MonitorCount > 1 && Board.UseDual && Board.UseDual();
+    const QRect desktop =
+        dual ? QRect(s.DesktopLeft, s.DesktopTop, s.DesktopWidth, s.DesktopHeight) : QRect(0, 0, s.Width, s.Height);
+    CaptureMonitor = 0;
+    int result = 0;
+    {
+      TCaptureRectForm form(desktop);
+      form.setModal(true);
+      result = form.exec();
+      if (result == QDialog::Accepted) SelCaptureBmp = form.RectBitmap().convertToFormat(QImage::Format_RGB32);
+    }
+    FCapturing = false;
+    show();
+    platform::RaiseWindow(this);
+    tmrTopMost->start();
+    if (result == QDialog::Accepted)
+      platform::PostMessage(Handle(), platform::WM_USER + 109, 0, 0);
+  });
+}
+
+void TfrmWinMode::WMRegionCaptured() {
+  struct TCursorBack {
+    ~TCursorBack() {
+      while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+  } cursorBack;
+  bShowMessageBox = true;
+  const int answer = Board.Ask ? Board.Ask(Lang(u"Messages", 135), 3) : 2;
+  bShowMessageBox = false;
+  auto insert = [this] {
+    if (SelCaptureBmp.isNull() || SelCaptureBmp.width() <= 0) return;
+    const std::filesystem::path file =
+        std::filesystem::path(TempPath) / std::filesystem::path(DateTimeToFileStamp(QDateTime::currentDateTime()) + u".jpg");
+    if (!SaveBitmapAsJpeg(SelCaptureBmp, file)) {
+      WriteTrace(u"WMRegionCaptured: cannot write " + file.u16string());
+      return;
+    }
+    if (Board.InsertPicture) Board.InsertPicture(file.u16string());
+  };
+  if (answer == 6) {
+    insert();
+    tmrSelCapture->start();
+  } else if (answer == 7) {
+    insert();
+    if (Board.BackToBoard) Board.BackToBoard();
+  } else {
+    show();
+    platform::RaiseWindow(this);
+  }
+}
+
+void TfrmWinMode::KeepOnTop() {
+  if (bShowMessageBox || FCapturing || !isVisible()) return;
+  if (QGuiApplication::modalWindow()) return;
+  platform::RaiseWindow(this);
+}
+
+void TfrmWinMode::CloseByBoard() {
+  tmrTopMost->stop();
+  tmrSelCapture->stop();
+  FSlideTimer->stop();
+  FClosingByBoard = true;
+  close();
+}
+
+void TfrmWinMode::closeEvent(QCloseEvent* event) {
+  if (FClosingByBoard) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // Closed from the task bar: back to the board, which then ends the program.
+  event->ignore();
+  btnRestoreRClick();
+  QCoreApplication::processEvents();
+  if (Board.CloseProgram) Board.CloseProgram();
+}
+
+bool TfrmWinMode::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      if (!bShowMessageBox) platform::RaiseWindow(this);
+      break;
+    case QEvent::WindowDeactivate:
+      // Window mode: the teacher went to the desktop; the panels step aside.
+      if (Tag == 1 && !FCapturing) ParkPanels();
+      break;
+    default:
+      break;
+  }
+  return TToolForm::event(event);
+}
+
+}  // namespace veltra

@@ -1,0 +1,27 @@
+// The shape of a top-level window on the X server: the part of the window
+// that is drawn (the rest shows what lies below, with or without a
+// compositing manager) and the part that takes the pointer (elsewhere the
+// pointer reaches the windows below). The desktop mode's overlay is shaped
+// to its panels and its ink so that the desktop stays in sight and in use.
+#pragma once
+
+#include <QRegion>
+
+class QWidget;
+
+namespace veltra::platform {
+
+// True when shapes reach the X server (Qt's xcb platform with the SHAPE
+// extension). Elsewhere the calls below fall back to the widget's mask,
+// which only clips painting.
+[[nodiscard]] bool HasWindowShapes();
+
+// Sets both shapes of the window, in window coordinates. The window gets
+// its native window first when it has none yet.
+void SetWindowShape(QWidget* window, const QRegion& drawn, const QRegion& input);
+
+// Adds a rectangle to the drawn shape only: a cheap step for each piece of
+// ink, whatever has been drawn before.
+void AddToDrawnShape(QWidget* window, const QRect& rect);
+
+}  // namespace veltra::platform

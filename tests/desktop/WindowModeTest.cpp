@@ -1,0 +1,300 @@
+// The desktop mode's window mode on a real X server, over another program
+// that stands for the desktop: the board steps aside for a window of which
+// only the parked panels show and take the pointer; a click beside them
+// reaches the program below; a panel slides in from its grip; the capture
+// button makes a framed page of the screen after the current page; the
+// region capture cuts a rectangle from the frozen screen and puts it on the
+// page, whatever way it was dragged, and each answer of its question does
+// what it says; back to the board, the board is as it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImageReader>
+#include <QTimer>
+#include <QWindow>
+
+#include "DesktopStandIn.h"
+#include "board/canvas/PageNames.h"
+#include "board/desktop/DesktopMode.h"
+#include "board/desktop/uCaptureSelection.h"
+#include "board/desktop/uWinMode.h"
+#include "board/uCanvas.h"
+#include "platform/Dialogs.h"
+#include "shared/PngImageButton.h"
+#include "shared/uTypes.h"
+#include "support/TestSupport.h"
+#include "support/XServer.h"
+
+namespace veltra::test {
+namespace {
+
+constexpr QSize kScreen(1280, 800);
+// Where a panel's parts lie on this screen: panels are 1080 high and
+// centred, so their tops are 140 pixels above the screen.
+constexpr int kPanelTop = (800 - 1080) / 2;
+
+QPoint Centre(QWidget* w) {
+  return w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2));
+}
+
+bool Near(QColor a, QColor b, int tolerance = 6) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A board over the stand-in, in window mode by a click on its swap button.
+class DesktopWindowMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPrivateXServer()) return;
+    standIn = std::make_unique<TDesktopStandIn>();
+    ASSERT_TRUE(standIn->Ready());
+    ResetGlobals();
+    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{FreshDir("settings"), FreshDir("program")});
+    board->show();
+    ASSERT_TRUE(WaitUntil([&] { return board->windowHandle() && board->windowHandle()->isExposed(); }, 20000));
+    // The bar at the bottom, where the swap button is at hand.
+    board->mnuBottomClick();
+    platform::TDialogScript::Begin();
+  }
+  void TearDown() override {
+    if (!OnPrivateXServer()) return;
+    platform::TDialogScript::End();
+    board.reset();
+    standIn.reset();
+  }
+
+  void EnterWindowMode() {
+    ASSERT_TRUE(board->btnSwapMode->isVisible() || board->btnSwapModeLR->isVisible());
+    TPngImageButton* swap = board->btnSwapMode->isVisible() ? board->btnSwapMode : board->btnSwapModeLR;
+    ASSERT_TRUE(swap->isEnabled());
+    XClick(Centre(swap));
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible() && !board->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode->windowHandle()->isExposed(); }, 20000));
+  }
+
+  // Presses the right panel's grip and waits until the panel is out.
+  void SlideRightPanelIn() {
+    XClick(QPoint(kScreen.width() - 7, kPanelTop + 600));
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode->pnlToolR->x() == kScreen.width() - 84; }, 20000));
+  }
+
+  std::unique_ptr<TDesktopStandIn> standIn;
+  std::unique_ptr<TfrmCanvas> board;
+};
+
+TEST_F(DesktopWindowMode, OnlyTheParkedPanelsShowAndTheDesktopTakesTheClicksBesideThem) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("DesktopWindowMode.OnlyTheParkedPanelsShowAndTheDesktopTakesTheClicksBesideThem",
+                        {kScreen, {}});
+    return;
+  }
+  EnterWindowMode();
+  TfrmWinMode& w = *frmWinMode;
+  EXPECT_EQ(w.Tag, 1);
+  EXPECT_EQ(w.geometry(), QRect(QPoint(0, 0), kScreen));
+  EXPECT_EQ(w.pnlToolL->geometry(), QRect(-69, kPanelTop, 84, 1080));
+  EXPECT_EQ(w.pnlToolR->geometry(), QRect(1265, kPanelTop, 84, 1080));
+  EXPECT_EQ(w.btnCaptureR->y(), 545);
+  EXPECT_EQ(w.btnSelCaptureR->y(), 583);
+  EXPECT_EQ(w.btnRestoreR->y(), 622);
+  EXPECT_EQ(w.btnCaptureL->x(), 12);
+  EXPECT_EQ(w.btnCaptureR->x(), 32);
+
+  // The screen shows the desktop everywhere but on the two grips.
+  const QImage root = RootPicture();
+  for (QPoint at : {QPoint(640, 400), QPoint(20, 300), QPoint(1250, 700), QPoint(3, 20), QPoint(1276, 780)})
+    EXPECT_TRUE(Near(root.pixelColor(at), TDesktopStandIn::ColorAt(at))) << at.x() << "," << at.y();
+  for (QPoint at : {QPoint(7, kPanelTop + 600), QPoint(1272, kPanelTop + 600)})
+    EXPECT_FALSE(Near(root.pixelColor(at), TDesktopStandIn::ColorAt(at))) << at.x() << "," << at.y();
+
+  // A click beside the panels reaches the program below.
+  XClick(QPoint(640, 400));
+  EXPECT_TRUE(WaitUntil([&] { return standIn->Events().contains("release 640 400"); }, 20000));
+  EXPECT_TRUE(standIn->Events().contains("press 640 400"));
+
+  // The left grip slides its panel in; its buttons then show and take clicks.
+  XClick(QPoint(7, kPanelTop + 600));
+  ASSERT_TRUE(WaitUntil([&] { return w.pnlToolL->x() == 0 && !w.Sliding(); }, 20000));
+  EXPECT_EQ(w.pnlToolR->x(), 1265);
+  const QImage out = RootPicture();
+  EXPECT_FALSE(Near(out.pixelColor(30, kPanelTop + 560), TDesktopStandIn::ColorAt(QPoint(30, 0))));
+
+  // Back to the board by its button.
+  XClick(Centre(w.btnRestoreL));
+  ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && !frmWinMode; }, 20000));
+  EXPECT_EQ(board->ClassState(), TClassState::csNoteDraw);
+  EXPECT_EQ(standIn->Events().filter("press").size(), 1);
+}
+
+TEST_F(DesktopWindowMode, TheCaptureButtonMakesAFramedPageOfTheScreenAfterTheCurrentPage) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("DesktopWindowMode.TheCaptureButtonMakesAFramedPageOfTheScreenAfterTheCurrentPage",
+                        {kScreen, {}});
+    return;
+  }
+  // Two pages, the first one shown, zoomed in.
+  board->LoadNote(2);
+  board->SetCurrNote(1);
+  board->LoadCurrNote();
+  const std::u16string secondPage = NoteFileList[1];
+  board->SetZoom(1);
+  ASSERT_NE(board->BGScale(), 1.0);
+  EnterWindowMode();
+  EXPECT_EQ(board->BGScale(), 1.0);
+  SlideRightPanelIn();
+  XClick(Centre(frmWinMode->btnCaptureR));
+  ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && NoteFileList.size() == 3; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return !CaptureRunning(); }, 20000));
+
+  EXPECT_EQ(board->CurrNote(), 2);
+  EXPECT_EQ(NoteFileList[2], secondPage);
+  EXPECT_EQ(CacheNoteList.size(), 3u);
+  const auto file = std::filesystem::path(WorkArea) / std::filesystem::path(NoteFileList[1]);
+  QImage page(QString::fromStdU16String(file.u16string()));
+  ASSERT_EQ(page.size(), kScreen);
+  // The desktop inside, the translucent dark frame 15 pixels along the edges,
+  // none of the program's windows.
+  EXPECT_TRUE(Near(page.pixelColor(640, 400), TDesktopStandIn::ColorAt(QPoint(640, 400))));
+  EXPECT_TRUE(Near(page.pixelColor(1240, 450), TDesktopStandIn::ColorAt(QPoint(1240, 450))))
+      << "the panel was captured";
+  auto framed = [](QColor under) {
+    const double a = 150.0 / 255;
+    return QColor(int(82 * a + under.red() * (1 - a) + 0.5), int(84 * a + under.green() * (1 - a) + 0.5),
+                  int(84 * a + under.blue() * (1 - a) + 0.5));
+  };
+  for (QPoint at : {QPoint(5, 400), QPoint(14, 400), QPoint(640, 3), QPoint(1275, 400), QPoint(640, 795)})
+    EXPECT_TRUE(Near(page.pixelColor(at), framed(TDesktopStandIn::ColorAt(at)), 3)) << at.x() << "," << at.y();
+  EXPECT_TRUE(Near(page.pixelColor(16, 400), TDesktopStandIn::ColorAt(QPoint(16, 400))));
+
+  // The page change is recorded, undo has nothing to take back.
+  ASSERT_FALSE(MasterLists[0].empty());
+  const TEventMaster& last = *MasterLists[0].back();
+  EXPECT_EQ(last.Kind, TEventKind::ekNoteChange);
+  EXPECT_EQ(last.NoteName, RecordName(NoteFileList[1]));
+  EXPECT_EQ(last.Scale, 1.0f);
+  EXPECT_TRUE(board->UndoList.empty());
+  EXPECT_EQ(board->ClassState(), TClassState::csNoteDraw);
+  EXPECT_FALSE(frmWinMode);
+}
+
+// Runs a step on the region capture's form once it is on the screen.
+void OnCaptureForm(std::function<void(TCaptureRectForm&)> step) {
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* form = dynamic_cast<TCaptureRectForm*>(w);
+          form && form->isVisible() && form->windowHandle() && form->windowHandle()->isExposed()) {
+        timer->stop();
+        timer->deleteLater();
+        step(*form);
+        return;
+      }
+  });
+  timer->start();
+}
+
+std::vector<std::filesystem::path> CapturedFiles() {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TempPath)))
+    if (e.path().extension() == ".jpg") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::size_t ImagesOnPages() {
+  std::size_t n = 0;
+  for (const auto& EM : MasterLists[0]) n += EM->Kind == TEventKind::ekImage;
+  return n;
+}
+
+TEST_F(DesktopWindowMode, ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWayItWasDragged) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("DesktopWindowMode.ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWayItWasDragged",
+                        {kScreen, {}});
+    return;
+  }
+  EnterWindowMode();
+  SlideRightPanelIn();
+  // Yes: the region goes in and the next capture follows; No: the second
+  // region goes in and the board comes back.
+  platform::TDialogScript::AnswerMessageBox(6);
+  platform::TDialogScript::AnswerMessageBox(7);
+  QImage first, second;
+  OnCaptureForm([&](TCaptureRectForm& form) {
+    EXPECT_FALSE(frmWinMode->isVisible());
+    XDrag(QPoint(100, 100), QPoint(300, 180));
+    WaitUntil([&] { return !form.isVisible(); }, 20000);
+    first = form.RectBitmap();
+    OnCaptureForm([&](TCaptureRectForm& again) {
+      XDrag(QPoint(300, 180), QPoint(100, 100));
+      WaitUntil([&] { return !again.isVisible(); }, 20000);
+      second = again.RectBitmap();
+    });
+  });
+  XClick(Centre(frmWinMode->btnSelCaptureR));
+  ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && !frmWinMode; }, 40000));
+
+  ASSERT_EQ(first.size(), QSize(200, 80));
+  EXPECT_EQ(first, second);
+  for (QPoint at : {QPoint(0, 0), QPoint(199, 79), QPoint(30, 40)})
+    EXPECT_TRUE(Near(first.pixelColor(at), TDesktopStandIn::ColorAt(at + QPoint(100, 100))));
+  const auto files = CapturedFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(ReadFile(files[0]), ReadFile(files[1]));
+  EXPECT_EQ(ImagesOnPages(), 2u);
+  // Back on the board, the region put in last is selected.
+  EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
+  EXPECT_FALSE(SelectionList.empty());
+  const auto shown = platform::TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, u"Do you want to continue region capture?");
+}
+
+TEST_F(DesktopWindowMode, AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer(
+        "DesktopWindowMode.AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas", {kScreen, {}});
+    return;
+  }
+  EnterWindowMode();
+  SlideRightPanelIn();
+  // A click: OK with nothing in it; the question comes all the same, and
+  // Cancel keeps the desktop mode.
+  platform::TDialogScript::AnswerMessageBox(2);
+  bool formDone = false;
+  OnCaptureForm([&](TCaptureRectForm& form) {
+    XClick(QPoint(400, 300));
+    WaitUntil([&] { return !form.isVisible(); }, 20000);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.RectBitmap().isNull());
+    formDone = true;
+  });
+  XClick(Centre(frmWinMode->btnSelCaptureR));
+  ASSERT_TRUE(WaitUntil([&] { return formDone && platform::TDialogScript::Shown().size() == 1; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 20000));
+  EXPECT_FALSE(board->isVisible());
+  EXPECT_EQ(ImagesOnPages(), 0u);
+
+  // The right button: Cancel at once, no question, the window back.
+  formDone = false;
+  OnCaptureForm([&](TCaptureRectForm& form) {
+    XClick(QPoint(400, 300), 3);
+    WaitUntil([&] { return !form.isVisible(); }, 20000);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    formDone = true;
+  });
+  SlideRightPanelIn();
+  XClick(Centre(frmWinMode->btnSelCaptureR));
+  ASSERT_TRUE(WaitUntil([&] { return formDone && frmWinMode && frmWinMode->isVisible(); }, 30000));
+  EXPECT_EQ(platform::TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(ImagesOnPages(), 0u);
+  EXPECT_TRUE(CapturedFiles().empty());
+  // The desktop still takes clicks beside the panels.
+  XClick(QPoint(640, 400));
+  EXPECT_TRUE(WaitUntil([&] { return standIn->Events().contains("release 640 400"); }, 20000));
+}
+
+}  // namespace
+}  // namespace veltra::test
