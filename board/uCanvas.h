@@ -472,9 +472,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void ChooseRecordingKind();
   // Stops, saves the contents file and, with OfferPlayback, offers to play it.
   void StopRecording(bool OfferPlayback = true);
-  // The close query's question about a running audio or camera recording:
-  // Yes stops and saves it, No gives it up, Cancel keeps it running and the
-  // board open (false).
+  // The close query's question about a running recording of any kind: Yes
+  // stops and saves it (a screen recording's video file is finished and
+  // offered to play), No gives it up, Cancel keeps it running and the board
+  // open (false).
   bool ConfirmCloseRecording();
   void StopScreenRecording();
   // Hands the finished screen recording to the desktop's video program;

@@ -17,7 +17,8 @@ TfrmPreviewVideo::TfrmPreviewVideo(QWidget* owner)
 }
 
 void TfrmPreviewVideo::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // Whichever button goes down drags the window: a pen's side button or a
+  // board's pointer driver need not report the left one.
   FDragging = true;
   FDragPoint = event->globalPosition().toPoint();
 }
@@ -30,7 +31,8 @@ void TfrmPreviewVideo::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TfrmPreviewVideo::mouseReleaseEvent(QMouseEvent* event) {
-  FDragging = false;
+  // The drag ends with the last button let go.
+  if (event->buttons() == Qt::NoButton) FDragging = false;
   QWidget::mouseReleaseEvent(event);
 }
 

@@ -291,7 +291,7 @@ void TfrmCanvas::ChooseRecordingKind() {
       !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
                          [this](std::u16string_view text) { DisplayMsg(std::u16string(text), 16, kOk); }))
     return;
-  auto dialog = std::make_unique<TfrmSelRecType>(this);
+  auto dialog = std::make_unique<TfrmSelRecType>(this, FProgramFolder);
   dialog->rbAudio->setChecked(true);
   dialog->rbVideo->setChecked(videoPossible);
   SetFormFloat();
@@ -859,16 +859,40 @@ void TfrmCanvas::IgnoreVLTRecording() {
 }
 
 bool TfrmCanvas::ConfirmCloseRecording() {
-  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return true;
+  const bool screen =
+      FRecState == TRecState::rcScreenRecording || FRecState == TRecState::rcPauseScreenRecording;
+  if (!screen && FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return true;
   // The recording holds still while the question is open.
-  const bool wasRunning = FRecState == TRecState::rcRecording;
-  if (wasRunning) FVideoCap->PauseCapture();
+  const bool wasRunning = FRecState == TRecState::rcRecording || FRecState == TRecState::rcScreenRecording;
+  // A screen recording keeps its own count of the time: it must not count
+  // the question's time either.
+  const int screenCounter = FCounter;
+  if (wasRunning && screen) {
+    if (PauseEncProc) PauseEncProc();
+    StopRecTimer();
+  } else if (wasRunning) {
+    FVideoCap->PauseCapture();
+  }
   // Its own words, not those of the project's question that may follow:
   // the teacher must tell the recording from the project.
-  const int answer =
-      DisplayMsg(Lang(u"Messages", 246) + u"\r\n\r\n" + Lang(u"Messages", 247), kQuestion, kYesNoCancel);
+  const int answer = DisplayMsg(Lang(u"Messages", 246) + u"\r\n\r\n" + Lang(u"Messages", screen ? 265 : 247),
+                                kQuestion, kYesNoCancel);
   if (answer == kYes) {
-    StopRecording(false);
+    if (screen) {
+      // The video file is finished now, not when the encoder library is let
+      // go, and the teacher may watch it.
+      StopScreenRecording();
+    } else {
+      StopRecording(false);
+    }
+    return true;
+  }
+  if (answer == kNo && screen) {
+    if (EndEncProc) EndEncProc();
+    StopRecTimer();
+    SetRecState(TRecState::rcStop);
+    std::error_code ec;
+    fs::remove(fs::path(ScreenRecFileName), ec);
     return true;
   }
   if (answer == kNo) {
@@ -881,7 +905,20 @@ bool TfrmCanvas::ConfirmCloseRecording() {
     if (!folder.empty()) fs::remove_all(folder, ec);
     return true;
   }
-  if (wasRunning) FVideoCap->ResumeCapture();
+  if (wasRunning && screen) {
+    if (ResumeEncProc) ResumeEncProc();
+    try {
+      StartRecTimer();
+      FCounter = screenCounter;
+    } catch (const std::exception& e) {
+      // Without its clock the recording cannot be told from a stopped one:
+      // it ends with its file whole.
+      WriteTrace(u"Screen recording clock did not start again: " + Text(e.what()));
+      StopScreenRecording();
+    }
+  } else if (wasRunning) {
+    FVideoCap->ResumeCapture();
+  }
   return false;
 }
 
