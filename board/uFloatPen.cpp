@@ -24,8 +24,6 @@ TfrmFloatPen::TfrmFloatPen(QWidget* owner)
   btnMoveAll->OnClick = [this](TPngImageButton* b) { btnMoveAllClick(b); };
   btnSwapMode->OnClick = [this](TPngImageButton* b) { btnSwapModeClick(b); };
   btnSwapModeInteligent->OnClick = [this](TPngImageButton* b) { btnSwapModeClick(b); };
-  // The intelligent mode has no window yet.
-  btnSwapModeInteligent->setEnabled(false);
 }
 
 void TfrmFloatPen::btnSelectClick(TPngImageButton* Sender) {

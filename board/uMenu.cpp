@@ -126,9 +126,6 @@ bool ButtonAvailable(int kind, int number, const TBoardHooks& hooks) {
       return true;
     case 5:
       return static_cast<bool>(hooks.SetZoom);
-    case 7:
-      // The window mode; the intelligent mode has no window yet.
-      return number == 1;
     default:
       return true;
   }

@@ -252,13 +252,9 @@ void TfrmCanvas::WireLayout() {
   connect(mnuLeft, &QAction::triggered, this, [this] { mnuLeftClick(); });
   connect(mnuRight, &QAction::triggered, this, [this] { mnuRightClick(); });
   connect(mnuFloating, &QAction::triggered, this, [this] { mnuFloatingClick(); });
-  // The window mode is there; the strip offers it, with the intelligent
-  // mode shown disabled until that has its window.
-  for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR}) {
+  // The swap buttons start the window mode until a strip chooses.
+  for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR})
     if (b->Tag != 2) b->Tag = 1;
-    b->setEnabled(true);
-  }
-  for (TPngImageButton* b : {btnSwapModeUp, btnSwapModeUpLR}) b->setEnabled(true);
   mnuSwapMode->setEnabled(false);
 
   OnMessage(platform::WM_DISPLAYCHANGE, [this](platform::TMessage& m) { WMDisplayChange(m); });

@@ -216,11 +216,6 @@ void TfrmCanvas::SetWindowMode(int Kind) {
 
 void TfrmCanvas::btnSwapModeClick() {
   if (FClassState == TClassState::csNoteDraw) {
-    // Only the window mode has its window so far.
-    if (btnSwapMode->Tag == 2) {
-      WriteTrace(u"btnSwapModeClick: the intelligent mode is not available");
-      return;
-    }
     if (FToolPosition == TToolPosition::fpFloating) SavedBoardPos = TPoint{x(), y()};
     SetClassState(TClassState::csWinMode);
   } else if (FClassState == TClassState::csWinMode) {

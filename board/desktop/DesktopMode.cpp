@@ -125,6 +125,14 @@ TfrmWinMode* OpenDesktopWindow(TfrmCanvas& Board, int Tag) {
   };
   link.Screen = [board] { return board ? board->Screen() : platform::CurrentScreenMetrics(); };
   link.UseDual = [] { return AppInfo.UseDual; };
+  link.PenColor = [board] { return board ? board->PenColor() : PenColors[0]; };
+  link.SetPenColor = [board](TColor c) {
+    if (board) board->SetPenColor(c);
+  };
+  link.ChangePenWidthRes = [board] {
+    if (board) board->ChangePenWidthRes();
+  };
+  link.ConfirmAllEraser = [] { return AppInfo.ConfirmAllEraser; };
   auto* window = new TfrmWinMode(std::move(link), Tag);
   // The window goes with the board at the latest.
   QObject::connect(&Board, &QObject::destroyed, window, [window] { delete window; });
@@ -149,7 +157,7 @@ void FitDesktopWindow(TfrmCanvas& Board) {
   frmWinMode->setGeometry(WindowBounds(Board));
   frmWinMode->show();
   platform::RaiseWindow(frmWinMode);
-  frmWinMode->AlignBtnsForWinMode();
+  frmWinMode->AlignBtns();
 }
 
 bool CaptureRunning() {

@@ -6,19 +6,23 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "board/desktop/uCaptureSelection.h"
+#include "platform/GdiPlus.h"
 #include "platform/Resources.h"
 #include "platform/WindowOrder.h"
 #include "platform/WindowShape.h"
 #include "shared/BitmapRgn.h"
+#include "shared/KeltTracker.h"
 #include "shared/PngImageButton.h"
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
+#include "shared/uSmoothPen.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 
@@ -101,6 +105,15 @@ TfrmWinMode::TfrmWinMode(TWinModeBoard board, int tag)
   btnCaptureR = button(pnlToolR, 32);
   btnSelCaptureR = button(pnlToolR, 32);
   btnRestoreR = button(pnlToolR, 32);
+  btnColorL = button(pnlToolL, 12);
+  btnPenWidthL = button(pnlToolL, 12);
+  btnEraserL = button(pnlToolL, 12);
+  btnEraseAllL = button(pnlToolL, 12);
+  btnColorR = button(pnlToolR, 32);
+  btnPenWidthR = button(pnlToolR, 32);
+  btnEraserR = button(pnlToolR, 32);
+  btnEraseAllR = button(pnlToolR, 32);
+  CreateInteligentControls();
   for (TPngImageButton* b : {btnCaptureL, btnCaptureR}) {
     SetButtonSkin(b, u"capture", u"capture_over", u"capture_Down");
     b->OnClick = [this](TPngImageButton*) { btnCaptureRClick(); };
@@ -132,9 +145,11 @@ TfrmWinMode::TfrmWinMode(TWinModeBoard board, int tag)
   QObject::connect(FSlideTimer.get(), &QTimer::timeout, this, [this] { SlideStep(); });
 
   OnMessage(platform::WM_USER + 109, [this](platform::TMessage&) { WMRegionCaptured(); });
+  FClock.start();
 }
 
 TfrmWinMode::~TfrmWinMode() {
+  KillHook();
   if (frmWinMode == this) frmWinMode = nullptr;
 }
 
@@ -157,10 +172,34 @@ void TfrmWinMode::FormSetting() {
   for (TPngImageButton* b : {btnSelCaptureL, btnSelCaptureR})
     b->SetHint(QString::fromStdU16String(Lang(u"Hint", 954)));
   for (TPngImageButton* b : {btnRestoreL, btnRestoreR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 958)));
-  AlignBtnsForWinMode();
-  pnlToolL->SetBackground(platform::LoadPngResource(u"winmodetoolbarL_s"));
-  pnlToolR->SetBackground(platform::LoadPngResource(u"winmodetoolbarR_s"));
+  for (TPngImageButton* b : {btnEraseAllL, btnEraseAllR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 931)));
+  for (TPngImageButton* b : {btnEraserL, btnEraserR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 962)));
+  for (TPngImageButton* b : {btnPenWidthL, btnPenWidthR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 921)));
+  for (TPngImageButton* b : {btnColorL, btnColorR}) b->SetHint(QString::fromStdU16String(Lang(u"Hint", 963)));
+  if (Tag == 2) {
+    SetPenColorSkin(Board.PenColor ? Board.PenColor() : PenColors[0]);
+    SetPenWidthSkin(CurrPenWidth);
+    AlignBtnsForInteligent();
+    SetEraserSkin(EraserMode);
+    pnlToolL->SetBackground(platform::LoadPngResource(u"winmodetoolbarL_B"));
+    pnlToolR->SetBackground(platform::LoadPngResource(u"winmodetoolbarR_B"));
+  } else {
+    AlignBtnsForWinMode();
+    pnlToolL->SetBackground(platform::LoadPngResource(u"winmodetoolbarL_s"));
+    pnlToolR->SetBackground(platform::LoadPngResource(u"winmodetoolbarR_s"));
+  }
+  DoubleClickTime = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  dFirstTime = 0;
+  dSecondTime = 0;
   UpdateShape();
+  // The pointer is taken once the window is on the screen (show).
+}
+
+void TfrmWinMode::AlignBtns() {
+  if (Tag == 2)
+    AlignBtnsForInteligent();
+  else
+    AlignBtnsForWinMode();
 }
 
 void TfrmWinMode::AlignBtnsForWinMode() {
@@ -173,6 +212,9 @@ void TfrmWinMode::AlignBtnsForWinMode() {
   for (TPngImageButton* b : {btnCaptureL, btnCaptureR}) b->move(b->x(), 545);
   for (TPngImageButton* b : {btnSelCaptureL, btnSelCaptureR}) b->move(b->x(), 583);
   for (TPngImageButton* b : {btnRestoreL, btnRestoreR}) b->move(b->x(), 622);
+  for (TPngImageButton* b : {btnColorL, btnColorR, btnPenWidthL, btnPenWidthR, btnEraserL, btnEraserR,
+                             btnEraseAllL, btnEraseAllR})
+    b->hide();
   UpdateShape();
 }
 
@@ -192,12 +234,16 @@ QRegion TfrmWinMode::VisibleShape() const {
   QRegion shape;
   for (const TWinModePanel* p : {pnlToolL, pnlToolR})
     if (p->isVisibleTo(this)) shape += p->Shape().translated(p->pos());
+  for (const QWidget* p : {pnlColor, pnlPenWidth, pnlEraser})
+    if (p->isVisibleTo(this)) shape += p->mask().isEmpty() ? QRegion(p->geometry()) : p->mask().translated(p->pos());
   return shape.intersected(rect());
 }
 
 void TfrmWinMode::UpdateShape() {
-  const QRegion shape = VisibleShape();
-  platform::SetWindowShape(this, shape, shape);
+  const QRegion controls = VisibleShape();
+  // With the pointer taken, the whole window takes it; the ink shows.
+  const QRegion input = FHookRunning && !FHandingOn ? QRegion(rect()) : controls;
+  platform::SetWindowShape(this, controls + InkShape(rect()), input);
 }
 
 bool TfrmWinMode::Sliding() const {
@@ -256,6 +302,10 @@ void TfrmWinMode::btnRestoreRClick() {
 }
 
 void TfrmWinMode::btnSelCaptureRClick() {
+  if (Tag == 2) {
+    KillHook();
+    RestoreSystemCursors();
+  }
   ParkPanels();
   StartRegionCapture();
 }
@@ -284,8 +334,16 @@ void TfrmWinMode::StartRegionCapture() {
     show();
     platform::RaiseWindow(this);
     tmrTopMost->start();
-    if (result == QDialog::Accepted)
+    if (result == QDialog::Accepted) {
       platform::PostMessage(Handle(), platform::WM_USER + 109, 0, 0);
+    } else if (Tag == 2) {
+      // Abandoned with the right button: as the Cancel answer, the pen
+      // works again.
+      RunHook();
+      SetPenCursors();
+      EraserMode = false;
+      SetEraserSkin(false);
+    }
   });
 }
 
@@ -317,16 +375,28 @@ void TfrmWinMode::WMRegionCaptured() {
   } else {
     show();
     platform::RaiseWindow(this);
+    if (Tag == 2) {
+      RunHook();
+      SetPenCursors();
+    }
+    EraserMode = false;
+    SetEraserSkin(false);
   }
 }
 
 void TfrmWinMode::KeepOnTop() {
-  if (bShowMessageBox || FCapturing || !isVisible()) return;
+  // The intelligent mode keeps the pointer itself; only the window mode
+  // looks after its place.
+  if (Tag != 1 || bShowMessageBox || FCapturing || !isVisible()) return;
   if (QGuiApplication::modalWindow()) return;
   platform::RaiseWindow(this);
 }
 
 void TfrmWinMode::CloseByBoard() {
+  KillHook();
+  RestoreSystemCursors();
+  tmrMouseWait->stop();
+  tmrCheckDblclick->stop();
   tmrTopMost->stop();
   tmrSelCapture->stop();
   FSlideTimer->stop();
@@ -347,7 +417,16 @@ void TfrmWinMode::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmWinMode::event(QEvent* event) {
+  if (PointerEvent(event)) return true;
   switch (event->type()) {
+    case QEvent::Show:
+      if (Tag == 2 && !FHookRunning && !FCapturing) QTimer::singleShot(0, this, [this] {
+          if (isVisible() && !FHookRunning && !FCapturing) {
+            RunHook();
+            SetPenCursors();
+          }
+        });
+      break;
     case QEvent::WindowActivate:
       if (!bShowMessageBox) platform::RaiseWindow(this);
       break;

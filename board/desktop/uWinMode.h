@@ -15,19 +15,37 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <QElapsedTimer>
+
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/Bitmap32.h"
 #include "platform/Screens.h"
+#include "shared/uEvent_43.h"
 #include "shared/uToolForm.h"
+#include "shared/uTypes.h"
 
 class QTimer;
+
+namespace veltra::platform {
+class TGPGraphics;
+}
 
 namespace veltra {
 
 class TPngImageButton;
+class TKeltTracker;
+class TSmoothPen;
+
+// The marker of a pointer event: a plain mouse, or a pen or a finger.
+constexpr std::uint32_t kMarkerMouse = 0;
+constexpr std::uint32_t kMarkerPen = 0xFFFE;
 
 // What the desktop-mode window asks of the board.
 struct TWinModeBoard {
@@ -46,6 +64,11 @@ struct TWinModeBoard {
   // The screens, and whether the board spreads over all of them.
   std::function<platform::TScreenMetrics()> Screen;
   std::function<bool()> UseDual;
+  // The board's pen colour (a Windows colour) and its width buttons.
+  std::function<TColor()> PenColor;
+  std::function<void(TColor)> SetPenColor;
+  std::function<void()> ChangePenWidthRes;
+  std::function<bool()> ConfirmAllEraser;
 };
 
 // A side panel: its picture stretched over it, cut to the picture's shape
@@ -75,9 +98,13 @@ class TfrmWinMode : public TToolForm {
   TfrmWinMode(TWinModeBoard board, int tag);
   ~TfrmWinMode() override;
 
-  // Lays the window out for its Tag (1 window mode); once, after creation.
+  // Lays the window out for its Tag (1 window mode, 2 intelligent mode);
+  // once, after creation.
   void FormSetting();
   void AlignBtnsForWinMode();
+  void AlignBtnsForInteligent();
+  // The layout of the window's Tag.
+  void AlignBtns();
   // The board leaves the desktop mode: timers off, the window goes.
   void CloseByBoard();
 
@@ -103,6 +130,63 @@ class TfrmWinMode : public TToolForm {
   void btnRestoreRClick();
   void WMRegionCaptured();
 
+  // ---- intelligent mode (board/desktop/WinModeInput.cpp)
+  void SetEraserSkin(bool On);
+  void SetPenColorSkin(TColor Color);
+  void SetPenWidthSkin(int Width);
+  void btnColorLClick();
+  void btnColorRClick();
+  void btnPenWidthLClick();
+  void btnPenWidthRClick();
+  void btnEraserLClick();
+  void btnEraseAllRClick();
+  void PngImageButton1Click(TPngImageButton* Sender);
+  void trPenWidthChangedValue(double NewValue);
+  // The window takes the pointer of the whole screen and turns it into pen
+  // events, until KillHook.
+  void RunHook();
+  void KillHook();
+  [[nodiscard]] bool HookRunning() const { return FHookRunning; }
+  // A mouse action is being handed on; the pen waits.
+  [[nodiscard]] bool HandingOn() const { return FHandingOn; }
+  void SetPenCursors();
+  void RestoreSystemCursors();
+  // The pointer events, each with its screen point and marker.
+  void PenDown(QPoint P, std::uint32_t M);
+  void PenMove(QPoint P, std::uint32_t M);
+  void PenUp(QPoint P, std::uint32_t M);
+  void tmrMouseWaitTimer();
+  void tmrCheckDblclickTimer();
+  // The ink over the desktop, as the window shows it.
+  [[nodiscard]] const platform::TBitmap32& Ink() const { return FInk; }
+
+  TPngImageButton *btnColorL, *btnColorR, *btnPenWidthL, *btnPenWidthR;
+  TPngImageButton *btnEraserL, *btnEraserR, *btnEraseAllL, *btnEraseAllR;
+  QWidget* pnlColor;
+  std::array<TPngImageButton*, 16> ColorButtons{};
+  QWidget* pnlPenWidth;
+  TKeltTracker* trPenWidth;
+  QWidget* pnlEraser;
+  std::unique_ptr<QTimer> tmrMouseWait;
+  std::unique_ptr<QTimer> tmrCheckDblclick;
+
+  bool bDrawing = false;
+  bool bDown = false;
+  bool bUp = false;
+  TTandrelState TandrelState = TTandrelState::psNone;
+  bool bFirstDown = false;
+  QPoint DownPos, MovePos;
+  int WaitCount = 0;
+  std::int64_t DoubleClickTime = 0;
+  std::int64_t dFirstTime = 0, dSecondTime = 0, dRaiseDblClickedTime = 0;
+  TCursorState CursorState = TCursorState::csNothing;
+  TColor FPenColor = 0;
+  int FPenWidth = 1;
+  bool EraserMode = false;
+  // Left-button events handed on to the programs below since the window
+  // was made: presses and releases.
+  int SentPresses = 0, SentReleases = 0;
+
   TWinModePanel* pnlToolL;
   TWinModePanel* pnlToolR;
   TPngImageButton *btnCaptureL, *btnCaptureR;
@@ -122,14 +206,45 @@ class TfrmWinMode : public TToolForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void StartSlide(TWinModePanel* panel, int step, int target);
   void SlideStep();
   void KeepOnTop();
 
+  void CreateInteligentControls();
+  bool EraserActive() const;
+  // A stroke's records, as the capture replays them.
+  void AppendStroke(TEventKind Kind);
+  void AppendPoint(TObjectList<TFreePenPoints>& List, TMouseBtn Action, QPoint P, bool AtDown);
+  void DrawTo(QPoint P);
+  void EraseTo(QPoint P);
+  // The stroke just ended: its ink joins the rest, or goes when it was a
+  // mouse action.
+  void EndStroke(bool keepInk);
+  // Hands a mouse action on: the window lets go of the pointer, the press,
+  // moves and release reach the program below, then the window takes the
+  // pointer back.
+  void HandOn(const std::vector<QPoint>& trail, int clicks);
+  QRegion InkShape(const QRect& area) const;
+  void ReshapeAll();
+  void PlaceEraser(QPoint P);
+  [[nodiscard]] std::int64_t Ticks() const { return FClock.elapsed(); }
+  QPoint ToWindow(QPoint global) const { return global - geometry().topLeft(); }
+  bool PointerEvent(QEvent* event);
+
   TWinModeBoard Board;
   bool FClosingByBoard = false;
+  bool FHookRunning = false;
+  bool FHandingOn = false;
+  bool FStrokeWrote = false;  // the stroke drew ink, so it is no tap
+  std::vector<QPoint> FMouseTrail;
+  QPoint FPrevErase;
+  platform::TBitmap32 FInk, FStroke;
+  std::unique_ptr<platform::TGPGraphics> FStrokeGraphics;
+  std::unique_ptr<TSmoothPen> SmoothPen;
+  QElapsedTimer FClock;
   bool FCapturing = false;
   std::unique_ptr<QTimer> FSlideTimer;
   TWinModePanel* FSlidePanel = nullptr;

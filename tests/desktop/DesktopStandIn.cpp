@@ -94,7 +94,10 @@ QStringList TDesktopStandIn::Events() const {
 bool XDo(const QStringList& arguments) {
   QProcess p;
   p.start("xdotool", arguments);
-  return p.waitForFinished(15000) && p.exitCode() == 0;
+  // The events are taken as they come, as they would be from a hand on the
+  // mouse: none piles up behind a blocked event loop.
+  const bool done = WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
+  return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 void XClick(QPoint at, int button) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -19,6 +20,8 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/uMainBlock.h"
+#include "board/uMenu.h"
 #include "platform/Dialogs.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
@@ -51,6 +54,8 @@ class DesktopWindowMode : public ::testing::Test {
     ASSERT_TRUE(standIn->Ready());
     ResetGlobals();
     board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{FreshDir("settings"), FreshDir("program")});
+    // The strips and the spotlight's windows the program makes beside the board.
+    sideWindows = std::make_unique<TBoardSideWindows>();
     board->show();
     ASSERT_TRUE(WaitUntil([&] { return board->windowHandle() && board->windowHandle()->isExposed(); }, 20000));
     // The bar at the bottom, where the swap button is at hand.
@@ -61,6 +66,7 @@ class DesktopWindowMode : public ::testing::Test {
     if (!OnPrivateXServer()) return;
     platform::TDialogScript::End();
     board.reset();
+    sideWindows.reset();
     standIn.reset();
   }
 
@@ -73,6 +79,21 @@ class DesktopWindowMode : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return frmWinMode->windowHandle()->isExposed(); }, 20000));
   }
 
+  // The intelligent mode from the bar's strip of window modes.
+  void EnterIntelligentMode() {
+    ASSERT_TRUE(board->btnSwapModeUp->isVisible());
+    XClick(Centre(board->btnSwapModeUp));
+    ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
+    TPngImageButton* intelligent = nullptr;
+    for (TPngImageButton* b : frmMenu->Btns)
+      if (b && b->Tag == 2) intelligent = b;
+    ASSERT_TRUE(intelligent && intelligent->isEnabled());
+    XClick(Centre(intelligent));
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible() && !board->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode->HookRunning(); }, 20000));
+    EXPECT_EQ(frmWinMode->Tag, 2);
+  }
+
   // Presses the right panel's grip and waits until the panel is out.
   void SlideRightPanelIn() {
     XClick(QPoint(kScreen.width() - 7, kPanelTop + 600));
@@ -81,6 +102,7 @@ class DesktopWindowMode : public ::testing::Test {
 
   std::unique_ptr<TDesktopStandIn> standIn;
   std::unique_ptr<TfrmCanvas> board;
+  std::unique_ptr<TBoardSideWindows> sideWindows;
 };
 
 TEST_F(DesktopWindowMode, OnlyTheParkedPanelsShowAndTheDesktopTakesTheClicksBesideThem) {
@@ -294,6 +316,146 @@ TEST_F(DesktopWindowMode, AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveThe
   // The desktop still takes clicks beside the panels.
   XClick(QPoint(640, 400));
   EXPECT_TRUE(WaitUntil([&] { return standIn->Events().contains("release 640 400"); }, 20000));
+}
+
+// ---------------------------------------------------------------- intelligent mode
+
+std::size_t Strokes(TEventKind kind, bool deleted) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < WinMasterList.size(); ++i)
+    n += WinMasterList[i]->Kind == kind && WinDetailList[i]->Deleted == deleted;
+  return n;
+}
+
+std::size_t Points(TMouseBtn action) {
+  std::size_t n = 0;
+  for (const auto& P : WinFreePenList) n += P->MouseAction == action;
+  return n;
+}
+
+TEST_F(DesktopWindowMode, AMouseDragWritesAndAMouseHeldStillClicksTheProgramBelowWithoutInk) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("DesktopWindowMode.AMouseDragWritesAndAMouseHeldStillClicksTheProgramBelowWithoutInk",
+                        {kScreen, {}});
+    return;
+  }
+  EnterIntelligentMode();
+  TfrmWinMode& w = *frmWinMode;
+  // A quick drag: ink over the desktop, and nothing reaches the program.
+  QStringList drag{"mousemove", "200", "300", "mousedown", "1"};
+  for (int x = 210; x <= 400; x += 10) drag << "sleep" << "0.02" << "mousemove" << QString::number(x) << "300";
+  drag << "mouseup" << "1";
+  XDo(drag);
+  ASSERT_TRUE(WaitUntil([&] { return Strokes(TEventKind::ekFree, false) == 1 && Points(TMouseBtn::mobUp) == 1; },
+                        20000));
+  EXPECT_GE(Points(TMouseBtn::mobMove), 3u);
+  ASSERT_TRUE(WaitUntil([&] { return RootPicture().pixelColor(290, 300) != TDesktopStandIn::ColorAt({290, 300}); },
+                        20000))
+      << "no ink on the screen";
+  EXPECT_TRUE(Near(RootPicture().pixelColor(290, 330), TDesktopStandIn::ColorAt({290, 330})));
+  EXPECT_TRUE(standIn->Events().filter("press").isEmpty());
+
+  // A press held still for more than 100 ms: a click on the program below
+  // at its place, no ink, and the click is not taken for a stroke.
+  XDo({"mousemove", "500", "450", "mousedown", "1", "sleep", "0.4", "mouseup", "1"});
+  ASSERT_TRUE(WaitUntil([&] { return standIn->Events().contains("release 500 450"); }, 20000));
+  EXPECT_TRUE(standIn->Events().contains("press 500 450"));
+  EXPECT_EQ(w.SentPresses, 1);
+  EXPECT_EQ(Strokes(TEventKind::ekFree, true), 1u);
+  EXPECT_EQ(WinMasterList.size(), 2u) << "the handed-on click came back as a stroke";
+  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn(); }, 20000));
+  EXPECT_TRUE(Near(RootPicture().pixelColor(500, 450), TDesktopStandIn::ColorAt({500, 450})));
+
+  // The capture replays the drag, not the click.
+  SlideRightPanelIn();
+  XClick(Centre(w.btnCaptureR));
+  ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && NoteFileList.size() == 2 && !CaptureRunning(); }, 30000));
+  const auto file = std::filesystem::path(WorkArea) / std::filesystem::path(NoteFileList[1]);
+  const QImage page(QString::fromStdU16String(file.u16string()));
+  EXPECT_FALSE(Near(page.pixelColor(290, 300), TDesktopStandIn::ColorAt({290, 300})));
+  EXPECT_TRUE(Near(page.pixelColor(500, 450), TDesktopStandIn::ColorAt({500, 450})));
+  EXPECT_TRUE(WinMasterList.empty());
+}
+
+// Pen input as the window system hands it over: touch points of one finger.
+class TPen {
+ public:
+  explicit TPen(QWindow* window) : FWindow(window), FDevice(QTest::createTouchDevice()) {}
+  void Down(QPoint at) { QTest::touchEvent(FWindow, FDevice).press(0, at, FWindow).commit(); }
+  void Move(QPoint at) { QTest::touchEvent(FWindow, FDevice).move(0, at, FWindow).commit(); }
+  void Up(QPoint at) { QTest::touchEvent(FWindow, FDevice).release(0, at, FWindow).commit(); }
+  void Tap(QPoint at) {
+    Down(at);
+    Up(at);
+  }
+
+ private:
+  QWindow* FWindow;
+  QPointingDevice* FDevice;
+};
+
+TEST_F(DesktopWindowMode, PenStrokesAreToldFromMouseActionsAndTapsFromWriting) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("DesktopWindowMode.PenStrokesAreToldFromMouseActionsAndTapsFromWriting", {kScreen, {}});
+    return;
+  }
+  EnterIntelligentMode();
+  TfrmWinMode& w = *frmWinMode;
+  TPen pen(w.windowHandle());
+
+  // Five moves within 2 pixels: a mouse action, handed on as a click.
+  pen.Down({600, 200});
+  for (QPoint at : {QPoint(601, 200), QPoint(602, 201), QPoint(600, 202), QPoint(601, 201), QPoint(602, 200)})
+    pen.Move(at);
+  EXPECT_EQ(w.TandrelState, TTandrelState::psMouse);
+  pen.Up({602, 200});
+  ASSERT_TRUE(WaitUntil([&] { return standIn->Events().contains("release 602 200"); }, 20000));
+  EXPECT_EQ(Strokes(TEventKind::ekFree, true), 1u);
+  EXPECT_EQ(Points(TMouseBtn::mobMove), 0u);
+
+  // A move of 3 pixels writes.
+  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn(); }, 20000));
+  pen.Down({300, 500});
+  pen.Move({303, 500});
+  EXPECT_EQ(w.TandrelState, TTandrelState::psPen);
+  for (int x = 306; x <= 400; x += 6) pen.Move({x, 500});
+  pen.Up({400, 500});
+  EXPECT_EQ(Strokes(TEventKind::ekFree, false), 1u);
+  EXPECT_GE(Points(TMouseBtn::mobMove), 10u);
+
+  // An "=": two quick written strokes, no double click.
+  const int pressesBefore = standIn->Events().filter("press").size();
+  for (int y : {600, 612}) {
+    pen.Down({300, y});
+    for (int x = 304; x <= 340; x += 4) pen.Move({x, y});
+    pen.Up({340, y});
+  }
+  // A double tap: one double click on the program below.
+  pen.Tap({700, 650});
+  pen.Tap({700, 650});
+  ASSERT_TRUE(WaitUntil([&] { return standIn->Events().filter("double").size() == 1; }, 20000));
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(standIn->Events().filter("double").size(), 1);
+  // Qt tells the second press of a double click as the double click itself.
+  EXPECT_EQ(standIn->Events().filter("press").size(), pressesBefore + 1);
+  EXPECT_EQ(frmWinMode->SentPresses, 3);
+  EXPECT_EQ(Strokes(TEventKind::ekFree, false), 3u);  // the stroke and the "="
+
+  // The eraser wipes the ink under it and is recorded as an eraser stroke.
+  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !Near(RootPicture().pixelColor(350, 500), TDesktopStandIn::ColorAt({350, 500})); },
+                        20000));
+  SlideRightPanelIn();
+  XClick(Centre(w.btnEraserR));
+  ASSERT_TRUE(WaitUntil([&] { return w.btnEraserR->Tag == 1; }, 20000));
+  pen.Down({340, 500});
+  for (int x = 344; x <= 380; x += 4) pen.Move({x, 500});
+  pen.Up({380, 500});
+  EXPECT_EQ(Strokes(TEventKind::ekFreeEraser, false), 1u);
+  EXPECT_FALSE(WinEraserPointList.empty());
+  EXPECT_TRUE(WaitUntil([&] { return Near(RootPicture().pixelColor(350, 500), TDesktopStandIn::ColorAt({350, 500})); },
+                        20000));
+  EXPECT_FALSE(Near(RootPicture().pixelColor(308, 500), TDesktopStandIn::ColorAt({308, 500})));
 }
 
 }  // namespace

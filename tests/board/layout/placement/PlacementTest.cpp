@@ -226,24 +226,24 @@ TEST_F(Placement, LeavingTheProgramHidesTheFloatingWindowsAndComingBackShowsTheD
   EXPECT_FALSE(b.FloatColor->isVisible()) << "the rings stay closed until asked for";
 }
 
-TEST_F(Placement, TheWindowModeStartsWithItsWindowAndTheIntelligentModeWaitsForItsOwn) {
+TEST_F(Placement, EachDesktopModeStartsWithItsWindowAndTheBoardComesBack) {
   TfrmCanvas& b = StartBoard();
   for (TPngImageButton* button : {b.btnSwapMode, b.btnSwapModeLR, b.btnSwapModeUp, b.btnSwapModeUpLR})
     EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
   EXPECT_FALSE(b.mnuSwapMode->isEnabled());
-  b.SetWindowMode(2);
-  EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
-  EXPECT_TRUE(b.isVisible());
-  EXPECT_FALSE(frmWinMode);
-  b.SetWindowMode(1);
-  EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
-  EXPECT_FALSE(b.isVisible());
-  ASSERT_TRUE(frmWinMode);
-  EXPECT_TRUE(frmWinMode->isVisible());
-  b.btnSwapModeClick();
-  EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
-  EXPECT_TRUE(b.isVisible());
-  EXPECT_FALSE(frmWinMode);
+  for (int kind : {1, 2}) {
+    b.SetWindowMode(kind);
+    EXPECT_EQ(b.btnSwapMode->Tag, kind);
+    EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
+    EXPECT_FALSE(b.isVisible());
+    ASSERT_TRUE(frmWinMode);
+    EXPECT_TRUE(frmWinMode->isVisible());
+    EXPECT_EQ(frmWinMode->Tag, kind);
+    b.btnSwapModeClick();
+    EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_FALSE(frmWinMode);
+  }
 }
 
 // ---------------------------------------------------------------- moving the whole page

@@ -407,27 +407,27 @@ TEST_F(Strips, DuringAScreenRecordingTheWindowModeStripHoldsOnlyTheWindowMode) {
   EXPECT_EQ(TagsTopDown(*forms[0]), (std::vector<int>{2, 1}));
 }
 
-TEST_F(Strips, TheWindowModeStartsFromItsStripWhileTheIntelligentModeWaitsForItsWindow) {
+TEST_F(Strips, EachDesktopModeStartsFromTheStripOfWindowModes) {
   TfrmCanvas& b = StartAt(TToolPosition::fpLeft);
   TfrmMenu& strip = *forms[0];
-  Open(b, strip, 7);
-  EXPECT_EQ(TagsTopDown(strip), Downward(2));
-  EXPECT_TRUE(Dressed(Button(strip, 1), u"WinMode", u"WinMode_down", u"WinMode_over"));
-  EXPECT_EQ(Button(strip, 1)->Hint(), "Window mode");
-  EXPECT_EQ(Button(strip, 2)->Hint(), "Intelligente Mode");
-  EXPECT_TRUE(Button(strip, 1)->isEnabled());
-  EXPECT_FALSE(Button(strip, 2)->isEnabled());
-  QTest::mouseClick(Button(strip, 2), Qt::LeftButton, {}, QPoint(20, 18));
-  EXPECT_EQ(b.ClassState(), TClassState::csNoteDraw);
-  QTest::mouseClick(Button(strip, 1), Qt::LeftButton, {}, QPoint(20, 18));
-  EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
-  EXPECT_FALSE(b.isVisible());
-  ASSERT_TRUE(frmWinMode);
-  EXPECT_TRUE(frmWinMode->isVisible());
-  EXPECT_EQ(frmWinMode->Tag, 1);
-  b.SetClassState(TClassState::csNoteDraw);
-  EXPECT_TRUE(b.isVisible());
-  EXPECT_FALSE(frmWinMode);
+  for (int tag : {1, 2}) {
+    Open(b, strip, 7);
+    EXPECT_EQ(TagsTopDown(strip), Downward(2));
+    EXPECT_TRUE(Dressed(Button(strip, 1), u"WinMode", u"WinMode_down", u"WinMode_over"));
+    EXPECT_TRUE(Dressed(Button(strip, 2), u"WINMODEInteligent", u"WINMODEInteligent_down", u"WINMODEInteligent_over"));
+    EXPECT_EQ(Button(strip, 1)->Hint(), "Window mode");
+    EXPECT_EQ(Button(strip, 2)->Hint(), "Intelligente Mode");
+    EXPECT_TRUE(Button(strip, tag)->isEnabled());
+    QTest::mouseClick(Button(strip, tag), Qt::LeftButton, {}, QPoint(20, 18));
+    EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
+    EXPECT_FALSE(b.isVisible());
+    ASSERT_TRUE(frmWinMode);
+    EXPECT_TRUE(frmWinMode->isVisible());
+    EXPECT_EQ(frmWinMode->Tag, tag);
+    b.SetClassState(TClassState::csNoteDraw);
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_FALSE(frmWinMode);
+  }
 }
 
 TEST_F(Strips, FeaturesTheBoardOffersEnableTheirButtons) {

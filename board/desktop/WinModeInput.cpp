@@ -1,0 +1,654 @@
+// The intelligent mode of the desktop-mode window: its pen colour, width,
+// eraser and erase-all controls, and its pen input. The window takes the
+// pointer of the whole screen; each stroke is either writing, drawn as ink
+// over the desktop and recorded for a capture, or a mouse action, handed on
+// to the program below as a press, moves and a release once the stroke has
+// ended (an X server does not let a press reach another program while the
+// button that began the stroke is still held).
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QTimer>
+#include <QTouchEvent>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/canvas/PageRender.h"
+#include "board/desktop/uWinMode.h"
+#include "platform/GdiPlus.h"
+#include "platform/PointerHook.h"
+#include "platform/WindowOrder.h"
+#include "platform/Resources.h"
+#include "platform/WindowShape.h"
+#include "shared/BitmapRgn.h"
+#include "shared/KeltTracker.h"
+#include "shared/PngImageButton.h"
+#include "shared/uLang.h"
+#include "shared/uSmoothPen.h"
+
+namespace veltra {
+
+namespace {
+
+constexpr int kEraserSize = 40;
+// The tops of the colour buttons, in their order.
+constexpr std::array<int, 16> kColorTops = {0, 36, 72, 108, 144, 180, 396, 360, 324, 288, 252, 216, 540, 504, 468, 432};
+
+// The pen-colour pair's pictures by colour value; lime is one step off pure
+// lime so that it never matches a key colour.
+struct TColorSkin {
+  TColor Color;
+  const char16_t* Name;
+};
+constexpr TColorSkin kColorSkins[] = {
+    {0x000000, u"BLACK"}, {0x000080, u"Maroon"}, {0x0000FF, u"RED"},    {0x008000, u"GREEN"},
+    {0x008080, u"Olive"}, {0x00FF01, u"Lime"},   {0x00FFFF, u"YELLOW"}, {0xFFFF00, u"AQUA"},
+    {0x800000, u"Navy"},  {0x800080, u"PURPLE"}, {0x808000, u"Teal"},   {0x808080, u"Gray"},
+    {0xC0C0C0, u"Silver"}, {0xFF0000, u"BLUE"},  {0xFF00FF, u"Fuchsia"}, {0xFFFFFF, u"WHITE"}};
+
+QCursor PenCursor() {
+  // "Pen.Cur" beside the program when there is one; the board's own pen
+  // cursor otherwise.
+  if (const auto file = platform::FindResourceFile(u"Pen.Cur")) {
+    const QPixmap picture(QString::fromStdU16String(file->u16string()));
+    if (!picture.isNull()) return QCursor(picture, 0, picture.height() - 1);
+  }
+  return platform::LoadCursorResource(u"CR_DotPEN");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controls
+
+void TfrmWinMode::CreateInteligentControls() {
+  for (TPngImageButton* b : {btnColorL, btnColorR, btnPenWidthL, btnPenWidthR, btnEraserL, btnEraserR,
+                             btnEraseAllL, btnEraseAllR})
+    b->hide();
+  btnColorL->OnClick = [this](TPngImageButton*) { btnColorLClick(); };
+  btnColorR->OnClick = [this](TPngImageButton*) { btnColorRClick(); };
+  btnPenWidthL->OnClick = [this](TPngImageButton*) { btnPenWidthLClick(); };
+  btnPenWidthR->OnClick = [this](TPngImageButton*) { btnPenWidthRClick(); };
+  for (TPngImageButton* b : {btnEraserL, btnEraserR}) b->OnClick = [this](TPngImageButton*) { btnEraserLClick(); };
+  for (TPngImageButton* b : {btnEraseAllL, btnEraseAllR}) {
+    SetButtonSkin(b, u"eraserall", u"eraserall_over", u"eraserall_Down");
+    b->OnClick = [this](TPngImageButton*) { btnEraseAllRClick(); };
+  }
+
+  pnlColor = new QWidget(this);
+  pnlColor->resize(40, 576);
+  pnlColor->setAutoFillBackground(true);
+  QPalette pal = pnlColor->palette();
+  pal.setColor(QPalette::Window, QColor(0xFF, 0x80, 0x40));
+  pnlColor->setPalette(pal);
+  for (int k = 0; k < 16; ++k) {
+    auto* b = new TPngImageButton(pnlColor);
+    b->move(0, kColorTops[static_cast<std::size_t>(k)]);
+    const auto i = static_cast<std::size_t>(k);
+    SetButtonSkin(b, PenColorImages[0][i], PenColorImages[4][i], PenColorImages[1][i]);
+    b->Tag = k;
+    b->OnClick = [this](TPngImageButton* sender) { PngImageButton1Click(sender); };
+    ColorButtons[i] = b;
+  }
+  pnlColor->hide();
+
+  pnlPenWidth = new QWidget(this);
+  pnlPenWidth->resize(40, 169);
+  pnlPenWidth->setAutoFillBackground(true);
+  QPalette widthPal = pnlPenWidth->palette();
+  widthPal.setColor(QPalette::Window, QColor(58, 71, 88));
+  pnlPenWidth->setPalette(widthPal);
+  trPenWidth = new TKeltTracker(pnlPenWidth);
+  trPenWidth->SetOrientation(TkthOrientation::kthVertical);
+  trPenWidth->setGeometry(6, 4, 23, 158);
+  trPenWidth->SetTumbWidth(16);
+  trPenWidth->SetTumbHeight(20);
+  trPenWidth->SetTrackHeight(6);
+  trPenWidth->SetMinimum(1);
+  trPenWidth->SetMaximum(10);
+  trPenWidth->SetValue(1);
+  trPenWidth->OnChangedValue = [this](TKeltTracker*, double v) { trPenWidthChangedValue(v); };
+  pnlPenWidth->hide();
+
+  pnlEraser = new QWidget(this);
+  pnlEraser->resize(40, 36);
+  const QImage eraser = platform::LoadPngResource(u"ERASER30");
+  pnlEraser->setAutoFillBackground(true);
+  QPalette eraserPal = pnlEraser->palette();
+  if (!eraser.isNull()) eraserPal.setBrush(QPalette::Window, QBrush(eraser.scaled(40, 36)));
+  pnlEraser->setPalette(eraserPal);
+  pnlEraser->hide();
+
+  tmrMouseWait = std::make_unique<QTimer>();
+  tmrMouseWait->setInterval(100);
+  QObject::connect(tmrMouseWait.get(), &QTimer::timeout, this, [this] { tmrMouseWaitTimer(); });
+  tmrCheckDblclick = std::make_unique<QTimer>();
+  tmrCheckDblclick->setInterval(100);
+  QObject::connect(tmrCheckDblclick.get(), &QTimer::timeout, this, [this] { tmrCheckDblclickTimer(); });
+  setMouseTracking(true);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+void TfrmWinMode::AlignBtnsForInteligent() {
+  // The ink covers the window: a new pen on a bitmap of its size.
+  FInk.SetSize(width(), height());
+  FStroke.SetSize(width(), height());
+  FStrokeGraphics = std::make_unique<platform::TGPGraphics>(FStroke);
+  SmoothPen = std::make_unique<TSmoothPen>();
+  SmoothPen->SetCanvas(FStroke);
+  trPenWidth->setGeometry(6, 4, 23, 158);
+  const platform::TScreenMetrics s = Board.Screen ? Board.Screen() : platform::CurrentScreenMetrics();
+  for (TWinModePanel* p : {pnlToolL, pnlToolR}) {
+    p->resize(84, 1080);
+    p->move(p->x(), (s.Height - 1080) / 2);
+  }
+  ParkPanels();
+  const int tops[] = {471, 509, 547, 585};
+  const std::array<std::array<TPngImageButton*, 2>, 4> rows = {{{btnColorL, btnColorR},
+                                                                {btnPenWidthL, btnPenWidthR},
+                                                                {btnEraserL, btnEraserR},
+                                                                {btnEraseAllL, btnEraseAllR}}};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (TPngImageButton* b : rows[i]) {
+      b->move(b->x(), tops[i]);
+      b->show();
+    }
+  for (TPngImageButton* b : {btnCaptureL, btnCaptureR}) b->move(b->x(), 623);
+  for (TPngImageButton* b : {btnSelCaptureL, btnSelCaptureR}) b->move(b->x(), 661);
+  for (TPngImageButton* b : {btnRestoreL, btnRestoreR}) b->move(b->x(), 700);
+  UpdateShape();
+}
+
+void TfrmWinMode::SetEraserSkin(bool On) {
+  for (TPngImageButton* b : {btnEraserL, btnEraserR}) {
+    if (On)
+      SetButtonSkin(b, u"FREEPen", u"FreePen_Over", u"FREEPen_Down");
+    else
+      SetButtonSkin(b, u"ERASER30", u"ERASER30_Over", u"ERASER30_Down");
+    b->Tag = On ? 1 : 0;
+    b->SetHint(QString::fromStdU16String(On ? Lang(u"Hint", 923) : Lang(u"Hint", 962)));
+  }
+}
+
+void TfrmWinMode::SetPenColorSkin(TColor Color) {
+  FPenColor = Color;
+  for (const TColorSkin& skin : kColorSkins) {
+    if (skin.Color != Color) continue;
+    const std::u16string base(skin.Name);
+    for (TPngImageButton* b : {btnColorL, btnColorR}) SetButtonSkin(b, base, base + u"_OVER", base + u"_DOWN");
+    return;
+  }
+}
+
+void TfrmWinMode::SetPenWidthSkin(int Width) {
+  FPenWidth = Width;
+  if (Width < 1 || Width > 10) return;
+  const std::u16string base = u"p" + QString::number(Width).toStdU16String();
+  for (TPngImageButton* b : {btnPenWidthL, btnPenWidthR}) SetButtonSkin(b, base, base + u"_over", base + u"_down");
+}
+
+void TfrmWinMode::btnColorLClick() {
+  pnlColor->move(pnlToolL->width(), (height() - pnlColor->height()) / 2);
+  pnlPenWidth->hide();
+  pnlColor->show();
+  pnlColor->raise();
+  UpdateShape();
+}
+
+void TfrmWinMode::btnColorRClick() {
+  pnlColor->move(pnlToolR->x() - pnlColor->width(), (height() - pnlColor->height()) / 2);
+  pnlPenWidth->hide();
+  pnlColor->show();
+  pnlColor->raise();
+  UpdateShape();
+}
+
+void TfrmWinMode::btnPenWidthLClick() {
+  pnlPenWidth->move(pnlToolL->width(), pnlToolL->y() + btnPenWidthL->y());
+  pnlColor->hide();
+  pnlPenWidth->show();
+  pnlPenWidth->raise();
+  trPenWidth->SetValue(trPenWidth->Maximum() - FPenWidth + 1);
+  UpdateShape();
+}
+
+void TfrmWinMode::btnPenWidthRClick() {
+  pnlPenWidth->move(pnlToolR->x() - pnlPenWidth->width(), pnlToolR->y() + btnPenWidthR->y());
+  pnlColor->hide();
+  pnlPenWidth->show();
+  pnlPenWidth->raise();
+  trPenWidth->SetValue(trPenWidth->Maximum() - FPenWidth + 1);
+  UpdateShape();
+}
+
+void TfrmWinMode::PngImageButton1Click(TPngImageButton* Sender) {
+  if (!Sender || Sender->Tag < 0 || Sender->Tag >= 16) return;
+  const TColor C = PenColors[static_cast<std::size_t>(Sender->Tag)];
+  SetPenColorSkin(C);
+  pnlColor->hide();
+  if (Board.SetPenColor) Board.SetPenColor(C);
+  EraserMode = false;
+  SetEraserSkin(false);
+  UpdateShape();
+}
+
+void TfrmWinMode::trPenWidthChangedValue(double) {
+  const int w = static_cast<int>(std::nearbyint(trPenWidth->Maximum() - trPenWidth->Value() + 1));
+  SetPenWidthSkin(w);
+  CurrPenWidth = w;
+  if (Board.ChangePenWidthRes) Board.ChangePenWidthRes();
+  EraserMode = false;
+  SetEraserSkin(false);
+}
+
+void TfrmWinMode::btnEraserLClick() {
+  EraserMode = !EraserMode;
+  SetEraserSkin(EraserMode);
+}
+
+void TfrmWinMode::btnEraseAllRClick() {
+  if (Board.ConfirmAllEraser && Board.ConfirmAllEraser()) {
+    bShowMessageBox = true;
+    KillHook();
+    const int answer = Board.Ask ? Board.Ask(Lang(u"Messages", 121), 4) : 7;
+    bShowMessageBox = false;
+    RunHook();
+    platform::RaiseWindow(this);
+    if (answer != 6) return;
+  }
+  // The ink goes from the screen, and from what a capture replays.
+  FInk.Clear(0);
+  FStroke.Clear(0);
+  EraserMode = false;
+  SetEraserSkin(false);
+  for (const auto& D : WinDetailList)
+    if (D) D->Deleted = true;
+  ReshapeAll();
+  update();
+}
+
+// ---------------------------------------------------------------- the pointer
+
+void TfrmWinMode::RunHook() {
+  if (Tag != 2 || FHookRunning || !isVisible()) return;
+  FHookRunning = true;
+  UpdateShape();
+  platform::GrabPointer(this);
+  // The pointer driver hears that this window takes the pen now.
+  if (const platform::HWND driver = platform::FindWindow(u"", u"Omnel-Tool"))
+    platform::SendMessage(driver, 2025, Handle(), 1);
+}
+
+void TfrmWinMode::KillHook() {
+  if (!FHookRunning) return;
+  if (const platform::HWND driver = platform::FindWindow(u"", u"Omnel-Tool"))
+    platform::SendMessage(driver, 2025, Handle(), 1);
+  FHookRunning = false;
+  platform::UngrabPointer();
+  UpdateShape();
+}
+
+void TfrmWinMode::SetPenCursors() {
+  if (CursorState != TCursorState::csNothing && CursorState != TCursorState::csSystem) return;
+  CursorState = TCursorState::csPen;
+  // Over this window only: the desktop's programs keep their own cursors.
+  setCursor(PenCursor());
+}
+
+void TfrmWinMode::RestoreSystemCursors() {
+  if (CursorState != TCursorState::csPen) return;
+  CursorState = TCursorState::csSystem;
+  unsetCursor();
+}
+
+bool TfrmWinMode::EraserActive() const {
+  return btnEraserL->Tag == 1 || btnEraserR->Tag == 1;
+}
+
+void TfrmWinMode::AppendStroke(TEventKind Kind) {
+  auto M = std::make_unique<TEventMaster>();
+  M->Kind = Kind;
+  M->MediaPos = 0;
+  M->StrData = 0xFFFF;
+  M->EventID = static_cast<uint16_t>(WinMasterList.size());
+  M->Scale = 1.0f;
+  auto D = std::make_unique<TEventDetail>();
+  D->EventID = M->EventID;
+  D->PenColor = FPenColor;
+  D->PenWidth = static_cast<int16_t>(Kind == TEventKind::ekFreeEraser ? pnlEraser->width() : FPenWidth);
+  D->Transparent = 255;
+  D->NoteWidth = static_cast<uint16_t>(width());
+  D->NoteHeight = static_cast<uint16_t>(height());
+  WinMasterList.push_back(std::move(M));
+  WinDetailList.push_back(std::move(D));
+}
+
+void TfrmWinMode::AppendPoint(TObjectList<TFreePenPoints>& List, TMouseBtn Action, QPoint P, bool AtDown) {
+  auto Q = std::make_unique<TFreePenPoints>();
+  Q->EventID = AtDown || WinMasterList.empty() ? static_cast<uint16_t>(WinMasterList.empty() ? 0 : WinMasterList.back()->EventID)
+                                               : static_cast<uint16_t>(WinMasterList.size() - 1);
+  Q->MouseAction = Action;
+  Q->oP = Q->mP = TMyPoint{P.x(), P.y()};
+  List.push_back(std::move(Q));
+}
+
+QRegion TfrmWinMode::InkShape(const QRect& area) const {
+  const QRect r = area.intersected(QRect(0, 0, FInk.Width(), FInk.Height()));
+  if (r.isEmpty()) return {};
+  QRegion out;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const std::uint32_t* ink = FInk.ConstBits() + static_cast<std::ptrdiff_t>(y) * FInk.Stride();
+    const std::uint32_t* stroke = FStroke.ConstBits() + static_cast<std::ptrdiff_t>(y) * FStroke.Stride();
+    int runStart = -1;
+    for (int x = r.left(); x <= r.right() + 1; ++x) {
+      const bool on = x <= r.right() && ((ink[x] >> 24) != 0 || (stroke[x] >> 24) != 0);
+      if (on && runStart < 0) runStart = x;
+      if (!on && runStart >= 0) {
+        out += QRect(runStart, y, x - runStart, 1);
+        runStart = -1;
+      }
+    }
+  }
+  return out;
+}
+
+void TfrmWinMode::ReshapeAll() {
+  UpdateShape();
+}
+
+void TfrmWinMode::DrawTo(QPoint P) {
+  if (!SmoothPen) return;
+  const QPoint w = ToWindow(P);
+  const QPointF from(SmoothPen->Oldnx, SmoothPen->Oldny);
+  SmoothPen->Move_Pen(w.x(), w.y(), true, false);
+  const QPointF to(SmoothPen->Oldnx, SmoothPen->Oldny);
+  const int reach = FPenWidth / 2 + 3;
+  const QRect dirty = QRectF(from, to).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
+  // Only the pixels the ink covers join the shape, so the desktop shows
+  // around every line.
+  for (const QRect& r : InkShape(dirty)) platform::AddToDrawnShape(this, r);
+  update(dirty);
+  FStrokeWrote = true;
+  AppendPoint(WinFreePenList, TMouseBtn::mobMove, P, false);
+}
+
+void TfrmWinMode::PlaceEraser(QPoint P) {
+  const QPoint w = ToWindow(P);
+  pnlEraser->move(w.x() - pnlEraser->width() / 2, w.y() - pnlEraser->height() / 2);
+}
+
+void TfrmWinMode::EraseTo(QPoint P) {
+  const QPoint w = ToWindow(P);
+  QRect wiped;
+  TPoint prev{FPrevErase.x(), FPrevErase.y()};
+  EraseLine(prev, w.x(), w.y(), kEraserSize, kEraserSize, [&](int x, int y, int bw, int bh) {
+    FInk.FillRectS(x, y, x + bw, y + bh, 0);
+    wiped |= QRect(x, y, bw, bh);
+  });
+  FPrevErase = w;
+  if (!wiped.isEmpty()) {
+    UpdateShape();
+    update(wiped);
+  }
+}
+
+void TfrmWinMode::EndStroke(bool keepInk) {
+  if (keepInk) {
+    FStroke.DrawMode = platform::TDrawMode::dmBlend;
+    FStroke.DrawTo(FInk, 0, 0);
+  }
+  FStroke.Clear(0);
+  if (!keepInk) UpdateShape();
+  update();
+}
+
+void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
+  ParkPanels();
+  pnlColor->hide();
+  pnlPenWidth->hide();
+  if (EraserActive()) {
+    PlaceEraser(P);
+    pnlEraser->show();
+    pnlEraser->raise();
+    AppendStroke(TEventKind::ekFreeEraser);
+    AppendPoint(WinEraserPointList, TMouseBtn::mobDown, P, true);
+    // The box under the eraser goes at once, as in the replay.
+    FPrevErase = ToWindow(P);
+    EraseTo(P);
+    UpdateShape();
+    return;
+  }
+  bFirstDown = true;
+  if (M == kMarkerMouse) {
+    tmrMouseWait->start();
+    bDrawing = true;
+  }
+  if (Ticks() - dFirstTime > DoubleClickTime) dFirstTime = 0;
+  DownPos = P;
+  MovePos = P;
+  FMouseTrail.assign(1, P);
+  FStrokeWrote = false;
+  if (SmoothPen) {
+    SmoothPen->fLive = true;
+    SmoothPen->isTablet = false;
+    SmoothPen->PenKind = TPenKind::pkNormalPen;
+    SmoothPen->fLight = false;
+    SmoothPen->PenWidth = FPenWidth;
+    SmoothPen->PenColor = FPenColor;
+    const QPoint w = ToWindow(P);
+    SmoothPen->Down_Pen(FStrokeGraphics.get(), w.x(), w.y());
+    const int reach = FPenWidth / 2 + 3;
+    const QRect dot(w.x() - reach, w.y() - reach, 2 * reach + 1, 2 * reach + 1);
+    for (const QRect& r : InkShape(dot)) platform::AddToDrawnShape(this, r);
+    update(dot);
+  }
+  AppendStroke(TEventKind::ekFree);
+  AppendPoint(WinFreePenList, TMouseBtn::mobDown, P, true);
+  WaitCount = 0;
+  TandrelState = TTandrelState::psNone;
+  bDown = true;
+  bUp = false;
+}
+
+void TfrmWinMode::PenMove(QPoint P, std::uint32_t M) {
+  if (EraserActive()) {
+    if (!pnlEraser->isVisible()) return;  // a hovering eraser wipes nothing
+    PlaceEraser(P);
+    EraseTo(P);
+    AppendPoint(WinEraserPointList, TMouseBtn::mobMove, P, false);
+    return;
+  }
+  MovePos = P;
+  if (TandrelState == TTandrelState::psMouse && bDown) FMouseTrail.push_back(P);
+  auto act = [&](auto past) {
+    switch (TandrelState) {
+      case TTandrelState::psNone:
+        if (!bDown) break;
+        if (past(MovePos.x() - DownPos.x(), MovePos.y() - DownPos.y())) {
+          TandrelState = TTandrelState::psPen;
+          SetPenCursors();
+        } else {
+          // Counted once for each axis: five still moves make ten.
+          for (int i = 0; i < 2 && TandrelState == TTandrelState::psNone; ++i)
+            if (++WaitCount >= 10) {
+              TandrelState = TTandrelState::psMouse;
+              RestoreSystemCursors();
+              // The ink of a mouse action is never kept: its record is
+              // deleted and its dot leaves the screen.
+              if (!WinDetailList.empty()) WinDetailList.back()->Deleted = true;
+              EndStroke(false);
+            }
+        }
+        break;
+      case TTandrelState::psPen:
+        if (!bUp) DrawTo(P);
+        break;
+      case TTandrelState::psMouse:
+        bFirstDown = false;
+        break;
+    }
+  };
+  if (M == kMarkerPen) {
+    if (bUp) SetPenCursors();
+    act([](int dx, int dy) { return std::abs(dx) > 2 || std::abs(dy) > 2; });
+  } else if (M != kMarkerMouse) {
+    act([](int dx, int dy) { return std::abs(dx) > 1 || std::abs(dy) >= 1; });
+  } else {
+    tmrMouseWait->stop();
+    if (bDrawing) {
+      DrawTo(P);
+    } else {
+      bDrawing = false;
+      bFirstDown = false;
+    }
+  }
+}
+
+void TfrmWinMode::PenUp(QPoint P, std::uint32_t M) {
+  if (EraserActive()) {
+    pnlEraser->hide();
+    PlaceEraser(P);
+    AppendPoint(WinEraserPointList, TMouseBtn::mobUp, P, false);
+    UpdateShape();
+    return;
+  }
+  if (!bDown) return;
+  bDrawing = false;
+  bFirstDown = false;
+  tmrMouseWait->stop();
+  WaitCount = 0;
+  bUp = true;
+  bDown = false;
+  AppendPoint(WinFreePenList, TMouseBtn::mobUp, P, false);
+  const bool mouseAction = TandrelState == TTandrelState::psMouse;
+  const bool wrote = TandrelState == TTandrelState::psPen || FStrokeWrote;
+  EndStroke(!mouseAction);
+  if (mouseAction) {
+    FMouseTrail.push_back(P);
+    HandOn(FMouseTrail, 1);
+    dFirstTime = 0;
+  } else if (wrote) {
+    // A written stroke is no tap: an "=" is no double click.
+    dFirstTime = 0;
+  } else if (dFirstTime == 0) {
+    dFirstTime = Ticks();
+  } else {
+    dSecondTime = Ticks();
+    if (dSecondTime - dFirstTime < DoubleClickTime && dRaiseDblClickedTime == 0 &&
+        (M == kMarkerMouse || M == kMarkerPen)) {
+      dRaiseDblClickedTime = dSecondTime;
+      tmrCheckDblclick->start();
+      // The two taps' dots are no writing either.
+      for (std::size_t i = WinDetailList.size() >= 2 ? WinDetailList.size() - 2 : 0; i < WinDetailList.size(); ++i)
+        WinDetailList[i]->Deleted = true;
+      HandOn({P}, 2);
+    }
+    dFirstTime = 0;
+    dSecondTime = 0;
+  }
+  SetPenCursors();
+}
+
+void TfrmWinMode::HandOn(const std::vector<QPoint>& trail, int clicks) {
+  if (trail.empty()) return;
+  FHandingOn = true;
+  platform::UngrabPointer();
+  UpdateShape();
+  platform::FlushPointerInput();
+  platform::MovePointer(trail.front());
+  for (int c = 0; c < clicks; ++c) {
+    platform::SendLeftButton(true);
+    ++SentPresses;
+    for (std::size_t i = 1; c == 0 && i < trail.size(); ++i) platform::MovePointer(trail[i]);
+    platform::SendLeftButton(false);
+    ++SentReleases;
+  }
+  platform::FlushPointerInput();
+  // The pointer is taken back once the program below has had its events.
+  QTimer::singleShot(60, this, [this] {
+    FHandingOn = false;
+    if (FHookRunning) platform::GrabPointer(this);
+    UpdateShape();
+  });
+}
+
+void TfrmWinMode::tmrMouseWaitTimer() {
+  bDrawing = false;
+  bFirstDown = false;
+  tmrMouseWait->stop();
+  RestoreSystemCursors();
+  // A plain mouse held still is a press on the desktop: no ink.
+  TandrelState = TTandrelState::psMouse;
+  if (!WinDetailList.empty()) WinDetailList.back()->Deleted = true;
+  EndStroke(false);
+}
+
+void TfrmWinMode::tmrCheckDblclickTimer() {
+  tmrCheckDblclick->stop();
+  dRaiseDblClickedTime = 0;
+}
+
+// ---------------------------------------------------------------- events
+
+bool TfrmWinMode::PointerEvent(QEvent* event) {
+  if (Tag != 2 || !FHookRunning || FHandingOn) return false;
+  switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+      auto* e = static_cast<QTabletEvent*>(event);
+      const QPoint P = e->globalPosition().toPoint();
+      if (event->type() == QEvent::TabletPress) PenDown(P, kMarkerPen);
+      else if (event->type() == QEvent::TabletMove) PenMove(P, kMarkerPen);
+      else PenUp(P, kMarkerPen);
+      e->accept();
+      return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+      auto* e = static_cast<QTouchEvent*>(event);
+      if (e->points().isEmpty()) return true;
+      const QPoint P = e->points().first().globalPosition().toPoint();
+      if (event->type() == QEvent::TouchBegin) PenDown(P, kMarkerPen);
+      else if (event->type() == QEvent::TouchUpdate) PenMove(P, kMarkerPen);
+      else PenUp(P, kMarkerPen);
+      e->accept();
+      return true;
+    }
+    case QEvent::MouseButtonDblClick:
+      // The second press of a double click came as a press already.
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      // Pen and touch came as their own events already.
+      if (e->source() != Qt::MouseEventNotSynthesized) return true;
+      const QPoint P = e->globalPosition().toPoint();
+      if (event->type() == QEvent::MouseMove) {
+        PenMove(P, kMarkerMouse);
+      } else if (e->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonRelease)
+          PenUp(P, kMarkerMouse);
+        else
+          PenDown(P, kMarkerMouse);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TfrmWinMode::paintEvent(QPaintEvent* event) {
+  if (FInk.Empty()) return;
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(event->rect().topLeft(), FInk.Image(), event->rect());
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(event->rect().topLeft(), FStroke.Image(), event->rect());
+}
+
+}  // namespace veltra
