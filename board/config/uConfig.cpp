@@ -156,12 +156,12 @@ TfrmConfig::TfrmConfig(TConfigBoard board, QWidget* owner) : QDialog(owner), FBo
   connect(cbLanguage, &QComboBox::activated, this, [this] { FLanguagePicked = true; });
   for (QLineEdit* e : {edtDocFolder, edtRecFolder, edtLogoFile, edtBGFile, edtServerIP, edtServerPort})
     e->installEventFilter(this);
+  for (QComboBox* c : {cbVideoProfile, cbAudioProfile}) c->installEventFilter(this);
 
   FormCreate();
   // The dialog keeps the size its pages were laid out for, whatever the
   // screen's density.
-  resize(428, 463);
-  adjustSize();
+  resize(sizeHint().expandedTo(QSize(428, 463)));
   if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
     move(screen->geometry().center() - rect().center());
 }
@@ -904,7 +904,7 @@ void TfrmConfig::btnNotePreviewClick() {
     preview.LogoFile = logo;
   preview.BColor = NoteColorAt(cbNoteColor->currentIndex());
   if (const int tag = LogoPosTag(); tag != 0) preview.LogoPos = tag;
-  preview.exec();
+  platform::ExecDialog(preview);
 }
 
 void TfrmConfig::cbVideoDeviceChange() {
@@ -933,7 +933,13 @@ void TfrmConfig::btnVKClick() {
 }
 
 bool TfrmConfig::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
+  // The profile lists are chosen from, not typed into: a letter would jump
+  // to another profile unseen.
+  if (event->type() == QEvent::KeyPress && (watched == cbVideoProfile || watched == cbAudioProfile)) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) return true;
+  }
+  if (event->type() == QEvent::FocusIn && qobject_cast<QLineEdit*>(watched)) {
     // A check that fails puts the focus back into its edit: that is no
     // request for the keyboard.
     const auto reason = static_cast<QFocusEvent*>(event)->reason();

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "board/config/ConfigLists.h"
+#include "board/export/uPreview.h"
 #include "board/uVideoCap.h"
 #include "platform/CaptureDevices.h"
 #include "shared/uRunOsk.h"
@@ -278,6 +279,10 @@ TEST_F(ConfigDialogTest, ProfileListsAreSortedByNameAndFindTheStoredOneByItsExac
   EXPECT_EQ(d.cbAudioProfile->currentIndex(), -1);
   EXPECT_EQ(d.cbAudioProfile->count(), 2);
   EXPECT_EQ(d.cbAudioProfile->itemText(0), "Profile 24K Mono.prx");
+  d.pc->setCurrentWidget(d.tsRec);
+  d.cbAudioProfile->setFocus();
+  QTest::keyClicks(d.cbAudioProfile, "Pro");
+  EXPECT_EQ(d.cbAudioProfile->currentIndex(), -1) << "typing picks no profile";
   EXPECT_EQ(Stored().AudioProfile, u"Gone.prx");
 }
 
@@ -323,6 +328,27 @@ TEST_F(ConfigDialogTest, TheColourListDrawsTheSwatchRightOfTheNameOrLeftOfItForR
     EXPECT_EQ(redAtSwatch, 7);
     EXPECT_EQ(redAtText, 0);
   }
+}
+
+TEST_F(ConfigDialogTest, ThePreviewShowsThePageInTheColourChosenInTheList) {
+  info.NoteColor = 16;
+  TfrmConfig& d = Open();
+  Click(d, d.cbNoteColor);
+  d.cbNoteColor->hidePopup();
+  d.cbNoteColor->setFocus();
+  for (int i = 0; i < 4; ++i) QTest::keyClick(d.cbNoteColor, Qt::Key_Up);  // Blue
+  QImage shown;
+  platform::TDialogScript::StepOnDialog([&](QDialog& preview) {
+    auto* p = dynamic_cast<TfrmPreview*>(&preview);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !p->Image1->pixmap().isNull(); }, 10000));
+    shown = p->Image1->pixmap().toImage();
+    QTest::mouseClick(p->btnOk, Qt::LeftButton);
+  });
+  QTest::mouseClick(d.btnNotePreview, Qt::LeftButton);
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(0, 0, 255));
+  EXPECT_TRUE(d.isVisible()) << "the settings stay open behind the preview";
 }
 
 TEST_F(ConfigDialogTest, TheKeyboardTheDialogStartedGoesWithItAndOneAlreadyOpenStays) {
