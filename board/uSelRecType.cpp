@@ -1,5 +1,13 @@
 #include "board/uSelRecType.h"
 
+#include "board/uVideoCap.h"
+#include "platform/CaptureDevices.h"
+#include "platform/Dialogs.h"
+#include "platform/TitleFit.h"
+#include "shared/uLang.h"
+#include "shared/uTrace.h"
+#include "shared/uTypes.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -16,22 +24,18 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "board/uVideoCap.h"
-#include "platform/CaptureDevices.h"
-#include "platform/Dialogs.h"
-#include "platform/TitleFit.h"
-#include "shared/uLang.h"
-#include "shared/uTrace.h"
-#include "shared/uTypes.h"
-
 namespace veltra {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-QString Text(std::u16string_view section, int key) { return QString::fromStdU16String(Lang(section, key)); }
-QString Text(int key) { return Text(u"SelRecType", key); }
+QString Text(std::u16string_view section, int key) {
+  return QString::fromStdU16String(Lang(section, key));
+}
+QString Text(int key) {
+  return Text(u"SelRecType", key);
+}
 
 constexpr int kPreviewWidth = 320, kPreviewHeight = 240;
 constexpr int kMargin = 8;
@@ -174,9 +178,11 @@ TfrmSelRecType::~TfrmSelRecType() {
 void TfrmSelRecType::FormCreate() {
   if (AppInfo.AudioDevice == -1) {
     for (QRadioButton* rb : {rbAudio, rbVideo, rbScreen}) rb->setEnabled(false);
-  } else if (AppInfo.AudioDevice >= 0 && static_cast<std::size_t>(AppInfo.AudioDevice) < AudioDeviceList.size()) {
-    lblMicDevice->setText(lblMicDevice->text() +
-                          QString::fromStdU16String(AudioDeviceList[static_cast<std::size_t>(AppInfo.AudioDevice)]));
+  } else if (AppInfo.AudioDevice >= 0 &&
+             static_cast<std::size_t>(AppInfo.AudioDevice) < AudioDeviceList.size()) {
+    lblMicDevice->setText(
+        lblMicDevice->text() +
+        QString::fromStdU16String(AudioDeviceList[static_cast<std::size_t>(AppInfo.AudioDevice)]));
   } else {
     lblMicDevice->clear();
     AppInfo.AudioDevice = -1;
@@ -186,17 +192,20 @@ void TfrmSelRecType::FormCreate() {
     rbVideo->setEnabled(false);
   } else if (rbAudio->isEnabled()) {
     if (AppInfo.VideoDevice >= 0 && static_cast<std::size_t>(AppInfo.VideoDevice) < VideoDeviceList.size()) {
-      lbl1->setText(lbl1->text() +
-                    QString::fromStdU16String(VideoDeviceList[static_cast<std::size_t>(AppInfo.VideoDevice)]));
+      lbl1->setText(lbl1->text() + QString::fromStdU16String(
+                                       VideoDeviceList[static_cast<std::size_t>(AppInfo.VideoDevice)]));
     } else {
       AppInfo.VideoDevice = -1;
       rbVideo->setEnabled(false);
     }
   }
-  if (AppInfo.VideoDevice >= 0)
-    rbVideo->setEnabled(CheckVideoProfile([](int) { return false; }, [this](std::u16string_view text) {
-      platform::MessageBox(this, text, u"", platform::MB_ICONERROR | platform::MB_OK);
-    }));
+  // Without a microphone no recording can be made, the camera's included.
+  if (AppInfo.VideoDevice >= 0 && rbVideo->isEnabled())
+    rbVideo->setEnabled(CheckVideoProfile([](int) { return false; },
+                                          [this](std::u16string_view text) {
+                                            platform::MessageBox(this, text, u"",
+                                                                 platform::MB_ICONERROR | platform::MB_OK);
+                                          }));
   FCameraText = lbl1->text();
   // Without a microphone there is nothing to measure.
   btnTest->setEnabled(AppInfo.AudioDevice >= 0);
@@ -309,7 +318,8 @@ bool TfrmSelRecType::StartVideoTest() {
 std::optional<platform::TCaptureDevice> TfrmSelRecType::ChosenMicrophone() const {
   if (AppInfo.AudioDevice < 0) return std::nullopt;
   const auto index = static_cast<std::size_t>(AppInfo.AudioDevice);
-  std::vector<platform::TCaptureDevice> devices = platform::ListCaptureDevices(platform::TCaptureDeviceKind::Audio);
+  std::vector<platform::TCaptureDevice> devices =
+      platform::ListCaptureDevices(platform::TCaptureDeviceKind::Audio);
   if (index >= AudioDeviceList.size()) return std::nullopt;
   // The device the settings name, also when the list moved since it was read.
   for (platform::TCaptureDevice& d : devices)

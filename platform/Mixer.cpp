@@ -34,7 +34,8 @@ std::uint32_t TCMixer::GetVolume() const {
   if (!m_bOK || !FEndpoint) return 0;
   const std::optional<float> level = FEndpoint->GetMasterVolumeLevelScalar();
   if (!level) return 0;
-  return static_cast<std::uint32_t>(std::lround(std::clamp(static_cast<double>(*level), 0.0, 1.0) * kFullVolume));
+  return static_cast<std::uint32_t>(
+      std::lround(std::clamp(static_cast<double>(*level), 0.0, 1.0) * kFullVolume));
 }
 
 bool TCMixer::SetVolume(std::uint32_t dwVol) {

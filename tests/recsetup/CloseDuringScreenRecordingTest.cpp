@@ -75,7 +75,8 @@ class CloseDuringScreenRecording : public ::testing::Test {
   // The board recording the screen, started by a click on its record
   // button, and the recording's clock past a second.
   TfrmCanvas& StartRecording() {
-    app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    app =
+        std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app->Board();
     b.show();
     EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
@@ -96,8 +97,9 @@ class CloseDuringScreenRecording : public ::testing::Test {
 
 TEST_F(CloseDuringScreenRecording, CancelKeepsRecordingAndYesFinishesTheFileAndOffersToPlayIt) {
   if (!OnPrivateXServer()) {
-    RunOnPrivateXServer("CloseDuringScreenRecording.CancelKeepsRecordingAndYesFinishesTheFileAndOffersToPlayIt",
-                        {QSize(1024, 768), {}});
+    RunOnPrivateXServer(
+        "CloseDuringScreenRecording.CancelKeepsRecordingAndYesFinishesTheFileAndOffersToPlayIt",
+        {QSize(1024, 768), {}});
     return;
   }
   TfrmCanvas& b = StartRecording();

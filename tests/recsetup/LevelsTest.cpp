@@ -18,12 +18,12 @@ struct TMeterCase {
 
 TEST(LevelMeter, ShowsThePeakInDecibelsFromMinusSixtyToFullScale) {
   const TMeterCase cases[] = {
-      {0, 0},          {-5, 0},  {1, 0},  // far below -60 dB
-      {33, 0},                            // -60 dB
-      {104, 17},                          // -50 dB
-      {3277, 67},                         // -20 dB
-      {16384, 90},                        // -6 dB, half scale
-      {32767, 100},    {40000, 100},
+      {0, 0},       {-5, 0},      {1, 0},  // far below -60 dB
+      {33, 0},                             // -60 dB
+      {104, 17},                           // -50 dB
+      {3277, 67},                          // -20 dB
+      {16384, 90},                         // -6 dB, half scale
+      {32767, 100}, {40000, 100},
   };
   for (const TMeterCase& c : cases) EXPECT_EQ(MeterPosition(c.Peak), c.Position) << "peak " << c.Peak;
   // Louder never shows less.

@@ -48,8 +48,8 @@ TEST_F(MixerOnSoundServer, SetsAndReadsTheDefaultOutputAndMicrophone) {
   };
   for (const TLine line : {TLine{platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, TDestKind::dkWaveOut, "sink",
                                  TPulseServer::kSink},
-                           TLine{platform::MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, TDestKind::dkPCICard, "source",
-                                 TPulseServer::kSine}}) {
+                           TLine{platform::MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, TDestKind::dkPCICard,
+                                 "source", TPulseServer::kSine}}) {
     TCMixer mixer(line.Type, line.Kind);
     ASSERT_TRUE(mixer.IsFound) << line.What;
     ASSERT_TRUE(mixer.m_bOK) << line.What;

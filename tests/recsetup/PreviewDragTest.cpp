@@ -18,7 +18,8 @@ TEST(PreviewWindowDrag, AnyButtonDragsTheWindowAndLettingGoEndsTheDrag) {
     preview.resize(320, 240);
     preview.move(200, 150);
     preview.show();
-    ASSERT_TRUE(WaitUntil([&] { return preview.windowHandle() && preview.windowHandle()->isExposed(); }, 20000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return preview.windowHandle() && preview.windowHandle()->isExposed(); }, 20000));
     const QPoint start = preview.pos();
 
     QTest::mousePress(&preview, button, Qt::NoModifier, {10, 10});

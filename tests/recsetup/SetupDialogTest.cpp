@@ -43,7 +43,8 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
   return v;
 }
 std::uint16_t Le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1])
+                                                                           << 8);
 }
 
 TWave ReadWave(const fs::path& file) {
@@ -102,10 +103,14 @@ int Colours(const QImage& picture) {
 }
 
 // A click on a choice's round button, where a click always takes.
-void Choose(QRadioButton* rb) { Click(rb, QPoint(rb->height() / 2, rb->height() / 2)); }
+void Choose(QRadioButton* rb) {
+  Click(rb, QPoint(rb->height() / 2, rb->height() / 2));
+}
 
 // A sound input of the server reads from it now.
-QString SoundInputsInUse() { return PactlOutput({"list", "short", "source-outputs"}).trimmed(); }
+QString SoundInputsInUse() {
+  return PactlOutput({"list", "short", "source-outputs"}).trimmed();
+}
 
 class SetupDialog : public RecordingTest {
  protected:
@@ -121,7 +126,8 @@ class SetupDialog : public RecordingTest {
     SetIni(u"Option", u"ToolPos", u"1");
     TfrmCanvas& b = StartRecordingBoard(3);
     EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
-    for (const platform::TCaptureDevice& d : platform::ListCaptureDevices(platform::TCaptureDeviceKind::Audio))
+    for (const platform::TCaptureDevice& d :
+         platform::ListCaptureDevices(platform::TCaptureDeviceKind::Audio))
       if (d.Url == source) AppInfo.AudioDevice = IndexOf(AudioDeviceList, d.FriendlyName);
     EXPECT_GE(AppInfo.AudioDevice, 0) << source << " is not among the board's sound inputs";
     return b;
@@ -137,69 +143,72 @@ TEST_F(SetupDialog, TestsTheChosenMicrophoneAndTheCameraAndLeavesNothingRunning)
   TWave tested;
   double ranFor = 0;
   platform::TDialogScript::End();
-  const bool shown = WithModal<TfrmSelRecType>([&] { Click(b.btnRec); }, [&](TfrmSelRecType& d) {
-    EXPECT_EQ(d.height(), TfrmSelRecType::kChoosingHeight);
-    EXPECT_TRUE(d.rbVideo->isChecked()) << "a camera recording is offered first";
-    EXPECT_FALSE(d.grpAudioTest->isVisible());
-    EXPECT_EQ(d.lblMicDevice->text(),
-              QString::fromStdU16String(Lang(u"SelRecType", 1710) + u": " +
-                                        AudioDeviceList[static_cast<std::size_t>(AppInfo.AudioDevice)]));
+  const bool shown = WithModal<TfrmSelRecType>(
+      [&] { Click(b.btnRec); },
+      [&](TfrmSelRecType& d) {
+        EXPECT_EQ(d.height(), TfrmSelRecType::kChoosingHeight);
+        EXPECT_TRUE(d.rbVideo->isChecked()) << "a camera recording is offered first";
+        EXPECT_FALSE(d.grpAudioTest->isVisible());
+        EXPECT_EQ(d.lblMicDevice->text(),
+                  QString::fromStdU16String(Lang(u"SelRecType", 1710) + u": " +
+                                            AudioDeviceList[static_cast<std::size_t>(AppInfo.AudioDevice)]));
 
-    // The microphone alone.
-    Choose(d.rbAudio);
-    Click(d.btnTest);
-    EXPECT_EQ(d.height(), TfrmSelRecType::kTestHeight);
-    EXPECT_TRUE(d.grpAudioTest->isVisible());
-    EXPECT_EQ(d.grpAudioTest->y(), TfrmSelRecType::kAudioTestTop);
-    EXPECT_FALSE(d.grpVideoTest->isVisible());
-    EXPECT_EQ(d.btnTest->text(), QString::fromStdU16String(Lang(u"SelRecType", 1705)));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return d.MicTest() && d.MicTest()->Position() > 15'000'000 && d.pbVolume->value() > 0; }, 30000))
-        << "the meter stayed at " << d.pbVolume->value();
-    bar = d.pbVolume->value();
-    Click(d.btnTest);
-    EXPECT_EQ(d.MicTest(), nullptr);
-    EXPECT_EQ(d.height(), TfrmSelRecType::kChoosingHeight);
-    EXPECT_EQ(d.btnTest->text(), QString::fromStdU16String(Lang(u"SelRecType", 1704)));
-    EXPECT_EQ(d.pbVolume->value(), 0);
-    tested = ReadWave(wav);
+        // The microphone alone.
+        Choose(d.rbAudio);
+        Click(d.btnTest);
+        EXPECT_EQ(d.height(), TfrmSelRecType::kTestHeight);
+        EXPECT_TRUE(d.grpAudioTest->isVisible());
+        EXPECT_EQ(d.grpAudioTest->y(), TfrmSelRecType::kAudioTestTop);
+        EXPECT_FALSE(d.grpVideoTest->isVisible());
+        EXPECT_EQ(d.btnTest->text(), QString::fromStdU16String(Lang(u"SelRecType", 1705)));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return d.MicTest() && d.MicTest()->Position() > 15'000'000 && d.pbVolume->value() > 0; },
+            30000))
+            << "the meter stayed at " << d.pbVolume->value();
+        bar = d.pbVolume->value();
+        Click(d.btnTest);
+        EXPECT_EQ(d.MicTest(), nullptr);
+        EXPECT_EQ(d.height(), TfrmSelRecType::kChoosingHeight);
+        EXPECT_EQ(d.btnTest->text(), QString::fromStdU16String(Lang(u"SelRecType", 1704)));
+        EXPECT_EQ(d.pbVolume->value(), 0);
+        tested = ReadWave(wav);
 
-    // The camera with the microphone: the picture reaches the preview.
-    Choose(d.rbVideo);
-    Click(d.btnTest);
-    EXPECT_EQ(d.height(), TfrmSelRecType::kCameraTestHeight);
-    EXPECT_TRUE(d.grpVideoTest->isVisible());
-    EXPECT_EQ(d.grpAudioTest->y(), TfrmSelRecType::kAudioTestTopUnderCamera);
-    EXPECT_TRUE(WaitUntil([&] { return Colours(d.pnlPreview->grab().toImage()) > 20; }, 30000))
-        << "the camera's picture did not reach the preview";
-    EXPECT_NE(d.MicTest(), nullptr) << "the microphone is tested with the camera";
-    EXPECT_TRUE(WaitUntil([&] { return d.pbVolume->value() > 0; }, 30000));
-    // Changing the choice starts the test again for it, without the camera.
-    Choose(d.rbAudio);
-    EXPECT_EQ(d.height(), TfrmSelRecType::kTestHeight);
-    EXPECT_EQ(d.VideoCap, nullptr);
-    EXPECT_FALSE(d.grpVideoTest->isVisible());
-    Choose(d.rbVideo);
-    EXPECT_EQ(d.height(), TfrmSelRecType::kCameraTestHeight);
-    EXPECT_EQ(d.lbl1->text(), QString::fromStdU16String(Lang(u"SelRecType", 1707)) + ": " +
-                                  QString::fromStdU16String(std::u16string(platform::kTestCameraName)) +
-                                  " (320 x 240)")
-        << "the profile's size is told once however often the test starts";
+        // The camera with the microphone: the picture reaches the preview.
+        Choose(d.rbVideo);
+        Click(d.btnTest);
+        EXPECT_EQ(d.height(), TfrmSelRecType::kCameraTestHeight);
+        EXPECT_TRUE(d.grpVideoTest->isVisible());
+        EXPECT_EQ(d.grpAudioTest->y(), TfrmSelRecType::kAudioTestTopUnderCamera);
+        EXPECT_TRUE(WaitUntil([&] { return Colours(d.pnlPreview->grab().toImage()) > 20; }, 30000))
+            << "the camera's picture did not reach the preview";
+        EXPECT_NE(d.MicTest(), nullptr) << "the microphone is tested with the camera";
+        EXPECT_TRUE(WaitUntil([&] { return d.pbVolume->value() > 0; }, 30000));
+        // Changing the choice starts the test again for it, without the camera.
+        Choose(d.rbAudio);
+        EXPECT_EQ(d.height(), TfrmSelRecType::kTestHeight);
+        EXPECT_EQ(d.VideoCap, nullptr);
+        EXPECT_FALSE(d.grpVideoTest->isVisible());
+        Choose(d.rbVideo);
+        EXPECT_EQ(d.height(), TfrmSelRecType::kCameraTestHeight);
+        EXPECT_EQ(d.lbl1->text(), QString::fromStdU16String(Lang(u"SelRecType", 1707)) + ": " +
+                                      QString::fromStdU16String(std::u16string(platform::kTestCameraName)) +
+                                      " (320 x 240)")
+            << "the profile's size is told once however often the test starts";
 
-    // Cancel, with another click on Test still on its way: nothing goes on.
-    ASSERT_TRUE(WaitUntil([&] { return d.MicTest() && d.MicTest()->Position() > 10'000'000; }, 30000));
-    ranFor = static_cast<double>(d.MicTest()->Position()) * 1e-7;
-    const QPoint at = d.btnTest->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-      QCoreApplication::postEvent(d.btnTest, new QMouseEvent(type, QPointF(at), QPointF(d.btnTest->mapToGlobal(at)),
-                                                             Qt::LeftButton,
-                                                             type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                              : Qt::NoButton,
-                                                             Qt::NoModifier));
-    Click(d.btnCancel);
-    EXPECT_EQ(d.MicTest(), nullptr);
-    EXPECT_EQ(d.VideoCap, nullptr);
-  });
+        // Cancel, with another click on Test still on its way: nothing goes on.
+        ASSERT_TRUE(WaitUntil([&] { return d.MicTest() && d.MicTest()->Position() > 10'000'000; }, 30000));
+        ranFor = static_cast<double>(d.MicTest()->Position()) * 1e-7;
+        const QPoint at = d.btnTest->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+          QCoreApplication::postEvent(
+              d.btnTest,
+              new QMouseEvent(type, QPointF(at), QPointF(d.btnTest->mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier));
+        Click(d.btnCancel);
+        EXPECT_EQ(d.MicTest(), nullptr);
+        EXPECT_EQ(d.VideoCap, nullptr);
+      });
   platform::TDialogScript::Begin();
   ASSERT_TRUE(shown) << "the record button did not open the set-up";
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
@@ -228,24 +237,27 @@ TEST_F(SetupDialog, ASilentMicrophoneLeavesTheMeterAtZeroAndTheScreenChoiceNeeds
   TfrmCanvas& b = StartBoard("test_silence");
   AppInfo.VideoDevice = -1;
   platform::TDialogScript::End();
-  const bool shown = WithModal<TfrmSelRecType>([&] { Click(b.btnRec); }, [&](TfrmSelRecType& d) {
-    EXPECT_FALSE(d.rbVideo->isEnabled()) << "no camera is chosen";
-    Choose(d.rbScreen);
-    Click(d.btnTest);
-    EXPECT_EQ(d.height(), TfrmSelRecType::kTestHeight);
-    EXPECT_FALSE(d.grpVideoTest->isVisible());
-    EXPECT_EQ(d.VideoCap, nullptr) << "no camera to test";
-    ASSERT_NE(d.MicTest(), nullptr);
-    // A second of silence measured, and the meter looked at it since.
-    ASSERT_TRUE(WaitUntil([&] { return d.MicTest() && d.MicTest()->Position() > 10'000'000; }, 30000));
-    const std::int64_t measured = d.MicTest()->Position();
-    ASSERT_TRUE(WaitUntil([&] { return d.MicTest() && d.MicTest()->Position() > measured + 3'000'000; }, 30000));
-    EXPECT_EQ(d.pbVolume->value(), 0);
-    // OK takes the screen recording, which this board cannot make.
-    platform::TDialogScript::Begin();
-    Click(d.btnOk);
-    EXPECT_EQ(d.MicTest(), nullptr);
-  });
+  const bool shown = WithModal<TfrmSelRecType>(
+      [&] { Click(b.btnRec); },
+      [&](TfrmSelRecType& d) {
+        EXPECT_FALSE(d.rbVideo->isEnabled()) << "no camera is chosen";
+        Choose(d.rbScreen);
+        Click(d.btnTest);
+        EXPECT_EQ(d.height(), TfrmSelRecType::kTestHeight);
+        EXPECT_FALSE(d.grpVideoTest->isVisible());
+        EXPECT_EQ(d.VideoCap, nullptr) << "no camera to test";
+        ASSERT_NE(d.MicTest(), nullptr);
+        // A second of silence measured, and the meter looked at it since.
+        ASSERT_TRUE(WaitUntil([&] { return d.MicTest() && d.MicTest()->Position() > 10'000'000; }, 30000));
+        const std::int64_t measured = d.MicTest()->Position();
+        ASSERT_TRUE(
+            WaitUntil([&] { return d.MicTest() && d.MicTest()->Position() > measured + 3'000'000; }, 30000));
+        EXPECT_EQ(d.pbVolume->value(), 0);
+        // OK takes the screen recording, which this board cannot make.
+        platform::TDialogScript::Begin();
+        Click(d.btnOk);
+        EXPECT_EQ(d.MicTest(), nullptr);
+      });
   ASSERT_TRUE(shown);
   EXPECT_TRUE(WasShown(Lang(u"Messages", 100))) << "OK started the screen recording";
   EXPECT_EQ(SoundInputsInUse(), QString());
