@@ -6,6 +6,9 @@
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
+#include <algorithm>
+#include <string>
+
 #include "shared/uTypes.h"
 
 namespace veltra {
@@ -38,13 +41,19 @@ bool NoteColorsRightToLeft() { return LanguageID == 1065 || LanguageID == 1025; 
 void DrawNoteColorItem(QPainter& Painter, const QRect& Rect, int Index, const QString& Name, bool Selected,
                        bool RightToLeft) {
   if (Selected) Painter.fillRect(Rect, Qt::white);
+  // The names and swatches stand in columns; the name column is 90 pixels
+  // unless the longest name needs more in the font in use.
+  int column = 90;
+  for (const std::u16string_view name : NoteColorNames)
+    column = std::max(column, Painter.fontMetrics().horizontalAdvance(
+                                  QString::fromStdU16String(std::u16string(name))) + 8);
   QRect swatch;
   int textLeft = 0;
   if (RightToLeft) {
-    swatch = QRect(QPoint(Rect.left() + 1, Rect.top() + 1), QPoint(Rect.left() + 90, Rect.bottom() - 1));
-    textLeft = Rect.left() + 100;
+    swatch = QRect(QPoint(Rect.left() + 1, Rect.top() + 1), QPoint(Rect.left() + column, Rect.bottom() - 1));
+    textLeft = Rect.left() + column + 10;
   } else {
-    swatch = QRect(QPoint(Rect.left() + 90, Rect.top() + 1), QPoint(Rect.right(), Rect.bottom() - 1));
+    swatch = QRect(QPoint(Rect.left() + column, Rect.top() + 1), QPoint(Rect.right(), Rect.bottom() - 1));
     textLeft = Rect.left() + 2;
   }
   if (Index >= 0 && Index < kColorCount) {

@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,6 +105,9 @@ TfrmConfig::TfrmConfig(TConfigBoard board, QWidget* owner) : QDialog(owner), FBo
 
   pc = new QTabWidget(this);
   pc->setObjectName(QStringLiteral("pc"));
+  // Every page's tab in sight: the dialog grows to the tabs' width rather
+  // than hiding pages behind scroll arrows.
+  pc->tabBar()->setUsesScrollButtons(false);
   BuildFolderPage();
   BuildPenPage();
   BuildNotePage();
