@@ -11,9 +11,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QProgressBar>
 #include <QLabel>
-#include <QScreen>
+#include <QProgressBar>
 
 namespace veltra {
 
@@ -29,7 +28,9 @@ struct TWaitCursorScope {
   TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
 };
 
-bool IsDockOrFloat(TToolPosition p) { return p >= TToolPosition::fpBottom && p <= TToolPosition::fpFloating; }
+bool IsDockOrFloat(TToolPosition p) {
+  return p >= TToolPosition::fpBottom && p <= TToolPosition::fpFloating;
+}
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-
 #include <algorithm>
 
 namespace veltra {
@@ -19,7 +18,8 @@ std::vector<std::u16string> ListProfiles(const std::filesystem::path& folder) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::filesystem::path& p = it->path();
-    if (QString::fromStdU16String(p.extension().u16string()).compare(QStringLiteral(".prx"), Qt::CaseInsensitive) != 0)
+    if (QString::fromStdU16String(p.extension().u16string())
+            .compare(QStringLiteral(".prx"), Qt::CaseInsensitive) != 0)
       continue;
     if (!it->is_regular_file(ec)) continue;
     names.push_back(p.filename().u16string());

@@ -19,11 +19,11 @@ struct TConfigLanguage {
 
 // The entries of the dialog's language list, in its order.
 inline constexpr std::array<TConfigLanguage, 25> kConfigLanguages = {{
-    {"한국어", 1042},   {"English", 1033},   {"日本語", 1041},    {"français", 1036},  {"Deutsch", 1031},
-    {"italiano", 1040}, {"português", 1046}, {"简体中文", 2052},  {"español", 3082},   {"русский", 1049},
-    {"dansk", 1030},    {"Indonesia", 1057}, {"български", 1026}, {"polski", 1045},    {"فارسی", 1065},
-    {"Lietuvos", 1063}, {"Монгол", 1104},    {"Việt", 1066},      {"繁体中文", 1028},  {"Svenska", 1053},
-    {"Norsk", 2068},    {"Suomi", 1035},     {"čeština", 1029},   {"العربية", 1025},   {"român", 1048},
+    {"한국어", 1042},   {"English", 1033},   {"日本語", 1041},    {"français", 1036}, {"Deutsch", 1031},
+    {"italiano", 1040}, {"português", 1046}, {"简体中文", 2052},  {"español", 3082},  {"русский", 1049},
+    {"dansk", 1030},    {"Indonesia", 1057}, {"български", 1026}, {"polski", 1045},   {"فارسی", 1065},
+    {"Lietuvos", 1063}, {"Монгол", 1104},    {"Việt", 1066},      {"繁体中文", 1028}, {"Svenska", 1053},
+    {"Norsk", 2068},    {"Suomi", 1035},     {"čeština", 1029},   {"العربية", 1025},  {"român", 1048},
 }};
 
 // The entry of a language id, or -1 when the list has none for it.

@@ -3,9 +3,8 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
-
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <string>
 
@@ -15,7 +14,9 @@ namespace veltra {
 
 namespace {
 
-QColor ColorOf(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ColorOf(TColor c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 class TNoteColorDelegate : public QStyledItemDelegate {
  public:
@@ -36,7 +37,9 @@ class TNoteColorDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-bool NoteColorsRightToLeft() { return LanguageID == 1065 || LanguageID == 1025; }
+bool NoteColorsRightToLeft() {
+  return LanguageID == 1065 || LanguageID == 1025;
+}
 
 void DrawNoteColorItem(QPainter& Painter, const QRect& Rect, int Index, const QString& Name, bool Selected,
                        bool RightToLeft) {
@@ -45,8 +48,8 @@ void DrawNoteColorItem(QPainter& Painter, const QRect& Rect, int Index, const QS
   // unless the longest name needs more in the font in use.
   int column = 90;
   for (const std::u16string_view name : NoteColorNames)
-    column = std::max(column, Painter.fontMetrics().horizontalAdvance(
-                                  QString::fromStdU16String(std::u16string(name))) + 8);
+    column = std::max(
+        column, Painter.fontMetrics().horizontalAdvance(QString::fromStdU16String(std::u16string(name))) + 8);
   QRect swatch;
   int textLeft = 0;
   if (RightToLeft) {
@@ -63,8 +66,8 @@ void DrawNoteColorItem(QPainter& Painter, const QRect& Rect, int Index, const QS
     Painter.drawRect(swatch.adjusted(0, 0, -1, -1));
   }
   Painter.setPen(Qt::black);
-  const QRect text(textLeft, Rect.top(), std::max(0, (RightToLeft ? Rect.right() : swatch.left() - 2) - textLeft),
-                   Rect.height());
+  const QRect text(textLeft, Rect.top(),
+                   std::max(0, (RightToLeft ? Rect.right() : swatch.left() - 2) - textLeft), Rect.height());
   Painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, Name);
 }
 
@@ -80,7 +83,8 @@ void TNoteColorBox::paintEvent(QPaintEvent*) {
   option.currentText.clear();
   option.currentIcon = QIcon();
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
-  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
   painter.fillRect(field, palette().base());
   if (currentIndex() >= 0)
     DrawNoteColorItem(painter, field, currentIndex(), currentText(), false, NoteColorsRightToLeft());

@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -43,8 +42,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Config(int key) { return QString::fromStdU16String(Lang(u"Config", key)); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString Config(int key) {
+  return QString::fromStdU16String(Lang(u"Config", key));
+}
+QString Q(const std::u16string& s) {
+  return QString::fromStdU16String(s);
+}
 
 constexpr int kInformation = 64, kQuestion = 32, kOk = 0, kYesNo = 4, kYes = 6;
 
@@ -75,7 +78,8 @@ bool IsFileOrEmpty(const QString& text) {
 
 // Opens the endpoint of that kind and reads its level in percent; nothing
 // when the sound server or the device does not answer.
-std::optional<int> OpenVolume(std::unique_ptr<platform::TEndpointVolume>& slot, platform::TEndpointKind kind) {
+std::optional<int> OpenVolume(std::unique_ptr<platform::TEndpointVolume>& slot,
+                              platform::TEndpointKind kind) {
   slot = platform::TEndpointVolume::OpenDefault(kind);
   if (!slot) return std::nullopt;
   const auto level = slot->GetMasterVolumeLevelScalar();
@@ -390,7 +394,8 @@ void TfrmConfig::BuildUploadPage() {
   edtServerPort = new QLineEdit(gbUpload);
   edtServerPort->setObjectName(QStringLiteral("edtServerPort"));
   // Digits only.
-  edtServerPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtServerPort));
+  edtServerPort->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtServerPort));
   auto* grid = new QGridLayout(gbUpload);
   grid->addWidget(lblServerIP, 0, 0);
   grid->addWidget(edtServerIP, 0, 1);
@@ -695,12 +700,23 @@ void TfrmConfig::Fill(const TInfo& Info, int LanguageInUse) {
     rb->setAutoExclusive(true);
   }
   switch (Info.ToolPos) {
-    case 1: rbBottom->setChecked(true); break;
-    case 2: rbTop->setChecked(true); break;
-    case 3: rbLeft->setChecked(true); break;
-    case 4: rbRight->setChecked(true); break;
-    case 5: rbFloating->setChecked(true); break;
-    default: break;
+    case 1:
+      rbBottom->setChecked(true);
+      break;
+    case 2:
+      rbTop->setChecked(true);
+      break;
+    case 3:
+      rbLeft->setChecked(true);
+      break;
+    case 4:
+      rbRight->setChecked(true);
+      break;
+    case 5:
+      rbFloating->setChecked(true);
+      break;
+    default:
+      break;
   }
   chkToolPos->setChecked(Info.RememberToolPos);
   chkToolPosClick();
@@ -716,7 +732,8 @@ void TfrmConfig::Fill(const TInfo& Info, int LanguageInUse) {
   rbDefaultServer->setChecked(Info.UseDefaultUpdateServer);
   rbOtherServer->setChecked(!Info.UseDefaultUpdateServer);
   cbServerList->clear();
-  for (const auto& name : ReadServerList(FBoard.ProgramDir / "ServerList.dat")) cbServerList->addItem(Q(name));
+  for (const auto& name : ReadServerList(FBoard.ProgramDir / "ServerList.dat"))
+    cbServerList->addItem(Q(name));
   cbServerList->setCurrentIndex(Info.UpdateServerIndex == -1 ? 0 : Info.UpdateServerIndex);
   rbDefaultServerClick();
   FFilling = false;
@@ -778,11 +795,16 @@ void TfrmConfig::Store(TInfo& Info) const {
   Info.ConfirmAllEraser = chkConfirmEraser->isChecked();
   Info.ShowCursor = chkShowCursor->isChecked();
   Info.RememberToolPos = chkToolPos->isChecked();
-  if (rbTop->isChecked()) Info.ToolPos = 2;
-  else if (rbBottom->isChecked()) Info.ToolPos = 1;
-  else if (rbRight->isChecked()) Info.ToolPos = 4;
-  else if (rbLeft->isChecked()) Info.ToolPos = 3;
-  else if (rbFloating->isChecked()) Info.ToolPos = 5;
+  if (rbTop->isChecked())
+    Info.ToolPos = 2;
+  else if (rbBottom->isChecked())
+    Info.ToolPos = 1;
+  else if (rbRight->isChecked())
+    Info.ToolPos = 4;
+  else if (rbLeft->isChecked())
+    Info.ToolPos = 3;
+  else if (rbFloating->isChecked())
+    Info.ToolPos = 5;
   Info.ShowImportMsg = chkShowImportMsg->isChecked();
   if (FLanguagePicked && cbLanguage->currentIndex() >= 0)
     Info.Language = kConfigLanguages[static_cast<std::size_t>(cbLanguage->currentIndex())].Id;
@@ -834,7 +856,9 @@ void TfrmConfig::btnOkClick() {
   accept();
 }
 
-void TfrmConfig::btnCancelClick() { reject(); }
+void TfrmConfig::btnCancelClick() {
+  reject();
+}
 
 void TfrmConfig::btnUpdateClick() {
   if (Msg(Lang(u"Messages", 158), kQuestion, kYesNo) != kYes) return;
@@ -854,9 +878,13 @@ void TfrmConfig::tbMicChange() {
     Msg(Lang(u"Messages", 148), kInformation, kOk);
 }
 
-void TfrmConfig::tbBGTransChange() { lblBGTransValue->setText(QString::number(tbBGTrans->value())); }
+void TfrmConfig::tbBGTransChange() {
+  lblBGTransValue->setText(QString::number(tbBGTrans->value()));
+}
 
-void TfrmConfig::tbLogoTransChange() { lblLogoTransValue->setText(QString::number(tbLogoTrans->value())); }
+void TfrmConfig::tbLogoTransChange() {
+  lblLogoTransValue->setText(QString::number(tbLogoTrans->value()));
+}
 
 void TfrmConfig::SpeedButton1Click() {
   if (auto folder = platform::FolderDialog(this, u"Select Directory", edtDocFolder->text().toStdU16String()))
@@ -891,9 +919,13 @@ void TfrmConfig::btnLogoClick() {
   if (auto file = ChoosePicture(this, edtLogoFile->text())) edtLogoFile->setText(Q(*file));
 }
 
-void TfrmConfig::btnDelBGFileClick() { edtBGFile->clear(); }
+void TfrmConfig::btnDelBGFileClick() {
+  edtBGFile->clear();
+}
 
-void TfrmConfig::btnDelLogoFileClick() { edtLogoFile->clear(); }
+void TfrmConfig::btnDelLogoFileClick() {
+  edtLogoFile->clear();
+}
 
 void TfrmConfig::btnNotePreviewClick() {
   TfrmPreview preview(this);
@@ -901,7 +933,8 @@ void TfrmConfig::btnNotePreviewClick() {
   preview.BGTrans = tbBGTrans->value();
   preview.LogoTrans = tbLogoTrans->value();
   std::error_code ec;
-  if (const auto bg = edtBGFile->text().toStdU16String(); !bg.empty() && fs::is_regular_file(fs::path(bg), ec))
+  if (const auto bg = edtBGFile->text().toStdU16String();
+      !bg.empty() && fs::is_regular_file(fs::path(bg), ec))
     preview.BGFile = bg;
   if (const auto logo = edtLogoFile->text().toStdU16String();
       !logo.empty() && fs::is_regular_file(fs::path(logo), ec))
@@ -924,12 +957,17 @@ void TfrmConfig::chkUseDVAudioClick() {
 }
 
 void TfrmConfig::chkToolPosClick() {
-  for (QRadioButton* rb : {rbTop, rbBottom, rbLeft, rbRight, rbFloating}) rb->setEnabled(!chkToolPos->isChecked());
+  for (QRadioButton* rb : {rbTop, rbBottom, rbLeft, rbRight, rbFloating})
+    rb->setEnabled(!chkToolPos->isChecked());
 }
 
-void TfrmConfig::rbDefaultServerClick() { cbServerList->setEnabled(!rbDefaultServer->isChecked()); }
+void TfrmConfig::rbDefaultServerClick() {
+  cbServerList->setEnabled(!rbDefaultServer->isChecked());
+}
 
-void TfrmConfig::edtDocFolderEnter() { btnVKClick(); }
+void TfrmConfig::edtDocFolderEnter() {
+  btnVKClick();
+}
 
 void TfrmConfig::btnVKClick() {
   if (IsOskRunning()) return;

@@ -8,7 +8,6 @@
 
 #include <QDialog>
 #include <QSize>
-
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -199,7 +198,7 @@ class TfrmConfig : public QDialog {
   bool FSoundMoved = false;
   bool FMicMoved = false;
   bool FLanguagePicked = false;  // the user chose a language in the list
-  bool FOskStarted = false;  // the on-screen keyboard was started by this dialog
+  bool FOskStarted = false;      // the on-screen keyboard was started by this dialog
   bool FClosed = false;
 };
 

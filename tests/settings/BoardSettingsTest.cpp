@@ -17,23 +17,24 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "board/uCanvas.h"
-
 #include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
 #include "platform/IniFile.h"
+#include "settings/SettingsFixture.h"
 #include "shared/uEvent_43.h"
 #include "shared/uProgress.h"
-#include "settings/SettingsFixture.h"
 
 namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-QColor ColorOf(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ColorOf(TColor c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void Click(QWidget* w, QPoint at = {}) {
   ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); })) << w->objectName().toStdString();
@@ -88,7 +89,8 @@ class BoardSettings : public ::testing::Test {
 
   TfrmCanvas& StartBoard() {
     app.reset();
-    app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    app =
+        std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app->Board();
     b.show();
     EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 30000));
@@ -185,7 +187,8 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
   TfrmCanvas& b = StartBoard();
   EXPECT_EQ(AppInfo.NoteColor, 15);
   EXPECT_TRUE(WaitUntil([&] { return QColor(CanvasPixel(b, blank)) == QColor(Qt::white); }, 5000))
-      << QColor(CanvasPixel(b, blank)).name().toStdString() << " mem " << QColor(b.MemBMP->Image().pixel(blank)).name().toStdString();
+      << QColor(CanvasPixel(b, blank)).name().toStdString() << " mem "
+      << QColor(b.MemBMP->Image().pixel(blank)).name().toStdString();
 }
 
 class PageCacheAfterSettings : public BoardSettings {
@@ -235,6 +238,13 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   picture.fill(QColor(255, 0, 255));
   ASSERT_TRUE(picture.save(QString::fromStdString(logo.string())));
   TfrmCanvas& b = BoardWithPages(7);
+  // Ink on the page shown stays through the redraw.
+  CurrPenWidth = 10;
+  QTest::mousePress(b.pb, Qt::LeftButton, {}, {400, 300});
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(b.pb, QPoint(400 + 30 * i, 300));
+  QTest::mouseRelease(b.pb, Qt::LeftButton, {}, {700, 300});
+  const QPoint ink(550, 300);
+  ASSERT_EQ(QColor(CanvasPixel(b, ink)), ColorOf(PenColors[kDefaultPenColor]));
 
   bool progressSeen = false;
   QTimer watch;
@@ -255,13 +265,15 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   EXPECT_EQ(AppInfo.LogoPos, 1);
   EXPECT_FALSE(CacheKept()) << "the page images were redrawn";
   EXPECT_TRUE(progressSeen);
+  EXPECT_EQ(QColor(CanvasPixel(b, ink)), ColorOf(PenColors[kDefaultPenColor])) << "the ink is still there";
   ASSERT_EQ(CacheNoteList.size(), 7u);
   for (int page = 1; page <= 7; ++page) {
     QImage cached(QString::fromStdU16String(b.CacheImageFile(page).u16string()));
     ASSERT_FALSE(cached.isNull()) << page;
     bool logoThere = false;
     for (int y = 0; y < 200 && !logoThere; ++y)
-      for (int x = 0; x < 200 && !logoThere; ++x) logoThere = QColor(cached.pixel(x, y)) == QColor(255, 0, 255);
+      for (int x = 0; x < 200 && !logoThere; ++x)
+        logoThere = QColor(cached.pixel(x, y)) == QColor(255, 0, 255);
     EXPECT_TRUE(logoThere) << "page " << page << " has the logo at its top left";
   }
 }

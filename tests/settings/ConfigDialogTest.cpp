@@ -4,30 +4,31 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-
 #include <functional>
 
 #include "board/config/ConfigLists.h"
 #include "board/export/uPreview.h"
 #include "board/uVideoCap.h"
 #include "platform/CaptureDevices.h"
-#include "shared/uRunOsk.h"
 #include "settings/SettingsFixture.h"
+#include "shared/uRunOsk.h"
 
 namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString Q(const std::u16string& s) {
+  return QString::fromStdU16String(s);
+}
 
 // Clicks a control as a user does: its page's tab first, then the control.
 void Click(TfrmConfig& d, QWidget* w) {
@@ -56,28 +57,32 @@ std::vector<TControlCase> ControlCases(const fs::path& picture, const fs::path& 
       {"DocFolder", [](TInfo&) {}, [](TfrmConfig& d) { return !d.edtDocFolder->text().isEmpty(); },
        [other](TfrmConfig& d) { d.edtDocFolder->setText(Q(other)); },
        [other](const TInfo& i) { return i.DocFolder == other; }},
-      {"FPenWidth1..4", [](TInfo& i) { i.FPenWidth1 = 2, i.FPenWidth2 = 4, i.FPenWidth3 = 6, i.FPenWidth4 = 9; },
+      {"FPenWidth1..4",
+       [](TInfo& i) { i.FPenWidth1 = 2, i.FPenWidth2 = 4, i.FPenWidth3 = 6, i.FPenWidth4 = 9; },
        [](TfrmConfig& d) {
-         return d.udFPenWidth[0]->value() == 2 && d.udFPenWidth[1]->value() == 4 && d.udFPenWidth[2]->value() == 6 &&
-                d.udFPenWidth[3]->value() == 9;
+         return d.udFPenWidth[0]->value() == 2 && d.udFPenWidth[1]->value() == 4 &&
+                d.udFPenWidth[2]->value() == 6 && d.udFPenWidth[3]->value() == 9;
        },
        [](TfrmConfig& d) { d.udFPenWidth[3]->stepDown(), d.udFPenWidth[0]->stepUp(); },
-       [](const TInfo& i) { return i.FPenWidth1 == 3 && i.FPenWidth2 == 4 && i.FPenWidth3 == 6 && i.FPenWidth4 == 8; }},
-      {"NoteColor", [](TInfo& i) { i.NoteColor = 12; }, [](TfrmConfig& d) { return d.cbNoteColor->currentIndex() == 12; },
-       [](TfrmConfig& d) { d.cbNoteColor->setCurrentIndex(15); }, [](const TInfo& i) { return i.NoteColor == 15; }},
-      {"LogoFile", [pic](TInfo& i) { i.LogoFile = pic; }, [pic](TfrmConfig& d) { return d.edtLogoFile->text() == Q(pic); },
-       [](TfrmConfig& d) { Click(d, d.btnDelLogoFile); },
-       [](const TInfo& i) { return i.LogoFile.empty(); }},
+       [](const TInfo& i) {
+         return i.FPenWidth1 == 3 && i.FPenWidth2 == 4 && i.FPenWidth3 == 6 && i.FPenWidth4 == 8;
+       }},
+      {"NoteColor", [](TInfo& i) { i.NoteColor = 12; },
+       [](TfrmConfig& d) { return d.cbNoteColor->currentIndex() == 12; },
+       [](TfrmConfig& d) { d.cbNoteColor->setCurrentIndex(15); },
+       [](const TInfo& i) { return i.NoteColor == 15; }},
+      {"LogoFile", [pic](TInfo& i) { i.LogoFile = pic; },
+       [pic](TfrmConfig& d) { return d.edtLogoFile->text() == Q(pic); },
+       [](TfrmConfig& d) { Click(d, d.btnDelLogoFile); }, [](const TInfo& i) { return i.LogoFile.empty(); }},
       {"LogoPos", [](TInfo& i) { i.LogoPos = 4; },
        [](TfrmConfig& d) { return d.btnLogoPos[3]->isChecked() && d.LogoPosTag() == 4; },
-       [](TfrmConfig& d) { Click(d, d.btnLogoPos[0]); },
-       [](const TInfo& i) { return i.LogoPos == 1; }},
+       [](TfrmConfig& d) { Click(d, d.btnLogoPos[0]); }, [](const TInfo& i) { return i.LogoPos == 1; }},
       {"LogoTrans", [](TInfo& i) { i.LogoTrans = 100; },
        [](TfrmConfig& d) { return d.tbLogoTrans->value() == 100 && d.lblLogoTransValue->text() == "100"; },
        [](TfrmConfig& d) { d.tbLogoTrans->setValue(40); }, [](const TInfo& i) { return i.LogoTrans == 40; }},
-      {"BGFile", [pic](TInfo& i) { i.BGFile = pic; }, [pic](TfrmConfig& d) { return d.edtBGFile->text() == Q(pic); },
-       [](TfrmConfig& d) { Click(d, d.btnDelBGFile); },
-       [](const TInfo& i) { return i.BGFile.empty(); }},
+      {"BGFile", [pic](TInfo& i) { i.BGFile = pic; },
+       [pic](TfrmConfig& d) { return d.edtBGFile->text() == Q(pic); },
+       [](TfrmConfig& d) { Click(d, d.btnDelBGFile); }, [](const TInfo& i) { return i.BGFile.empty(); }},
       {"BGTrans", [](TInfo& i) { i.BGTrans = 10; },
        [](TfrmConfig& d) { return d.tbBGTrans->value() == 10 && d.lblBGTransValue->text() == "10"; },
        [](TfrmConfig& d) { d.tbBGTrans->setValue(200); }, [](const TInfo& i) { return i.BGTrans == 200; }},
@@ -87,36 +92,44 @@ std::vector<TControlCase> ControlCases(const fs::path& picture, const fs::path& 
       {"RecFolder", [](TInfo&) {}, [](TfrmConfig& d) { return !d.edtRecFolder->text().isEmpty(); },
        [other](TfrmConfig& d) { d.edtRecFolder->setText(Q(other)); },
        [other](const TInfo& i) { return i.RecFolder == other; }},
-      {"AskRecName", [](TInfo& i) { i.AskRecName = true; }, [](TfrmConfig& d) { return d.chkRecord->isChecked(); },
-       [](TfrmConfig& d) { Click(d, d.chkRecord); },
+      {"AskRecName", [](TInfo& i) { i.AskRecName = true; },
+       [](TfrmConfig& d) { return d.chkRecord->isChecked(); }, [](TfrmConfig& d) { Click(d, d.chkRecord); },
        [](const TInfo& i) { return !i.AskRecName; }},
-      {"ConfirmRec", [](TInfo& i) { i.ConfirmRec = false; }, [](TfrmConfig& d) { return !d.chkConfirmRec->isChecked(); },
-       [](TfrmConfig& d) { Click(d, d.chkConfirmRec); },
-       [](const TInfo& i) { return i.ConfirmRec; }},
+      {"ConfirmRec", [](TInfo& i) { i.ConfirmRec = false; },
+       [](TfrmConfig& d) { return !d.chkConfirmRec->isChecked(); },
+       [](TfrmConfig& d) { Click(d, d.chkConfirmRec); }, [](const TInfo& i) { return i.ConfirmRec; }},
       {"ContentsType", [](TInfo& i) { i.ContentsType = 1; },
        [](TfrmConfig& d) { return d.cbContentsType->currentIndex() == 1 && d.cbContentsType->count() == 4; },
-       [](TfrmConfig& d) { d.cbContentsType->setCurrentIndex(2); }, [](const TInfo& i) { return i.ContentsType == 2; }},
+       [](TfrmConfig& d) { d.cbContentsType->setCurrentIndex(2); },
+       [](const TInfo& i) { return i.ContentsType == 2; }},
       {"AudioProfile", [](TInfo& i) { i.AudioProfile = u"Profile 24K Mono.prx"; },
        [](TfrmConfig& d) { return d.cbAudioProfile->currentText() == "Profile 24K Mono.prx"; },
-       [](TfrmConfig& d) { d.cbAudioProfile->setCurrentIndex(d.cbAudioProfile->findText("Profile 32K Stereo.prx")); },
+       [](TfrmConfig& d) {
+         d.cbAudioProfile->setCurrentIndex(d.cbAudioProfile->findText("Profile 32K Stereo.prx"));
+       },
        [](const TInfo& i) { return i.AudioProfile == u"Profile 32K Stereo.prx"; }},
       {"ConfirmAllEraser", [](TInfo& i) { i.ConfirmAllEraser = false; },
        [](TfrmConfig& d) { return !d.chkConfirmEraser->isChecked(); },
        [](TfrmConfig& d) { Click(d, d.chkConfirmEraser); },
        [](const TInfo& i) { return i.ConfirmAllEraser; }},
-      {"ShowCursor", [](TInfo& i) { i.ShowCursor = false; }, [](TfrmConfig& d) { return !d.chkShowCursor->isChecked(); },
+      {"ShowCursor", [](TInfo& i) { i.ShowCursor = false; },
+       [](TfrmConfig& d) { return !d.chkShowCursor->isChecked(); },
        [](TfrmConfig& d) { d.chkShowCursor->setChecked(true); }, [](const TInfo& i) { return i.ShowCursor; }},
       {"ToolPos", [](TInfo& i) { i.ToolPos = 3, i.RememberToolPos = false; },
-       [](TfrmConfig& d) { return d.rbLeft->isChecked() && d.rbTop->isEnabled() && !d.chkToolPos->isChecked(); },
-       [](TfrmConfig& d) { Click(d, d.rbRight); },
-       [](const TInfo& i) { return i.ToolPos == 4; }},
+       [](TfrmConfig& d) {
+         return d.rbLeft->isChecked() && d.rbTop->isEnabled() && !d.chkToolPos->isChecked();
+       },
+       [](TfrmConfig& d) { Click(d, d.rbRight); }, [](const TInfo& i) { return i.ToolPos == 4; }},
       {"RememberToolPos", [](TInfo& i) { i.ToolPos = 1; },
-       [](TfrmConfig& d) { return d.chkToolPos->isChecked() && d.rbBottom->isChecked() && !d.rbBottom->isEnabled(); },
+       [](TfrmConfig& d) {
+         return d.chkToolPos->isChecked() && d.rbBottom->isChecked() && !d.rbBottom->isEnabled();
+       },
        [](TfrmConfig& d) { d.chkToolPos->setChecked(false); },
        [](const TInfo& i) { return !i.RememberToolPos && i.ToolPos == 1; }},
       {"ShowImportMsg", [](TInfo& i) { i.ShowImportMsg = false; },
        [](TfrmConfig& d) { return !d.chkShowImportMsg->isChecked(); },
-       [](TfrmConfig& d) { d.chkShowImportMsg->setChecked(true); }, [](const TInfo& i) { return i.ShowImportMsg; }},
+       [](TfrmConfig& d) { d.chkShowImportMsg->setChecked(true); },
+       [](const TInfo& i) { return i.ShowImportMsg; }},
       {"ServerIP and port", [](TInfo& i) { i.ServerIP = u"10.0.0.1", i.ServerPort = 8080; },
        [](TfrmConfig& d) { return d.edtServerIP->text() == "10.0.0.1" && d.edtServerPort->text() == "8080"; },
        [](TfrmConfig& d) { d.edtServerIP->setText("10.0.0.2"), d.edtServerPort->setText("80x"); },
@@ -157,10 +170,14 @@ TEST_F(ConfigDialogTest, AFailedCheckKeepsTheDialogOpenOnItsPageWithTheFocusInIt
   };
   const std::u16string gone = missing.u16string();
   const std::vector<TCheck> checks = {
-      {[&](TfrmConfig& d) { d.edtDocFolder->setText(Q(gone)); }, 108, &TfrmConfig::tsFolder, &TfrmConfig::edtDocFolder},
-      {[&](TfrmConfig& d) { d.edtRecFolder->setText(Q(gone)); }, 109, &TfrmConfig::tsRec, &TfrmConfig::edtRecFolder},
-      {[&](TfrmConfig& d) { d.edtBGFile->setText(Q(gone)); }, 130, &TfrmConfig::tsNote, &TfrmConfig::edtBGFile},
-      {[&](TfrmConfig& d) { d.edtLogoFile->setText(Q(gone)); }, 132, &TfrmConfig::tsNote, &TfrmConfig::edtLogoFile},
+      {[&](TfrmConfig& d) { d.edtDocFolder->setText(Q(gone)); }, 108, &TfrmConfig::tsFolder,
+       &TfrmConfig::edtDocFolder},
+      {[&](TfrmConfig& d) { d.edtRecFolder->setText(Q(gone)); }, 109, &TfrmConfig::tsRec,
+       &TfrmConfig::edtRecFolder},
+      {[&](TfrmConfig& d) { d.edtBGFile->setText(Q(gone)); }, 130, &TfrmConfig::tsNote,
+       &TfrmConfig::edtBGFile},
+      {[&](TfrmConfig& d) { d.edtLogoFile->setText(Q(gone)); }, 132, &TfrmConfig::tsNote,
+       &TfrmConfig::edtLogoFile},
   };
   for (const TCheck& c : checks) {
     SCOPED_TRACE(c.Message);
@@ -203,7 +220,8 @@ TEST_F(ConfigDialogTest, TheLanguageListChangesTheSettingOnlyWhenTheUserPicksALa
     EXPECT_EQ(d.cbLanguage->currentIndex(), c.Shown);
     EXPECT_EQ(d.cbLanguage->count(), 25);
     if (c.Keys > 0) {
-      QTest::mouseClick(d.pc->tabBar(), Qt::LeftButton, {}, d.pc->tabBar()->tabRect(d.pc->indexOf(d.tsOption)).center());
+      QTest::mouseClick(d.pc->tabBar(), Qt::LeftButton, {},
+                        d.pc->tabBar()->tabRect(d.pc->indexOf(d.tsOption)).center());
       d.cbLanguage->setFocus();
       for (int k = 0; k < c.Keys; ++k) QTest::keyClick(d.cbLanguage, Qt::Key_Down);
     }
@@ -217,7 +235,8 @@ TEST_F(ConfigDialogTest, WithoutACameraTheVideoListsAreDisabledAndOkKeepsTheProf
   info.VideoPos = 1;
   info.VideoProfile = u"Profile 640x480 700K.prx";
   TfrmConfig& d = Open();
-  for (QComboBox* c : {d.cbVideoDevice, d.cbInputType, d.cbVideoProfile, d.cbVideoPos}) EXPECT_FALSE(c->isEnabled());
+  for (QComboBox* c : {d.cbVideoDevice, d.cbInputType, d.cbVideoProfile, d.cbVideoPos})
+    EXPECT_FALSE(c->isEnabled());
   const TInfo out = Stored();
   EXPECT_EQ(out.VideoDevice, -1);
   EXPECT_EQ(out.InputType, -1);
@@ -287,8 +306,10 @@ TEST_F(ConfigDialogTest, ProfileListsAreSortedByNameAndFindTheStoredOneByItsExac
 }
 
 TEST_F(ConfigDialogTest, TheServerListTakesTheSecondFieldOfEachLineAndSkipsShortLines) {
-  WriteFile(program / "ServerList.dat", "http://a;First server;x\r\nhttp://b;Second\r\nno-second-field\r\n\r\n");
-  EXPECT_EQ(ReadServerList(program / "ServerList.dat"), (std::vector<std::u16string>{u"First server", u"Second"}));
+  WriteFile(program / "ServerList.dat",
+            "http://a;First server;x\r\nhttp://b;Second\r\nno-second-field\r\n\r\n");
+  EXPECT_EQ(ReadServerList(program / "ServerList.dat"),
+            (std::vector<std::u16string>{u"First server", u"Second"}));
   EXPECT_TRUE(ReadServerList(program / "missing.dat").empty());
   info.UseDefaultUpdateServer = false;
   info.UpdateServerIndex = 1;

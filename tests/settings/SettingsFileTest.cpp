@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include "board/uCanvas.h"
-
 #include "board/uMainBlock.h"
 #include "board/uSettings.h"
 #include "platform/IniFile.h"
@@ -82,7 +81,8 @@ TEST(SettingsFile, ValuesTheBoardCannotUseReadAsTheirDefaults) {
       {u"Record", u"ContentsType", u"9", [](const TInfo& i) { return i.ContentsType == 3; }},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(QString::fromStdU16String(std::u16string(c.Section) + u"/" + c.Key + u"=" + c.Value).toStdString());
+    SCOPED_TRACE(
+        QString::fromStdU16String(std::u16string(c.Section) + u"/" + c.Key + u"=" + c.Value).toStdString());
     const fs::path folder = FreshDir("bad");
     {
       platform::TIniFile ini(folder / "Config.ini");

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -55,7 +54,8 @@ class ConfigDialogTest : public ::testing::Test {
     ResetGlobals();
     platform::TDialogScript::Begin();
     program = FreshDir("program");
-    for (const char* name : {"Profile 320x240 300K.prx", "Profile 640x480 700K.prx", "Profile 160x120 100K.prx"})
+    for (const char* name :
+         {"Profile 320x240 300K.prx", "Profile 640x480 700K.prx", "Profile 160x120 100K.prx"})
       WriteFile(program / "Video Profiles" / name, "<profile/>");
     for (const char* name : {"Profile 32K Stereo.prx", "Profile 24K Mono.prx"})
       WriteFile(program / "Audio Profiles" / name, "<profile/>");
@@ -65,7 +65,8 @@ class ConfigDialogTest : public ::testing::Test {
     info.RecFolder = contents.u16string();
     info.VideoProfile = u"Profile 320x240 300K.prx";
     info.AudioProfile = u"Profile 32K Stereo.prx";
-    if (!server) noServer = std::make_unique<TPulseServerVariable>("unix:" + (FreshDir("no-pulse") / "native").string());
+    if (!server)
+      noServer = std::make_unique<TPulseServerVariable>("unix:" + (FreshDir("no-pulse") / "native").string());
   }
   void TearDown() override {
     dialog.reset();

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
-#include <QTabBar>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "settings/SettingsFixture.h"
@@ -19,7 +19,8 @@ namespace {
 class VolumeSliders : public ConfigDialogTest {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+        QStandardPaths::findExecutable("pactl").isEmpty())
       GTEST_SKIP() << "PulseAudio is not installed (scripts/setup-deps.sh installs it)";
     server = true;
     ConfigDialogTest::SetUp();
@@ -33,12 +34,12 @@ class VolumeSliders : public ConfigDialogTest {
     server_.setProcessEnvironment(env);
     server_.setStandardOutputFile(QProcess::nullDevice());
     server_.setStandardErrorFile(QProcess::nullDevice());
-    server_.start("pulseaudio",
-                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no", "-L",
-                   QString("module-native-protocol-unix auth-anonymous=1 socket=%1")
-                       .arg(QString::fromStdString((runtime / "native").string())),
-                   "-L", "module-null-sink sink_name=test_sink rate=48000 channels=2", "-L",
-                   "module-null-source source_name=test_mic rate=48000 channels=2"});
+    server_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                 "--use-pid-file=no", "-L",
+                                 QString("module-native-protocol-unix auth-anonymous=1 socket=%1")
+                                     .arg(QString::fromStdString((runtime / "native").string())),
+                                 "-L", "module-null-sink sink_name=test_sink rate=48000 channels=2", "-L",
+                                 "module-null-source source_name=test_mic rate=48000 channels=2"});
     ASSERT_TRUE(server_.waitForStarted());
     variable_ = std::make_unique<TPulseServerVariable>(socket_);
     ASSERT_TRUE(WaitUntil([&] { return Pactl({"info"}); }, 20000)) << "the sound server did not start";
@@ -77,9 +78,11 @@ class VolumeSliders : public ConfigDialogTest {
 
   // Moves the slider by the arrow keys, as a user does on its page.
   static void Move(TfrmConfig& d, QSlider* slider, int to) {
-    QTest::mouseClick(d.pc->tabBar(), Qt::LeftButton, {}, d.pc->tabBar()->tabRect(d.pc->indexOf(d.tsVolume)).center());
+    QTest::mouseClick(d.pc->tabBar(), Qt::LeftButton, {},
+                      d.pc->tabBar()->tabRect(d.pc->indexOf(d.tsVolume)).center());
     slider->setFocus();
-    while (slider->value() != to) QTest::keyClick(slider, slider->value() < to ? Qt::Key_Right : Qt::Key_Left);
+    while (slider->value() != to)
+      QTest::keyClick(slider, slider->value() < to ? Qt::Key_Right : Qt::Key_Left);
   }
 
   std::string socket_;
