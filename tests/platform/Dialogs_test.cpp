@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
 using namespace veltra::platform;
 
 class DialogScriptTest : public ::testing::Test {
@@ -40,4 +44,34 @@ TEST_F(DialogScriptTest, FileDialogsTakeQueuedPathsOrCancel) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_TRUE(shown[0].FileDialog);
   EXPECT_EQ(shown[0].Text, u"Open project");
+}
+
+TEST_F(DialogScriptTest, FolderDialogsTakeQueuedPathsOrCancel) {
+  TDialogScript::AnswerFileDialog(u"/tmp/lessons");
+  EXPECT_EQ(FolderDialog(nullptr, u"Select Directory", u"/tmp"), std::optional<std::u16string>(u"/tmp/lessons"));
+  EXPECT_EQ(FolderDialog(nullptr, u"Select Directory", u"/tmp"), std::nullopt);
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, u"Select Directory");
+}
+
+TEST_F(DialogScriptTest, AStepRunsOnTheShownDialogWhichGivesItsOwnAnswer) {
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("Settings"));
+  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  bool sawItShown = false;
+  TDialogScript::StepOnDialog([&](QDialog& d) {
+    sawItShown = d.isVisible() && d.isModal();
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  EXPECT_EQ(ExecDialog(dialog), IDOK);
+  EXPECT_TRUE(sawItShown);
+  // A step that leaves the dialog open does not leave the test waiting.
+  TDialogScript::StepOnDialog([](QDialog&) {});
+  EXPECT_EQ(ExecDialog(dialog), IDCANCEL);
+  // Without a step the queued answer stands in for the dialog.
+  TDialogScript::AnswerMessageBox(IDOK);
+  EXPECT_EQ(ExecDialog(dialog), IDOK);
+  EXPECT_EQ(TDialogScript::Shown().size(), 3u);
 }
