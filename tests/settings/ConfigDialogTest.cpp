@@ -320,6 +320,14 @@ TEST_F(ConfigDialogTest, TheServerListTakesTheSecondFieldOfEachLineAndSkipsShort
   EXPECT_EQ(d.pc->isTabVisible(d.pc->indexOf(d.tsUpload)), false);
 }
 
+TEST_F(ConfigDialogTest, DualDisplayCanBeChosenOnlyWithASecondMonitor) {
+  for (int count : {1, 2}) {
+    monitors = count;
+    TfrmConfig& d = Open();
+    EXPECT_EQ(d.chkUseDual->isEnabled(), count > 1) << count;
+  }
+}
+
 TEST_F(ConfigDialogTest, AStoredLogoPositionWithoutAButtonShowsTheNinthDown) {
   for (int stored : {0, 10, -3}) {
     info.LogoPos = stored;

@@ -81,6 +81,7 @@ class ConfigDialogTest : public ::testing::Test {
     b.VideoDevices = videoDevices;
     b.AudioDevices = audioDevices;
     b.Capture = capture;
+    b.MonitorCount = monitors;
     b.DisplayMsg = [this](const std::u16string& text, int, int) {
       messages.push_back(text);
       return 1;
@@ -108,6 +109,7 @@ class ConfigDialogTest : public ::testing::Test {
   TInfo info;
   std::vector<std::u16string> videoDevices, audioDevices{u"Microphone"};
   TVideoCap* capture = nullptr;
+  int monitors = 1;
   std::vector<std::u16string> messages;
   std::unique_ptr<TfrmConfig> dialog;
   bool server = false;  // a test of the volumes starts its own server
