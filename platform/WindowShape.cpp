@@ -63,16 +63,24 @@ void SetWindowShape(QWidget* window, const QRegion& drawn, const QRegion& input)
   xcb_flush(c);
 }
 
-void AddToDrawnShape(QWidget* window, const QRect& rect) {
-  if (!window || rect.isEmpty()) return;
+namespace {
+
+void ChangeDrawnShape(QWidget* window, const QRegion& region, xcb_shape_op_t op) {
+  if (!window || region.isEmpty()) return;
   xcb_connection_t* c = Connection();
-  if (!c || !ShapeExtensionPresent(c)) {
-    window->setMask(window->mask().united(rect));
-    return;
-  }
-  Send(c, XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(window->winId()),
-       Rectangles(QRegion(rect)));
+  if (!c || !ShapeExtensionPresent(c)) return;
+  Send(c, op, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(window->winId()), Rectangles(region));
   xcb_flush(c);
+}
+
+}  // namespace
+
+void AddToDrawnShape(QWidget* window, const QRegion& region) {
+  ChangeDrawnShape(window, region, XCB_SHAPE_SO_UNION);
+}
+
+void SubtractFromDrawnShape(QWidget* window, const QRect& rect) {
+  ChangeDrawnShape(window, QRegion(rect), XCB_SHAPE_SO_SUBTRACT);
 }
 
 }  // namespace veltra::platform

@@ -20,8 +20,11 @@ namespace veltra::platform {
 // its native window first when it has none yet.
 void SetWindowShape(QWidget* window, const QRegion& drawn, const QRegion& input);
 
-// Adds a rectangle to the drawn shape only: a cheap step for each piece of
-// ink, whatever has been drawn before.
-void AddToDrawnShape(QWidget* window, const QRect& rect);
+// Adds a rectangle to the drawn shape, or takes one away from it: cheap
+// steps for each piece of ink drawn or wiped, whatever was drawn before.
+// Without the X server's shapes nothing is drawn around the ink anyway, so
+// these do nothing there.
+void AddToDrawnShape(QWidget* window, const QRegion& region);
+void SubtractFromDrawnShape(QWidget* window, const QRect& rect);
 
 }  // namespace veltra::platform

@@ -367,7 +367,7 @@ void TfrmWinMode::DrawTo(QPoint P) {
   const QRect dirty = QRectF(from, to).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
   // Only the pixels the ink covers join the shape, so the desktop shows
   // around every line.
-  for (const QRect& r : InkShape(dirty)) platform::AddToDrawnShape(this, r);
+  platform::AddToDrawnShape(this, InkShape(dirty));
   update(dirty);
   FStrokeWrote = true;
   AppendPoint(WinFreePenList, TMouseBtn::mobMove, P, false);
@@ -388,7 +388,9 @@ void TfrmWinMode::EraseTo(QPoint P) {
   });
   FPrevErase = w;
   if (!wiped.isEmpty()) {
-    UpdateShape();
+    // The wiped boxes leave the shape, but for the controls that lie there.
+    platform::SubtractFromDrawnShape(this, wiped);
+    platform::AddToDrawnShape(this, VisibleShape().intersected(wiped));
     update(wiped);
   }
 }
@@ -405,8 +407,11 @@ void TfrmWinMode::EndStroke(bool keepInk) {
 
 void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
   ParkPanels();
-  pnlColor->hide();
-  pnlPenWidth->hide();
+  if (pnlColor->isVisible() || pnlPenWidth->isVisible()) {
+    pnlColor->hide();
+    pnlPenWidth->hide();
+    UpdateShape();
+  }
   if (EraserActive()) {
     PlaceEraser(P);
     pnlEraser->show();
@@ -440,7 +445,7 @@ void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
     SmoothPen->Down_Pen(FStrokeGraphics.get(), w.x(), w.y());
     const int reach = FPenWidth / 2 + 3;
     const QRect dot(w.x() - reach, w.y() - reach, 2 * reach + 1, 2 * reach + 1);
-    for (const QRect& r : InkShape(dot)) platform::AddToDrawnShape(this, r);
+    platform::AddToDrawnShape(this, InkShape(dot));
     update(dot);
   }
   AppendStroke(TEventKind::ekFree);

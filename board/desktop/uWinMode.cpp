@@ -223,6 +223,8 @@ bool TfrmWinMode::Parked() const {
 }
 
 void TfrmWinMode::ParkPanels() {
+  // Every pen-down parks them: when they are parked already, nothing changes.
+  if (Parked() && !FSlideTimer->isActive()) return;
   FSlideTimer->stop();
   FSlidePanel = nullptr;
   pnlToolR->move(RightEdge() - kParkedShowing, pnlToolR->y());
