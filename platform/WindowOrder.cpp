@@ -175,13 +175,29 @@ void RaiseWithFront(QWidget* window, std::vector<QWidget*>& raised) {
 
 }  // namespace
 
+namespace {
+
+// A modal window owned by the active modal one (a question asked from a
+// dialog) is raised as it shows, before the application counts it as the
+// active modal window: the dialog it was asked from must not go over it.
+bool ModalOwnedBy(const QWidget* window, const QWidget* modal) {
+  if (window->windowModality() == Qt::NonModal) return false;
+  for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
+    if (owner == modal) return true;
+  return false;
+}
+
+}  // namespace
+
 void RaiseWindow(QWidget* window) {
   if (!window || !HasWindowStack()) return;
   std::vector<QWidget*> raised;
   RaiseWithFront(window, raised);
   // What the user must answer or is choosing from stays on top of it all.
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal && modal->isVisible() && std::find(raised.begin(), raised.end(), modal) == raised.end()) modal->raise();
+  if (modal && modal->isVisible() && std::find(raised.begin(), raised.end(), modal) == raised.end() &&
+      !ModalOwnedBy(window, modal))
+    modal->raise();
   if (QWidget* menu = QApplication::activePopupWidget(); menu && menu->isVisible()) menu->raise();
 }
 

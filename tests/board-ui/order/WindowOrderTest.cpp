@@ -210,6 +210,21 @@ void RunScenario(bool windowManager) {
   // while the board's message about the file is open.
   ExpectModalAbove([&] { ASSERT_TRUE(HandOverToRunningBoard(missing)); }, board, {disc},
                    "the hand-over's message box", [&] { platform::SetForegroundWindow(board->Handle()); });
+  // A question asked from one of the board's dialogs (Save Note asks
+  // before it overwrites) stands in front of that dialog.
+  {
+    QDialog dialog(board);
+    dialog.resize(360, 340);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ExpectAbove(&dialog, board, "a dialog of the board");
+    ExpectModalAbove(
+        [&] {
+          (void)platform::MessageBox(&dialog, u"Overwrite the file?", u"Veltra",
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_TOPMOST);
+        },
+        board, {&dialog, disc}, "the dialog's question");
+  }
   platform::TFileDialogOptions options;
   options.Title = u"Open";
   ExpectModalAbove([&] { (void)platform::FileDialog(board, options); }, board, {disc}, "the file dialog");
