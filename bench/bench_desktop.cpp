@@ -1,6 +1,6 @@
 // The desktop mode under the pen and at its capture. One ink move of the
 // intelligent mode on a full-HD overlay, with the window's shape following
-// the new ink, after 0, 50 and 200 strokes drawn before it (the cost must
+// the new ink, after 0, 200 and 2000 strokes drawn before it (the cost must
 // not grow with the ink): goal under 2 ms a move. And the capture's replay
 // of 200 strokes (pens and erasers) onto a full-HD screenshot.
 // Run it on an X server (xvfb-run -s "-screen 0 1920x1080x24") to measure
@@ -81,7 +81,7 @@ void BM_InkMove(benchmark::State& state) {
   state.counters["strokes_before"] = static_cast<double>(state.range(0));
   w->CloseByBoard();
 }
-BENCHMARK(BM_InkMove)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InkMove)->Arg(0)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_CaptureReplay200Strokes(benchmark::State& state) {
   TObjectList<TEventMaster> masters;

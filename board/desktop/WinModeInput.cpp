@@ -265,7 +265,6 @@ void TfrmWinMode::btnEraseAllRClick() {
   for (const auto& D : WinDetailList)
     if (D) D->Deleted = true;
   ReshapeAll();
-  update();
 }
 
 // ---------------------------------------------------------------- the pointer
@@ -354,6 +353,11 @@ QRegion TfrmWinMode::InkShape(const QRect& area) const {
 }
 
 void TfrmWinMode::ReshapeAll() {
+  for (auto& tile : FTiles)
+    if (tile) {
+      tile->Reshape();
+      tile->update();
+    }
   UpdateShape();
 }
 
@@ -367,8 +371,7 @@ void TfrmWinMode::DrawTo(QPoint P) {
   const QRect dirty = QRectF(from, to).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
   // Only the pixels the ink covers join the shape, so the desktop shows
   // around every line.
-  platform::AddToDrawnShape(this, InkShape(dirty));
-  update(dirty);
+  InkChanged(dirty);
   FStrokeWrote = true;
   AppendPoint(WinFreePenList, TMouseBtn::mobMove, P, false);
 }
@@ -387,12 +390,7 @@ void TfrmWinMode::EraseTo(QPoint P) {
     wiped |= QRect(x, y, bw, bh);
   });
   FPrevErase = w;
-  if (!wiped.isEmpty()) {
-    // The wiped boxes leave the shape, but for the controls that lie there.
-    platform::SubtractFromDrawnShape(this, wiped);
-    platform::AddToDrawnShape(this, VisibleShape().intersected(wiped));
-    update(wiped);
-  }
+  if (!wiped.isEmpty()) InkChanged(wiped);
 }
 
 void TfrmWinMode::EndStroke(bool keepInk) {
@@ -401,8 +399,12 @@ void TfrmWinMode::EndStroke(bool keepInk) {
     FStroke.DrawTo(FInk, 0, 0);
   }
   FStroke.Clear(0);
-  if (!keepInk) UpdateShape();
-  update();
+  // Only the pieces drawn on are shaped again.
+  for (auto& tile : FTiles)
+    if (tile) {
+      tile->Reshape();
+      tile->update();
+    }
 }
 
 void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
@@ -445,8 +447,7 @@ void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
     SmoothPen->Down_Pen(FStrokeGraphics.get(), w.x(), w.y());
     const int reach = FPenWidth / 2 + 3;
     const QRect dot(w.x() - reach, w.y() - reach, 2 * reach + 1, 2 * reach + 1);
-    platform::AddToDrawnShape(this, InkShape(dot));
-    update(dot);
+    InkChanged(dot);
   }
   AppendStroke(TEventKind::ekFree);
   AppendPoint(WinFreePenList, TMouseBtn::mobDown, P, true);
@@ -647,13 +648,68 @@ bool TfrmWinMode::PointerEvent(QEvent* event) {
   }
 }
 
-void TfrmWinMode::paintEvent(QPaintEvent* event) {
-  if (FInk.Empty()) return;
+// ---------------------------------------------------------------- ink pieces
+
+namespace {
+constexpr int kTileSize = 128;
+}
+
+TInkTile::TInkTile(TfrmWinMode& owner, const QRect& area)
+    : QWidget(&owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowTransparentForInput),
+      Owner(owner),
+      Area(area) {
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setGeometry(owner.geometry().topLeft().x() + area.x(), owner.geometry().topLeft().y() + area.y(), area.width(),
+              area.height());
+}
+
+void TInkTile::Reshape() {
+  platform::SetWindowShape(this, Owner.InkShape(Area).translated(-Area.topLeft()), QRegion());
+}
+
+void TInkTile::paintEvent(QPaintEvent* event) {
   QPainter p(this);
+  const QRect r = event->rect();
+  const QRect source = r.translated(Area.topLeft());
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(event->rect().topLeft(), FInk.Image(), event->rect());
+  p.drawImage(r.topLeft(), Owner.Ink().Image(), source);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.drawImage(event->rect().topLeft(), FStroke.Image(), event->rect());
+  p.drawImage(r.topLeft(), Owner.StrokeInk().Image(), source);
+}
+
+void TfrmWinMode::InkChanged(const QRect& area) {
+  const QRect r = area.intersected(rect());
+  if (r.isEmpty() || FInk.Empty()) return;
+  if (FTileColumns == 0) {
+    FTileColumns = (width() + kTileSize - 1) / kTileSize;
+    const int rows = (height() + kTileSize - 1) / kTileSize;
+    FTiles.resize(static_cast<std::size_t>(FTileColumns * rows));
+  }
+  bool made = false;
+  for (int row = r.top() / kTileSize; row <= r.bottom() / kTileSize; ++row)
+    for (int col = r.left() / kTileSize; col <= r.right() / kTileSize; ++col) {
+      auto& tile = FTiles[static_cast<std::size_t>(row * FTileColumns + col)];
+      const QRect cell = QRect(col * kTileSize, row * kTileSize, kTileSize, kTileSize).intersected(rect());
+      if (!tile) {
+        tile = std::make_unique<TInkTile>(*this, cell);
+        tile->Reshape();
+        if (isVisible() && !FCapturing) tile->show();
+        made = true;
+      } else {
+        tile->Reshape();
+      }
+      tile->update(r.intersected(cell).translated(-cell.topLeft()));
+    }
+  // New pieces go under the panels.
+  if (made && isVisible()) platform::RaiseWindow(this);
+}
+
+void TfrmWinMode::ShowTiles(bool show) {
+  for (auto& tile : FTiles)
+    if (tile) tile->setVisible(show);
 }
 
 }  // namespace veltra

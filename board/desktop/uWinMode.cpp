@@ -243,9 +243,10 @@ QRegion TfrmWinMode::VisibleShape() const {
 
 void TfrmWinMode::UpdateShape() {
   const QRegion controls = VisibleShape();
-  // With the pointer taken, the whole window takes it; the ink shows.
+  // With the pointer taken, the whole window takes it. The ink shows in
+  // windows of its own below.
   const QRegion input = FHookRunning && !FHandingOn ? QRegion(rect()) : controls;
-  platform::SetWindowShape(this, controls + InkShape(rect()), input);
+  platform::SetWindowShape(this, controls, input);
 }
 
 bool TfrmWinMode::Sliding() const {
@@ -421,7 +422,11 @@ void TfrmWinMode::closeEvent(QCloseEvent* event) {
 bool TfrmWinMode::event(QEvent* event) {
   if (PointerEvent(event)) return true;
   switch (event->type()) {
+    case QEvent::Hide:
+      ShowTiles(false);
+      break;
     case QEvent::Show:
+      ShowTiles(true);
       if (Tag == 2 && !FHookRunning && !FCapturing) QTimer::singleShot(0, this, [this] {
           if (isVisible() && !FHookRunning && !FCapturing) {
             RunHook();

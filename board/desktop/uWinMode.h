@@ -93,6 +93,25 @@ class TWinModePanel : public QWidget {
   QRegion FShape;
 };
 
+class TfrmWinMode;
+
+// A piece of the screen where ink was drawn: a window of its own under the
+// desktop-mode window, shaped to the ink's pixels in it, taking no input.
+// Ink changes the shape of the one or two pieces it touches only, so a move
+// costs the same however much ink there is.
+class TInkTile : public QWidget {
+ public:
+  TInkTile(TfrmWinMode& owner, const QRect& area);
+  void Reshape();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TfrmWinMode& Owner;
+  QRect Area;  // in the desktop-mode window's coordinates
+};
+
 class TfrmWinMode : public TToolForm {
  public:
   TfrmWinMode(TWinModeBoard board, int tag);
@@ -159,6 +178,9 @@ class TfrmWinMode : public TToolForm {
   void tmrCheckDblclickTimer();
   // The ink over the desktop, as the window shows it.
   [[nodiscard]] const platform::TBitmap32& Ink() const { return FInk; }
+  [[nodiscard]] const platform::TBitmap32& StrokeInk() const { return FStroke; }
+  // The pixels with ink in an area of the window.
+  [[nodiscard]] QRegion InkShape(const QRect& area) const;
 
   TPngImageButton *btnColorL, *btnColorR, *btnPenWidthL, *btnPenWidthR;
   TPngImageButton *btnEraserL, *btnEraserR, *btnEraseAllL, *btnEraseAllR;
@@ -206,7 +228,6 @@ class TfrmWinMode : public TToolForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void StartSlide(TWinModePanel* panel, int step, int target);
@@ -227,8 +248,10 @@ class TfrmWinMode : public TToolForm {
   // moves and release reach the program below, then the window takes the
   // pointer back.
   void HandOn(const std::vector<QPoint>& trail, int clicks);
-  QRegion InkShape(const QRect& area) const;
+  // The ink of an area changed: its pieces are shaped and painted anew.
+  void InkChanged(const QRect& area);
   void ReshapeAll();
+  void ShowTiles(bool show);
   void PlaceEraser(QPoint P);
   [[nodiscard]] std::int64_t Ticks() const { return FClock.elapsed(); }
   QPoint ToWindow(QPoint global) const { return global - geometry().topLeft(); }
@@ -244,6 +267,8 @@ class TfrmWinMode : public TToolForm {
   platform::TBitmap32 FInk, FStroke;
   std::unique_ptr<platform::TGPGraphics> FStrokeGraphics;
   std::unique_ptr<TSmoothPen> SmoothPen;
+  std::vector<std::unique_ptr<TInkTile>> FTiles;  // by row and column, made when first inked
+  int FTileColumns = 0;
   QElapsedTimer FClock;
   bool FCapturing = false;
   std::unique_ptr<QTimer> FSlideTimer;
