@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -165,6 +166,22 @@ bool TfrmNavi::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+void TfrmNavi::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // The window system moves the window when it can; else it follows the
+  // pointer from here.
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  FMoveGrip = event->globalPosition().toPoint() - pos();
+}
+
+void TfrmNavi::mouseMoveEvent(QMouseEvent* event) {
+  if (FMoveGrip && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *FMoveGrip);
+}
+
+void TfrmNavi::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) FMoveGrip.reset();
 }
 
 void TfrmNavi::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <optional>
+
 #include "platform/Timers.h"
 #include "shared/uToolForm.h"
 #include "shared/uTypes.h"
@@ -41,6 +43,10 @@ class TfrmNavi : public TToolForm {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Pressing the form around the picture drags the navigator.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   // Frame size in picture pixels for the board's visible area.
@@ -57,6 +63,9 @@ class TfrmNavi : public TToolForm {
   QImage GrayedBmp;  // the same in grey
   QRect FZoomCurrR;
   bool FDragging = false;
+  // Where the pointer holds the window while it is moved by hand (where
+  // the window system does not move it).
+  std::optional<QPoint> FMoveGrip;
 };
 
 }  // namespace veltra
