@@ -5,7 +5,10 @@
 // button makes a framed page of the screen after the current page; the
 // region capture cuts a rectangle from the frozen screen and puts it on the
 // page, whatever way it was dragged, and each answer of its question does
-// what it says; back to the board, the board is as it was.
+// what it says; back to the board, the board is as it was. In the
+// intelligent mode a drag writes, a press held still or a pen that stays put
+// clicks the program below without ink, taps that wrote nothing make a
+// double click and an "=" none, and the eraser wipes the ink.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -104,6 +107,11 @@ class DesktopWindowMode : public ::testing::Test {
   std::unique_ptr<TfrmCanvas> board;
   std::unique_ptr<TBoardSideWindows> sideWindows;
 };
+
+// The region capture's and the intelligent mode's cases, each a suite of
+// its own so that none runs long.
+class DesktopRegionCapture : public DesktopWindowMode {};
+class DesktopIntelligentMode : public DesktopWindowMode {};
 
 TEST_F(DesktopWindowMode, OnlyTheParkedPanelsShowAndTheDesktopTakesTheClicksBesideThem) {
   if (!OnPrivateXServer()) {
@@ -231,9 +239,9 @@ std::size_t ImagesOnPages() {
   return n;
 }
 
-TEST_F(DesktopWindowMode, ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWayItWasDragged) {
+TEST_F(DesktopRegionCapture, ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWayItWasDragged) {
   if (!OnPrivateXServer()) {
-    RunOnPrivateXServer("DesktopWindowMode.ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWayItWasDragged",
+    RunOnPrivateXServer("DesktopRegionCapture.ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWayItWasDragged",
                         {kScreen, {}});
     return;
   }
@@ -274,10 +282,10 @@ TEST_F(DesktopWindowMode, ARegionCutFromTheFrozenScreenGoesOnThePageWhicheverWay
   EXPECT_EQ(shown[0].Text, u"Do you want to continue region capture?");
 }
 
-TEST_F(DesktopWindowMode, AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas) {
+TEST_F(DesktopRegionCapture, AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas) {
   if (!OnPrivateXServer()) {
     RunOnPrivateXServer(
-        "DesktopWindowMode.AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas", {kScreen, {}});
+        "DesktopRegionCapture.AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas", {kScreen, {}});
     return;
   }
   EnterWindowMode();
@@ -333,9 +341,9 @@ std::size_t Points(TMouseBtn action) {
   return n;
 }
 
-TEST_F(DesktopWindowMode, AMouseDragWritesAndAMouseHeldStillClicksTheProgramBelowWithoutInk) {
+TEST_F(DesktopIntelligentMode, AMouseDragWritesAndAMouseHeldStillClicksTheProgramBelowWithoutInk) {
   if (!OnPrivateXServer()) {
-    RunOnPrivateXServer("DesktopWindowMode.AMouseDragWritesAndAMouseHeldStillClicksTheProgramBelowWithoutInk",
+    RunOnPrivateXServer("DesktopIntelligentMode.AMouseDragWritesAndAMouseHeldStillClicksTheProgramBelowWithoutInk",
                         {kScreen, {}});
     return;
   }
@@ -394,9 +402,9 @@ class TPen {
   QPointingDevice* FDevice;
 };
 
-TEST_F(DesktopWindowMode, PenStrokesAreToldFromMouseActionsAndTapsFromWriting) {
+TEST_F(DesktopIntelligentMode, PenStrokesAreToldFromMouseActionsAndTapsFromWriting) {
   if (!OnPrivateXServer()) {
-    RunOnPrivateXServer("DesktopWindowMode.PenStrokesAreToldFromMouseActionsAndTapsFromWriting", {kScreen, {}});
+    RunOnPrivateXServer("DesktopIntelligentMode.PenStrokesAreToldFromMouseActionsAndTapsFromWriting", {kScreen, {}});
     return;
   }
   EnterIntelligentMode();
