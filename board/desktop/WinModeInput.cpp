@@ -371,6 +371,7 @@ void TfrmWinMode::DrawTo(QPoint P) {
   const QRect dirty = QRectF(from, to).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
   // Only the pixels the ink covers join the shape, so the desktop shows
   // around every line.
+  FStrokeArea |= dirty;
   InkChanged(dirty);
   FStrokeWrote = true;
   AppendPoint(WinFreePenList, TMouseBtn::mobMove, P, false);
@@ -394,17 +395,16 @@ void TfrmWinMode::EraseTo(QPoint P) {
 }
 
 void TfrmWinMode::EndStroke(bool keepInk) {
+  // Only where the stroke drew: the rest of the ink is as it was.
+  const QRect area = FStrokeArea.intersected(rect());
+  FStrokeArea = QRect();
+  if (area.isEmpty()) return;
   if (keepInk) {
     FStroke.DrawMode = platform::TDrawMode::dmBlend;
-    FStroke.DrawTo(FInk, 0, 0);
+    FStroke.DrawTo(FInk, area.x(), area.y(), area.x(), area.y(), area.width(), area.height());
   }
-  FStroke.Clear(0);
-  // Only the pieces drawn on are shaped again.
-  for (auto& tile : FTiles)
-    if (tile) {
-      tile->Reshape();
-      tile->update();
-    }
+  FStroke.FillRectS(area.left(), area.top(), area.right() + 1, area.bottom() + 1, 0);
+  InkChanged(area);
 }
 
 void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
@@ -447,6 +447,7 @@ void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
     SmoothPen->Down_Pen(FStrokeGraphics.get(), w.x(), w.y());
     const int reach = FPenWidth / 2 + 3;
     const QRect dot(w.x() - reach, w.y() - reach, 2 * reach + 1, 2 * reach + 1);
+    FStrokeArea = dot;
     InkChanged(dot);
   }
   AppendStroke(TEventKind::ekFree);

@@ -263,6 +263,7 @@ class TfrmWinMode : public TToolForm {
   bool FHandingOn = false;
   bool FStrokeWrote = false;  // the stroke drew ink, so it is no tap
   std::vector<QPoint> FMouseTrail;
+  QRect FStrokeArea;  // where the stroke under way has drawn
   QPoint FPrevErase;
   platform::TBitmap32 FInk, FStroke;
   std::unique_ptr<platform::TGPGraphics> FStrokeGraphics;
