@@ -357,7 +357,13 @@ TEST_F(ScreenRecording, ASoundServerThatGoesAwayLeavesSilenceToTheEnd) {
   const TRecordedFile r = ProbeRecording(file);
   ASSERT_TRUE(r.Opened);
   EXPECT_GE(r.Duration, Seconds(ended.Before - started.After) - 0.1);
-  EXPECT_LE(r.Duration, Seconds(ended.After - started.Before) + 0.15);
+  // The silence that stands in for the lost sound is written in whole
+  // encoder blocks up to the picture's last frame, which lasts a frame
+  // period of its own; the sound read before the loss may lead the picture
+  // by a server fragment.
+  const double frame = 1.0 / framegrab::kScreenProfiles[0].FrameRate;
+  const double block = 2048.0 / framegrab::kScreenProfiles[0].SampleRate;
+  EXPECT_LE(r.Duration, Seconds(ended.After - started.Before) + frame + block + 0.05);
   const std::optional<TStreamSpan> picture = StreamSpan(file, AVMEDIA_TYPE_VIDEO);
   const std::optional<TStreamSpan> sound = StreamSpan(file, AVMEDIA_TYPE_AUDIO);
   ASSERT_TRUE(picture && sound);
