@@ -59,6 +59,7 @@ class TfrmFloatNote;
 class TfrmFloatRec;
 class TfrmFloatZoom;
 class TfrmFloatMain;
+class TfrmMenu;  // board/uMenu.h
 class TBoardNotice;
 class TDurableRecording;
 struct TJournalState;
@@ -293,6 +294,76 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Makes the colour, width and figure buttons of the four users, hidden.
   void CreateUserPanelButtons();
   // ---- end of multi-user writers ----
+
+  // ---- Multi-user mode (board/canvas/MultiUser.cpp) ----
+  // The Multi User items of both menus: the item's data() is the number of
+  // users, 2..4.
+  void mnuMultiUser2Click(QAction* item);
+  // Enters the mode for 2..4 users (any other count does nothing).
+  void StartMultiUser(int Users);
+  // The multi-user bar, the users' areas and dividing lines on the present
+  // screen; run by the tool position's writer for fpMulti.
+  void LayoutMultiUser();
+  // UserButtonRects from the buttons as they stand (board-window
+  // coordinates, which are the screen's while the board covers it).
+  void CalcUserButtonRects();
+  // A press at a screen point on the multi-user bar, or on user 1..4's
+  // strip (ClickUserMenu, ClickUserMenu1..3): the button under it is clicked.
+  void ClickMultiUserPanel(TPoint Point);
+  void ClickUserMenu(TPoint Point);
+  void ClickUserMenu1(TPoint Point);
+  void ClickUserMenu2(TPoint Point);
+  void ClickUserMenu3(TPoint Point);
+  // The tool of the user whose area holds the paint-box point; false
+  // outside every user's area (and over the bar).
+  [[nodiscard]] bool UserToolAt(int X, int Y, TMultiUserTool& Tool) const;
+  // A press at a paint-box point over the bar, a return button or a user's
+  // strip runs what lies there; true when something did.
+  bool PassPointerClick(int X, int Y);
+  // The panel buttons of user 1..4.
+  void btnColorUserUpClick(int User, TPngImageButton* Sender);
+  void btnPenWidthUserClick(int User, TPngImageButton* Sender);
+  void btnFigureUserClick(int User, TPngImageButton* Sender);
+  void btnEraserUserClick(TPngImageButton* Sender);
+  void btnRectEraserUserClick(int User);
+  void ImageUserClick(int User);
+  void btnLeftReturnSingleClick();
+  // User 1..4's button strip (null before the program made it).
+  [[nodiscard]] static TfrmMenu* UserStrip(int User);
+  QWidget* pnlMulti = nullptr;
+  std::array<QWidget*, 4> pnlUser{};     // pnlUser1 .. 4
+  std::array<QWidget*, 4> pnlUserSub{};  // pnlUser1Sub .. 4
+  std::array<QLabel*, 4> ImageUser{};    // Image3 .. Image6: the user panels' backgrounds
+  QWidget* pnlLeftReturnSingle = nullptr;
+  QWidget* pnlRightReturnSingle = nullptr;
+  TPngImageButton* btnLeftReturnSingle = nullptr;
+  TPngImageButton* btnRightReturnSingle = nullptr;
+  std::array<QWidget*, 3> pnlSection{};  // the lines between the users' strips
+  // ---- end of multi-user mode ----
+
+  // ---- Touch gestures (board/canvas/Gestures.cpp) ----
+  void mnuGestureClick();
+  [[nodiscard]] bool GestureMode() const;
+  // One point of a gesture stroke: wParam's high word X, low word Y.
+  void WMGesturePoint(platform::TMessage& message);
+  void tmrGestureTimer();
+  void tmrGesture2Timer();
+  // The most frequent direction code of the stroke's points (ties: right,
+  // left, up, down); 0 when there are none.
+  [[nodiscard]] std::uint8_t GetSwipeDirection() const;
+  // The swipe step of a pen up on the page (slot 0); true when the up was
+  // taken by it and the tool's own up must not run.
+  bool SwipeStep();
+  // The paint box's gesture with its identifier.
+  void pbGesture(std::int16_t GestureID);
+  void ResetTouchSlots();
+  static constexpr int kGesturePointCapacity = 1001;
+  std::array<TPoint, kGesturePointCapacity> GesturePoints{};
+  std::array<std::uint8_t, kGesturePointCapacity> GestureCodes{};
+  int GesturePointCount = 0;
+  std::uint8_t GestureCode = 0;
+  platform::TTimer tmrGesture2;
+  // ---- end of touch gestures ----
   void SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
                      std::u16string_view disabled, std::u16string_view pressed);
   void ChangePenWidthRes();
