@@ -729,6 +729,30 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool WMTouch(QTouchEvent* event);
   // A pressure report of the pen tablet.
   void TabletPacket(QTabletEvent* event);
+  // ---- The pointer driver (board/canvas/PointerDriver.cpp) ----
+  // Answers the driver's messages and finds its window by its title.
+  void WirePointerDriver();
+  // A pen message of slot 0..9: X in the high word of WParam, Y in the low
+  // word (screen pixels), the action in LParam.
+  void WMPointerSlot(int Slot, platform::TMessage& message);
+  void WMIgnoreMouseOn(platform::TMessage& message);
+  void WMIgnoreMouseOff(platform::TMessage& message);
+  // Message 2024: WParam the driver's window; answered with 2024 by state.
+  void WMDriverHandshake(platform::TMessage& message);
+  // The class name of the board's window under the screen point, as the
+  // driver's routing knows them: "TScrollBox" (the page), "TPanel" (a bar or
+  // user panel), "TfrmMenu", "TfrmMenu_User1".."TfrmMenu_User3" (the
+  // strips), another window's own class name, or empty over none.
+  [[nodiscard]] std::u16string WindowClassAt(QPoint Global) const;
+  // ---- Multi-user presses and gestures (board/canvas/MultiUser.cpp,
+  // board/canvas/Gestures.cpp): points in screen pixels ----
+  void ClickMultiUserPanel(TPoint Point);
+  void ClickUserMenu(TPoint Point);
+  void ClickUserMenu1(TPoint Point);
+  void ClickUserMenu2(TPoint Point);
+  void ClickUserMenu3(TPoint Point);
+  // One point of a gesture stroke: X in the high word of WParam, Y low.
+  void WMGesturePoint(platform::TMessage& message);
   void PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color);
   void PenMove(int X, int Y, int Slot, TEventKind Kind);
   void PenUp(int X, int Y, int Width, int Slot, TEventKind Kind);
