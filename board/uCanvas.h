@@ -744,15 +744,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // user panel), "TfrmMenu", "TfrmMenu_User1".."TfrmMenu_User3" (the
   // strips), another window's own class name, or empty over none.
   [[nodiscard]] std::u16string WindowClassAt(QPoint Global) const;
-  // ---- Multi-user presses and gestures (board/canvas/MultiUser.cpp,
-  // board/canvas/Gestures.cpp): points in screen pixels ----
-  void ClickMultiUserPanel(TPoint Point);
-  void ClickUserMenu(TPoint Point);
-  void ClickUserMenu1(TPoint Point);
-  void ClickUserMenu2(TPoint Point);
-  void ClickUserMenu3(TPoint Point);
-  // One point of a gesture stroke: X in the high word of WParam, Y low.
-  void WMGesturePoint(platform::TMessage& message);
   void PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color);
   void PenMove(int X, int Y, int Slot, TEventKind Kind);
   void PenUp(int X, int Y, int Width, int Slot, TEventKind Kind);
