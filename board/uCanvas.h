@@ -328,6 +328,11 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void btnRectEraserUserClick(int User);
   void ImageUserClick(int User);
   void btnLeftReturnSingleClick();
+  // Opens user 1..4's strip of the kind above the pressed panel button, or
+  // closes it when it already stands there.
+  void ToggleUserStrip(int User, int Kind, TPngImageButton* Sender);
+  // Hides the bar, the return buttons, the lines and the users' strips.
+  void HideMultiUser();
   // User 1..4's button strip (null before the program made it).
   [[nodiscard]] static TfrmMenu* UserStrip(int User);
   QWidget* pnlMulti = nullptr;
@@ -342,6 +347,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // ---- end of multi-user mode ----
 
   // ---- Touch gestures (board/canvas/Gestures.cpp) ----
+  // The gesture timers and the swipe step of the pen up.
+  void WireGestures();
   void mnuGestureClick();
   [[nodiscard]] bool GestureMode() const;
   // One point of a gesture stroke: wParam's high word X, low word Y.
