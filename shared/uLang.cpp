@@ -114,6 +114,13 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 263, u"The PDF file could not be made: %s. No file was written, and an earlier file of that name is unchanged."},
     {u"Messages", 264, u"The picture %s cannot be read."},
     {u"Messages", 265, u"\"Yes\" finishes the video file of the screen, \"No\" throws it away, \"Cancel\" goes on recording."},
+    {u"Messages", 280, u"The upload failed: the connection to the server was lost."},
+    {u"Messages", 281, u"The upload failed: the server did not confirm that it received the file."},
+    {u"Messages", 282, u"The upload failed: the contents file cannot be read."},
+    {u"Messages", 283, u"The text is too long to be sent: the ID with the passcode, or the file name with the title and the description, may have at most 254 characters."},
+    {u"Messages", 284, u"Choose a subject first."},
+    {u"Messages", 285, u"Files of 2 GB or more cannot be uploaded."},
+    {u"Messages", 286, u"Version %s is available. Ask the person who looks after this computer to install it."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -413,7 +420,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 361);
+static_assert(kTextCount == 368);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.
