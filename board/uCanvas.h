@@ -67,6 +67,7 @@ class TfrmNavi;
 class TPaintBox;
 class TfrmGallery;  // board/uGallery.h
 class TNoteOutput;  // board/export/NoteOutput.h
+class TUpdateThread;  // board/net/uUpdateThread.h
 
 constexpr int kPointerSlots = 10;
 
@@ -80,6 +81,9 @@ constexpr std::uint32_t WM_OMNEL_BOARD = 2024;  // to the pointer driver's windo
 struct TCanvasEnvironment {
   std::filesystem::path SettingsFolder;  // empty: <documents>/Veltra
   std::filesystem::path ProgramFolder;   // empty: the executable's folder
+  // Base address of the update server, ending in "/"; empty: the one the
+  // build names (none by default, and then no update check runs).
+  std::u16string UpdateServer;
 };
 
 // The language whose texts and fonts stand for a language id.
@@ -236,6 +240,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // settings, and on OK the changes applied from the old record to the new.
   void mnuConfigClick();
   void ApplySettings(const TInfo& Before, const TInfo& After);
+  // The upload window (board/upload/), shown modally.
+  void mnuSendFileClick();
   // The camera preview was visible when the desktop mode began.
   bool ViewPreviewVideo = false;
   // A region captured in desktop mode waits to be selected on return.
@@ -1122,6 +1128,21 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The document import, last of all: it goes first when the window goes,
   // while everything its printer's last message may touch is still there.
   std::unique_ptr<TDocumentImport, TImportDeleter> FDocumentImport;
+
+ public:
+  // ---- update check (board/canvas/Update.cpp, board/net/) ----
+  void WMUpdateServerList(platform::TMessage& Message);
+  void WMUpdateAccepted(platform::TMessage& Message);
+  // A newer version was offered: asked about, or told when no updater can
+  // fetch it safely.
+  void UpdateFound(const std::u16string& Version);
+  // Ends a running check and waits for its thread.
+  void StopUpdateCheck();
+  [[nodiscard]] std::u16string BuiltInUpdateServer() const;
+  struct TUpdateThreadStop {
+    void operator()(TUpdateThread* Thread) const;
+  };
+  std::unique_ptr<TUpdateThread, TUpdateThreadStop> FUpdateThread;
 };
 
 inline TfrmCanvas* frmCanvas = nullptr;

@@ -291,12 +291,12 @@ void TfrmFloatMain::CreateMenu() {
     if (frmCanvas) frmCanvas->mnuGesture->setChecked(mnuGesture->isChecked());
   });
   connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
+  forward(mnuSendFile, &TfrmCanvas::mnuSendFileClick);
 
-  // The spotlight, the screen shade, the multi-user mode and uploading come
-  // with their own work; until then the board keeps their items disabled
-  // whatever its state would enable.
-  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4,
-                        mnuSendFile}) {
+  // The spotlight, the screen shade and the multi-user mode come with their
+  // own work; until then the board keeps their items disabled whatever its
+  // state would enable.
+  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4}) {
     if (frmCanvas)
       frmCanvas->AddUnavailableCommand(item);
     else
@@ -606,8 +606,10 @@ void TfrmFloatMain::closeEvent(QCloseEvent* event) {
 void TfrmFloatMain::FormCloseQuery(bool& CanClose) {
   CanClose = true;
   if (!CloseRequested || !frmCanvas || frmCanvas->ToolPosition() != TToolPosition::fpFloating) return;
-  frmCanvas->IgnoreVLTRecording();
-  CanClose = !ProjectState.Modified || frmCanvas->ConfirmSave(true);
+  // A running recording is asked about before anything is given up, as the
+  // board's own close asks: saved, given up, or kept with the board open.
+  CanClose = frmCanvas->ConfirmCloseRecording();
+  if (CanClose) CanClose = !ProjectState.Modified || frmCanvas->ConfirmSave(true);
   CloseRequested = false;
   if (CanClose) {
     // The document's fate is settled: the board must not ask about it a

@@ -23,9 +23,10 @@ void TfrmCanvas::WireMainMenu() {
   connect(mnuPrintNote, &QAction::triggered, this, [this] { mnuPrintNoteClick(); });
   connect(mnuVk, &QAction::triggered, this, [this] { mnuVkClick(); });
   connect(mnuConfig, &QAction::triggered, this, [this] { mnuConfigClick(); });
+  connect(mnuSendFile, &QAction::triggered, this, [this] { mnuSendFileClick(); });
   // Commands of features the board does not have: shown, but never
   // clickable into nothing.
-  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuSendFile,
+  for (QAction* item : {mnuSpotlight, mnuWarpScreen,
                         mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
     AddUnavailableCommand(item);
   WireObjectCommands();

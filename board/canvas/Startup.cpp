@@ -26,6 +26,7 @@
 #include "shared/uSplash.h"
 #include "shared/uSpline.h"
 #include "shared/uTrace.h"
+#include "shared/uUpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,7 +237,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   frmFloatZoom = FloatZoom.get();
   FloatMain = std::make_unique<TfrmFloatMain>();
   frmFloatMain = FloatMain.get();
-  for (QAction* item : {FloatMain->mnuSpotlight, FloatMain->mnuWarpScreen, FloatMain->mnuSendFile,
+  for (QAction* item : {FloatMain->mnuSpotlight, FloatMain->mnuWarpScreen,
                         FloatMain->mnuMultiUser})
     AddUnavailableCommand(item);
   // 11.
@@ -272,11 +273,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
     SetButtonSkin(btnRectEraserUser[i], u"ERASERAREA", u"ERASERAREA_over", u"", u"ERASERAREA_down");
   }
   for (QLabel* image : BarImages) LoadPngResourceToImage(image, u"topbottom_bg");
-  // 13.
-  mnuSendFile->setVisible(false);
-  N6->setVisible(false);
-  FloatMain->mnuSendFile->setVisible(false);
-  FloatMain->N2->setVisible(false);
+  // 13. The upload items stay: the upload window is there to reach.
   // 14.
   ChangePenWidthRes();
   // 15.
@@ -368,8 +365,9 @@ void TfrmCanvas::FormCloseQuery(bool& CanClose) {
   if (!CanClose) return;
   IgnoreVLTRecording();
   // The updater runs only when the board really closes.
-  if (UpdateReady && UpdateAccepted) {
-    const auto updater = FProgramFolder / "AutoUpdate";
+  const auto updater = FProgramFolder / "AutoUpdate";
+  if (UpdateReady && UpdateAccepted && IsSafeUpdaterAddress(UpdateServerURL) &&
+      std::filesystem::is_regular_file(updater)) {
     QProcess::startDetached(QString::fromStdString(updater.string()),
                             {QStringLiteral("1") + QString::fromStdU16String(UpdateServerURL)});
   }
@@ -382,6 +380,7 @@ void TfrmCanvas::mnuCloseClick() { close(); }
 void TfrmCanvas::ReleaseBoard() {
   if (FReleased) return;
   FReleased = true;
+  StopUpdateCheck();
   // 1.
   if (const platform::HWND driver = FindOmnelToolWindow())
     platform::SendMessage(driver, WM_OMNEL_BOARD, Handle(), 0);

@@ -540,10 +540,10 @@ TEST_F(FloatMain, MenuHoldsTheBoardsCommandsInOrderWithTheirCaptionsAndIcons) {
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
                      m.mnuPosition, m.mnuMultiUser, m.mnuSendFile, m.mnuConfig, m.mnuLanguage, m.mnuClose})
     EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
-  // The board's start-up puts the upload and language items away; gesture
-  // mode is never shown.
-  EXPECT_FALSE(m.mnuSendFile->isVisible());
-  EXPECT_FALSE(m.N2->isVisible());
+  // The board's start-up puts the language items away and offers the
+  // upload; gesture mode is never shown.
+  EXPECT_TRUE(m.mnuSendFile->isVisible());
+  EXPECT_TRUE(m.N2->isVisible());
   EXPECT_FALSE(m.mnuLanguage->isVisible());
   EXPECT_FALSE(m.mnuGesture->isVisible());
   EXPECT_TRUE(m.N8->isVisible());
@@ -576,7 +576,7 @@ TEST_F(FloatMain, ItemsOfFeaturesTheBoardLacksAreDisabledAndStaySo) {
   TfrmFloatMain& m = StartFloating();
   TfrmCanvas& b = *board;
   const std::vector<QAction*> lacking = {m.mnuSpotlight,  m.mnuWarpScreen, m.mnuMultiUser, m.mnuMultiUser2,
-                                         m.mnuMultiUser3, m.mnuMultiUser4, m.mnuSendFile};
+                                         m.mnuMultiUser3, m.mnuMultiUser4};
   for (QAction* a : lacking) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     b.SetCommandEnabled(a, true);  // what the board does when a recording ends
