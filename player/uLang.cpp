@@ -21,7 +21,9 @@ constexpr TPlayerText kTexts[] = {
     {u"Messages", 100},   {u"Messages", 102},   {u"Messages", 103},   {u"Messages", 104},
     {u"Messages", 106},   {u"Messages", 107},   {u"Messages", 108},   {u"Messages", 109},
     {u"Messages", 110},   {u"Messages", 111},   {u"Messages", 112},   {u"Messages", 113},
-    {u"Messages", 114},
+    {u"Messages", 114},   {u"Messages", 115},   {u"Messages", 116},   {u"Messages", 117},
+    {u"Messages", 118},   {u"Messages", 119},   {u"Messages", 120},   {u"Messages", 121},
+    {u"Messages", 122},
     {u"Print", 600},      {u"Print", 601},      {u"Print", 602},      {u"Print", 603},
     {u"Print", 604},      {u"Print", 605},
     {u"Progress", 1100},  {u"Progress", 1101},  {u"Progress", 1104},
@@ -75,6 +77,23 @@ constexpr std::u16string_view kBookmarksWriteFailed =
     u"The bookmarks could not be saved in %s; the file was left as it was. They are kept until VeltraPlayer is "
     u"closed.";
 
+constexpr std::u16string_view kWebLinkUsed =
+    u"This web link has already been used. Open it again from its web page.";
+constexpr std::u16string_view kWebLinkIncomplete =
+    u"This web link is incomplete: it names no media, no lesson address or no file name.";
+constexpr std::u16string_view kWebLinkDamaged =
+    u"This web link is damaged and cannot be used.";
+constexpr std::u16string_view kWebLinkScheme =
+    u"This web link cannot be used: its addresses must begin with http:// or https://.";
+constexpr std::u16string_view kWebLinkName =
+    u"This web link cannot be used: the file name it gives is not a plain file name.";
+constexpr std::u16string_view kWebDownloadFailed =
+    u"The lesson could not be downloaded from %s.";
+constexpr std::u16string_view kWebLinkUnreadable =
+    u"The web link %s cannot be read.";
+constexpr std::u16string_view kNewVersionNoUpdater =
+    u"Version %s of VeltraPlayer is available. Ask the person who looks after this computer to install it.";
+
 std::u16string_view DefaultOf(const TPlayerText& t) {
   if (t.Section != u"Messages") return {};
   switch (t.Key) {
@@ -94,6 +113,22 @@ std::u16string_view DefaultOf(const TPlayerText& t) {
       return kBookmarksWriteFailed;
     case 114:
       return kNoDiskSpace;
+    case 115:
+      return kWebLinkUsed;
+    case 116:
+      return kWebLinkIncomplete;
+    case 117:
+      return kWebLinkDamaged;
+    case 118:
+      return kWebLinkScheme;
+    case 119:
+      return kWebLinkName;
+    case 120:
+      return kWebDownloadFailed;
+    case 121:
+      return kWebLinkUnreadable;
+    case 122:
+      return kNewVersionNoUpdater;
     default:
       return {};
   }

@@ -4,7 +4,7 @@
 // their texts differently.
 //
 // Texts are empty until loaded and when the file lacks them; only
-// Lang(Messages, 107..113) have built-in English texts.
+// Lang(Messages, 107..122) have built-in English texts.
 #pragma once
 
 #include <QString>
@@ -43,7 +43,7 @@ std::u16string LanguageFileName(int languageId);
 std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::path& programFolder);
 
 // Fills every text from the language file of the id below the program
-// folder; a missing file or key gives an empty text (Messages 107..113 their
+// folder; a missing file or key gives an empty text (Messages 107..122 their
 // English sentences).
 void LoadLanguage(int languageId, const std::filesystem::path& programFolder);
 
