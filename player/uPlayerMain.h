@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/Archive.h"
+#include "platform/HttpClient.h"
 #include "platform/Messages.h"
 #include "platform/Timers.h"
 #include "platform/Volume.h"
@@ -56,6 +57,8 @@ class TWindowsMediaPlayer;
 }
 
 namespace veltra::player {
+
+class TUpdateThread;  // player/uUpdateThread.h
 
 // Message numbers of the player.
 constexpr std::uint32_t WM_PLAY_TICK = platform::WM_USER + 100;     // main timer; the smoothing pen's refresh
@@ -196,7 +199,13 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
 
   // ---- what the opening and the close call in the other parts of the
   // player (web launch, volume); each does what its part needs of it so far
+  // Reads and deletes the descriptor, then downloads the lesson it names
+  // into TempFolder behind the progress window (Cancel stops it); the
+  // downloaded file's path, or empty with the reason told to the user.
   [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
+  // The download's time-outs: a connect within 10 s, the whole file within
+  // 30 minutes.
+  platform::THttpOptions WebDownloadOptions{10000, 30 * 60 * 1000, -1};
 
   // ---- bookmarks and the last viewing position (playermain/Bookmarks.cpp)
   // The lesson file being opened: its bookmarks and position are stored
@@ -530,6 +539,8 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   TViewMode FViewMode = TViewMode::vmNone;
   bool FDestroyed = false;
   bool FOpenRunning = false;  // an open is under way; a received file waits for it
+  // The update check made for a server list that arrived (none otherwise).
+  std::unique_ptr<TUpdateThread> FUpdateThread;
   std::int64_t FZipTotal = 0, FZipDone = 0;
   IMediaControl* FMediaOverride = nullptr;
   std::unique_ptr<IMediaControl> FMediaAdapter;  // over MediaPlayer

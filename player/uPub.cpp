@@ -43,7 +43,7 @@ bool UseShortKey = true, UseAutoUpdate = true, UseDefaultServer = true;
 int ServerIndex = 0;
 int Language = 0;
 
-std::u16string DescriptorFileName, WebTitle, WebMediaURL, WebContentsFileName;
+std::u16string DescriptorFileName, WebTitle, WebMediaURL, WebContentsURL, WebContentsFileName;
 
 namespace {
 
@@ -321,6 +321,7 @@ void ResetPlayerGlobals() {
   DescriptorFileName.clear();
   WebTitle.clear();
   WebMediaURL.clear();
+  WebContentsURL.clear();
   WebContentsFileName.clear();
 }
 

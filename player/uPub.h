@@ -103,9 +103,9 @@ extern bool UseShortKey, UseAutoUpdate, UseDefaultServer;
 extern int ServerIndex;
 extern int Language;
 
-// A web-launched contents: its descriptor, title, media address and the
-// downloaded file's name in TempFolder.
-extern std::u16string DescriptorFileName, WebTitle, WebMediaURL, WebContentsFileName;
+// A web-launched contents: its descriptor, title, media address, the
+// lesson's address and the downloaded file's name in TempFolder.
+extern std::u16string DescriptorFileName, WebTitle, WebMediaURL, WebContentsURL, WebContentsFileName;
 
 // ---------------------------------------------------------------- routines
 

@@ -69,7 +69,7 @@ std::u16string RecordingsFolder() {
 
 void TfrmPlayerMain::btnOpenClick() {
   platform::TFileDialogOptions options;
-  options.Filter = u"VeltraPlayer Contents File|*.vlt";
+  options.Filter = u"VeltraPlayer Contents File|*.vlt;*.VLT;*.vlx;*.VLX";
   options.InitialDir = RecordingsFolder();
   const auto chosen = platform::FileDialog(this, options);
   if (!chosen) return;
@@ -96,9 +96,8 @@ void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
     }
     contents = FileName;
   } else if (ext == u".VLX") {
-    const std::u16string web = OpenDescriptor(FileName);
-    if (web.empty()) return;
-    contents = TempFolder + web;
+    contents = OpenDescriptor(FileName);
+    if (contents.empty()) return;
     if (DetectContentsVersion(contents) == 0) {
       ShowUnsupportedMessage();
       return;

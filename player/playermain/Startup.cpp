@@ -13,6 +13,7 @@
 #include "platform/MediaPlayer.h"
 #include "player/uConfig.h"
 #include "player/uLang.h"
+#include "player/uUpdateThread.h"
 #include "shared/uProgress.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
@@ -372,8 +373,15 @@ void TfrmPlayerMain::WMServerList(platform::TMessage&) {
   UpdateServer = b == std::string::npos
                      ? std::u16string()
                      : platform::FromCodePage(first.substr(b, e - b + 1), platform::ActiveCodePage());
-  // The update thread that would take this server is never started by the
-  // player.
+  if (UpdateServer.empty()) return;
+  // The check of the chosen server: the only way the player's check runs.
+  FUpdateThread.reset();
+  FUpdateThread = std::make_unique<TUpdateThread>(Handle(), this);
+  FUpdateThread->isGetList = false;
+  FUpdateThread->UpdateServer = UpdateServer;
+  FUpdateThread->ProgramFolder = FEnvironment.ProgramFolder;
+  FUpdateThread->TempFolder = std::filesystem::path(TempFolder);
+  FUpdateThread->start();
 }
 
 void TfrmPlayerMain::closeEvent(QCloseEvent* event) {
@@ -399,8 +407,9 @@ void TfrmPlayerMain::FormClose() {
     if (const platform::HWND board = platform::FindWindow(u"TfrmCanvas", u""))
       platform::PostMessage(board, WM_PLAYER_CLOSED, 0, 0);
     // 5.
-    if (UpdateAvailable && UpdateAccepted) {
-      const auto updater = FEnvironment.ProgramFolder / "AutoUpdate";
+    const auto updater = FEnvironment.ProgramFolder / "AutoUpdate";
+    if (UpdateAvailable && UpdateAccepted && IsSafeUpdaterAddress(UpdateServer) &&
+        std::filesystem::is_regular_file(updater)) {
       QProcess::startDetached(QString::fromStdString(updater.string()), {QStringLiteral("2") + Q(UpdateServer)});
     }
   } catch (const std::exception& e) {
@@ -412,6 +421,7 @@ void TfrmPlayerMain::FormClose() {
 void TfrmPlayerMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
+  FUpdateThread.reset();
   StopNoteListThread();
   // No tick may be posted to the window once it is going.
   StopTimers();
