@@ -52,6 +52,7 @@ struct TPageSize;  // board/canvas/DocumentFiles.h
 class TDocumentImport;  // board/import/DocumentImport.h
 class TfrmSplash;
 class TfrmFloatColor;
+class TCoverForm;
 class TfrmFloatPen;
 class TfrmFloatFigure;
 class TfrmFloatEraser;
@@ -235,6 +236,13 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void AdaptToScreenSize();
   void WMDisplayChange(platform::TMessage& message);
   void CloseSpotAndWarp();
+  // The spotlight and the screen shade (board/canvas/SpotCommands.cpp):
+  // shown over the drawing area beside the bar; while either is up neither
+  // item is offered, in this menu and in the floating one.
+  void mnuSpotlightClick();
+  void mnuWarpScreenClick();
+  void PlaceSpotlight();
+  void PlaceScreenShade();
   void mnuVkClick();
   // The settings dialog (board/canvas/Settings.cpp): run on a copy of the
   // settings, and on OK the changes applied from the old record to the new.
@@ -1003,6 +1011,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void CreateToolButtons();
   void FormShowSteps(std::unique_ptr<TfrmSplash>& splash);
   void CloseFloatingSubWindows();
+  void WireSpotCommands();
+  void ConnectCover(TCoverForm& Cover);
+  void PlaceCover(TCoverForm& Cover);
+  void SetSpotAndWarpItemsEnabled(bool Enabled);
   void BindScreenEncoder();
   void ListCaptureDevices();
   // Recording internals (board/canvas/Recording.cpp).

@@ -282,6 +282,8 @@ void TfrmFloatMain::CreateMenu() {
   forward(mnuSaveNote, &TfrmCanvas::mnuSaveNoteClick);
   forward(mnuPrintNote, &TfrmCanvas::mnuPrintNoteClick);
   forward(mnuVk, &TfrmCanvas::mnuVkClick);
+  forward(mnuSpotlight, &TfrmCanvas::mnuSpotlightClick);
+  forward(mnuWarpScreen, &TfrmCanvas::mnuWarpScreenClick);
   forward(mnuConfig, &TfrmCanvas::mnuConfigClick);
   forward(mnuLeft, &TfrmCanvas::mnuLeftClick);
   forward(mnuRight, &TfrmCanvas::mnuRightClick);
@@ -293,10 +295,9 @@ void TfrmFloatMain::CreateMenu() {
   connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
   forward(mnuSendFile, &TfrmCanvas::mnuSendFileClick);
 
-  // The spotlight, the screen shade and the multi-user mode come with their
-  // own work; until then the board keeps their items disabled whatever its
-  // state would enable.
-  for (QAction* item : {mnuSpotlight, mnuWarpScreen, mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4}) {
+  // The multi-user mode comes with its own work; until then the board
+  // keeps its items disabled whatever its state would enable.
+  for (QAction* item : {mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4}) {
     if (frmCanvas)
       frmCanvas->AddUnavailableCommand(item);
     else

@@ -26,10 +26,10 @@ void TfrmCanvas::WireMainMenu() {
   connect(mnuSendFile, &QAction::triggered, this, [this] { mnuSendFileClick(); });
   // Commands of features the board does not have: shown, but never
   // clickable into nothing.
-  for (QAction* item : {mnuSpotlight, mnuWarpScreen,
-                        mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
+  for (QAction* item : {mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
     AddUnavailableCommand(item);
   WireObjectCommands();
+  WireSpotCommands();
   // The zoom buttons work once the zoom is there to run them.
   for (TPngImageButton* b : {btnZoom, btnZoomLR, btnZoomUp, btnZoomUpLR}) b->setEnabled(bool(Hooks.btnZoomClick));
 }

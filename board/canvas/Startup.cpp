@@ -237,8 +237,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   frmFloatZoom = FloatZoom.get();
   FloatMain = std::make_unique<TfrmFloatMain>();
   frmFloatMain = FloatMain.get();
-  for (QAction* item : {FloatMain->mnuSpotlight, FloatMain->mnuWarpScreen,
-                        FloatMain->mnuMultiUser})
+  for (QAction* item : {FloatMain->mnuMultiUser})
     AddUnavailableCommand(item);
   // 11.
   FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);
@@ -392,6 +391,8 @@ void TfrmCanvas::ReleaseBoard() {
   NoteFileList.clear();
   CacheNoteList.clear();
   BoardSpline.reset();
+  // The covers go with the board.
+  CloseSpotAndWarp();
   // 6.
   TLiveSettings live;
   live.FloatingX = FloatMain ? FloatMain->x() : AppInfo.FloatingX;

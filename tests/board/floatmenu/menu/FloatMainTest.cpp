@@ -575,7 +575,7 @@ TEST_F(FloatMain, LanguageItemsAreOneChoiceOfTwentySixLanguages) {
 TEST_F(FloatMain, ItemsOfFeaturesTheBoardLacksAreDisabledAndStaySo) {
   TfrmFloatMain& m = StartFloating();
   TfrmCanvas& b = *board;
-  const std::vector<QAction*> lacking = {m.mnuSpotlight,  m.mnuWarpScreen, m.mnuMultiUser, m.mnuMultiUser2,
+  const std::vector<QAction*> lacking = {m.mnuMultiUser, m.mnuMultiUser2,
                                          m.mnuMultiUser3, m.mnuMultiUser4};
   for (QAction* a : lacking) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -583,7 +583,7 @@ TEST_F(FloatMain, ItemsOfFeaturesTheBoardLacksAreDisabledAndStaySo) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   }
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
-                     m.mnuVk, m.mnuPosition, m.mnuLeft, m.mnuRight, m.mnuTop, m.mnuBottom, m.mnuConfig, m.mnuClose})
+                     m.mnuVk, m.mnuSpotlight, m.mnuWarpScreen, m.mnuPosition, m.mnuLeft, m.mnuRight, m.mnuTop, m.mnuBottom, m.mnuConfig, m.mnuClose})
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_FALSE(m.mnuFloating->isEnabled()) << "the tool bar floats already";
 }
