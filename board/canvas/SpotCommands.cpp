@@ -44,6 +44,8 @@ void TfrmCanvas::ConnectCover(TCoverForm& Cover) {
     return QSize(m.Width, m.Height);
   };
   Cover.Hooks.ToolPosition = [board] { return board ? board->ToolPosition() : TToolPosition::fpNone; };
+  // The floating disc stays in reach over the cover that spans the board.
+  if (FloatMain) platform::KeepInFront(FloatMain.get(), &Cover);
 }
 
 void TfrmCanvas::PlaceCover(TCoverForm& Cover) {

@@ -577,6 +577,24 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   XClick(Centre(frmWarp->btnClose));
   ASSERT_TRUE(WaitUntil([&] { return !frmWarp->isVisible(); }, 20000));
   for (QAction* a : {board->mnuSpotlight, board->mnuWarpScreen}) EXPECT_TRUE(a->isEnabled());
+
+  // Floating, the disc's menu opens the spotlight over the whole board, and
+  // the disc stays in front of it.
+  board->mnuFloatingClick();
+  TfrmFloatMain& disc = *board->FloatMain;
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(&disc); }, 20000));
+  const QPoint discCentre = Centre(&disc);
+  ASSERT_TRUE(WaitUntil([&] { return !Near(Screen().pixelColor(discCentre), Screen().pixelColor(middle)); }, 20000));
+  const QColor discColour = Screen().pixelColor(discCentre);
+  ASSERT_TRUE(XDo({"mousemove", N(discCentre.x()), N(discCentre.y()), "click", "3"}));
+  XClickMenuItem(disc.mnuMenu, disc.mnuTools);
+  XClickMenuItem(disc.mnuTools->menu(), disc.mnuSpotlight);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(frmSpot); }, 20000));
+  EXPECT_EQ(frmSpot->geometry(), board->geometry());
+  ASSERT_TRUE(WaitUntil([&] { return Near(Screen().pixelColor(5, 780), grey); }, 20000));
+  EXPECT_TRUE(Near(Screen().pixelColor(discCentre), discColour)) << "the cover hides the disc";
+  XClick(Centre(frmSpot->btnClose1));
+  ASSERT_TRUE(WaitUntil([&] { return !frmSpot->isVisible(); }, 20000));
   platform::TDialogScript::Begin();
   platform::TDialogScript::AnswerMessageBox(platform::IDNO);
   board.reset();
