@@ -4,17 +4,21 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 #include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,36 +46,126 @@ QByteArray Frame(const QByteArray& payload) {
   return out;
 }
 
+// The server of this process, when it listens; a sender waiting for its
+// reply serves through it the requests addressed to this process meanwhile.
+class BusServer;
+BusServer* ListeningServer();
+void ServeWhileWaiting(int socketFd, int timeoutMs);
+
+// The connections of the application's thread to other processes, one per
+// process, kept open so that the messages of this process reach each
+// receiver in the order they were sent. A connection in use by a waiting
+// exchange is busy: a message sent from a handler served meanwhile takes a
+// connection of its own.
+struct TConnection {
+  std::unique_ptr<QLocalSocket> socket;
+  bool busy = false;
+};
+std::map<std::uint32_t, TConnection>& Connections() {
+  // Never destroyed at exit, when the application object is already gone.
+  static auto* connections = new std::map<std::uint32_t, TConnection>;
+  return *connections;
+}
+
+bool OnApplicationThread() {
+  return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// A kept connection that the receiver closed, or that holds bytes no one
+// asked for (a reply that came after its time-out), is not used again.
+bool Usable(QLocalSocket& socket) {
+  if (socket.state() != QLocalSocket::ConnectedState || socket.bytesAvailable() > 0) return false;
+  pollfd fd{static_cast<int>(socket.socketDescriptor()), POLLIN | POLLRDHUP, 0};
+  if (fd.fd < 0) return false;
+  if (::poll(&fd, 1, 0) < 0) return false;
+  return fd.revents == 0;
+}
+
+std::unique_ptr<QLocalSocket> Connect(const std::filesystem::path& path, std::uint32_t pid) {
+  auto socket = std::make_unique<QLocalSocket>();
+  socket->connectToServer(QString::fromStdString(path.string()));
+  if (!socket->waitForConnected(kConnectTimeoutMs)) {
+    if (!ProcessAlive(pid)) std::filesystem::remove(path);  // a crashed process left its socket behind
+    return nullptr;
+  }
+  return socket;
+}
+
 // One blocking exchange with the process of `pid`; the reply payload, or
 // nothing. `expectReply` false only writes.
 std::optional<QByteArray> Exchange(std::uint32_t pid, const TBusRequest& request, bool expectReply, int timeoutMs) {
   const auto folder = BusFolder();
   if (!folder) return std::nullopt;
   const auto path = SocketPathOf(*folder, pid);
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(path.string()));
-  if (!socket.waitForConnected(kConnectTimeoutMs)) {
-    if (!ProcessAlive(pid)) std::filesystem::remove(path);  // a crashed process left its socket behind
-    return std::nullopt;
+  const bool keep = OnApplicationThread();
+  TConnection* kept = nullptr;
+  std::unique_ptr<QLocalSocket> own;
+  QLocalSocket* socket = nullptr;
+  if (keep) {
+    TConnection& c = Connections()[pid];
+    if (!c.busy) {
+      kept = &c;
+      if (!c.socket || !Usable(*c.socket)) {
+        c.socket.reset();
+        c.socket = Connect(path, pid);
+        if (!c.socket) return std::nullopt;
+      }
+      socket = c.socket.get();
+    }
   }
-  socket.write(Frame(EncodeBusRequest(request)));
-  if (!socket.waitForBytesWritten(kShortTimeoutMs)) return std::nullopt;
+  if (!socket) {
+    own = Connect(path, pid);
+    if (!own) return std::nullopt;
+    socket = own.get();
+  }
+  // The connection is busy until the exchange ends; a failed one is not
+  // kept, so that a late reply cannot answer the next request.
+  struct TUse {
+    TConnection* c;
+    bool ok = false;
+    explicit TUse(TConnection* connection) : c(connection) {
+      if (c) c->busy = true;
+    }
+    ~TUse() {
+      if (!c) return;
+      c->busy = false;
+      if (!ok) c->socket.reset();
+    }
+  } use(kept);
+  socket->write(Frame(EncodeBusRequest(request)));
+  if (!socket->waitForBytesWritten(kShortTimeoutMs)) return std::nullopt;
   if (!expectReply) {
-    socket.disconnectFromServer();
+    if (own) socket->disconnectFromServer();
+    use.ok = true;
     return QByteArray();
   }
+  QDeadlineTimer deadline(timeoutMs);
   QByteArray buffer;
   while (true) {
+    buffer += socket->readAll();
     if (buffer.size() >= 4) {
       QDataStream s(buffer);
       s.setVersion(QDataStream::Qt_6_4);
       quint32 len = 0;
       s >> len;
       if (len > static_cast<quint32>(kMaxBusFrame)) return std::nullopt;
-      if (buffer.size() >= static_cast<qsizetype>(4 + len)) return buffer.mid(4, len);
+      if (buffer.size() >= static_cast<qsizetype>(4 + len)) {
+        use.ok = buffer.size() == static_cast<qsizetype>(4 + len);
+        return buffer.mid(4, len);
+      }
     }
-    if (!socket.waitForReadyRead(timeoutMs)) return std::nullopt;
-    buffer += socket.readAll();
+    if (socket->state() != QLocalSocket::ConnectedState) return std::nullopt;
+    if (deadline.hasExpired()) return std::nullopt;
+    const int remaining = static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000));
+    if (keep && ListeningServer()) {
+      // As a window waiting in a send does, this process goes on answering
+      // the messages sent to it (the receiver may send back before it
+      // replies), and nothing else of its work runs meanwhile.
+      ServeWhileWaiting(static_cast<int>(socket->socketDescriptor()), remaining);
+      socket->waitForReadyRead(0);
+    } else {
+      socket->waitForReadyRead(remaining);
+    }
   }
 }
 
@@ -103,16 +197,53 @@ class BusServer : public QObject {
     path_ = path;
     connect(&server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* c = server_.nextPendingConnection()) {
+        clients_.push_back(c);
         connect(c, &QLocalSocket::readyRead, this, [this, c] { OnReadyRead(c); });
         connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+        connect(c, &QObject::destroyed, this, [this, c] {
+          std::erase(clients_, c);
+          if (!busy_.contains(c)) buffers_.erase(c);
+        });
       }
     });
     return true;
   }
 
   ~BusServer() override {
+    // The connections go first, while what they report to is still here.
+    const std::vector<QLocalSocket*> clients = clients_;
+    for (QLocalSocket* c : clients) {
+      QObject::disconnect(c, nullptr, this, nullptr);
+      delete c;
+    }
+    clients_.clear();
     server_.close();
     if (!path_.empty()) std::filesystem::remove(path_);
+  }
+
+  // Waits up to timeoutMs for the socket `fd` to become readable, meanwhile
+  // taking new connections and handling the requests that come in on the
+  // connections not being handled already.
+  void ServeWhileWaiting(int fd, int timeoutMs) {
+    std::vector<pollfd> fds;
+    fds.push_back({fd, POLLIN | POLLRDHUP, 0});
+    fds.push_back({static_cast<int>(server_.socketDescriptor()), POLLIN, 0});
+    std::vector<QPointer<QLocalSocket>> clients;
+    for (QLocalSocket* c : clients_) {
+      if (busy_.contains(c)) continue;
+      fds.push_back({static_cast<int>(c->socketDescriptor()), POLLIN | POLLRDHUP, 0});
+      clients.emplace_back(c);
+    }
+    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    if (fds[1].revents) server_.waitForNewConnection(0);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      QLocalSocket* c = clients[i];
+      if (!c || !fds[i + 2].revents) continue;
+      // Reads what came and, through readyRead, handles it; bytes read but
+      // not yet handled are handled here.
+      c->waitForReadyRead(0);
+      if (clients[i] && c->bytesAvailable() > 0 && !busy_.contains(c)) OnReadyRead(c);
+    }
   }
 
  private:
@@ -120,13 +251,26 @@ class BusServer : public QObject {
     QPointer<QLocalSocket> socket(c);
     QByteArray& buffer = buffers_[c];
     buffer += c->readAll();
+    // The requests of one connection are handled one after the other: what
+    // arrives while one is handled waits for it.
+    if (busy_.contains(c)) return;
+    busy_.insert(c);
+    struct TDone {
+      BusServer* self;
+      QLocalSocket* c;
+      QPointer<QLocalSocket>& socket;
+      ~TDone() {
+        self->busy_.erase(c);
+        if (!socket) self->buffers_.erase(c);
+      }
+    } done{this, c, socket};
     while (buffer.size() >= 4) {
       QDataStream s(buffer);
       s.setVersion(QDataStream::Qt_6_4);
       quint32 len = 0;
       s >> len;
       if (len > static_cast<quint32>(kMaxBusFrame)) {
-        buffers_.erase(c);
+        buffer.clear();
         c->abort();
         return;
       }
@@ -135,7 +279,7 @@ class BusServer : public QObject {
       buffer.remove(0, 4 + len);
       const auto request = DecodeBusRequest(payload);
       if (!request) {
-        buffers_.erase(c);
+        buffer.clear();
         c->abort();
         return;
       }
@@ -143,7 +287,11 @@ class BusServer : public QObject {
       // which the socket can go away: reply only while it is still there.
       const std::optional<std::int64_t> reply = Handle(*request);
       if (!socket) return;
-      if (reply) socket->write(Frame(EncodeReply(*reply)));
+      if (reply) {
+        socket->write(Frame(EncodeReply(*reply)));
+        // The sender may be waiting without an event loop running here.
+        socket->flush();
+      }
     }
   }
 
@@ -177,12 +325,18 @@ class BusServer : public QObject {
   QLocalServer server_;
   std::filesystem::path path_;
   std::map<QLocalSocket*, QByteArray> buffers_;
+  std::vector<QLocalSocket*> clients_;
+  std::set<QLocalSocket*> busy_;
 };
 
 std::unique_ptr<BusServer>& Server() {
   static std::unique_ptr<BusServer> server;
   return server;
 }
+
+BusServer* ListeningServer() { return Server().get(); }
+
+void ServeWhileWaiting(int socketFd, int timeoutMs) { Server()->ServeWhileWaiting(socketFd, timeoutMs); }
 
 }  // namespace
 
@@ -273,7 +427,10 @@ bool TProcessBus::Start() {
   return true;
 }
 
-void TProcessBus::Stop() { Server().reset(); }
+void TProcessBus::Stop() {
+  Server().reset();
+  Connections().clear();
+}
 
 HWND TProcessBus::FindRemoteWindow(std::u16string_view className, std::u16string_view title) {
   const auto folder = BusFolder();
