@@ -43,9 +43,17 @@ void TfrmCanvas::WireInput() {
   pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
   pb->installEventFilter(this);
   ScrollBox1->viewport()->installEventFilter(this);
+  // The tablet's context, open and enabled for the board's whole life.
+  const platform::TScreenMetrics screen = Screen();
+  TabletPackets.TabletInit(true, screen.Width, screen.Height);
 }
 
 bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
+  // A tablet report the page did not take goes on to the viewport: it is
+  // one report, queued once.
+  const bool tablet = event->type() == QEvent::TabletPress || event->type() == QEvent::TabletMove ||
+                      event->type() == QEvent::TabletRelease;
+  if (tablet && watched == ScrollBox1->viewport()) return false;
   if (watched == pb || watched == ScrollBox1->viewport()) return FilterPaintBoxEvent(event);
   if ((watched == img1 || watched == img2) && event->type() == QEvent::MouseButtonRelease) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) img1Click();
@@ -102,9 +110,22 @@ bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
 }
 
 void TfrmCanvas::TabletPacket(QTabletEvent* event) {
-  if (event->type() == QEvent::TabletPress) FTabletActive = true;
-  if (event->type() == QEvent::TabletRelease) FTabletActive = false;
-  if (event->type() != QEvent::TabletRelease) TabletPackets.Push(event->pressure());
+  switch (event->type()) {
+    case QEvent::TabletPress:
+      FTabletActive = true;
+      TabletPackets.BeginContact(event->pressure());
+      break;
+    case QEvent::TabletMove:
+      // A hovering pen reports too; only a touching one is queued.
+      TabletPackets.Report(event->pressure());
+      break;
+    case QEvent::TabletRelease:
+      FTabletActive = false;
+      TabletPackets.EndContact();
+      break;
+    default:
+      break;
+  }
 }
 
 // ---------------------------------------------------------------- mouse

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/GPTypes.h"
@@ -77,15 +78,91 @@ struct TTabletPacket {
   int32_t NormalPressure = 0;
 };
 
-// The pressure packets of the pen tablet, queued as the tablet reports
-// them and taken by the brush. Holds at most the last Capacity packets.
+// The description of the board's tablet context: what the board asks of the
+// tablet (cursor, buttons, position and normal pressure in each packet, the
+// buttons reported relative) and the output extent, ten units a pixel of the
+// primary screen.
+struct TTabletContext {
+  std::string Name;
+  uint32_t Options = 0;
+  uint32_t PktData = 0;
+  uint32_t PktMode = 0;
+  uint32_t MoveMask = 0;
+  uint32_t BtnDnMask = 0;
+  uint32_t BtnUpMask = 0;
+  int32_t OutOrgX = 0, OutOrgY = 0;
+  int32_t OutExtX = 0, OutExtY = 0;
+};
+
+// The pen tablet's context and its packet queue: the pressure packets the
+// tablet reports, taken by the brush. The queue holds only the packets of
+// the pen's present contact with the tablet: it is emptied when the pen
+// touches down and when it lifts, and a pen hovering over the tablet queues
+// nothing, so that neither hovering nor an earlier stroke can make a later
+// stroke a tablet stroke or give it a pressure of the past. A disabled
+// context queues nothing. Holds at most the last Capacity packets.
 class TTabletPacketQueue {
  public:
   static constexpr int Capacity = 128;
   static constexpr int32_t PenStress = 1024;  // the pressure that counts as full
+  static constexpr uint32_t kCxoMessages = 4;
+  static constexpr uint32_t kPacketData = 0x5E0;  // cursor, buttons, X, Y, normal pressure
+  static constexpr uint32_t kPacketModeRelativeButtons = 0x40;
 
-  // A pressure of 0..1 from the tablet.
+  // Describes and opens the context for a primary screen of the size, then
+  // enables it (active) or disables it. Opened once; later calls only
+  // describe it again and switch it.
+  void TabletInit(bool active, int screenWidth, int screenHeight) {
+    FContext.Name = "Korvane Pen Computing";
+    FContext.Options |= kCxoMessages;
+    FContext.PktData = kPacketData;
+    FContext.PktMode = kPacketModeRelativeButtons;
+    FContext.MoveMask = kPacketData;
+    FContext.BtnUpMask = FContext.BtnDnMask;
+    FContext.OutOrgX = 0;
+    FContext.OutOrgY = 0;
+    FContext.OutExtX = screenWidth * 10;
+    FContext.OutExtY = screenHeight * 10;
+    FOpen = true;
+    if (active)
+      Enable();
+    else
+      Disable();
+  }
+  // Switches the open context on or off; nothing without one.
+  void Enable() {
+    if (FOpen) FDisabled = false;
+  }
+  void Disable() {
+    if (!FOpen) return;
+    FDisabled = true;
+    EndContact();
+  }
+  [[nodiscard]] bool Open() const { return FOpen; }
+  [[nodiscard]] bool Disabled() const { return FDisabled; }
+  [[nodiscard]] const TTabletContext& Context() const { return FContext; }
+
+  // The pen touches the tablet: a new contact with its first packet.
+  void BeginContact(double pressure) {
+    if (!Active()) return;
+    FPackets.clear();
+    FContact = true;
+    Push(pressure);
+  }
+  // A report of the pen: queued only while it touches the tablet.
+  void Report(double pressure) {
+    if (FContact) Push(pressure);
+  }
+  // The pen lifts: its packets go with its contact.
+  void EndContact() {
+    FContact = false;
+    FPackets.clear();
+  }
+  [[nodiscard]] bool InContact() const { return FContact; }
+
+  // Queues a pressure of 0..1 from the tablet.
   void Push(double pressure) {
+    if (!Active()) return;
     if (FPackets.size() == Capacity) FPackets.pop_front();
     const double p = pressure < 0 ? 0 : pressure > 1 ? 1 : pressure;
     FPackets.push_back({static_cast<int32_t>(p * PenStress + 0.5)});
@@ -103,6 +180,12 @@ class TTabletPacketQueue {
   [[nodiscard]] bool Empty() const { return FPackets.empty(); }
 
  private:
+  [[nodiscard]] bool Active() const { return FOpen && !FDisabled; }
+
+  TTabletContext FContext;
+  bool FOpen = false;
+  bool FDisabled = false;
+  bool FContact = false;
   std::deque<TTabletPacket> FPackets;
 };
 
