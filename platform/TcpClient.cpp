@@ -1,10 +1,12 @@
 #include "platform/TcpClient.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -55,19 +57,27 @@ TTcpStatus TTcpClient::Connect(const std::string& host, std::uint16_t port, int 
     if (address.isNull()) return TTcpStatus::Refused;
   }
   QTcpSocket& s = impl_->Socket;
+  // A wait for the connect that times out gives the attempt up, so the
+  // connect is awaited in this thread's own loop, which also hears Cancel.
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(kSliceMs);
+  QObject::connect(&s, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  QObject::connect(&s, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (cancelled_.load() || clock.elapsed() >= timeoutMs) loop.quit();
+  });
+  tick.start();
   s.connectToHost(address, port);
-  while (s.state() != QAbstractSocket::ConnectedState) {
-    if (cancelled_.load()) {
-      s.abort();
-      return TTcpStatus::Cancelled;
-    }
-    if (s.state() == QAbstractSocket::UnconnectedState) return TTcpStatus::Refused;
-    const qint64 left = timeoutMs - clock.elapsed();
-    if (left <= 0) {
-      s.abort();
-      return TTcpStatus::Timeout;
-    }
-    s.waitForConnected(static_cast<int>(std::min<qint64>(left, kSliceMs)));
+  if (s.state() != QAbstractSocket::ConnectedState && s.state() != QAbstractSocket::UnconnectedState) loop.exec();
+  tick.stop();
+  QObject::disconnect(&s, nullptr, &loop, nullptr);
+  if (s.state() != QAbstractSocket::ConnectedState) {
+    const bool cancelled = cancelled_.load();
+    const bool refused = s.state() == QAbstractSocket::UnconnectedState;
+    s.abort();
+    if (cancelled) return TTcpStatus::Cancelled;
+    return refused ? TTcpStatus::Refused : TTcpStatus::Timeout;
   }
   // Packets go out as written, not gathered behind the next one.
   s.setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -35,7 +35,7 @@ std::u16string* Field(TDescriptor& d, int i) {
 const std::u16string& Field(const TDescriptor& d, int i) { return *Field(const_cast<TDescriptor&>(d), i); }
 
 bool IsWebAddress(const std::u16string& address) {
-  return platform::IsHttpAddress(QUrl(QString::fromStdU16String(address), QUrl::StrictMode));
+  return platform::IsHttpAddress(QUrl(QString::fromStdU16String(address), QUrl::TolerantMode));
 }
 
 }  // namespace
