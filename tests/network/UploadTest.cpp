@@ -3,6 +3,9 @@
 // server received, byte by byte, and what the window says.
 #include "NetServers.h"
 
+#include "board/uCanvas.h"
+#include "board/uFloatMain.h"
+#include "board/uMainBlock.h"
 #include "board/upload/uSendContents.h"
 #include "board/upload/uSendFile.h"
 #include "platform/Dialogs.h"
@@ -16,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -387,6 +391,58 @@ TEST_F(UploadWindow, AServerThatIsNotThereIsToldWithinTheConnectTimeOut) {
   ASSERT_TRUE(WaitUntil([&] { return Told(161); }, 20000));
   EXPECT_FALSE(w.Connected());
   EXPECT_TRUE(w.btnLogin->isEnabled());
+}
+
+
+// ---------------------------------------------------------------- from the board
+
+TEST_F(UploadWindow, TheBoardsMenuOpensTheUploadWindowAndTheLessonReachesTheServer) {
+  TUploadTestServer server({});
+  const fs::path settings = FreshDir("board-settings");
+  const fs::path program = FreshDir("board-program");
+  WriteFile(settings / "Config.ini",
+            "[Upload]\r\nServerIP=127.0.0.1\r\nServerPort=" + std::to_string(server.Port()) + "\r\n");
+  const fs::path file = Lesson("from-the-board.vlt", 70000);
+  auto app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+  TfrmCanvas& b = app->Board();
+  b.show();
+  ASSERT_TRUE(WaitUntil([&] { return !b.FirstShow; }, 30000));
+  TfrmFloatMain& fm = *b.FloatMain;
+  ASSERT_TRUE(WaitUntil([&] { return fm.isVisible() && fm.windowHandle() && fm.windowHandle()->isExposed(); }));
+
+  bool ran = false;
+  platform::TDialogScript::StepOnDialog([&](QDialog& dialog) {
+    auto* w = dynamic_cast<TfrmSendContents*>(&dialog);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ran = true;
+    EXPECT_EQ(w->size(), QSize(362, 379));
+    LogIn(*w);
+    Type(w->edtFileName, QString::fromStdString(file.string()));
+    ChooseSubject(*w, 0);
+    Type(w->edtTitle, QStringLiteral("Board lesson"));
+    Type(w->edtDesc, QStringLiteral("Shapes"));
+    Click(w->btnTrans);
+    ASSERT_TRUE(WaitUntil([&] { return Told(162); }, 30000));
+    Click(w->btnClose);
+  });
+  // The floating disc's menu, opened with the right button, as a teacher does.
+  QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
+  ASSERT_TRUE(WaitUntil([&] { return fm.mnuMenu->isVisible(); }));
+  ASSERT_TRUE(fm.mnuSendFile->isVisible());
+  ASSERT_TRUE(fm.mnuSendFile->isEnabled());
+  const QRect item = fm.mnuMenu->actionGeometry(fm.mnuSendFile);
+  QTest::mouseMove(fm.mnuMenu, item.center());
+  QTest::mouseClick(fm.mnuMenu, Qt::LeftButton, {}, item.center());
+  ASSERT_TRUE(WaitUntil([&] { return ran; }, 20000)) << "the upload window did not open";
+  ASSERT_TRUE(WaitUntil([&] { return server.FileComplete(); }));
+  EXPECT_EQ(server.File(), ReadFile(file));
+  EXPECT_NE(server.Received().find(
+                std::string(reinterpret_cast<const char*>(
+                                EncodeUploadPacket(ucFileInfo, 0, u"from-the-board.vlt;12;Board lesson;Shapes")->data()),
+                            515)),
+            std::string::npos);
+  app.reset();
 }
 
 }  // namespace
