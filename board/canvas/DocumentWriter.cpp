@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "board/canvas/PageNames.h"
+#include "board/canvas/TwinWriter.h"
 #include "platform/CodePage.h"
 #include "shared/RecordStorage.h"
 #include "shared/uTypes.h"
@@ -35,60 +36,7 @@ QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_ca
 
 std::string Utf8(const fs::path& p) { return p.string(); }
 
-// ---------------------------------------------------------------- XML twins
-
-// Values of the twins: integers in decimal, floats with up to 15 significant
-// digits, Booleans as words.
-template <typename T>
-QString Num(T v) {
-  if constexpr (std::is_floating_point_v<T>)
-    return QString::number(static_cast<double>(v), 'g', 15);
-  else
-    return QString::number(static_cast<long long>(v));
-}
-QString Bool(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
-
-// One twin: a root element and one child element per record, attributes
-// only. The document is built in memory and written in one piece.
-class TTwinWriter {
- public:
-  TTwinWriter(const QString& root, const QString& child) : child_(child), xml_(&bytes_) {
-    xml_.setAutoFormatting(true);
-    xml_.writeStartDocument();  // declares version 1.0 and encoding UTF-8
-    xml_.writeStartElement(root);
-  }
-  void RootAttribute(const QString& name, const QString& value) { xml_.writeAttribute(name, value); }
-  void BeginChild() { xml_.writeStartElement(child_); }
-  void Attr(const char* name, const QString& value) { xml_.writeAttribute(QLatin1String(name), value); }
-  void EndChild() { xml_.writeEndElement(); }
-  void Save(const fs::path& file) {
-    xml_.writeEndElement();
-    xml_.writeEndDocument();
-    if (xml_.hasError()) throw EStreamError("Cannot write " + Utf8(file));
-    WriteWholeFile(file, std::span(reinterpret_cast<const uint8_t*>(bytes_.constData()),
-                                   static_cast<std::size_t>(bytes_.size())));
-  }
-
- private:
-  QString child_;
-  QByteArray bytes_;
-  QXmlStreamWriter xml_;
-};
-
 QString Indexed(const char* name, int slot) { return QLatin1String(name) + QString::number(slot); }
-
-void PointAttrs(TTwinWriter& w, const char* name, const TMyPoint& p) {
-  w.Attr((std::string(name) + ".X").c_str(), Num(p.X));
-  w.Attr((std::string(name) + ".Y").c_str(), Num(p.Y));
-}
-
-void RectAttrs(TTwinWriter& w, const char* name, const TMyRect& r) {
-  const std::string n(name);
-  w.Attr((n + ".X").c_str(), Num(r.X));
-  w.Attr((n + ".Y").c_str(), Num(r.Y));
-  w.Attr((n + ".Width").c_str(), Num(r.Width));
-  w.Attr((n + ".Height").c_str(), Num(r.Height));
-}
 
 // ---------------------------------------------------------------- record files
 
@@ -113,19 +61,7 @@ void WriteMasters(const fs::path& folder, int slot, const TObjectList<TEventMast
   TTwinWriter twin(Indexed("EventMaster_", slot), Indexed("EMInfo_", slot));
   twin.RootAttribute(QStringLiteral("ClassName"), Q(stamp.ClassName));
   twin.RootAttribute(QStringLiteral("makedate"), Q(stamp.MakeDate));
-  for (const TEMInfo& r : records) {
-    twin.BeginChild();
-    twin.Attr("Kind", Num(static_cast<int>(r.Kind)));
-    twin.Attr("MediaPos", Num(r.MediaPos));
-    twin.Attr("StrData", Num(r.StrData));
-    twin.Attr("EventID", Num(r.EventID));
-    twin.Attr("SCale", Num(r.Scale));
-    twin.Attr("VScroll", Num(r.VScroll));
-    twin.Attr("HScroll", Num(r.HScroll));
-    twin.Attr("NoteName", Q(rec::TextFromShortString(r.NoteName, codePage)));
-    twin.Attr("TouchIndex", Num(r.TouchIndex));
-    twin.EndChild();
-  }
+  for (const TEMInfo& r : records) twin.Master(r, codePage);
   twin.Save(folder / SlotFileName(TSlotFamily::EM, slot, u".xml"));
 }
 
@@ -144,16 +80,7 @@ void WriteFreePens(const fs::path& folder, int slot, const TObjectList<TFreePenP
   store.SaveRecToFile(folder / SlotFileName(TSlotFamily::FreePts, slot, u".dat"));
 
   TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
-  for (const TFreePenPoints& p : stored) {
-    twin.BeginChild();
-    twin.Attr("EventID", Num(p.EventID));
-    twin.Attr("MediaPos", Num(p.MediaPos));
-    twin.Attr("MouseAction", Num(static_cast<int>(p.MouseAction)));
-    twin.Attr("Press", Num(p.Press));
-    PointAttrs(twin, "oP", p.oP);
-    PointAttrs(twin, "mP", p.mP);
-    twin.EndChild();
-  }
+  for (const TFreePenPoints& p : stored) twin.FreePen(ToInfo(p));
   twin.Save(folder / SlotFileName(TSlotFamily::FreePts, slot, u".xml"));
 }
 
@@ -161,23 +88,7 @@ void WriteDetails(const fs::path& folder, int slot, const TObjectList<TEventDeta
   WriteRecords<TEDStorage>(folder / SlotFileName(TSlotFamily::ED, slot, u".dat"), details,
                            [](const TEventDetail& D) { return ToInfo(D); });
   TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("EDInfo_", slot));
-  for (const auto& D : details) {
-    twin.BeginChild();
-    twin.Attr("EventID", Num(D->EventID));
-    PointAttrs(twin, "osP", D->osP);
-    PointAttrs(twin, "msP", D->msP);
-    RectAttrs(twin, "OriginRF", D->OriginRF);
-    RectAttrs(twin, "BoundRF", D->BoundRF);
-    twin.Attr("PenColor", Num(static_cast<long long>(D->PenColor)));
-    twin.Attr("PenWidth", Num(D->PenWidth));
-    twin.Attr("Angle", Num(D->Angle));
-    twin.Attr("Deleted", Bool(D->Deleted));
-    twin.Attr("Transparent", Num(D->Transparent));
-    twin.Attr("NoteWidth", Num(D->NoteWidth));
-    twin.Attr("NoteHeight", Num(D->NoteHeight));
-    twin.Attr("isTablet", Bool(D->isTablet));
-    twin.EndChild();
-  }
+  for (const auto& D : details) twin.Detail(ToInfo(*D));
   twin.Save(folder / SlotFileName(TSlotFamily::ED, slot, u".xml"));
 }
 
@@ -187,11 +98,11 @@ void WriteDetailSubs(const fs::path& folder, int slot, const TObjectList<TEventD
   TTwinWriter twin(Indexed("EventDetailSub_", slot), Indexed("EDSubInfo_", slot));
   for (const auto& S : subs) {
     twin.BeginChild();
-    twin.Attr("EventID", Num(S->EventID));
-    twin.Attr("EraseID", Num(S->EraseID));
-    RectAttrs(twin, "BoundRF", S->BoundRF);
-    twin.Attr("Angle", Num(S->Angle));
-    twin.Attr("Size", Num(S->Size));
+    twin.Attr("EventID", TwinNumber(S->EventID));
+    twin.Attr("EraseID", TwinNumber(S->EraseID));
+    twin.Rect("BoundRF", S->BoundRF);
+    twin.Attr("Angle", TwinNumber(S->Angle));
+    twin.Attr("Size", TwinNumber(S->Size));
     twin.EndChild();
   }
   twin.Save(folder / SlotFileName(TSlotFamily::EDSub, slot, u".xml"));

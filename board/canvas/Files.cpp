@@ -74,6 +74,11 @@ std::u16string RecordingKeptText(const std::u16string& name, const fs::path& kep
 std::u16string CannotOpenText(const std::u16string& name) {
   return name + u" - The file cannot be opened: it is damaged or it is not a project file.";
 }
+std::u16string CannotUpgradeText(const std::u16string& name) {
+  return name +
+         u" - The project cannot be upgraded: it is damaged or incomplete, or no copy can be written beside it. "
+         u"It is left as it was.";
+}
 // "1.5 GB", "300 MB": how the refusals of an open name a size.
 std::u16string SizeText(std::uint64_t bytes) {
   constexpr double kMB = 1024.0 * 1024.0;
@@ -539,7 +544,7 @@ bool TfrmCanvas::CheckProjectVersion(const std::u16string& Filename, std::u16str
       if (DisplayMsg(shown + u" - " + Lang(u"Messages", 156) + u" ", kIconQuestion, kButtonsYesNo) != kYes)
         return false;
       if (UpgradeProject(Filename, OpenName)) return true;
-      DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+      DisplayMsg(CannotUpgradeText(shown), kIconError, kButtonsOk);
       return false;
     case TProjectClass::pcCurrent:
       return true;
