@@ -27,7 +27,8 @@ TEST_F(BoardTest, TheSaveQuestionComesFirstAndCancelKeepsTheBoardOpen) {
   TfrmCanvas& b = Start();
   ProjectState.Modified = true;
   UpdateReady = UpdateAccepted = true;
-  UpdateServerURL = u"http://updates.example/";
+  // The updater is only ever given a server reached over https.
+  UpdateServerURL = u"https://updates.example/";
   const auto mark = TempDir() / "updater-ran";
   PlantUpdater(program, mark);
 
@@ -48,7 +49,7 @@ TEST_F(BoardTest, TheSaveQuestionComesFirstAndCancelKeepsTheBoardOpen) {
   EXPECT_TRUE(Close());
   EXPECT_TRUE(std::filesystem::exists(settings / "Config.ini"));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(mark) && !ReadFile(mark).empty(); }));
-  EXPECT_EQ(ReadFile(mark), "1http://updates.example/\n");
+  EXPECT_EQ(ReadFile(mark), "1https://updates.example/\n");
 }
 
 TEST_F(BoardTest, AnUnmodifiedBoardClosesWithoutAQuestion) {
