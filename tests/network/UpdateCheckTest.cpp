@@ -251,6 +251,28 @@ TEST_F(BoardUpdate, YesClosesTheBoardAndStartsTheUpdaterWithAnHttpsServerAndNoKe
   EXPECT_EQ(ReadFile(program / "AutoUpdate.ran"), "1https://updates.example/test/Veltra_4/");
 }
 
+TEST_F(BoardUpdate, AnAcceptedUpdateAsksAboutARunningRecordingBeforeAnythingIsGivenUp) {
+  WriteFile(program / "AutoUpdate", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.ran\"\n");
+  fs::permissions(program / "AutoUpdate", fs::perms::owner_all);
+  TfrmCanvas& b = Start("");
+  ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating) << "the accepted update closes through the floating menu";
+  UpdateServerURL = u"https://updates.example/";
+  // A paused sound recording: the question about it comes first, and
+  // Cancel keeps it and the board.
+  b.StoreRecState(TRecState::rcPauseRecording);
+  platform::TDialogScript::AnswerMessageBox(platform::IDYES);
+  platform::TDialogScript::AnswerMessageBox(platform::IDCANCEL);
+  b.UpdateFound(u"9.0.0.0");
+  const auto shown = platform::TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, Lang(u"Messages", 157));
+  EXPECT_NE(shown[1].Text.find(Lang(u"Messages", 246)), std::u16string::npos) << "the recording is asked about";
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_EQ(b.RecState(), TRecState::rcPauseRecording) << "the recording was not given up";
+  EXPECT_FALSE(fs::exists(program / "AutoUpdate.ran"));
+  b.StoreRecState(TRecState::rcNone);
+}
+
 TEST_F(BoardUpdate, WithoutAServerNoCheckRuns) {
   TfrmCanvas& b = Start("");
   EXPECT_FALSE(b.FUpdateThread);
