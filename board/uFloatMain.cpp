@@ -292,17 +292,12 @@ void TfrmFloatMain::CreateMenu() {
   connect(mnuGesture, &QAction::triggered, this, [this] {
     if (frmCanvas) frmCanvas->mnuGesture->setChecked(mnuGesture->isChecked());
   });
+  for (QAction* item : {mnuMultiUser2, mnuMultiUser3, mnuMultiUser4})
+    connect(item, &QAction::triggered, this, [item] {
+      if (frmCanvas) frmCanvas->mnuMultiUser2Click(item);
+    });
   connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
   forward(mnuSendFile, &TfrmCanvas::mnuSendFileClick);
-
-  // The multi-user mode comes with its own work; until then the board
-  // keeps its items disabled whatever its state would enable.
-  for (QAction* item : {mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4}) {
-    if (frmCanvas)
-      frmCanvas->AddUnavailableCommand(item);
-    else
-      item->setEnabled(false);
-  }
 }
 
 void TfrmFloatMain::LoadMenuCaptions() {

@@ -71,6 +71,10 @@ QRect TfrmCanvas::ToolBarRect(TToolPosition position) const {
 // ---------------------------------------------------------------- placement
 
 void TfrmCanvas::SetToolPosition(TToolPosition position) {
+  // The multi-user layout needs its users: a remembered one without them
+  // gives the floating menu.
+  if (position == TToolPosition::fpMulti && (MultiUserCount < 2 || MultiUserCount > 4))
+    position = TToolPosition::fpFloating;
   if (position == FToolPosition) return;
   const bool firstPlacement = FToolPosition == TToolPosition::fpNone;
   FToolPosition = position;
@@ -78,6 +82,7 @@ void TfrmCanvas::SetToolPosition(TToolPosition position) {
     for (TfrmMenu* strip : {static_cast<TfrmMenu*>(frmMenu), static_cast<TfrmMenu*>(frmMenu_User1),
                             static_cast<TfrmMenu*>(frmMenu_User2), static_cast<TfrmMenu*>(frmMenu_User3)})
       if (strip) strip->Close();
+    HideMultiUser();
   }
   switch (position) {
     case TToolPosition::fpBottom:
@@ -93,10 +98,10 @@ void TfrmCanvas::SetToolPosition(TToolPosition position) {
       PlaceToolBar();
       break;
     case TToolPosition::fpMulti:
-      // The users' panels are laid out by the multi-user mode itself.
       HideFloatMenus();
       pnlHorizontal->hide();
       pnlVertical->hide();
+      LayoutMultiUser();
       break;
     case TToolPosition::fpNone:
       break;

@@ -26,8 +26,17 @@ void TfrmCanvas::WireMainMenu() {
   connect(mnuSendFile, &QAction::triggered, this, [this] { mnuSendFileClick(); });
   // Commands of features the board does not have: shown, but never
   // clickable into nothing.
-  for (QAction* item : {mnuMultiUser, mnuMultiUser2, mnuMultiUser3, mnuMultiUser4, mnuSwapMode})
-    AddUnavailableCommand(item);
+  for (QAction* item : {mnuSwapMode}) AddUnavailableCommand(item);
+  // The Multi User items tell the number of users they start the mode for.
+  const std::pair<QAction*, int> users[] = {{mnuMultiUser2, 2}, {mnuMultiUser3, 3}, {mnuMultiUser4, 4}};
+  for (const auto& [item, count] : users) {
+    item->setData(count);
+    connect(item, &QAction::triggered, this, [this, item] { mnuMultiUser2Click(item); });
+  }
+  // Gesture mode is a setting of the board's menu that the menu keeps out
+  // of sight; the floating menu's twin item mirrors it.
+  mnuGesture->setVisible(false);
+  connect(mnuGesture, &QAction::triggered, this, [this] { mnuGestureClick(); });
   WireObjectCommands();
   WireSpotCommands();
   // The zoom buttons work once the zoom is there to run them.

@@ -1,9 +1,24 @@
-// The per-user state of the multi-user mode as the users' panel buttons show
-// it: each user's pen colour, width, pen or figure and eraser choice, and
-// the panel buttons those writers dress. The user strips and the pointer
-// driver call the writers; the mode's layout places the buttons.
+// The multi-user mode: two to four pupils write side by side, each in a
+// strip of the screen with a panel of their own tools on the multi-user bar
+// at the bottom. Here are entering and leaving the mode, the bar's layout,
+// the users' areas, the panels' buttons and strips, the per-user state the
+// buttons show, and the presses the pointer driver hands over by position.
 #include "board/uCanvas.h"
+
+#include "board/canvas/PaintBox.h"
 #include "board/uFloatMain.h"
+#include "board/uMenu.h"
+#include "board/uMenu_User1.h"
+#include "board/uMenu_User2.h"
+#include "board/uMenu_User3.h"
+#include "platform/Resources.h"
+#include "shared/uEvent_43.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <algorithm>
 
 namespace veltra {
 
@@ -26,22 +41,114 @@ bool ValidUser(int User) {
   return User >= 1 && User <= 4;
 }
 
+// The bar's design sizes.
+constexpr int kMultiBarHeight = 45;
+constexpr int kBarWidth = 4096;
+constexpr int kButtonTop = 4;
+constexpr int kButtonHeight = 36;
+constexpr int kSubPanelButtons = 233;  // from the colour button to the area eraser's right, and a pixel
+constexpr int kReturnWidth = 32;
+constexpr int kReturnHeight = 45;
+
+// A panel whose left press closes its user's strip.
+class TPressPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> OnPress;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && OnPress) OnPress();
+    event->accept();
+  }
+};
+
+bool Contains(const TRect& r, int X, int Y) {
+  return r.Left <= X && X < r.Right && r.Top <= Y && Y < r.Bottom;
+}
+
 }  // namespace
 
 void TfrmCanvas::CreateUserPanelButtons() {
-  // The users' buttons wait hidden until the multi-user layout shows them.
-  const std::pair<std::array<TPngImageButton*, 4>*, const char*> groups[] = {
-      {&btnColorUser, "btnColorUser%1"},
-      {&btnPenWidthUser, "btnPenWidthUser%1"},
-      {&btnFigureUser, "btnFigureUser%1"}};
-  for (const auto& [buttons, name] : groups) {
-    for (int u = 0; u < 4; ++u) {
-      TPngImageButton*& b = (*buttons)[static_cast<std::size_t>(u)];
-      b = new TPngImageButton(pnlHorizontal);
-      b->setObjectName(QString::fromLatin1(name).arg(u + 1));
-      b->resize(40, 36);
-      b->hide();
-    }
+  // The multi-user bar lies over the page like the tool bars and waits
+  // hidden until the mode lays it out.
+  pnlMulti = new QWidget(this);
+  pnlMulti->setObjectName("pnlMulti");
+  pnlMulti->setAutoFillBackground(true);
+  QPalette silver = pnlMulti->palette();
+  silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+  pnlMulti->setPalette(silver);
+  pnlMulti->resize(kBarWidth, kMultiBarHeight);
+  pnlMulti->hide();
+  for (int u = 0; u < 4; ++u) {
+    const auto i = static_cast<std::size_t>(u);
+    auto* panel = new TPressPanel(pnlMulti);
+    panel->setObjectName(QStringLiteral("pnlUser%1").arg(u + 1));
+    panel->OnPress = [this, u] { ImageUserClick(u + 1); };
+    pnlUser[i] = panel;
+    // The panel's background picture: a press on it closes the user's strip.
+    ImageUser[i] = BarImages[i];
+    ImageUser[i]->setParent(panel);
+    ImageUser[i]->setObjectName(QStringLiteral("Image%1").arg(u + 3));
+    ImageUser[i]->setScaledContents(true);
+    ImageUser[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ImageUser[i]->show();
+    auto* sub = new TPressPanel(panel);
+    sub->setObjectName(QStringLiteral("pnlUser%1Sub").arg(u + 1));
+    sub->OnPress = panel->OnPress;
+    pnlUserSub[i] = sub;
+    // User 2's buttons stand 10 pixels further in, as the bar was drawn.
+    const int first = u == 1 ? 11 : 1;
+    sub->resize(first + kSubPanelButtons, kMultiBarHeight);
+    auto make = [&](TPngImageButton*& b, const QString& name, int left, int width) {
+      if (!b) b = new TPngImageButton(sub);
+      b->setParent(sub);
+      b->setObjectName(name);
+      b->setGeometry(left, kButtonTop, width, kButtonHeight);
+      b->show();
+    };
+    make(btnColorUser[i], QStringLiteral("btnColorUser%1").arg(u + 1), first, 40);
+    make(btnPenWidthUser[i], QStringLiteral("btnPenWidthUser%1").arg(u + 1), first + 45, 40);
+    make(btnFigureUser[i], QStringLiteral("btnFigureUser%1").arg(u + 1), first + 90, 40);
+    make(btnFigureUserUp[i], QStringLiteral("btnFigureUser%1Up").arg(u + 1), first + 130, 11);
+    make(btnEraserUser[i], QStringLiteral("btnEraserUser%1").arg(u + 1), first + 146, 40);
+    make(btnRectEraserUser[i], QStringLiteral("btnRectEraserUser%1").arg(u + 1), first + 191, 40);
+    btnEraserUser[i]->Tag = u + 1;
+    btnColorUser[i]->OnClick = [this, u](TPngImageButton* b) { btnColorUserUpClick(u + 1, b); };
+    btnPenWidthUser[i]->OnClick = [this, u](TPngImageButton* b) { btnPenWidthUserClick(u + 1, b); };
+    btnFigureUser[i]->OnClick = [this, u](TPngImageButton* b) { btnFigureUserClick(u + 1, b); };
+    btnFigureUserUp[i]->OnClick = [this, u](TPngImageButton* b) { btnFigureUserClick(u + 1, b); };
+    btnEraserUser[i]->OnClick = [this](TPngImageButton* b) { btnEraserUserClick(b); };
+    btnRectEraserUser[i]->OnClick = [this, u](TPngImageButton*) { btnRectEraserUserClick(u + 1); };
+  }
+  auto returnPanel = [this](QWidget*& panel, TPngImageButton*& button, const char* name, std::u16string_view skin) {
+    panel = new QWidget(this);
+    panel->setObjectName(QString::fromLatin1(name).replace("btn", "pnl"));
+    panel->resize(kReturnWidth, kReturnHeight + 1);
+    button = new TPngImageButton(panel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(0, 0, kReturnWidth, kReturnHeight);
+    SetButtonSkin(button, skin, Cat(skin, u"_over"), u"", Cat(skin, u"_Down"));
+    button->OnClick = [this](TPngImageButton*) { btnLeftReturnSingleClick(); };
+    panel->hide();
+  };
+  returnPanel(pnlLeftReturnSingle, btnLeftReturnSingle, "btnLeftReturnSingle", u"ReturnSingleLeft");
+  returnPanel(pnlRightReturnSingle, btnRightReturnSingle, "btnRightReturnSingle", u"ReturnSingleRight");
+  // The input engine finds each stroke's user, and passes presses beside
+  // the page on, through these.
+  Hooks.UserToolAt = [this](int X, int Y, TMultiUserTool& Tool) { return UserToolAt(X, Y, Tool); };
+  Hooks.PassPointerClick = [this](int X, int Y) { return PassPointerClick(X, Y); };
+  for (std::size_t i = 0; i < pnlSection.size(); ++i) {
+    QWidget*& line = pnlSection[i];
+    line = new QWidget(this);
+    line->setObjectName(QStringLiteral("pnlSection%1").arg(i + 1));
+    line->setAutoFillBackground(true);
+    QPalette dark = line->palette();
+    dark.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    line->setPalette(dark);
+    // A line between two users never stops a stroke that crosses it.
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->hide();
   }
 }
 
@@ -91,6 +198,320 @@ void TfrmCanvas::ChangeMultiUserEraser(TPngImageButton* Btn, int Kind, int Selec
   if (Kind < 1 || Kind > 4) return;
   const std::u16string_view base = EraserSizeImages[0][static_cast<std::size_t>(Kind) - 1];
   LoadSkin(Btn, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+}
+
+// ---------------------------------------------------------------- entering and leaving
+
+void TfrmCanvas::mnuMultiUser2Click(QAction* item) {
+  if (item) StartMultiUser(item->data().toInt());
+}
+
+void TfrmCanvas::StartMultiUser(int Users) {
+  if (Users < 2 || Users > 4 || isDrawing()) return;
+  // A second choice while the mode runs lays it out again for the new count
+  // and keeps the position to go back to.
+  if (FToolPosition != TToolPosition::fpMulti) {
+    SingleUserToolPos = FToolPosition;
+    if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
+      AppInfo.FloatingX = FloatMain->x();
+      AppInfo.FloatingY = FloatMain->y();
+    }
+  }
+  MultiUserCount = static_cast<std::int16_t>(Users);
+  if (FToolPosition == TToolPosition::fpMulti)
+    LayoutMultiUser();
+  else
+    SetToolPosition(TToolPosition::fpMulti);
+  SetCurrNote(FCurrNote);
+  SetEventKind(FEventKind);
+  // The users draw with pens of their own: the page shows the pen's cursor.
+  if (pb) pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+}
+
+void TfrmCanvas::btnLeftReturnSingleClick() {
+  // Every slot counts: a pupil still writing keeps the mode.
+  if (isDrawing()) return;
+  TToolPosition back = SingleUserToolPos;
+  if (back == TToolPosition::fpMulti || back == TToolPosition::fpNone) back = TToolPosition::fpFloating;
+  SetToolPosition(back);
+  SetCurrNote(FCurrNote);
+  SetEventKind(FEventKind);
+}
+
+void TfrmCanvas::HideMultiUser() {
+  for (int u = 1; u <= 4; ++u)
+    if (TfrmMenu* strip = UserStrip(u)) strip->Close();
+  for (QWidget* w : {pnlMulti, pnlLeftReturnSingle, pnlRightReturnSingle})
+    if (w) w->hide();
+  for (QWidget* line : pnlSection)
+    if (line) line->hide();
+}
+
+// ---------------------------------------------------------------- layout
+
+void TfrmCanvas::LayoutMultiUser() {
+  if (!pnlMulti) return;
+  const int users = MultiUserCount;
+  if (users < 2 || users > 4) return;
+  const QRect bounds = BoardBoundsOnScreen();
+  const int W = bounds.width(), H = bounds.height();
+
+  pnlLeftReturnSingle->move(0, 0);
+  pnlRightReturnSingle->move(W - pnlRightReturnSingle->width(), 0);
+  pnlMulti->setGeometry(0, H - kMultiBarHeight, W, kMultiBarHeight);
+
+  const int w = W / users;
+  for (int u = 1; u <= 4; ++u) {
+    const auto i = static_cast<std::size_t>(u) - 1;
+    QWidget* panel = pnlUser[i];
+    QWidget* sub = pnlUserSub[i];
+    if (u > users) {
+      panel->hide();
+      continue;
+    }
+    panel->setGeometry((u - 1) * w, 0, w, kMultiBarHeight);
+    ImageUser[i]->setGeometry(0, 0, w, kMultiBarHeight);
+    sub->move((w - sub->width()) / 2, 0);
+    panel->show();
+    sub->show();
+    // The last user's strip reaches the right edge: no column of the
+    // screen is left to nobody when the width does not divide evenly.
+    UserAreas[i] = TRect{panel->x(), 0, u == users ? W : panel->x() + w, H};
+  }
+  for (std::size_t i = 0; i < pnlSection.size(); ++i) {
+    QWidget* line = pnlSection[i];
+    if (static_cast<int>(i) + 1 >= users) {
+      line->hide();
+      continue;
+    }
+    line->setGeometry(UserAreas[i].Right, 0, 1, UserAreas[i].Bottom);
+    line->show();
+    line->raise();
+  }
+  CalcUserButtonRects();
+
+  for (int u = 1; u <= 4; ++u) {
+    const auto i = static_cast<std::size_t>(u) - 1;
+    ChangeMultiPenKind(btnFigureUser[i], 1, 15 + u);
+    SetUserPenColor(u, PenColors[0]);
+    UserPenWidths[i] = 1;
+    ChangeUserPenWidthRes(btnPenWidthUser[i], 1);
+  }
+  SetPenTrans(TPenTransparency::ptNormal);
+  if (FBGScale != 1.0) ZoomBackTo100();
+  if (pb) pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+  pnlMulti->show();
+  pnlMulti->raise();
+  for (QWidget* w : {pnlLeftReturnSingle, pnlRightReturnSingle}) {
+    w->show();
+    w->raise();
+  }
+}
+
+void TfrmCanvas::CalcUserButtonRects() {
+  for (auto& rects : UserButtonRects) rects.fill(TRect{});
+  if (!pnlMulti) return;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const TPngImageButton* buttons[6] = {btnColorUser[i],  btnPenWidthUser[i], btnFigureUser[i],
+                                         btnFigureUserUp[i], btnEraserUser[i],  btnRectEraserUser[i]};
+    for (std::size_t k = 0; k < 6; ++k) {
+      const TPngImageButton* b = buttons[k];
+      const int left = b->x() + pnlUserSub[i]->x() + pnlUser[i]->x();
+      const int top = b->y() + pnlUserSub[i]->y() + pnlUser[i]->y() + pnlMulti->y();
+      UserButtonRects[i][k] = TRect{left, top, left + b->width(), top + b->height()};
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the users' areas
+
+bool TfrmCanvas::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
+  if (FToolPosition != TToolPosition::fpMulti || !pb) return false;
+  const int users = MultiUserCount;
+  if (users < 2 || users > 4) return false;
+  // The areas are the board's (the screen's), the point the page's.
+  const QPoint at = mapFromGlobal(pb->mapToGlobal(QPoint(X, Y)));
+  if (pnlMulti && pnlMulti->isVisible() && pnlMulti->geometry().contains(at)) return false;
+  for (int u = 1; u <= users; ++u) {
+    const auto i = static_cast<std::size_t>(u) - 1;
+    if (!Contains(UserAreas[i], at.x(), at.y())) continue;
+    Tool.Kind = UserEventKinds[i];
+    Tool.PenColor = FUserPenColors[i];
+    Tool.PenWidth = std::clamp(UserPenWidths[i], 1, 10);
+    return true;
+  }
+  return false;
+}
+
+bool TfrmCanvas::PassPointerClick(int X, int Y) {
+  if (FToolPosition != TToolPosition::fpMulti || !pb) return false;
+  const QPoint global = pb->mapToGlobal(QPoint(X, Y));
+  const TPoint screen{global.x(), global.y()};
+  // A user's open strip lies above everything of the board.
+  for (int u = 1; u <= 4; ++u) {
+    TfrmMenu* strip = UserStrip(u);
+    if (!strip || !strip->isVisible() || !strip->frameGeometry().contains(global)) continue;
+    switch (u) {
+      case 1: ClickUserMenu(screen); break;
+      case 2: ClickUserMenu1(screen); break;
+      case 3: ClickUserMenu2(screen); break;
+      default: ClickUserMenu3(screen); break;
+    }
+    return true;
+  }
+  const QPoint at = mapFromGlobal(global);
+  for (QWidget* back : {pnlLeftReturnSingle, pnlRightReturnSingle}) {
+    if (back && back->isVisible() && back->geometry().contains(at)) {
+      btnLeftReturnSingleClick();
+      return true;
+    }
+  }
+  if (pnlMulti && pnlMulti->isVisible() && pnlMulti->geometry().contains(at)) {
+    ClickMultiUserPanel(screen);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- presses by position
+
+void TfrmCanvas::ClickMultiUserPanel(TPoint Point) {
+  if (!pnlMulti) return;
+  const QPoint at = mapFromGlobal(QPoint(Point.X, Point.Y));
+  // Buttons in the order colour, width, figure, arrow, eraser, area eraser,
+  // each for users 1..4.
+  for (std::size_t k = 0; k < 6; ++k) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!Contains(UserButtonRects[i][k], at.x(), at.y())) continue;
+      const int u = static_cast<int>(i) + 1;
+      switch (k) {
+        case 0: btnColorUserUpClick(u, btnColorUser[i]); break;
+        case 1: btnPenWidthUserClick(u, btnPenWidthUser[i]); break;
+        case 2: btnFigureUserClick(u, btnFigureUser[i]); break;
+        case 3: btnFigureUserClick(u, btnFigureUserUp[i]); break;
+        case 4: btnEraserUserClick(btnEraserUser[i]); break;
+        default: btnRectEraserUserClick(u); break;
+      }
+      return;
+    }
+  }
+  for (int u = 1; u <= 4; ++u) {
+    QWidget* panel = pnlUser[static_cast<std::size_t>(u) - 1];
+    if (!panel || !panel->isVisible()) continue;
+    if (!QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()).contains(at)) continue;
+    ImageUserClick(u);
+    return;
+  }
+}
+
+namespace {
+
+void ClickStripAt(TfrmMenu* strip, TPoint Point) {
+  if (!strip || !strip->isVisible()) return;
+  const QPoint at(Point.X, Point.Y);
+  TPngImageButton* hit = nullptr;
+  for (std::size_t i = 0; i < strip->Btns.size() && i < TfrmMenu::kMaxButtons; ++i) {
+    TPngImageButton* b = strip->Btns[i];
+    if (!b) continue;
+    if (QRect(b->mapToGlobal(QPoint(0, 0)), b->size()).contains(at)) {
+      hit = b;
+      break;
+    }
+  }
+  // A press beside every button leaves the strip open.
+  if (!hit) return;
+  const int kind = strip->MenuKind();
+  if (kind >= 8 && kind <= 23)
+    strip->BtnClick(hit);  // the user's choice, then the strip closes
+  else
+    strip->Close();
+}
+
+}  // namespace
+
+void TfrmCanvas::ClickUserMenu(TPoint Point) { ClickStripAt(UserStrip(1), Point); }
+void TfrmCanvas::ClickUserMenu1(TPoint Point) { ClickStripAt(UserStrip(2), Point); }
+void TfrmCanvas::ClickUserMenu2(TPoint Point) { ClickStripAt(UserStrip(3), Point); }
+void TfrmCanvas::ClickUserMenu3(TPoint Point) { ClickStripAt(UserStrip(4), Point); }
+
+// ---------------------------------------------------------------- panel buttons
+
+TfrmMenu* TfrmCanvas::UserStrip(int User) {
+  switch (User) {
+    case 1: return frmMenu;
+    case 2: return frmMenu_User1;
+    case 3: return frmMenu_User2;
+    case 4: return frmMenu_User3;
+    default: return nullptr;
+  }
+}
+
+void TfrmCanvas::ToggleUserStrip(int User, int Kind, TPngImageButton* Sender) {
+  TfrmMenu* strip = UserStrip(User);
+  if (!strip || !Sender || !ValidUser(User) || !pnlMulti) return;
+  const auto i = static_cast<std::size_t>(User) - 1;
+  // The strip opens upwards from the bar, its left at the pressed button's.
+  const int x = Sender->x() + pnlUser[i]->x() + pnlUserSub[i]->x();
+  const QPoint target = mapToGlobal(QPoint(x, pnlMulti->y()));
+  if (strip->isVisible()) {
+    const bool here = strip->x() == target.x();
+    strip->Close();
+    if (here) return;
+  }
+  strip->SetMenuKind(Kind);
+  strip->move(target.x(), target.y() - strip->height());
+  strip->show();
+  strip->raise();
+}
+
+void TfrmCanvas::btnColorUserUpClick(int User, TPngImageButton* Sender) {
+  if (isDrawing()) return;
+  ToggleUserStrip(User, 7 + User, Sender);
+}
+
+void TfrmCanvas::btnPenWidthUserClick(int User, TPngImageButton* Sender) {
+  if (isDrawing()) return;
+  ToggleUserStrip(User, 11 + User, Sender);
+}
+
+void TfrmCanvas::btnFigureUserClick(int User, TPngImageButton* Sender) {
+  if (isDrawing()) return;
+  ToggleUserStrip(User, 15 + User, Sender);
+}
+
+void TfrmCanvas::ImageUserClick(int User) {
+  if (isDrawing()) return;
+  if (TfrmMenu* strip = UserStrip(User)) strip->Close();
+}
+
+void TfrmCanvas::btnEraserUserClick(TPngImageButton* Sender) {
+  if (isDrawing() || !Sender) return;
+  const int User = Sender->Tag;
+  if (!ValidUser(User) || User > MultiUserCount) return;
+  if (TfrmMenu* strip = UserStrip(User)) strip->Close();
+  auto deletedCount = [] {
+    std::size_t n = 0;
+    for (const auto& details : DetailLists)
+      for (const auto& D : details) n += D && D->Deleted ? 1 : 0;
+    return n;
+  };
+  const std::size_t before = deletedCount();
+  EraseAll(UserAreas[static_cast<std::size_t>(User) - 1]);
+  // The recording must see the objects go as well.
+  if (deletedCount() != before) AddModifyEvents(TEventKind::ekDel);
+}
+
+void TfrmCanvas::btnRectEraserUserClick(int User) {
+  if (isDrawing() || !ValidUser(User)) return;
+  const auto i = static_cast<std::size_t>(User) - 1;
+  if (TfrmMenu* strip = UserStrip(User)) strip->Close();
+  const auto pen = std::find(std::begin(kUserPenKinds), std::end(kUserPenKinds), UserEventKinds[i]);
+  if (pen != std::end(kUserPenKinds)) {
+    const std::u16string_view base = ShapeImages[0][static_cast<std::size_t>(pen - std::begin(kUserPenKinds))];
+    LoadSkin(btnFigureUser[i], base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+  }
+  UserEventKinds[i] = TEventKind::ekAreaEraser;
+  LoadSkin(btnRectEraserUser[i], u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
 }
 
 }  // namespace veltra

@@ -128,6 +128,7 @@ void TfrmCanvas::FormCreate() {
   if (!dynamic_cast<TBoardStyle*>(QApplication::style())) QApplication::setStyle(new TBoardStyle);
   tmrGesture.SetEnabled(false);
   tmrGesture.SetInterval(200);
+  WireGestures();
   BoardSpline = std::make_unique<TSpline>();
   LoadPngResourceToImage(img1, u"Logo1");
   LoadPngResourceToImage(img2, u"Logo2");
@@ -191,7 +192,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   //    the zoom code; nothing to hook here.
   // 3.
   SetBGScale(1.0);
-  VTouchIndex.fill(-1);
+  ResetTouchSlots();
   bMouseDrawing = false;
   // 4. The player watch gets its handler from the recording code.
   tmrPlayer1 = std::make_unique<platform::TTimer>();
@@ -237,11 +238,10 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   frmFloatZoom = FloatZoom.get();
   FloatMain = std::make_unique<TfrmFloatMain>();
   frmFloatMain = FloatMain.get();
-  for (QAction* item : {FloatMain->mnuMultiUser})
-    AddUnavailableCommand(item);
-  // 11.
+  // 11. Both gesture items start from the setting, which is saved from the
+  // board's item at exit.
   FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);
-  mnuGesture->setChecked(false);
+  mnuGesture->setChecked(AppInfo.GestureMode);
   mnuLanguage->setVisible(false);
   FloatMain->mnuLanguage->setVisible(false);
   // 12.
