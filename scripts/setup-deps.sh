@@ -14,6 +14,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
   openbox xdotool x11-utils x11-xserver-utils libx11-dev libxcb-shape0-dev libxcb-xtest0-dev
   chromium
+  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin  # the install test: desktop entries and file types
   clang libclang-rt-dev  # make fuzz: libFuzzer and clang's sanitizers
 )
 
