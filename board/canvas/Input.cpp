@@ -46,6 +46,7 @@ void TfrmCanvas::WireInput() {
   // The tablet's context, open and enabled for the board's whole life.
   const platform::TScreenMetrics screen = Screen();
   TabletPackets.TabletInit(true, screen.Width, screen.Height);
+  WirePointerDriver();
 }
 
 bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
@@ -343,12 +344,29 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
   auto isPen = [](TEventKind k) { return k == TEventKind::ekFree || k == TEventKind::ekBrush; };
   switch (Action) {
     case kActionDown: {
+      // What lies under the point decides: the users' bar and panels, a
+      // user's strip, or the page.
+      const QPoint global = pb ? pb->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y);
+      const TPoint screen{global.x(), global.y()};
+      const std::u16string windowClass = pb ? WindowClassAt(global) : std::u16string();
+      if (windowClass == u"TPanel") {
+        if (!PassPointerClick(X, Y)) ClickMultiUserPanel(screen);
+        return;
+      }
+      if (windowClass == u"TfrmMenu") return ClickUserMenu(screen);
+      if (windowClass == u"TfrmMenu_User1") return ClickUserMenu1(screen);
+      if (windowClass == u"TfrmMenu_User2") return ClickUserMenu2(screen);
+      if (windowClass == u"TfrmMenu_User3") return ClickUserMenu3(screen);
       if (!onPage) {
-        if (Hooks.PassPointerClick) Hooks.PassPointerClick(X, Y);
+        if (Hooks.PassPointerClick)
+          Hooks.PassPointerClick(X, Y);
+        else
+          PassPointerClick(X, Y);
         return;
       }
       TMultiUserTool tool;
-      if (!Hooks.UserToolAt || !Hooks.UserToolAt(X, Y, tool)) return;
+      const bool inArea = Hooks.UserToolAt ? Hooks.UserToolAt(X, Y, tool) : UserToolAt(X, Y, tool);
+      if (!inArea) return;
       if (isPen(tool.Kind))
         PenDown(X, Y, tool.Kind, Slot, tool.PenWidth, tool.PenColor);
       else if (tool.Kind == TEventKind::ekAreaEraser)
