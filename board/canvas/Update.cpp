@@ -122,10 +122,7 @@ void TfrmCanvas::mnuSendFileClick() {
     TfrmCanvas& Board;
     ~TFloatBack() { Board.UnSetFormFloat(); }
   } floatBack{*this};
-  TfrmSendContents window(
-      AppInfo, ContentsFileName,
-      [this](const std::u16string& text, int dlgType, int buttonType) { return DisplayMsg(text, dlgType, buttonType); },
-      TUploadTimeouts{}, this);
+  TfrmSendContents window(AppInfo, ContentsFileName, TUploadTimeouts{}, this);
   SetFormFont(&window);
   platform::ExecDialog(window);
 }

@@ -47,54 +47,53 @@ QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w) {
   return e;
 }
 
-QLabel* Label(QWidget* parent, int x, int y) {
+QLabel* Label(QWidget* parent, int x, int y, int w) {
   auto* l = new QLabel(parent);
-  l->setGeometry(x, y, 76, 24);
+  l->setGeometry(x, y, w, 24);
   return l;
 }
 
 }  // namespace
 
-TfrmSendContents::TfrmSendContents(TInfo& info, std::u16string lastContents,
-                                   std::function<int(const std::u16string&, int, int)> displayMsg,
-                                   TUploadTimeouts timeouts, QWidget* owner)
-    : QDialog(owner), FInfo(info), FDisplayMsg(std::move(displayMsg)), FTimeouts(timeouts) {
+TfrmSendContents::TfrmSendContents(TInfo& info, std::u16string lastContents, TUploadTimeouts timeouts,
+                                   QWidget* owner)
+    : QDialog(owner), FInfo(info), FTimeouts(timeouts) {
   setObjectName(QStringLiteral("frmSendContents"));
   setFixedSize(362, 379);
 
   gbLoginInfo = new QGroupBox(this);
   gbLoginInfo->setGeometry(8, 6, 346, 112);
-  lblUserID = Label(gbLoginInfo, 12, 22);
-  edtUserID = Edit(gbLoginInfo, "edtUserID", 92, 22, 150);
-  lblPassword = Label(gbLoginInfo, 12, 52);
-  edtPW = Edit(gbLoginInfo, "edtPW", 92, 52, 150);
+  lblUserID = Label(gbLoginInfo, 10, 22, 80);
+  edtUserID = Edit(gbLoginInfo, "edtUserID", 92, 22, 122);
+  lblPassword = Label(gbLoginInfo, 10, 52, 80);
+  edtPW = Edit(gbLoginInfo, "edtPW", 92, 52, 122);
   edtPW->setEchoMode(QLineEdit::Password);
-  btnLogin = Button(gbLoginInfo, "btnLogin", 250, 22, 86, 54);
+  btnLogin = Button(gbLoginInfo, "btnLogin", 220, 22, 118, 54);
   chkSaveID = new QCheckBox(gbLoginInfo);
   chkSaveID->setObjectName(QStringLiteral("chkSaveID"));
   chkSaveID->setGeometry(92, 82, 150, 22);
 
   gbContentsInfo = new QGroupBox(this);
   gbContentsInfo->setGeometry(8, 124, 346, 186);
-  lblFileName = Label(gbContentsInfo, 12, 22);
-  edtFileName = Edit(gbContentsInfo, "edtFileName", 92, 22, 212);
+  lblFileName = Label(gbContentsInfo, 10, 22, 104);
+  edtFileName = Edit(gbContentsInfo, "edtFileName", 116, 22, 188);
   btnFile = Button(gbContentsInfo, "btnFile", 308, 22, 28, 24);
   btnFile->setText(QStringLiteral("..."));
-  lblCategory = Label(gbContentsInfo, 12, 52);
+  lblCategory = Label(gbContentsInfo, 10, 52, 104);
   cbCategory = new QComboBox(gbContentsInfo);
   cbCategory->setObjectName(QStringLiteral("cbCategory"));
-  cbCategory->setGeometry(92, 52, 244, 24);
-  lblTitle = Label(gbContentsInfo, 12, 82);
-  edtTitle = Edit(gbContentsInfo, "edtTitle", 92, 82, 244);
+  cbCategory->setGeometry(116, 52, 220, 24);
+  lblTitle = Label(gbContentsInfo, 10, 82, 104);
+  edtTitle = Edit(gbContentsInfo, "edtTitle", 116, 82, 220);
   edtTitle->setMaxLength(100);
-  lblDesc = Label(gbContentsInfo, 12, 112);
-  edtDesc = Edit(gbContentsInfo, "edtDesc", 92, 112, 244);
+  lblDesc = Label(gbContentsInfo, 10, 112, 104);
+  edtDesc = Edit(gbContentsInfo, "edtDesc", 116, 112, 220);
   edtDesc->setMaxLength(100);
-  btnTrans = Button(gbContentsInfo, "btnTrans", 200, 146, 136, 28);
+  btnTrans = Button(gbContentsInfo, "btnTrans", 166, 146, 170, 28);
   ProgressBar = new QProgressBar(gbContentsInfo);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setRange(0, 100);
-  ProgressBar->setGeometry(12, kParkedTop, 180, 24);
+  ProgressBar->setGeometry(10, kParkedTop, 148, 24);
 
   SpeedButton3 = Button(this, "SpeedButton3", 8, 318, 40, 28);
   SpeedButton3->setText(QStringLiteral("\u2328"));
@@ -155,9 +154,9 @@ void TfrmSendContents::FormCreate() {
 }
 
 int TfrmSendContents::Msg(int key, int dlgType, int buttons) {
-  const std::u16string& text = Lang(u"Messages", key);
-  if (FDisplayMsg) return FDisplayMsg(text, dlgType, buttons);
-  return platform::MessageBox(this, text, u"Veltra", static_cast<std::uint32_t>(dlgType | buttons));
+  // Owned by this window, so that the box stands in front of it.
+  return platform::MessageBox(this, Lang(u"Messages", key), u"Veltra",
+                              static_cast<std::uint32_t>(dlgType | buttons) | platform::MB_TOPMOST);
 }
 
 void TfrmSendContents::SetLoginControls(bool enabled) {

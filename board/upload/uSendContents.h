@@ -33,9 +33,8 @@ class TfrmSendContents : public QDialog {
   // info: the settings record (server, port, remembered ID), updated when
   // the window closes. lastContents: the contents file of the last
   // recording, offered when it is one.
-  TfrmSendContents(TInfo& info, std::u16string lastContents,
-                   std::function<int(const std::u16string& Msg, int DlgType, int ButtonType)> displayMsg,
-                   TUploadTimeouts timeouts = {}, QWidget* owner = nullptr);
+  TfrmSendContents(TInfo& info, std::u16string lastContents, TUploadTimeouts timeouts = {},
+                   QWidget* owner = nullptr);
   ~TfrmSendContents() override;
 
   QGroupBox* gbLoginInfo;
@@ -94,7 +93,6 @@ class TfrmSendContents : public QDialog {
   int Msg(int key, int dlgType, int buttons);
 
   TInfo& FInfo;
-  std::function<int(const std::u16string&, int, int)> FDisplayMsg;
   TUploadTimeouts FTimeouts;
   std::unique_ptr<TSendFile> FReader;
   bool FConnected = false;

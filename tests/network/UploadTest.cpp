@@ -100,7 +100,7 @@ class UploadWindow : public ::testing::Test {
   TfrmSendContents& Open(std::uint16_t port, TUploadTimeouts timeouts = {}) {
     info.ServerIP = u"127.0.0.1";
     info.ServerPort = port;
-    window = std::make_unique<TfrmSendContents>(info, u"", nullptr, timeouts);
+    window = std::make_unique<TfrmSendContents>(info, u"", timeouts);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return *window;
