@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <set>
 #include <string>
 
+#include "board/recording/RecordingFixture.h"
+#include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "support/ContentsFixtures.h"
 #include "support/TestSupport.h"
@@ -51,15 +54,34 @@ TRun Tool(const QString& program, const QStringList& args, const QProcessEnviron
 
 bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
+// The build installed into the prefix as `cmake --install` does.
+void Install(const fs::path& prefix) {
+  const TRun r = Tool(QStringLiteral("cmake"), {QStringLiteral("--install"), Q(BinDir().parent_path()),
+                                                QStringLiteral("--prefix"), Q(prefix)});
+  ASSERT_EQ(r.Exit, 0) << r.Out.toStdString() << r.Err.toStdString();
+}
+
+// The player window of the process, once it shows one of the titles.
+bool PlayerShows(qint64 pid, const std::vector<std::u16string>& titles, platform::HWND& window) {
+  return WaitUntil(
+      [&] {
+        for (const std::u16string& title : titles) {
+          window = platform::FindWindow(u"TfrmPlayerMain", title);
+          if (window != 0 && (pid == 0 || platform::WindowProcessId(window) == static_cast<std::uint32_t>(pid)))
+            return true;
+        }
+        return false;
+      },
+      30000);
+}
+
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"desktop-file-validate", "xdg-mime", "gio", "update-mime-database", "update-desktop-database"})
       if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     prefix = FreshDir("prefix");
-    const TRun r = Tool(QStringLiteral("cmake"), {QStringLiteral("--install"), Q(BinDir().parent_path()),
-                                                 QStringLiteral("--prefix"), Q(prefix)});
-    ASSERT_EQ(r.Exit, 0) << r.Out.toStdString() << r.Err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(Install(prefix));
     home = FreshDir("desktop-home");
   }
 
@@ -176,18 +198,45 @@ TEST_F(Installed, OpenWithStartsTheInstalledPlayerWithTheLesson) {
             fs::canonical(prefix / "lib" / "veltra" / "VeltraPlayer"));
 
   platform::HWND window = 0;
-  const bool shown = WaitUntil(
-      [&] {
-        window = platform::FindWindow(u"TfrmPlayerMain", u"VeltraPlayer - [ Opened from the file manager ]");
-        return window != 0 && platform::WindowProcessId(window) == static_cast<std::uint32_t>(pid);
-      },
-      30000);
+  const bool shown = PlayerShows(pid, {u"VeltraPlayer - [ Opened from the file manager ]"}, window);
   EXPECT_TRUE(shown) << QString::fromUtf8(player.readAllStandardError()).toStdString();
   if (shown) platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
   if (!player.waitForFinished(20000)) {
     player.kill();
     player.waitForFinished(5000);
   }
+}
+
+// A lesson recorded on a board whose program folder is the installed one:
+// "Do you want to play the recorded lecture?" answered Yes starts the
+// installed player with the lesson.
+class InstalledBoard : public RecordingTest {};
+
+TEST_F(InstalledBoard, ThePlayOfferAfterARecordingStartsTheInstalledPlayerWithTheLesson) {
+  const fs::path prefix = FreshDir("prefix");
+  ASSERT_NO_FATAL_FAILURE(Install(prefix));
+  program = prefix / "lib" / "veltra";
+  SetIni(u"Option", u"ToolPos", u"1");
+  TfrmCanvas& b = StartRecordingBoard(1);
+  ASSERT_TRUE(WaitUntil([&] { return b.isVisible() && !b.FirstShow; }, 20000));
+
+  QTest::mouseClick(b.btnRec, Qt::LeftButton);
+  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
+  ASSERT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
+  platform::TDialogScript::Begin();
+  platform::TDialogScript::AnswerMessageBox(platform::IDYES);
+  QTest::mouseClick(b.btnStop, Qt::LeftButton);
+  ASSERT_EQ(b.RecState(), TRecState::rcStop);
+  ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
+
+  const std::u16string name = fs::path(ContentsFileName).filename().u16string();
+  platform::HWND window = 0;
+  ASSERT_TRUE(PlayerShows(0, {u"VeltraPlayer  - [ " + name + u" ]", u"VeltraPlayer - [ " + name + u" ]"}, window))
+      << "no player came up with the lesson";
+  const auto pid = platform::WindowProcessId(window);
+  EXPECT_EQ(fs::canonical(fs::path("/proc") / std::to_string(pid) / "exe"), fs::canonical(program / "VeltraPlayer"));
+  platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !platform::IsWindow(window); }, 20000));
 }
 
 }  // namespace
