@@ -9,11 +9,12 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   ffmpeg libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev
-  libmpv-dev libzip-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript
+  libmpv-dev libzip-dev zlib1g-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript
   libreoffice-impress  # office documents become pages; the tests of that route skip without it
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
   openbox xdotool x11-utils x11-xserver-utils libx11-dev libxcb-shape0-dev libxcb-xtest0-dev
   chromium
+  libjs-jquery  # the web host of published lessons
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin  # the install test: desktop entries and file types
   clang libclang-rt-dev  # make fuzz: libFuzzer and clang's sanitizers
 )

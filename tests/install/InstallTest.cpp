@@ -162,7 +162,8 @@ TEST_F(Installed, TheProgramsStandInThePrefixWithTheirResources) {
                                  QStringLiteral("Clipart"),        QStringLiteral("Cursors"),
                                  QStringLiteral("Language"),       QStringLiteral("Paper"),
                                  QStringLiteral("Skin"),           QStringLiteral("HelpImport_ENU.html"),
-                                 QStringLiteral("InfoShortkey_ENU.txt"), QStringLiteral("libFramegrab.so")};
+                                 QStringLiteral("InfoShortkey_ENU.txt"), QStringLiteral("libFramegrab.so"),
+                                 QStringLiteral("WebHost")};
   const auto built = listing(BinDir(), resources);
   EXPECT_GT(built.size(), 20u);
   EXPECT_EQ(listing(app, resources), built);
