@@ -57,7 +57,7 @@ class TTcpClient {
   using TProgress = std::function<void(std::int64_t)>;
   [[nodiscard]] TTcpStatus WriteFile(const std::filesystem::path& file, std::int64_t count, int stallMs,
                                      const TProgress& progress);
-  static constexpr std::int64_t PieceSize = 64 * 1024;
+  static constexpr std::int64_t PieceSize = 256 * 1024;
 
   void Cancel();
   [[nodiscard]] bool Cancelled() const { return cancelled_.load(); }
