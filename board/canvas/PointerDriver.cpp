@@ -10,6 +10,7 @@
 #include "shared/uToolForm.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -51,8 +52,15 @@ void TfrmCanvas::WirePointerDriver() {
   OnMessage(WM_GESTURE_POINT, [this](platform::TMessage& m) { WMGesturePoint(m); });
   OnMessage(WM_OMNEL_BOARD, [this](platform::TMessage& m) { WMDriverHandshake(m); });
   // A driver already running is told of the board's modes from the start;
-  // one started later introduces itself with its handshake.
-  DriverHandle = FindOmnelToolWindow();
+  // one started later introduces itself with its handshake. Looked for once
+  // the window is made: the search answers other processes meanwhile, whose
+  // messages must find the whole board.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (DriverHandle == 0) DriverHandle = FindOmnelToolWindow();
+      },
+      Qt::QueuedConnection);
 }
 
 std::u16string TfrmCanvas::WindowClassAt(QPoint Global) const {

@@ -54,7 +54,7 @@ class PointerDriver : public InputTest {
 TEST_F(PointerDriver, TheBoardFindsARunningDriverByItsTitleAtStart) {
   ASSERT_NE(peer.Start(), 0u);
   TfrmCanvas& b = StartBoard();
-  EXPECT_EQ(b.DriverHandle, peer.Handle());
+  EXPECT_TRUE(WaitUntil([&] { return b.DriverHandle == peer.Handle(); }, 30000));
 }
 
 // The answer to the driver's 2024, by the board's state.
