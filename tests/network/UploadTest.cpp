@@ -9,6 +9,7 @@
 #include "board/upload/uSendContents.h"
 #include "board/upload/uSendFile.h"
 #include "platform/Dialogs.h"
+#include "platform/TcpClient.h"
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
 #include "shared/uTypes.h"
@@ -393,6 +394,53 @@ TEST_F(UploadWindow, AServerThatIsNotThereIsToldWithinTheConnectTimeOut) {
   EXPECT_TRUE(w.btnLogin->isEnabled());
 }
 
+
+TEST_F(UploadWindow, TheLastRecordingsContentsFileIsOfferedWhateverTheCaseOfItsExtension) {
+  struct Case {
+    const char16_t* File;
+    bool Offered;
+  };
+  for (const Case& c : {Case{u"/lessons/a.vlt", true}, Case{u"/lessons/b.VlT", true}, Case{u"/lessons/c.vlp", false},
+                        Case{u"/lessons/vlt", false}}) {
+    TfrmSendContents w(info, c.File);
+    EXPECT_EQ(w.edtFileName->text().isEmpty(), !c.Offered) << QString::fromStdU16String(c.File).toStdString();
+  }
+}
+
+TEST_F(UploadWindow, EnterMovesFromTheIdToThePasscodeAndLogsIn) {
+  TUploadTestServer server({});
+  auto& w = Open(server.Port());
+  Type(w.edtUserID, QStringLiteral("kim"));
+  QTest::keyClick(w.edtUserID, Qt::Key_Return);
+  ASSERT_TRUE(w.edtPW->hasFocus());
+  QTest::keyClicks(w.edtPW, QStringLiteral("s3cret"));
+  QTest::keyClick(w.edtPW, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return w.Connected() && w.cbCategory->count() == 2; }, 20000));
+  EXPECT_EQ(server.Received().substr(0, 515), UploadPacketBytes(3, 0, u"kim;s3cret"));
+  EXPECT_TRUE(w.isVisible()) << "Enter does not close the window";
+}
+
+TEST_F(UploadWindow, TheSpeedShowsThePiecesOfTheLastSecondAndTheTimeLeftWrapsAtADay) {
+  TUploadTestServer server({});
+  auto& w = Open(server.Port());
+  LogIn(w);
+  w.StatusPanels[1]->setText(QStringLiteral("before"));
+  w.StatusPanels[2]->setText(QStringLiteral("before"));
+  w.SendCount = 0;
+  w.Timer1Timer();
+  EXPECT_EQ(w.StatusPanels[1]->text(), QStringLiteral("before")) << "a second without a piece changes nothing";
+  EXPECT_EQ(w.StatusPanels[2]->text(), QStringLiteral("before"));
+
+  const std::int64_t piece = platform::TTcpClient::PieceSize;
+  w.SendCount = 2;
+  w.PrevWorkCount = 0;
+  w.MaxValue = 2 * piece * (86400 + 3661);
+  w.Timer1Timer();
+  EXPECT_EQ(w.SendCount, 0);
+  EXPECT_EQ(w.StatusPanels[1]->text(),
+            QStringLiteral("Speed: %1 KB/s").arg(QString::asprintf("%.2f", 2.0 * double(piece) / 1000.0)));
+  EXPECT_EQ(w.StatusPanels[2]->text(), QStringLiteral("Remaining time: 01:01:01"));
+}
 
 // ---------------------------------------------------------------- from the board
 
