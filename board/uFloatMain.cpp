@@ -230,7 +230,6 @@ void TfrmFloatMain::CreateMenu() {
   mnuMultiUser4->setData(4);
   mnuGesture = Item(mnuMenu, "mnuGesture");
   mnuGesture->setCheckable(true);
-  mnuGesture->setVisible(false);
   N8 = Separator(mnuMenu, "N8");
   mnuSendFile = Item(mnuMenu, "mnuSendFile");
   N2 = Separator(mnuMenu, "N2");
@@ -290,6 +289,7 @@ void TfrmFloatMain::CreateMenu() {
   forward(mnuTop, &TfrmCanvas::mnuTopClick);
   forward(mnuBottom, &TfrmCanvas::mnuBottomClick);
   connect(mnuGesture, &QAction::triggered, this, [this] {
+    // The board's item is the setting; both show the same mark.
     if (frmCanvas) frmCanvas->mnuGesture->setChecked(mnuGesture->isChecked());
   });
   for (QAction* item : {mnuMultiUser2, mnuMultiUser3, mnuMultiUser4})

@@ -33,9 +33,8 @@ void TfrmCanvas::WireMainMenu() {
     item->setData(count);
     connect(item, &QAction::triggered, this, [this, item] { mnuMultiUser2Click(item); });
   }
-  // Gesture mode is a setting of the board's menu that the menu keeps out
-  // of sight; the floating menu's twin item mirrors it.
-  mnuGesture->setVisible(false);
+  // Gesture mode is offered in this menu and the floating one: the teacher
+  // turns it on where the menu is, and both items show the same mark.
   connect(mnuGesture, &QAction::triggered, this, [this] { mnuGestureClick(); });
   WireObjectCommands();
   WireSpotCommands();

@@ -227,6 +227,7 @@ TEST_F(BoardTest, WithoutRememberingTheToolPositionItIsNotWrittenBack) {
 TEST_F(BoardTest, AMultiUserLayoutStoresThePositionFromBeforeIt) {
   TfrmCanvas& b = Start();
   SingleUserToolPos = TToolPosition::fpRight;
+  MultiUserCount = 2;
   b.SetToolPosition(TToolPosition::fpMulti);
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"ToolPos"), u"4");

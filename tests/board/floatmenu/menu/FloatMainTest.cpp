@@ -541,11 +541,11 @@ TEST_F(FloatMain, MenuHoldsTheBoardsCommandsInOrderWithTheirCaptionsAndIcons) {
                      m.mnuPosition, m.mnuMultiUser, m.mnuSendFile, m.mnuConfig, m.mnuLanguage, m.mnuClose})
     EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
   // The board's start-up puts the language items away and offers the
-  // upload; gesture mode is never shown.
+  // upload and gesture mode.
   EXPECT_TRUE(m.mnuSendFile->isVisible());
   EXPECT_TRUE(m.N2->isVisible());
   EXPECT_FALSE(m.mnuLanguage->isVisible());
-  EXPECT_FALSE(m.mnuGesture->isVisible());
+  EXPECT_TRUE(m.mnuGesture->isVisible());
   EXPECT_TRUE(m.N8->isVisible());
   EXPECT_FALSE(m.imerClock1->isVisible());
 }
@@ -572,15 +572,12 @@ TEST_F(FloatMain, LanguageItemsAreOneChoiceOfTwentySixLanguages) {
   EXPECT_EQ(m.mnuMenu->findChild<QAction*>("mnuKOR")->text(), QString::fromUtf8("한국어"));
 }
 
-TEST_F(FloatMain, ItemsOfFeaturesTheBoardLacksAreDisabledAndStaySo) {
+TEST_F(FloatMain, ItemsOfTheBoardsFeaturesAreEnabled) {
   TfrmFloatMain& m = StartFloating();
   TfrmCanvas& b = *board;
-  const std::vector<QAction*> lacking = {m.mnuMultiUser, m.mnuMultiUser2,
-                                         m.mnuMultiUser3, m.mnuMultiUser4};
-  for (QAction* a : lacking) {
-    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  for (QAction* a : {m.mnuMultiUser, m.mnuMultiUser2, m.mnuMultiUser3, m.mnuMultiUser4, m.mnuGesture}) {
     b.SetCommandEnabled(a, true);  // what the board does when a recording ends
-    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
                      m.mnuVk, m.mnuSpotlight, m.mnuWarpScreen, m.mnuPosition, m.mnuLeft, m.mnuRight, m.mnuTop, m.mnuBottom, m.mnuConfig, m.mnuClose})

@@ -55,6 +55,8 @@ class Strips : public BoardTest {
     TfrmCanvas& b = Start();
     b.resize(1024, 768);
     b.SetToolPosition(TToolPosition::fpBottom);
+    // The multi-user layout is laid out for its users.
+    if (position == TToolPosition::fpMulti) MultiUserCount = 4;
     b.SetToolPosition(position);
     return b;
   }
@@ -547,6 +549,7 @@ TEST_F(Strips, TheToolBarsStripWaitsForStrokesButTheUsersStripsDoNot) {
   QTest::mouseClick(Button(strip, 10), Qt::LeftButton, {}, QPoint(20, 18));
   EXPECT_EQ(b.PenColor(), PenColors[9]);
 
+  MultiUserCount = 4;
   b.SetToolPosition(TToolPosition::fpMulti);
   DrawingFlags[4] = true;  // another user draws
   for (const auto& [form, kind, tag] : {std::tuple{0, 8, 3}, std::tuple{1, 9, 5}}) {
@@ -567,6 +570,7 @@ TEST_F(Strips, LosingTheFocusClosesTheStripExceptInTheMultiUserMode) {
   b.activateWindow();
   EXPECT_TRUE(WaitUntil([&] { return !strip.isVisible(); }, 2000));
 
+  MultiUserCount = 4;
   b.SetToolPosition(TToolPosition::fpMulti);
   TfrmMenu& user = *forms[1];
   Open(b, user, 13);
