@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "DriverPeer.h"
 #include "board/input/InputFixture.h"
@@ -96,6 +97,21 @@ TEST_F(DriverMultiUser, AUsersColourButtonOpensItsStripAndAPressOnTheStripChoose
   Tap(1, CentreOf(choice));
   EXPECT_EQ(b.UserPenColor(1), PenColors[static_cast<std::size_t>(tag) - 1]);
   EXPECT_FALSE(frmMenu->isVisible());
+}
+
+TEST_F(DriverMultiUser, APressOnAStripOfAnotherKindOnlyClosesIt) {
+  TfrmCanvas& b = StartTwoUsers();
+  const TColor before = b.UserPenColor(1);
+  frmMenu->SetMenuKind(2);  // the tool bar's colours, not a user's
+  frmMenu->move(b.mapToGlobal(QPoint(200, 150)));
+  frmMenu->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMenu));
+  ASSERT_FALSE(frmMenu->Btns.empty());
+  const std::size_t masters = MasterLists[0].size();
+  Tap(0, CentreOf(frmMenu->Btns[3]));
+  EXPECT_FALSE(frmMenu->isVisible());
+  EXPECT_EQ(b.UserPenColor(1), before);
+  EXPECT_EQ(MasterLists[0].size(), masters) << "the press drew nothing under the strip";
 }
 
 TEST_F(DriverMultiUser, PensOfTheFirstFourSlotsDrawAndTheOthersDoNot) {
