@@ -21,7 +21,9 @@
 
 #include "board/spot/CoverGeometry.h"
 #include "board/uCanvas.h"
+#include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
+#include "board/uFloatPen.h"
 #include "board/uMainBlock.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
@@ -196,6 +198,61 @@ TEST_F(Covers, EachCoverStandsBesideTheBarInEveryPosition) {
       cover->Close();
     }
   }
+}
+
+TEST_F(Covers, WithTwoMonitorsSharedTheCoversSpanTheWholeDesktop) {
+  board->ScreenSource = [] {
+    platform::TScreenMetrics m;
+    m.Width = 1024;
+    m.Height = m.DesktopHeight = 768;
+    m.DesktopWidth = 2304;
+    m.MonitorCount = 2;
+    return m;
+  };
+  struct Case {
+    bool useDual;
+    void (TfrmCanvas::*position)();
+    QRect bounds;
+  };
+  const QRect B = board->geometry();
+  const Case cases[] = {
+      {true, &TfrmCanvas::mnuBottomClick, QRect(0, 0, 2304, 768 - 45)},
+      {true, &TfrmCanvas::mnuRightClick, QRect(0, 0, 2304 - 49, 768)},
+      {true, &TfrmCanvas::mnuLeftClick, QRect(49, 0, 2304 - 49, 768)},
+      // Without the setting only the board is covered.
+      {false, &TfrmCanvas::mnuTopClick, QRect(B.x(), B.y() + 45, B.width(), B.height() - 45)},
+  };
+  for (const Case& c : cases) {
+    AppInfo.UseDual = c.useDual;
+    (board.get()->*c.position)();
+    board->mnuSpotlightClick();
+    EXPECT_EQ(frmSpot->geometry(), c.bounds) << c.useDual;
+    frmSpot->Close();
+  }
+  AppInfo.UseDual = false;
+}
+
+TEST_F(Covers, ThePointerOnACoverClosesTheFloatingRings) {
+  board->mnuFloatingClick();
+  board->mnuSpotlightClick();
+  ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
+  QPoint at(200, 300);
+  for (QWidget* ring :
+       {static_cast<QWidget*>(board->FloatColor.get()), static_cast<QWidget*>(board->FloatPen.get())}) {
+    ring->show();
+    ASSERT_TRUE(WaitUntil([&] { return ring->isVisible(); }, 20000));
+    // A move to a new place each time: a pointer that stays put moves nothing.
+    at += QPoint(15, 10);
+    QTest::mouseMove(frmSpot->windowHandle(), at);
+    EXPECT_TRUE(WaitUntil([&] { return !ring->isVisible(); }, 20000)) << ring->objectName().toStdString();
+  }
+  // Docked, the rings are not the cover's business.
+  board->mnuBottomClick();
+  board->FloatColor->show();
+  QTest::mouseMove(frmSpot->windowHandle(), at + QPoint(20, 20));
+  QApplication::processEvents();
+  EXPECT_TRUE(board->FloatColor->isVisible());
+  board->FloatColor->hide();
 }
 
 TEST_F(Covers, EveryTransparencyStepSetsTheAlphaAndKeepsTheCheck) {
@@ -584,7 +641,8 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   TfrmFloatMain& disc = *board->FloatMain;
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&disc); }, 20000));
   const QPoint discCentre = Centre(&disc);
-  ASSERT_TRUE(WaitUntil([&] { return !Near(Screen().pixelColor(discCentre), Screen().pixelColor(middle)); }, 20000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !Near(Screen().pixelColor(discCentre), Screen().pixelColor(middle)); }, 20000));
   const QColor discColour = Screen().pixelColor(discCentre);
   ASSERT_TRUE(XDo({"mousemove", N(discCentre.x()), N(discCentre.y()), "click", "3"}));
   XClickMenuItem(disc.mnuMenu, disc.mnuTools);
