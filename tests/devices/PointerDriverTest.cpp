@@ -268,5 +268,26 @@ TEST_F(PointerDriver, AMessageWithoutEffectIsAnsweredAndChangesNothing) {
   EXPECT_FALSE(b.IgnoreMouseInput);
 }
 
+// The bus keeps the order in which one process sent its messages, also for
+// those it posts without waiting.
+TEST_F(PointerDriver, PostedMessagesArriveInTheOrderTheyWereSent) {
+  constexpr std::uint32_t kProbe = platform::WM_USER + 501;
+  constexpr int kCount = 300;
+  class TOrderProbe : public platform::TMessageWindow {
+   public:
+    TOrderProbe() : platform::TMessageWindow(u"TOrderProbe", nullptr) {
+      OnMessage(kProbe, [this](platform::TMessage& m) { Got.push_back(static_cast<int>(m.WParam)); });
+    }
+    std::vector<int> Got;
+  } probe;
+  ASSERT_NE(peer.Start(), 0u);
+  ASSERT_EQ(peer.Command("findclass TOrderProbe"), QStringLiteral("window %1").arg(probe.Handle()));
+  ASSERT_EQ(peer.Command(QStringLiteral("posts %1 %2").arg(kProbe).arg(kCount)), QStringLiteral("ok"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.Got.size() >= kCount; }, 30000));
+  std::vector<int> expected(kCount);
+  for (int i = 0; i < kCount; ++i) expected[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(probe.Got, expected);
+}
+
 }  // namespace
 }  // namespace veltra::test

@@ -4,6 +4,8 @@
 // command a line on its standard input and answers each with one line:
 //
 //   find                      the board's window: "board <handle>" (0: none)
+//   findclass <class>         another window to send to: "window <handle>"
+//   posts <msg> <count>       posts the message count times, WParam 0, 1, ..: "ok"
 //   handshake                 2024 to the board: "reply <lParam>" or "reply none"
 //   send <msg> <wParam> <lParam>   any message: "result <value>"
 //   pen <slot> <action> <x> <y>    one pen message (X in the high word): "ok"
@@ -132,6 +134,19 @@ std::string Run(TDriver& driver, const std::string& line) {
   std::string command;
   in >> command;
   if (command == "find") return "board " + std::to_string(driver.FindBoard());
+  if (command == "findclass") {
+    std::string name;
+    in >> name;
+    driver.board_ = FindWindow(QString::fromStdString(name).toStdU16String(), u"");
+    return "window " + std::to_string(driver.board_);
+  }
+  if (command == "posts") {
+    std::uint32_t msg = 0;
+    int count = 0;
+    in >> msg >> count;
+    for (int i = 0; i < count; ++i) PostMessage(driver.board_, msg, static_cast<std::uint64_t>(i), 0);
+    return "ok";
+  }
   if (command == "handshake") {
     const auto reply = driver.Handshake();
     return reply ? "reply " + std::to_string(*reply) : std::string("reply none");
