@@ -5,18 +5,19 @@
 // percentile time of one message as the driver waits for it. Goal: 2,000
 // moves a second, a median of at most 2 ms.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
 
+// The paint box before the board the benchmark makes, which sends to it.
 #include "board/canvas/PaintBox.h"
+
 #include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
 #include "platform/ProcessBus.h"
@@ -70,7 +71,8 @@ void BM_DriverPenMoves(benchmark::State& state) {
       state.SkipWithError("the driver did not find the board");
       return;
     }
-    peer.write(QByteArray("bench ") + QByteArray::number(kPens) + ' ' + QByteArray::number(kMovesPerPen) + '\n');
+    peer.write(QByteArray("bench ") + QByteArray::number(kPens) + ' ' + QByteArray::number(kMovesPerPen) +
+               '\n');
     if (!WaitFor(peer, line, 120000) || !line.startsWith("bench ")) {
       state.SkipWithError("the driver did not finish");
       return;
@@ -95,7 +97,8 @@ BENCHMARK(BM_DriverPenMoves)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // A bus of this run's own: no other program answers or is reached.
-  const auto runtime = std::filesystem::temp_directory_path() / ("veltra-bench-driver-bus-" + std::to_string(getpid()));
+  const auto runtime =
+      std::filesystem::temp_directory_path() / ("veltra-bench-driver-bus-" + std::to_string(getpid()));
   std::filesystem::create_directories(runtime);
   ::chmod(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -5,8 +5,8 @@
 // the points of a gesture stroke, and exchange the two windows' handles.
 #include "board/uCanvas.h"
 
-#include "board/desktop/uWinMode.h"
 #include "board/canvas/PaintBox.h"
+#include "board/desktop/uWinMode.h"
 #include "shared/uToolForm.h"
 
 #include <QApplication>
@@ -32,9 +32,13 @@ constexpr std::uint32_t WM_IGNORE_MOUSE_OFF2 = platform::WM_USER + 133;
 // to the bar: the main pen does not draw there.
 constexpr int kScrollBarReach = 20;
 
-bool IsKnownAction(int action) { return action == kActionDown || action == kActionMove || action == kActionUp; }
+bool IsKnownAction(int action) {
+  return action == kActionDown || action == kActionMove || action == kActionUp;
+}
 
-bool IsWindowType(const QWidget* w, Qt::WindowType type) { return (w->windowFlags() & Qt::WindowType_Mask) == type; }
+bool IsWindowType(const QWidget* w, Qt::WindowType type) {
+  return (w->windowFlags() & Qt::WindowType_Mask) == type;
+}
 
 }  // namespace
 
@@ -98,7 +102,8 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
   const int action = static_cast<int>(message.LParam);
   if (!IsKnownAction(action)) return;
   // X in the high word, Y in the low word.
-  const QPoint global(static_cast<int>((message.WParam >> 16) & 0xFFFF), static_cast<int>(message.WParam & 0xFFFF));
+  const QPoint global(static_cast<int>((message.WParam >> 16) & 0xFFFF),
+                      static_cast<int>(message.WParam & 0xFFFF));
   const bool multi = FToolPosition == TToolPosition::fpMulti;
   const std::u16string windowClass = WindowClassAt(global);
   if (windowClass != u"TScrollBox") {
@@ -127,7 +132,8 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
   if (Slot == 0) {
     const platform::TScreenMetrics screen = Screen();
     if (ScrollBox1->verticalScrollBar()->isVisible() && global.x() >= screen.Width - kScrollBarReach) return;
-    if (ScrollBox1->horizontalScrollBar()->isVisible() && global.y() >= screen.Height - kScrollBarReach) return;
+    if (ScrollBox1->horizontalScrollBar()->isVisible() && global.y() >= screen.Height - kScrollBarReach)
+      return;
   }
   // Page coordinates: the scroll positions and wherever the page stands.
   const QPoint p = pb->mapFromGlobal(global);
@@ -141,9 +147,13 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
   if (Slot == 0 || !AppInfo.MultiInputMode) SingleUserPointer(point, action, Slot);
 }
 
-void TfrmCanvas::WMIgnoreMouseOn(platform::TMessage&) { IgnoreMouseInput = true; }
+void TfrmCanvas::WMIgnoreMouseOn(platform::TMessage&) {
+  IgnoreMouseInput = true;
+}
 
-void TfrmCanvas::WMIgnoreMouseOff(platform::TMessage&) { IgnoreMouseInput = false; }
+void TfrmCanvas::WMIgnoreMouseOff(platform::TMessage&) {
+  IgnoreMouseInput = false;
+}
 
 void TfrmCanvas::WMDriverHandshake(platform::TMessage& message) {
   // The driver's window may have been made anew since the board started.

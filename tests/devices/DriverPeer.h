@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <string>
 
 #include "platform/Messages.h"
@@ -64,8 +63,8 @@ class TDriverPeer {
 
  private:
   QString ReadLine() {
-    const bool came = WaitUntil([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-                                60000);
+    const bool came = WaitUntil(
+        [this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 60000);
     if (!came || !process_.canReadLine()) return {};
     return QString::fromUtf8(process_.readLine()).trimmed();
   }

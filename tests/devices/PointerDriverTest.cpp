@@ -147,14 +147,13 @@ TEST_P(Routing, APenDrawsInItsOwnSlotOnlyWhereItsSlotIsTheDrivers) {
   EXPECT_FALSE(DrawingFlags[static_cast<std::size_t>(c.Slot)]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, Routing,
-    ::testing::Values(TRouteCase{"Slot4", 4, false, false, true},
-                      TRouteCase{"Slot9", 9, false, false, true},
-                      TRouteCase{"Slot4WithMultiTouch", 4, true, false, false},
-                      TRouteCase{"Slot0WithMultiTouch", 0, true, false, true},
-                      TRouteCase{"Slot4OfMultiUser", 4, false, true, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Slots, Routing,
+                         ::testing::Values(TRouteCase{"Slot4", 4, false, false, true},
+                                           TRouteCase{"Slot9", 9, false, false, true},
+                                           TRouteCase{"Slot4WithMultiTouch", 4, true, false, false},
+                                           TRouteCase{"Slot0WithMultiTouch", 0, true, false, true},
+                                           TRouteCase{"Slot4OfMultiUser", 4, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PointerDriver, BesideAVisibleScrollBarTheMainPenLeavesTheBarsEdgeAlone) {
   TfrmCanvas& b = StartWithDriver();
@@ -228,7 +227,9 @@ TEST_P(LeavingThePage, EndsTheStrokeWithItsUpAtTheLastPointOnThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, LeavingThePage, ::testing::Values(TEventKind::ekFree, TEventKind::ekRect),
-                         [](const auto& info) { return info.param == TEventKind::ekFree ? "Pen" : "Rectangle"; });
+                         [](const auto& info) {
+                           return info.param == TEventKind::ekFree ? "Pen" : "Rectangle";
+                         });
 
 // The driver's two pairs of messages that take the mouse off the page and
 // give it back.
@@ -263,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Pairs, MouseGate,
 TEST_F(PointerDriver, AMessageWithoutEffectIsAnsweredAndChangesNothing) {
   TfrmCanvas& b = StartWithDriver();
   const std::size_t before = MasterLists[0].size();
-  EXPECT_EQ(peer.Command(QStringLiteral("send %1 123 456").arg(platform::WM_USER + 107)), QStringLiteral("result 0"));
+  EXPECT_EQ(peer.Command(QStringLiteral("send %1 123 456").arg(platform::WM_USER + 107)),
+            QStringLiteral("result 0"));
   EXPECT_EQ(MasterLists[0].size(), before);
   EXPECT_FALSE(b.IgnoreMouseInput);
 }

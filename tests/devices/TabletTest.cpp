@@ -104,7 +104,7 @@ class TabletBrush : public InputTest {
     const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons =
         type == QEvent::TabletRelease || (type == QEvent::TabletMove && pressure == 0) ? Qt::NoButton
-                                                                                        : Qt::LeftButton;
+                                                                                       : Qt::LeftButton;
     QTabletEvent event(type, Stylus(), QPointF(p), QPointF(pb->mapToGlobal(p)), pressure, 0, 0, 0, 0, 0,
                        Qt::NoModifier, button, buttons);
     QApplication::sendEvent(pb, &event);
@@ -203,14 +203,15 @@ TEST_P(MouseAfterTablet, IsNoTabletStrokeAndGetsTheSimulatedWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Before, MouseAfterTablet,
-    ::testing::Values(TMouseAfterCase{"NoStylus", [](TabletBrush&) {}},
-                      TMouseAfterCase{"Hovering", [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).Hover(); }},
-                      TMouseAfterCase{"HoveringWithPressure",
-                                      [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).HoverPressing(); }},
-                      TMouseAfterCase{"AfterATabletStroke",
-                                      [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).EarlierStroke(); }},
-                      TMouseAfterCase{"AfterReportsNoBrushTook",
-                                      [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).LeftOverReports(); }}),
+    ::testing::Values(
+        TMouseAfterCase{"NoStylus", [](TabletBrush&) {}},
+        TMouseAfterCase{"Hovering", [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).Hover(); }},
+        TMouseAfterCase{"HoveringWithPressure",
+                        [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).HoverPressing(); }},
+        TMouseAfterCase{"AfterATabletStroke",
+                        [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).EarlierStroke(); }},
+        TMouseAfterCase{"AfterReportsNoBrushTook",
+                        [](TabletBrush& t) { static_cast<MouseAfterTablet&>(t).LeftOverReports(); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TabletBrush, AStylusOnADisabledContextDrawsWithTheSimulatedWidth) {

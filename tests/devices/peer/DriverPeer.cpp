@@ -18,12 +18,13 @@
 //
 // With --figure it finds the board itself, shakes hands and draws a square
 // with the main pen and a circle with the pen of slot 4, then ends.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/Messages.h"
@@ -46,7 +46,9 @@ constexpr std::uint32_t kSlot0 = WM_USER + 126;
 constexpr std::uint32_t kSlot1 = WM_USER + 115;
 constexpr int kDown = 50, kMove = 10, kUp = 60;
 
-std::uint32_t SlotMessage(int slot) { return slot == 0 ? kSlot0 : kSlot1 + static_cast<std::uint32_t>(slot) - 1; }
+std::uint32_t SlotMessage(int slot) {
+  return slot == 0 ? kSlot0 : kSlot1 + static_cast<std::uint32_t>(slot) - 1;
+}
 
 std::uint64_t PointParam(int x, int y) {
   return (static_cast<std::uint64_t>(x & 0xFFFF) << 16) | static_cast<std::uint64_t>(y & 0xFFFF);
@@ -78,7 +80,9 @@ class TDriver : public TMessageWindow {
     return reply_;
   }
 
-  void Pen(int slot, int action, int x, int y) { SendMessage(board_, SlotMessage(slot), PointParam(x, y), action); }
+  void Pen(int slot, int action, int x, int y) {
+    SendMessage(board_, SlotMessage(slot), PointParam(x, y), action);
+  }
 
   void Stroke(int slot, const std::vector<std::pair<int, int>>& points) {
     if (points.empty()) return;
@@ -98,7 +102,8 @@ class TDriver : public TMessageWindow {
       latencies.push_back(static_cast<double>(one.nsecsElapsed()) / 1000.0);
     };
     auto at = [](int pen, int i) {
-      return std::pair<int, int>{60 + (i * 3) % 700, 40 + pen * 50 + static_cast<int>(15 * std::sin(i / 6.0))};
+      return std::pair<int, int>{60 + (i * 3) % 700,
+                                 40 + pen * 50 + static_cast<int>(15 * std::sin(i / 6.0))};
     };
     all.start();
     for (int pen = 0; pen < pens; ++pen) timed(pen, kDown, at(pen, 0).first, at(pen, 0).second);
