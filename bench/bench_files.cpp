@@ -166,6 +166,10 @@ void BM_SaveProject(benchmark::State& state) {
   state.counters["zip9_ms"] = zip / n * 1000;
   state.counters["pack_over_zip"] = zip > 0 ? pack / zip : 0;
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);
+  const fs::path zipped = BenchFolder() / "zip-9.zip";
+  if (fs::exists(zipped))
+    state.counters["size_over_zip9"] =
+        static_cast<double>(fs::file_size(archive)) / static_cast<double>(fs::file_size(zipped));
   state.counters["objects"] = static_cast<double>(kPages * kStrokesPerPage);
   state.counters["points"] = static_cast<double>(Lesson().Points);
 }

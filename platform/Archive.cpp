@@ -12,18 +12,23 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <mutex>
 #include <set>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -188,11 +193,212 @@ struct PackJob {
   std::exception_ptr thrown;
 };
 
+// ---- parallel deflate --------------------------------------------------------
+
+// A member deflated before libzip writes it: libzip copies data that its
+// source reports as deflated without compressing it again, so the members
+// (and the blocks of a large one) can be compressed on every core first.
+struct Deflated {
+  std::vector<std::uint8_t> data;  // a raw deflate stream
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
+// A large member is cut into blocks compressed side by side; each block but
+// the first starts from the 32 KiB before it, so the stream compresses as
+// one would, and ends with a sync flush (a few bytes) so the next block's
+// stream can follow it byte-aligned.
+constexpr std::uint64_t kDeflateBlock = std::uint64_t{1} << 20;
+constexpr std::size_t kDeflateWindow = 32 * 1024;
+// Members are held in memory while they are compressed; a folder holding
+// more than this to compress is packed member by member as libzip writes.
+constexpr std::uint64_t kMaxParallelBytes = std::uint64_t{1} << 30;
+
+std::vector<std::uint8_t> DeflateBlock(std::span<const std::uint8_t> before, std::span<const std::uint8_t> block,
+                                       bool last, int level) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("the compressor cannot start");
+  struct TEnd {
+    z_stream& z;
+    ~TEnd() { deflateEnd(&z); }
+  } end{z};
+  if (!before.empty()) {
+    const auto dictionary = before.last(std::min(before.size(), kDeflateWindow));
+    deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
+  }
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(block.size())) + 16);
+  z.next_in = const_cast<Bytef*>(block.data());
+  z.avail_in = static_cast<uInt>(block.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  const int r = deflate(&z, flush);
+  if ((last && r != Z_STREAM_END) || (!last && r != Z_OK) || z.avail_in != 0)
+    throw std::runtime_error("the compressor stopped short");
+  out.resize(out.size() - z.avail_out);
+  return out;
+}
+
+// The members to compress, read whole, deflated block by block on every
+// core while libzip writes the archive: a member's source waits for its own
+// stream only, so the writing follows the compressing member by member and
+// the progress goes out in the archive's order as before.
+class ParallelDeflate {
+ public:
+  ParallelDeflate(PackJob& job, int level) : job_(job), level_(level) {}
+  ~ParallelDeflate() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    for (auto& w : workers_) w.join();
+  }
+  ParallelDeflate(const ParallelDeflate&) = delete;
+  ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+  // Reads the member; its slot, or nothing (with job.failure set) when it
+  // cannot be read as listed.
+  std::optional<std::size_t> Add(const PackEntry& entry) {
+    std::vector<std::uint8_t> bytes(entry.size);
+    UniqueFd fd(openat(job_.dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return Fail("Cannot read " + Quoted(entry.name) + ": " + SystemText(errno));
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != entry.size)
+      return Fail(Quoted(entry.name) + " changed while the archive was written");
+    std::uint64_t got = 0;
+    while (got < entry.size) {
+      const ssize_t n = read(fd.Get(), bytes.data() + got, entry.size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail("Cannot read " + Quoted(entry.name) + ": " + SystemText(errno));
+      if (n == 0) return Fail(Quoted(entry.name) + " changed while the archive was written");
+      got += static_cast<std::uint64_t>(n);
+    }
+    auto m = std::make_unique<Member>();
+    m->entry = &entry;
+    m->input = std::move(bytes);
+    const std::size_t blocks = static_cast<std::size_t>((entry.size + kDeflateBlock - 1) / kDeflateBlock);
+    m->blocks.resize(blocks);
+    m->blockCrc.resize(blocks);
+    m->left = blocks;
+    for (std::size_t b = 0; b < blocks; ++b) tasks_.push_back({members_.size(), b});
+    members_.push_back(std::move(m));
+    return members_.size() - 1;
+  }
+
+  int Level() const { return level_; }
+
+  // Starts the workers on everything added.
+  void Start() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min<std::size_t>({tasks_.size(), cores, 16});
+    for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+  }
+
+  // The member's stream once it is compressed; nothing (with job.failure
+  // set) when the compressor failed.
+  const Deflated* Wait(std::size_t slot) {
+    Member& m = *members_[slot];
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return m.left == 0 || !error_.empty(); });
+    if (!error_.empty()) {
+      Fail("Cannot compress " + Quoted(m.entry->name) + ": " + error_);
+      return nullptr;
+    }
+    if (!m.assembled) {
+      std::size_t total = 0;
+      for (const auto& b : m.blocks) total += b.size();
+      m.result.data.reserve(total);
+      uLong crc = crc32(0, nullptr, 0);
+      for (std::size_t i = 0; i < m.blocks.size(); ++i) {
+        m.result.data.insert(m.result.data.end(), m.blocks[i].begin(), m.blocks[i].end());
+        std::vector<std::uint8_t>().swap(m.blocks[i]);
+        const std::uint64_t size = std::min<std::uint64_t>(kDeflateBlock, m.entry->size - i * kDeflateBlock);
+        crc = crc32_combine(crc, m.blockCrc[i], static_cast<z_off_t>(size));
+      }
+      m.result.crc = static_cast<std::uint32_t>(crc);
+      m.result.size = m.entry->size;
+      std::vector<std::uint8_t>().swap(m.input);
+      m.assembled = true;
+    }
+    return &m.result;
+  }
+
+  // What libzip has written may go.
+  void Release(std::size_t slot) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint8_t>().swap(members_[slot]->result.data);
+  }
+
+ private:
+  struct Member {
+    const PackEntry* entry = nullptr;
+    std::vector<std::uint8_t> input;
+    std::vector<std::vector<std::uint8_t>> blocks;
+    std::vector<uLong> blockCrc;
+    std::size_t left = 0;
+    bool assembled = false;
+    Deflated result;
+  };
+  struct Task {
+    std::size_t member = 0, block = 0;
+  };
+
+  void Work() {
+    while (true) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stop_ || !error_.empty()) return;
+      }
+      const std::size_t t = next_.fetch_add(1);
+      if (t >= tasks_.size()) return;
+      Member& m = *members_[tasks_[t].member];
+      const std::size_t b = tasks_[t].block;
+      const std::uint64_t from = b * kDeflateBlock;
+      const std::uint64_t length = std::min<std::uint64_t>(kDeflateBlock, m.entry->size - from);
+      const std::span<const std::uint8_t> all(m.input);
+      try {
+        std::vector<std::uint8_t> out =
+            DeflateBlock(all.subspan(0, from), all.subspan(from, length), b + 1 == m.blocks.size(), level_);
+        const uLong crc = crc32(0, m.input.data() + from, static_cast<uInt>(length));
+        std::lock_guard lock(mutex_);
+        m.blocks[b] = std::move(out);
+        m.blockCrc[b] = crc;
+        --m.left;
+      } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = e.what()[0] ? e.what() : "no memory";
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::nullopt_t Fail(std::string text) {
+    if (job_.failure.empty()) job_.failure = std::move(text);
+    return std::nullopt;
+  }
+
+  PackJob& job_;
+  int level_;
+  std::vector<std::unique_ptr<Member>> members_;
+  std::vector<Task> tasks_;
+  std::vector<std::thread> workers_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool stop_ = false;  // guarded by mutex_
+  std::string error_;  // the first failure of a worker; guarded by mutex_
+};
+
 // A member's data read from its file when libzip writes the archive. Owned by
 // PackFolder, which outlives the archive handle; libzip only borrows it.
 class FileSource {
  public:
-  FileSource(PackJob& job, const PackEntry& entry) : job_(job), entry_(entry) { zip_error_init(&error_); }
+  // With `parallel`, the member's data is its deflated stream from there.
+  FileSource(PackJob& job, const PackEntry& entry, ParallelDeflate* parallel = nullptr, std::size_t slot = 0)
+      : job_(job), entry_(entry), parallel_(parallel), slot_(slot) {
+    zip_error_init(&error_);
+  }
   ~FileSource() { zip_error_fini(&error_); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -219,6 +425,7 @@ class FileSource {
       case ZIP_SOURCE_CLOSE:
         fd_.Reset();
         if (opened_) job_.progress->FinishMember();
+        if (parallel_ && deflated_) parallel_->Release(slot_);
         opened_ = false;
         return 0;
       case ZIP_SOURCE_STAT: {
@@ -228,7 +435,28 @@ class FileSource {
         st->size = entry_.size;
         st->mtime = entry_.mtime;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        if (parallel_) {
+          // Already deflated: libzip writes these bytes as they are.
+          if (!deflated_ && !(deflated_ = parallel_->Wait(slot_))) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+          st->comp_size = deflated_->data.size();
+          st->comp_method = ZIP_CM_DEFLATE;
+          st->crc = deflated_->crc;
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        }
         return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error_);
+        if (!attributes) return -1;
+        if (parallel_) {
+          // What libzip marks for a deflated member of the level it was
+          // written at (bits 1 and 2: maximum, normal, fast).
+          const int level = parallel_->Level();
+          attributes->general_purpose_bit_flags = level >= 8 ? 2 : level <= 2 ? 4 : 0;
+          attributes->general_purpose_bit_mask = 6;
+          attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        }
+        return 0;
       }
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&error_, data, length);
@@ -236,7 +464,8 @@ class FileSource {
         return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
       default:
         zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -244,6 +473,19 @@ class FileSource {
   }
 
   zip_int64_t Open() {
+    done_ = 0;
+    if (parallel_) {
+      // The file was read before it was compressed; it must still be there
+      // as listed, as a member read now would be.
+      struct stat st {};
+      if (fstatat(job_.dirFd, entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          static_cast<std::uint64_t>(st.st_size) != entry_.size)
+        return Changed();
+      if (!deflated_ && !(deflated_ = parallel_->Wait(slot_))) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+      opened_ = true;
+      job_.progress->StartMember(entry_.name);
+      return 0;
+    }
     fd_ = UniqueFd(openat(job_.dirFd, entry_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd_)
       return Fail("Cannot read " + Quoted(entry_.name) + ": " + SystemText(errno), ZIP_ER_OPEN, errno);
@@ -258,6 +500,13 @@ class FileSource {
   }
 
   zip_int64_t Read(std::uint8_t* data, zip_uint64_t length) {
+    if (parallel_) {
+      const std::uint64_t n = std::min<std::uint64_t>(length, deflated_->data.size() - done_);
+      std::memcpy(data, deflated_->data.data() + done_, n);
+      done_ += n;
+      if (n > 0 && done_ == deflated_->data.size()) job_.progress->Add(static_cast<std::int64_t>(entry_.size));
+      return static_cast<zip_int64_t>(n);
+    }
     const std::uint64_t want = std::min<std::uint64_t>(length, entry_.size - done_);
     std::uint64_t got = 0;
     while (got < want) {
@@ -285,6 +534,9 @@ class FileSource {
 
   PackJob& job_;
   const PackEntry& entry_;
+  ParallelDeflate* parallel_;
+  std::size_t slot_;
+  const Deflated* deflated_ = nullptr;
   zip_error_t error_;
   UniqueFd fd_;
   std::uint64_t done_ = 0;
@@ -335,15 +587,31 @@ TZipResult ListFolder(int dirFd, const fs::path& folder, const fs::path& archive
 // replaced by libzip's own rename when the archive is complete).
 TZipResult WriteArchive(const std::string& path, const std::vector<PackEntry>& entries,
                         const TZipAddOptions& options, PackJob& job) {
-  // Sources live until after the handle: libzip reads them in zip_close.
+  const int level = std::clamp(options.AddCompLevel, 1, 9);
+  ParallelDeflate parallel(job, level);
   std::vector<std::unique_ptr<FileSource>> sources;
   int code = 0;
   ZipHandle za(zip_open(path.c_str(), ZIP_TRUNCATE, &code));
   if (!za) return Failure("Cannot create archive " + Quoted(path) + ": " + ZipCodeText(code));
 
-  const int level = std::clamp(options.AddCompLevel, 1, 9);
-  for (const PackEntry& entry : entries) {
-    sources.push_back(std::make_unique<FileSource>(job, entry));
+  // Sources live until after the handle: libzip reads them in zip_close;
+  // the compressor outlives both (its workers stop and join when it goes).
+  std::vector<std::optional<std::size_t>> slotOf(entries.size());
+  std::uint64_t toDeflate = 0;
+  for (const PackEntry& entry : entries)
+    if (!HasSuffix(entry.name, options.AddStoreSuffixes)) toDeflate += entry.size;
+  if (toDeflate <= kMaxParallelBytes) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].size == 0 || HasSuffix(entries[i].name, options.AddStoreSuffixes)) continue;
+      slotOf[i] = parallel.Add(entries[i]);
+      if (!slotOf[i]) return Failure("Cannot write archive: " + job.failure);
+    }
+    parallel.Start();
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const PackEntry& entry = entries[i];
+    sources.push_back(slotOf[i] ? std::make_unique<FileSource>(job, entry, &parallel, *slotOf[i])
+                               : std::make_unique<FileSource>(job, entry));
     zip_source_t* source = zip_source_function(za.get(), &FileSource::Callback, sources.back().get());
     if (!source) return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
     const zip_int64_t index = zip_file_add(za.get(), entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -353,8 +621,10 @@ TZipResult WriteArchive(const std::string& path, const std::vector<PackEntry>& e
     }
     const auto at = static_cast<zip_uint64_t>(index);
     const bool stored = HasSuffix(entry.name, options.AddStoreSuffixes);
-    if (zip_set_file_compression(za.get(), at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 stored ? 0 : static_cast<zip_uint32_t>(level)) != 0 ||
+    // A member deflated already keeps libzip's default, which takes the
+    // source's own deflated bytes.
+    if ((!slotOf[i] && zip_set_file_compression(za.get(), at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                  stored ? 0 : static_cast<zip_uint32_t>(level)) != 0) ||
         zip_file_set_external_attributes(za.get(), at, 0, ZIP_OPSYS_UNIX, kMemberAttributes) != 0)
       return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
   }

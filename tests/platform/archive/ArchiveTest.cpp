@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -287,6 +289,50 @@ TEST(ArchivePacking, StoresTheListedExtensionsAndDeflatesTheRestAtTheHighestLeve
       const std::string row = info->second.substr(start, end - start);
       EXPECT_NE(row.find(c.method == ZIP_CM_STORE ? " stor " : " defX "), std::string::npos) << row;
     }
+  }
+}
+
+// Members are deflated on every core, a large one in blocks that each start
+// from the data before them: the members come back byte for byte, other
+// tools accept them, and a large member compresses as one stream would.
+TEST(ArchivePacking, LargeMembersDeflatedInBlocksComeBackWholeAndCompressAsOneStream) {
+  const fs::path folder = FreshDir("blocks/save");
+  std::mt19937 random(7);
+  auto records = [&](std::size_t bytes, int spread) {
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i)
+      data[i] = static_cast<char>((i % 27 == 0) ? random() % spread : (i * 7 / 27) % 251);
+    return data;
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"FreePts_0.dat", records((5u << 20) + 12345, 251)},  // six blocks, the last one short
+      {"EM_0.dat", records(1u << 20, 13)},                   // exactly one block
+      {"ED_0.xml", records(70000, 3)},
+      {"empty.dat", ""}};
+  for (const auto& [name, data] : files) WriteFile(folder / name, data);
+  const fs::path archive = FreshDir("blocks/out") / "big.vlp";
+  const TZipResult packed = PackFolder(folder, archive, BoardOptions());
+  ASSERT_TRUE(packed.Ok()) << packed.Error;
+  if (const auto tested = RunTool("unzip", "-tq " + Quote(archive))) EXPECT_EQ(tested->first, 0) << tested->second;
+
+  TZipReader reader(archive);
+  ASSERT_TRUE(reader.IsOpen()) << reader.Error();
+  const TZipListing listing = ListMembers(archive);
+  for (const auto& [name, data] : files) {
+    const TZipData read = reader.ReadMember(name);
+    ASSERT_TRUE(read.Ok()) << name << ": " << read.Error;
+    EXPECT_TRUE(std::string(read.Bytes.begin(), read.Bytes.end()) == data) << name;
+    if (data.size() < (1u << 20)) continue;
+    // Against zlib's own stream of the whole member at the same level.
+    uLongf bound = compressBound(static_cast<uLong>(data.size()));
+    std::vector<Bytef> whole(bound);
+    ASSERT_EQ(compress2(whole.data(), &bound, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), 9),
+              Z_OK);
+    const auto member = std::find_if(listing.Members.begin(), listing.Members.end(),
+                                     [&](const auto& m) { return m.Name == name; });
+    ASSERT_NE(member, listing.Members.end());
+    EXPECT_LE(static_cast<double>(member->CompressedSize), 1.01 * static_cast<double>(bound)) << name;
   }
 }
 
