@@ -14,6 +14,7 @@
 #include "shared/uRunOsk.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
+#include "support/XServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -98,10 +102,11 @@ class UploadWindow : public ::testing::Test {
     ResetGlobals();
   }
 
-  TfrmSendContents& Open(std::uint16_t port, TUploadTimeouts timeouts = {}) {
+  TfrmSendContents& Open(std::uint16_t port, TUploadTimeouts timeouts = {}, QWidget* owner = nullptr) {
     info.ServerIP = u"127.0.0.1";
     info.ServerPort = port;
-    window = std::make_unique<TfrmSendContents>(info, u"", timeouts);
+    window = std::make_unique<TfrmSendContents>(info, u"", timeouts, owner);
+    window->setWindowModality(Qt::ApplicationModal);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return *window;
@@ -440,6 +445,82 @@ TEST_F(UploadWindow, TheSpeedShowsThePiecesOfTheLastSecondAndTheTimeLeftWrapsAtA
   EXPECT_EQ(w.StatusPanels[1]->text(),
             QStringLiteral("Speed: %1 KB/s").arg(QString::asprintf("%.2f", 2.0 * double(piece) / 1000.0)));
   EXPECT_EQ(w.StatusPanels[2]->text(), QStringLiteral("Remaining time: 01:01:01"));
+}
+
+// On a real X server without a window manager, what the upload window
+// says stands in front of it, where the teacher can read and answer it:
+// the window opened from the board's menu, a login without an ID.
+TEST_F(UploadWindow, OnAnXServerItsMessagesStandInFrontOfIt) {
+  if (!OnPrivateXServer()) {
+    RunOnPrivateXServer("UploadWindow.OnAnXServerItsMessagesStandInFrontOfIt", {QSize(1280, 800), {}});
+    return;
+  }
+  const fs::path settings = FreshDir("x-board-settings");
+  WriteFile(settings / "Config.ini", "[Upload]\r\nServerIP=127.0.0.1\r\nServerPort=" +
+                                         std::to_string(RefusedPort()) + "\r\n");
+  auto app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{},
+                                             TCanvasEnvironment{settings, FreshDir("x-board-program")});
+  TfrmCanvas& b = app->Board();
+  b.show();
+  ASSERT_TRUE(WaitUntil([&] { return !b.FirstShow && b.windowHandle() && b.windowHandle()->isExposed(); }, 30000));
+
+  // The modal windows run their own loops: the steps run from a timer.
+  double shown = -1;
+  int step = 0;
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (step == 0) {
+      auto* w = dynamic_cast<TfrmSendContents*>(modal);
+      if (!w || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
+      step = 1;
+      QTest::mouseClick(w->edtPW, Qt::LeftButton, {}, QPoint(5, 5));
+      QTest::keyClicks(w->edtPW, QStringLiteral("pw"));
+      // The click opens a modal box: it runs outside this timer's call,
+      // which must come again to look at the box.
+      QTimer::singleShot(0, w, [w] { QTest::mouseClick(w->btnLogin, Qt::LeftButton, {}, w->btnLogin->rect().center()); });
+    } else if (step == 1) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+      step = 2;
+      // Painted by now or soon: what the screen shows where the box stands,
+      // against the box itself.
+      QTimer::singleShot(400, box, [&shown, box] {
+        const QImage own = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect r(box->mapToGlobal(QPoint(0, 0)), box->size());
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        int same = 0;
+        const int wdt = std::min(own.width(), screen.width()), hgt = std::min(own.height(), screen.height());
+        for (int y = 0; y < hgt; ++y)
+          for (int x = 0; x < wdt; ++x) same += own.pixel(x, y) == screen.pixel(x, y);
+        shown = wdt * hgt > 0 ? double(same) / (wdt * hgt) : 0;
+        box->accept();
+      });
+    } else if (step == 2 && shown >= 0) {
+      if (auto* w = dynamic_cast<TfrmSendContents*>(modal)) {
+        step = 3;
+        QTest::mouseClick(w->btnClose, Qt::LeftButton, {}, w->btnClose->rect().center());
+      }
+    }
+  });
+  look.start();
+  TfrmFloatMain& fm = *b.FloatMain;
+  ASSERT_TRUE(WaitUntil([&] { return fm.windowHandle() && fm.windowHandle()->isExposed(); }));
+  // From here on the windows are real ones, as the teacher sees them.
+  platform::TDialogScript::End();
+  QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
+  ASSERT_TRUE(WaitUntil([&] { return fm.mnuMenu->isVisible(); }));
+  const QRect item = fm.mnuMenu->actionGeometry(fm.mnuSendFile);
+  QTest::mouseMove(fm.mnuMenu, item.center());
+  QTest::mouseClick(fm.mnuMenu, Qt::LeftButton, {}, item.center());
+  ASSERT_TRUE(WaitUntil([&] { return step == 3; }, 30000)) << "the steps stopped at " << step;
+  EXPECT_GT(shown, 0.9) << "the message is hidden behind the upload window";
+  app.reset();
+  platform::TDialogScript::Begin();
 }
 
 // ---------------------------------------------------------------- from the board
