@@ -88,6 +88,7 @@ TEST_F(AreaEraser, AHollowFrameSurvivesABandInsideItAndGoesWithOneCrossingItsEdg
 TEST_F(AreaEraser, AUsersAreaEraserErasesWhatItsBandTouches) {
   TfrmCanvas& b = StartErasing();
   const TEventMaster& pen = PenStroke({100, 150}, {300, 150});
+  MultiUserCount = 2;
   b.SetToolPosition(TToolPosition::fpMulti);
   b.Hooks.UserToolAt = [](int, int, TMultiUserTool& tool) {
     tool.Kind = TEventKind::ekAreaEraser;
@@ -106,6 +107,7 @@ TEST_F(AreaEraser, FingersDrawInTheMultiUserModeWhateverTheBarsTool) {
   AppInfo.MultiInputMode = true;
   TfrmCanvas& b = StartErasing();
   PickFromStrip(2);
+  MultiUserCount = 2;
   b.SetToolPosition(TToolPosition::fpMulti);
   b.Hooks.UserToolAt = [](int, int, TMultiUserTool& tool) {
     tool.Kind = TEventKind::ekLine;

@@ -71,6 +71,7 @@ TEST_P(BarPlaces, TheBarOfThePositionStandsAtItsEdgeAndTheOtherIsHidden) {
   screen = c.Screen;
   TfrmCanvas& b = StartBoard();
   AppInfo.UseDual = c.UseDual;
+  MultiUserCount = 2;
   b.SetToolPosition(TToolPosition::fpMulti);  // away first, so that every case is a change
   b.SetToolPosition(c.Position);
 
