@@ -216,9 +216,9 @@ bool TfrmCanvas::SwipeStep() {
 
 void TfrmCanvas::pbGesture(std::int16_t GestureID) {
   if (FToolPosition == TToolPosition::fpMulti) return;
-  const bool known = GestureID == 1 || GestureID == 2 || GestureID == 3 || GestureID == 4 || GestureID == 23 ||
-                     GestureID == 27 || (GestureID >= -32 && GestureID <= -29) || GestureID == -15 ||
-                     (GestureID >= -6 && GestureID <= -1);
+  const bool known = GestureID == 1 || GestureID == 2 || GestureID == 3 || GestureID == 4 ||
+                     GestureID == 23 || GestureID == 27 || (GestureID >= -32 && GestureID <= -29) ||
+                     GestureID == -15 || (GestureID >= -6 && GestureID <= -1);
   if (!known || FEventKind != TEventKind::ekSmartFigure) return;
   if (RecogniseSmartFigure() && !MasterLists[0].empty()) PushUndo(MasterLists[0].back().get());
 }

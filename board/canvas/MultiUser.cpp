@@ -121,7 +121,8 @@ void TfrmCanvas::CreateUserPanelButtons() {
     btnEraserUser[i]->OnClick = [this](TPngImageButton* b) { btnEraserUserClick(b); };
     btnRectEraserUser[i]->OnClick = [this, u](TPngImageButton*) { btnRectEraserUserClick(u + 1); };
   }
-  auto returnPanel = [this](QWidget*& panel, TPngImageButton*& button, const char* name, std::u16string_view skin) {
+  auto returnPanel = [this](QWidget*& panel, TPngImageButton*& button, const char* name,
+                            std::u16string_view skin) {
     panel = new QWidget(this);
     panel->setObjectName(QString::fromLatin1(name).replace("btn", "pnl"));
     panel->resize(kReturnWidth, kReturnHeight + 1);
@@ -312,8 +313,8 @@ void TfrmCanvas::CalcUserButtonRects() {
   for (auto& rects : UserButtonRects) rects.fill(TRect{});
   if (!pnlMulti) return;
   for (std::size_t i = 0; i < 4; ++i) {
-    const TPngImageButton* buttons[6] = {btnColorUser[i],  btnPenWidthUser[i], btnFigureUser[i],
-                                         btnFigureUserUp[i], btnEraserUser[i],  btnRectEraserUser[i]};
+    const TPngImageButton* buttons[6] = {btnColorUser[i],    btnPenWidthUser[i], btnFigureUser[i],
+                                         btnFigureUserUp[i], btnEraserUser[i],   btnRectEraserUser[i]};
     for (std::size_t k = 0; k < 6; ++k) {
       const TPngImageButton* b = buttons[k];
       const int left = b->x() + pnlUserSub[i]->x() + pnlUser[i]->x();
@@ -352,10 +353,18 @@ bool TfrmCanvas::PassPointerClick(int X, int Y) {
     TfrmMenu* strip = UserStrip(u);
     if (!strip || !strip->isVisible() || !strip->frameGeometry().contains(global)) continue;
     switch (u) {
-      case 1: ClickUserMenu(screen); break;
-      case 2: ClickUserMenu1(screen); break;
-      case 3: ClickUserMenu2(screen); break;
-      default: ClickUserMenu3(screen); break;
+      case 1:
+        ClickUserMenu(screen);
+        break;
+      case 2:
+        ClickUserMenu1(screen);
+        break;
+      case 3:
+        ClickUserMenu2(screen);
+        break;
+      default:
+        ClickUserMenu3(screen);
+        break;
     }
     return true;
   }
@@ -385,12 +394,24 @@ void TfrmCanvas::ClickMultiUserPanel(TPoint Point) {
       if (!Contains(UserButtonRects[i][k], at.x(), at.y())) continue;
       const int u = static_cast<int>(i) + 1;
       switch (k) {
-        case 0: btnColorUserUpClick(u, btnColorUser[i]); break;
-        case 1: btnPenWidthUserClick(u, btnPenWidthUser[i]); break;
-        case 2: btnFigureUserClick(u, btnFigureUser[i]); break;
-        case 3: btnFigureUserClick(u, btnFigureUserUp[i]); break;
-        case 4: btnEraserUserClick(btnEraserUser[i]); break;
-        default: btnRectEraserUserClick(u); break;
+        case 0:
+          btnColorUserUpClick(u, btnColorUser[i]);
+          break;
+        case 1:
+          btnPenWidthUserClick(u, btnPenWidthUser[i]);
+          break;
+        case 2:
+          btnFigureUserClick(u, btnFigureUser[i]);
+          break;
+        case 3:
+          btnFigureUserClick(u, btnFigureUserUp[i]);
+          break;
+        case 4:
+          btnEraserUserClick(btnEraserUser[i]);
+          break;
+        default:
+          btnRectEraserUserClick(u);
+          break;
       }
       return;
     }
@@ -429,20 +450,33 @@ void ClickStripAt(TfrmMenu* strip, TPoint Point) {
 
 }  // namespace
 
-void TfrmCanvas::ClickUserMenu(TPoint Point) { ClickStripAt(UserStrip(1), Point); }
-void TfrmCanvas::ClickUserMenu1(TPoint Point) { ClickStripAt(UserStrip(2), Point); }
-void TfrmCanvas::ClickUserMenu2(TPoint Point) { ClickStripAt(UserStrip(3), Point); }
-void TfrmCanvas::ClickUserMenu3(TPoint Point) { ClickStripAt(UserStrip(4), Point); }
+void TfrmCanvas::ClickUserMenu(TPoint Point) {
+  ClickStripAt(UserStrip(1), Point);
+}
+void TfrmCanvas::ClickUserMenu1(TPoint Point) {
+  ClickStripAt(UserStrip(2), Point);
+}
+void TfrmCanvas::ClickUserMenu2(TPoint Point) {
+  ClickStripAt(UserStrip(3), Point);
+}
+void TfrmCanvas::ClickUserMenu3(TPoint Point) {
+  ClickStripAt(UserStrip(4), Point);
+}
 
 // ---------------------------------------------------------------- panel buttons
 
 TfrmMenu* TfrmCanvas::UserStrip(int User) {
   switch (User) {
-    case 1: return frmMenu;
-    case 2: return frmMenu_User1;
-    case 3: return frmMenu_User2;
-    case 4: return frmMenu_User3;
-    default: return nullptr;
+    case 1:
+      return frmMenu;
+    case 2:
+      return frmMenu_User1;
+    case 3:
+      return frmMenu_User2;
+    case 4:
+      return frmMenu_User3;
+    default:
+      return nullptr;
   }
 }
 
@@ -507,7 +541,8 @@ void TfrmCanvas::btnRectEraserUserClick(int User) {
   if (TfrmMenu* strip = UserStrip(User)) strip->Close();
   const auto pen = std::find(std::begin(kUserPenKinds), std::end(kUserPenKinds), UserEventKinds[i]);
   if (pen != std::end(kUserPenKinds)) {
-    const std::u16string_view base = ShapeImages[0][static_cast<std::size_t>(pen - std::begin(kUserPenKinds))];
+    const std::u16string_view base =
+        ShapeImages[0][static_cast<std::size_t>(pen - std::begin(kUserPenKinds))];
     LoadSkin(btnFigureUser[i], base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
   }
   UserEventKinds[i] = TEventKind::ekAreaEraser;

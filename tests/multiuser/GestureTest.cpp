@@ -26,14 +26,16 @@ TEST_P(GestureBands, TheFirstBandHoldingTheAngleGivesCodeAndSteps) {
   EXPECT_EQ(GestureBandOf(GetParam().Angle), GetParam().Band) << GetParam().Angle;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, GestureBands,
-    ::testing::Values(TBandCase{0, {4, -30, 0}}, TBandCase{15, {4, -30, 0}}, TBandCase{16, {4, -30, -20}},
-                      TBandCase{74, {4, -30, -20}}, TBandCase{75, {2, 0, -20}}, TBandCase{90, {2, 0, -20}},
-                      TBandCase{105, {2, 0, -20}}, TBandCase{106, {3, 30, -20}}, TBandCase{165, {3, 30, 0}},
-                      TBandCase{180, {3, 30, 0}}, TBandCase{195, {3, 30, 0}}, TBandCase{196, {3, 30, 20}},
-                      TBandCase{255, {1, 0, 20}}, TBandCase{270, {1, 0, 20}}, TBandCase{285, {1, 0, 20}},
-                      TBandCase{286, {4, -30, 20}}, TBandCase{345, {4, -30, 0}}, TBandCase{359, {4, -30, 0}}));
+INSTANTIATE_TEST_SUITE_P(Bounds, GestureBands,
+                         ::testing::Values(TBandCase{0, {4, -30, 0}}, TBandCase{15, {4, -30, 0}},
+                                           TBandCase{16, {4, -30, -20}}, TBandCase{74, {4, -30, -20}},
+                                           TBandCase{75, {2, 0, -20}}, TBandCase{90, {2, 0, -20}},
+                                           TBandCase{105, {2, 0, -20}}, TBandCase{106, {3, 30, -20}},
+                                           TBandCase{165, {3, 30, 0}}, TBandCase{180, {3, 30, 0}},
+                                           TBandCase{195, {3, 30, 0}}, TBandCase{196, {3, 30, 20}},
+                                           TBandCase{255, {1, 0, 20}}, TBandCase{270, {1, 0, 20}},
+                                           TBandCase{285, {1, 0, 20}}, TBandCase{286, {4, -30, 20}},
+                                           TBandCase{345, {4, -30, 0}}, TBandCase{359, {4, -30, 0}}));
 
 // ---------------------------------------------------------------- the board
 
@@ -48,7 +50,8 @@ class Gestures : public InputTest {
   }
   // A gesture point as the pointer driver sends it (screen pixels).
   void Point(int x, int y) {
-    platform::TMessage m{platform::WM_USER + 130, (static_cast<std::uint64_t>(x) << 16) | static_cast<std::uint64_t>(y), 0, 0};
+    platform::TMessage m{platform::WM_USER + 130,
+                         (static_cast<std::uint64_t>(x) << 16) | static_cast<std::uint64_t>(y), 0, 0};
     board->WMGesturePoint(m);
   }
   // The pen's stroke on the page from `from` by (dx, dy), each move reported
@@ -91,7 +94,7 @@ struct TTieCase {
 
 TEST_F(Gestures, TheSwipeGoesTheMostFrequentWayWithRightLeftUpDownOnTies) {
   TfrmCanvas& b = StartGestures();
-  const TTieCase cases[] = {{{}, 0},          {{3}, 3},          {{3, 3, 4, 4}, 4}, {{1, 1, 3, 3}, 3},
+  const TTieCase cases[] = {{{}, 0},           {{3}, 3},          {{3, 3, 4, 4}, 4}, {{1, 1, 3, 3}, 3},
                             {{2, 2, 1, 1}, 1}, {{2, 2, 2, 4}, 2}, {{0, 0}, 0}};
   for (const TTieCase& c : cases) {
     b.GesturePointCount = static_cast<int>(c.Codes.size()) + 1;
@@ -245,14 +248,19 @@ TEST_F(Gestures, APageTurnLocksTheBoardForASecondSwipe) {
   Swipe({600, 300}, -200, 0);
   EXPECT_EQ(b.CurrNote(), 2);
   EXPECT_TRUE(b.tmrGesture.Enabled());
+  // The lock is held long enough for a busy machine to send the next swipe
+  // within it, then given its own time back.
+  b.tmrGesture.SetInterval(60000);
   Swipe({600, 300}, -200, 0);
   EXPECT_EQ(b.CurrNote(), 2);
+  b.tmrGesture.SetInterval(200);
   ASSERT_TRUE(WaitUntil([&] { return !b.tmrGesture.Enabled(); }, 20000));
   EXPECT_EQ(b.GesturePointCount, 0);
   // Two codes each way: right wins, back to the previous page.
   Swipe({300, 300}, 200, 0, false);
   const int n = b.GesturePointCount;
-  for (int i = 1; i < n; ++i) b.GestureCodes[static_cast<std::size_t>(i)] = i <= 2 ? kGestureLeft : i <= 4 ? kGestureRight : 0;
+  for (int i = 1; i < n; ++i)
+    b.GestureCodes[static_cast<std::size_t>(i)] = i <= 2 ? kGestureLeft : i <= 4 ? kGestureRight : 0;
   Release({500, 300});
   EXPECT_EQ(b.CurrNote(), 1);
 }

@@ -109,11 +109,13 @@ TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
     EXPECT_EQ(line->geometry(), QRect(UserAreas[static_cast<std::size_t>(u) - 1].Right, 0, 1, 768));
   }
   // Users beyond the count have no buttons to press.
-  for (std::size_t i = static_cast<std::size_t>(c.Users); i < 4; ++i) EXPECT_FALSE(b.btnColorUser[i]->isVisible());
+  for (std::size_t i = static_cast<std::size_t>(c.Users); i < 4; ++i)
+    EXPECT_FALSE(b.btnColorUser[i]->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, MultiUserLayout,
-                         ::testing::Values(TLayoutCase{2, 1024, {0, 512}, 512}, TLayoutCase{2, 1025, {0, 512}, 512},
+                         ::testing::Values(TLayoutCase{2, 1024, {0, 512}, 512},
+                                           TLayoutCase{2, 1025, {0, 512}, 512},
                                            TLayoutCase{3, 1024, {0, 341, 682}, 341},
                                            TLayoutCase{3, 1025, {0, 341, 682}, 341},
                                            TLayoutCase{4, 1024, {0, 256, 512, 768}, 256},
@@ -255,7 +257,8 @@ TEST_F(MultiUser, FingersDrawInTheirUsersAreasWithTheirUsersTools) {
   const QPoint a1(100, 100), a2(half + 100, 100);
   const std::size_t before0 = MasterLists[0].size();
   Touch({{1, S::Pressed, a1}, {2, S::Pressed, a2}});
-  for (int d = 20; d <= 200; d += 20) Touch({{1, S::Updated, a1 + QPoint(0, d)}, {2, S::Updated, a2 + QPoint(d, d)}});
+  for (int d = 20; d <= 200; d += 20)
+    Touch({{1, S::Updated, a1 + QPoint(0, d)}, {2, S::Updated, a2 + QPoint(d, d)}});
   Touch({{1, S::Released, a1 + QPoint(0, 200)}, {2, S::Released, a2 + QPoint(200, 200)}});
 
   ASSERT_EQ(MasterLists[0].size(), before0 + 1);
@@ -359,9 +362,9 @@ TEST_F(MultiUser, BothMenusOfferTheModeAndTheFloatingOneStartsIt) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
   ASSERT_TRUE(b.FloatMain);
-  for (QAction* item : {b.mnuMultiUser, b.mnuMultiUser2, b.mnuMultiUser3, b.mnuMultiUser4,
-                        b.FloatMain->mnuMultiUser, b.FloatMain->mnuMultiUser2, b.FloatMain->mnuMultiUser3,
-                        b.FloatMain->mnuMultiUser4})
+  for (QAction* item :
+       {b.mnuMultiUser, b.mnuMultiUser2, b.mnuMultiUser3, b.mnuMultiUser4, b.FloatMain->mnuMultiUser,
+        b.FloatMain->mnuMultiUser2, b.FloatMain->mnuMultiUser3, b.FloatMain->mnuMultiUser4})
     EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
   b.FloatMain->mnuMultiUser4->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
