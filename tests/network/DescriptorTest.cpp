@@ -208,6 +208,45 @@ TEST_F(WebLaunch, ThePlayerStartedWithADescriptorDownloadsBehindTheProgressWindo
   EXPECT_EQ(requests[1].Method, "GET");
 }
 
+TEST_F(WebLaunch, ADescriptorHandedOverBySecondStartReplacesTheLessonOfTheSameName) {
+  BoardHeader header2;
+  header2.Title = u"Second lesson";
+  const std::string other = ReadFile(PackContents("web-lesson-2.vlt", Contents43(header2, SampleWma())));
+  THttpTestServer server([&](int fd, const THttpRequest& req, const std::atomic<bool>&) {
+    const std::string& body = req.Path == "/one.vlt" ? lesson : other;
+    if (req.Method == "HEAD")
+      SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
+    else
+      SendAll(fd, THttpTestServer::Answer(200, body));
+  });
+  auto link = [&](const std::string& path, const std::string& name) {
+    const fs::path file = downloads / name;
+    WriteFile(file, player::WriteDescriptor8(TDescriptor{u"T", u"http://127.0.0.1/m.wma",
+                                                         QString::fromStdString(server.Url(path)).toStdU16String(),
+                                                         u"same.vlt"},
+                                             1252));
+    return file;
+  };
+  const fs::path first = link("/one.vlt", "one.vlx");
+  auto& w = Start(first);
+  ASSERT_TRUE(WaitUntil([&] { return player::ContentsFile == first.u16string(); }, 40000));
+  const fs::path copy = fs::path(player::TempFolder) / "same.vlt";
+  EXPECT_EQ(ReadFile(copy), lesson);
+
+  // The second start hands its link over to the running player.
+  const fs::path second = link("/two.vlt", "two.VLX");
+  std::u16string block = second.u16string();
+  block.push_back(u'\0');
+  platform::COPYDATASTRUCT cds;
+  cds.dwData = player::kHandOverData;
+  cds.cbData = static_cast<std::uint32_t>(block.size() * 2);
+  cds.lpData = block.data();
+  EXPECT_EQ(platform::SendCopyData(w.Handle(), 0, cds), 1);
+  ASSERT_TRUE(WaitUntil([&] { return player::ContentsFile == second.u16string(); }, 40000));
+  EXPECT_EQ(ReadFile(copy), other) << "the second download replaced the first";
+  EXPECT_FALSE(fs::exists(second));
+}
+
 TEST_F(WebLaunch, CancelStopsTheDownloadAndLeavesNoFile) {
   std::atomic<bool> gate{false};
   THttpTestServer server(GatedLesson(lesson, gate));
