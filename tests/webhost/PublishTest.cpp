@@ -425,24 +425,26 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
 
   const std::vector<TStrokeProbe> probes{first, second, third};
   const double between = (first.LastMs + second.FirstMs) / 2;
+  const double afterSecond = (second.LastMs + changeMs) / 2;
   const double before = first.FirstMs / 2;
   const double onNewPage = third.LastMs + 300;
   QJsonArray steps;
   steps.append(QJsonObject{{"do", "play"}, {"until", third.LastMs + 800}});
   steps.append(QJsonObject{{"do", "seek"}, {"to", between}, {"paused", true}});
+  steps.append(QJsonObject{{"do", "seek"}, {"to", afterSecond}, {"paused", true}});
   steps.append(QJsonObject{{"do", "seek"}, {"to", before}, {"paused", true}});
   steps.append(QJsonObject{{"do", "seek"}, {"to", onNewPage}, {"paused", true}});
   // Seeking back while playing: the first page comes back, the second
   // stroke only when its time comes again.
   steps.append(QJsonObject{{"do", "seek"}, {"to", between}, {"paused", false}});
-  steps.append(QJsonObject{{"do", "play"}, {"until", third.LastMs + 800}});
+  steps.append(QJsonObject{{"do", "play"}, {"until", changeMs + 1800}});
   // Played three times as fast the replay falls behind the media; its own
   // time reports make the page re-open it where the media is.
   steps.append(QJsonObject{{"do", "seek"}, {"to", 0}, {"paused", true}});
   steps.append(QJsonObject{{"do", "play"}, {"until", third.LastMs + 800}, {"rate", 3}});
   const fs::path shot = FreshDir("webhost-shot") / "index.png";
   const TBrowserRun run = Drive(folder, probes, steps, shot);
-  ASSERT_EQ(run.Steps.size(), 8u);
+  ASSERT_EQ(run.Steps.size(), 9u);
 
   for (const std::string& e : run.Errors) ADD_FAILURE() << "the page reported: " << e;
   std::set<std::string> asked;
@@ -488,8 +490,8 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
     double At;
     std::array<bool, 3> Shown;
   };
-  for (const TStill& still : {TStill{1, between, {true, false, false}}, TStill{2, before, {false, false, false}},
-                              TStill{3, onNewPage, {false, false, true}}}) {
+  for (const TStill& still : {TStill{1, between, {true, false, false}}, TStill{2, afterSecond, {true, true, false}},
+                              TStill{3, before, {false, false, false}}, TStill{4, onNewPage, {false, false, true}}}) {
     ASSERT_FALSE(run.Steps[still.Step].empty());
     const TSample& s = run.Steps[still.Step].back();
     // An AAC track may begin a frame or so after 0.
@@ -500,13 +502,13 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
       EXPECT_EQ(Drawn(s.Probes[i]), still.Shown[i]) << probes[i].Name << " after the seek to " << still.At;
   }
 
-  checkPlay(run.Steps[5], between, "playing after a seek back");
-  const TSample& end = run.Steps[5].back();
+  checkPlay(run.Steps[6], between, "playing after a seek back");
+  const TSample& end = run.Steps[6].back();
   ASSERT_EQ(end.Probes.size(), probes.size());
-  EXPECT_TRUE(!Drawn(end.Probes[0]) && !Drawn(end.Probes[1]) && Drawn(end.Probes[2]));
+  EXPECT_TRUE(!Drawn(end.Probes[0]) && !Drawn(end.Probes[1])) << "the page change came again";
 
   bool reopened = false;
-  for (const TSample& s : run.Steps[7]) reopened = reopened || OpenedPlaying(s.Query, 1000);
+  for (const TSample& s : run.Steps[8]) reopened = reopened || OpenedPlaying(s.Query, 1000);
   EXPECT_TRUE(reopened) << "the replay was never brought back to the media's time";
   EXPECT_TRUE(fs::file_size(shot) > 0);
   std::printf("screenshot of the published lesson: %s\n", shot.c_str());

@@ -175,9 +175,20 @@ try {
         ({ to, paused }) =>
           new Promise((resolve) => {
             const media = document.getElementById("media");
-            media.addEventListener("seeked", () => resolve(media.currentTime * 1000), { once: true });
-            if (paused) media.pause();
-            media.currentTime = to / 1000;
+            const seek = () => {
+              media.addEventListener("seeked", () => resolve(media.currentTime * 1000), { once: true });
+              media.currentTime = to / 1000;
+            };
+            if (paused) {
+              media.pause();
+              seek();
+            } else if (media.paused) {
+              // Seeking while it plays.
+              media.addEventListener("playing", seek, { once: true });
+              media.play();
+            } else {
+              seek();
+            }
           }),
         { to, paused },
       );
