@@ -33,7 +33,11 @@ void TfrmCanvas::ConnectCover(TCoverForm& Cover) {
   // The covers live as long as the program; the board may go first.
   QPointer<TfrmCanvas> board(this);
   Cover.Hooks.Closed = [board] {
-    if (board) board->SetSpotAndWarpItemsEnabled(true);
+    if (!board) return;
+    board->SetSpotAndWarpItemsEnabled(true);
+    // The cover going leaves the board to come up under the pointer: the
+    // tool windows go back up in front of it at once, not at the next touch.
+    platform::RaiseOwnedWindows(board);
   };
   Cover.Hooks.PointerMoved = [board] {
     if (board && board->ToolPosition() == TToolPosition::fpFloating) board->CloseFloatingSubWindows();

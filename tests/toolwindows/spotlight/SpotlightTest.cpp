@@ -653,6 +653,10 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   EXPECT_TRUE(Near(Screen().pixelColor(discCentre), discColour)) << "the cover hides the disc";
   XClick(Centre(frmSpot->btnClose1));
   ASSERT_TRUE(WaitUntil([&] { return !frmSpot->isVisible(); }, 20000));
+  // With the cover gone the disc is in front of the board at once, not only
+  // after the next touch on the page.
+  EXPECT_TRUE(WaitUntil([&] { return Near(Screen().pixelColor(discCentre), discColour); }, 5000))
+      << "the disc stays hidden behind the board";
   platform::TDialogScript::Begin();
   platform::TDialogScript::AnswerMessageBox(platform::IDNO);
   board.reset();
