@@ -35,8 +35,11 @@ void TfrmCanvas::ConnectCover(TCoverForm& Cover) {
   Cover.Hooks.Closed = [board] {
     if (!board) return;
     board->SetSpotAndWarpItemsEnabled(true);
-    // The cover going leaves the board to come up under the pointer: the
-    // tool windows go back up in front of it at once, not at the next touch.
+    // The cover had the focus: with it gone and no window manager to hand
+    // the focus on, the program would turn inactive and put the floating
+    // disc away until the next touch on the page. The board takes the focus
+    // back, and its tool windows go up in front of it.
+    board->activateWindow();
     platform::RaiseOwnedWindows(board);
   };
   Cover.Hooks.PointerMoved = [board] {
