@@ -307,6 +307,8 @@ void TfrmCanvas::LayoutMultiUser() {
     w->show();
     w->raise();
   }
+  // The page number moves clear of the right return button.
+  WriteCurrPaper();
 }
 
 void TfrmCanvas::CalcUserButtonRects() {

@@ -197,6 +197,12 @@ void TfrmCanvas::WriteCurrPaper() {
     if (over.top() <= visible.top() && over.width() >= visible.width() / 2) visible.setTop(over.bottom() + 1);
     if (over.right() >= visible.right() && over.height() >= visible.height() / 2) visible.setRight(over.left() - 1);
   }
+  // The multi-user layout's return button stands in the top right corner.
+  if (pnlRightReturnSingle && pnlRightReturnSingle->isVisible()) {
+    const QRect over(pb->mapFromGlobal(pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+                     pnlRightReturnSingle->size());
+    if (over.intersects(visible)) visible.setRight(std::min(visible.right(), over.left() - 1));
+  }
   if (visible.isEmpty()) return;
   const int a = (FBGScale != 1.0 || MemBMP->Height() > height()) ? 30 : 10;
   const int X0 = visible.right() + 1 - a;

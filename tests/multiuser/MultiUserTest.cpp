@@ -342,6 +342,23 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   EXPECT_FALSE(red(200, 150));
   EXPECT_TRUE(red(half + 200, 150));
   EXPECT_EQ(MasterLists[0].size(), before + 2);
+
+  // The page number stands left of the right return button, not under it.
+  const QRect back(b.pb->mapFromGlobal(b.pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+                   b.pnlRightReturnSingle->size());
+  const QImage& surface = b.pb->Surface();
+  const QColor paper = surface.pixelColor(back.left() - 200, back.bottom() + 60);
+  auto drawn = [&](int x, int y) {
+    const QColor c = surface.pixelColor(x, y);
+    return std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green()) + std::abs(c.blue() - paper.blue()) > 60;
+  };
+  bool under = false, beside = false;
+  // (Rows below the page's top edge: the number stands 10 pixels down.)
+  for (int y = std::max(4, back.top()); y <= back.bottom() + 20 && y < surface.height(); ++y)
+    for (int x = std::max(0, back.left() - 80); x <= back.right() && x < surface.width(); ++x)
+      if (drawn(x, y)) (x >= back.left() ? under : beside) = true;
+  EXPECT_FALSE(under) << "the number is drawn under the return button";
+  EXPECT_TRUE(beside) << "no page number beside the return button";
 }
 
 // ---------------------------------------------------------------- start-up
