@@ -217,10 +217,18 @@ void TfrmCanvas::mnuFloatingClick() {
 // ---------------------------------------------------------------- floating windows
 
 void TfrmCanvas::HideFloatMenus() {
+  bool hadFocus = false;
   for (QWidget* w :
        std::initializer_list<QWidget*>{FloatMain.get(), FloatColor.get(), FloatPen.get(), FloatFigure.get(),
                                        FloatEraser.get(), FloatNote.get(), FloatRec.get(), FloatZoom.get()})
-    if (w) w->hide();
+    if (w) {
+      hadFocus = hadFocus || w->isActiveWindow();
+      w->hide();
+    }
+  // Where no window manager hands the focus on, a hidden window that had it
+  // leaves the program inactive, without hints under the pointer: the board
+  // takes it.
+  if (hadFocus && isVisible()) activateWindow();
 }
 
 void TfrmCanvas::SetFormFloat() {
