@@ -1,10 +1,14 @@
 // What a teacher feels under the pen: a 500-point stroke smoothed and painted
-// live into a full-HD page, per input point, for the ordinary pen at widths
-// 2, 8 and 30 and for the tablet brush; as the reference, the same input
-// segments drawn by one QPainter::drawLine each (round caps, anti-aliased);
-// the stroke collected and drawn at pen-up, as a page redraw replays it; and
-// the same points through the spline smoother alone. Goal: at most 20 us a
-// point for the live pen at width 8.
+// live into a full-HD page, per input point, for the ordinary pen at every
+// width from 1 to 30 pixels and for the tablet brush; as the reference, in
+// the same run, the same input segments drawn by one QPainter::drawLine each
+// (round caps, anti-aliased) at the same widths; the stroke collected and
+// drawn at pen-up, as a page redraw replays it; and the same points through
+// the spline smoother alone. Goal: at most 20 us a point for the live pen at
+// every width up to 30 and for the tablet brush.
+//
+// The sweep, pens and brush beside their references:
+//   bin/bench_smoothing --benchmark_filter='LiveStroke|BrushStroke|DrawLine'
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -75,12 +79,14 @@ void DrawStroke(benchmark::State& state, TMode mode, int width) {
 void BM_SmoothPenLiveStroke(benchmark::State& state) {
   DrawStroke(state, TMode::Live, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_SmoothPenLiveStroke)->Arg(2)->Arg(8)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmoothPenLiveStroke)->Arg(1)->Arg(2)->Arg(8)->Arg(10)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond);
 
+// The brush's pressure wanders between 4 and 10 whatever its width: the
+// width only bounds it on the board.
 void BM_SmoothPenTabletBrushStroke(benchmark::State& state) {
-  DrawStroke(state, TMode::Tablet, 10);
+  DrawStroke(state, TMode::Tablet, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_SmoothPenTabletBrushStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmoothPenTabletBrushStroke)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_SmoothPenReplayStroke(benchmark::State& state) {
   DrawStroke(state, TMode::Replay, 5);
@@ -108,7 +114,7 @@ void BM_QPainterDrawLineStroke(benchmark::State& state) {
   benchmark::DoNotOptimize(page.pixel(960, 540));
   PerPoint(state);
 }
-BENCHMARK(BM_QPainterDrawLineStroke)->Arg(2)->Arg(8)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QPainterDrawLineStroke)->Arg(1)->Arg(2)->Arg(8)->Arg(10)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_SplineStroke(benchmark::State& state) {
   const std::vector<TPoint> points = Stroke();

@@ -4,6 +4,9 @@
 #include <climits>
 #include <bit>
 #include <cmath>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace veltra::platform {
 
@@ -30,25 +33,47 @@ inline std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
 
 }  // namespace
 
+// x rounded to the nearest whole number, halves to even, as lrint does in
+// the default rounding mode; without the library call, which a fill of many
+// small outlines would make for every point.
+inline std::int32_t RoundFixed(double x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return static_cast<std::int32_t>(_mm_cvtsd_si64(_mm_set_sd(x)));
+#else
+  return static_cast<std::int32_t>(std::lrint(x));
+#endif
+}
+
 bool AppendPolygonEdges(std::span<const double> xy, std::vector<TFixedEdge>& edges) {
   const std::size_t n = xy.size() / 2;
+  const std::size_t before = edges.size();
   // A point that is no number stands nowhere: it is left out of the outline.
-  std::vector<std::int32_t> points;
-  points.reserve(2 * n);
+  std::size_t m = 0;
+  std::int32_t fx = 0, fy = 0, px = 0, py = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = xy[2 * i], y = xy[2 * i + 1];
     if (std::isnan(x) || std::isnan(y)) continue;
-    if (!(std::abs(x) < kFixedRasterLimit && std::abs(y) < kFixedRasterLimit)) return false;
-    points.push_back(static_cast<std::int32_t>(std::lrint(x * kOne)));
-    points.push_back(static_cast<std::int32_t>(std::lrint(y * kOne)));
+    if (!(std::abs(x) < kFixedRasterLimit && std::abs(y) < kFixedRasterLimit)) {
+      edges.resize(before);
+      return false;
+    }
+    const std::int32_t qx = RoundFixed(x * kOne), qy = RoundFixed(y * kOne);
+    if (m == 0) {
+      fx = qx;
+      fy = qy;
+    } else if (py != qy) {
+      edges.push_back({px, py, qx, qy});
+    }
+    px = qx;
+    py = qy;
+    ++m;
   }
-  const std::size_t m = points.size() / 2;
-  if (m < 2) return true;
-  for (std::size_t i = 0; i < m; ++i) {
-    const std::size_t j = (i + 1) % m;
-    if (points[2 * i + 1] != points[2 * j + 1])
-      edges.push_back({points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1]});
+  if (m < 2) {
+    edges.resize(before);
+    return true;
   }
+  // The closing edge, from the last point back to the first.
+  if (py != fy) edges.push_back({px, py, fx, fy});
   return true;
 }
 
@@ -56,10 +81,10 @@ TPixelBox EdgeBounds(std::span<const TFixedEdge> edges) {
   if (edges.empty()) return {};
   std::int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
   for (const TFixedEdge& e : edges) {
-    l = std::min({l, e.x0, e.x1});
-    r = std::max({r, e.x0, e.x1});
-    t = std::min({t, e.y0, e.y1});
-    b = std::max({b, e.y0, e.y1});
+    l = std::min(l, std::min(e.x0, e.x1));
+    r = std::max(r, std::max(e.x0, e.x1));
+    t = std::min(t, std::min(e.y0, e.y1));
+    b = std::max(b, std::max(e.y0, e.y1));
   }
   return {FloorDiv(l), FloorDiv(t), CeilDiv(r) + 1, CeilDiv(b)};
 }
@@ -120,6 +145,21 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
       return static_cast<std::int32_t>(f * D + (kFullArea + 0.5)) - kFullArea;
     };
     if (ia >= FBox.Right) continue;
+    if (ib == ia + 1 && ia >= FBox.Left && ib < FBox.Right) {
+      // Within one pixel (the most common row of a small outline): the
+      // pixel takes its part of the area and the next one the rest, as the
+      // general walk below gives them.
+      const double f = std::clamp((ia + 1.0) - 0.5 * (lo + hi), 0.0, 1.0);
+      const std::int32_t c = static_cast<std::int32_t>(f * D + (kFullArea + 0.5)) - kFullArea;
+      const int cell = ia - FBox.Left;
+      cells[cell] += c;
+      cells[cell + 1] += D - c;
+      Touch(row, cell);
+      Touch(row, cell + 1);
+      rowMin = std::min(rowMin, cell);
+      rowMax = std::max(rowMax, cell + 1);
+      continue;
+    }
     if (ib < FBox.Left) {
       cells[0] += D;
       Touch(row, 0);
@@ -185,11 +225,17 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
       return;
     }
     const std::uint32_t sa = Mul(alpha, c), keep = 255 - sa;
-    const std::uint32_t r = Mul(pr, c), g = Mul(pg, c), b = Mul(pb, c);
+    // Two channels a multiplication: each stays within its 16 bits, so this
+    // is Mul of every channel, and no sum carries into its neighbour (a
+    // premultiplied channel is at most its alpha).
+    const std::uint32_t srcAG = (sa << 16) | Mul(pg, c), srcRB = (Mul(pr, c) << 16) | Mul(pb, c);
+    const auto mul2 = [keep](std::uint32_t v) {
+      const std::uint32_t t = v * keep + 0x00800080u;
+      return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
     for (int x = from; x < to; ++x) {
       const std::uint32_t d = px[x];
-      px[x] = ((sa + Mul(d >> 24, keep)) << 24) | ((r + Mul((d >> 16) & 0xFF, keep)) << 16) |
-              ((g + Mul((d >> 8) & 0xFF, keep)) << 8) | (b + Mul(d & 0xFF, keep));
+      px[x] = ((srcAG + mul2((d >> 8) & 0x00FF00FFu)) << 8) | (srcRB + mul2(d & 0x00FF00FFu));
     }
   };
   const auto span = [&](int from, int to, std::uint32_t c) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <span>
 #include <atomic>
 #include <cmath>
@@ -102,19 +103,59 @@ constexpr double kStrokeTolerance = 0.1;
 
 int ArcSegments(double radius, double sweep) {
   if (radius <= kChordTolerance) return 2;
+  // A pen's steps and dabs ask for the same few radii over and over; the
+  // arc cosine costs more than the rest of a small outline.
+  struct TEntry {
+    double radius, sweep;
+    int segments;
+  };
+  thread_local std::array<TEntry, 8> cache{};
+  thread_local std::size_t next = 0;
+  for (const TEntry& e : cache)
+    if (e.segments != 0 && e.radius == radius && e.sweep == sweep) return e.segments;
   const double step = 2 * std::acos(1 - kChordTolerance / radius);
-  return std::clamp(static_cast<int>(std::ceil(sweep / step)), 2, 1024);
+  const int segments = std::clamp(static_cast<int>(std::ceil(sweep / step)), 2, 1024);
+  cache[next] = {radius, sweep, segments};
+  next = (next + 1) % cache.size();
+  return segments;
+}
+
+// The rotation by one chord of an arc of sweep in segments, remembered for
+// the few arcs a stroke keeps asking for.
+void ArcRotation(double sweep, int segments, double& c, double& s) {
+  struct TEntry {
+    double sweep;
+    int segments;
+    double c, s;
+  };
+  thread_local std::array<TEntry, 8> cache{};
+  thread_local std::size_t next = 0;
+  for (const TEntry& e : cache) {
+    if (e.segments != 0 && e.segments == segments && e.sweep == sweep) {
+      c = e.c;
+      s = e.s;
+      return;
+    }
+  }
+  const double delta = sweep / segments;
+  c = std::cos(delta);
+  s = std::sin(delta);
+  cache[next] = {sweep, segments, c, s};
+  next = (next + 1) % cache.size();
 }
 
 // Appends the arc about centre with radii (rx, ry) from startAngle over sweep
 // (radians, clockwise on the screen), both ends included.
 void AppendArc(QPolygonF& polygon, QPointF centre, double rx, double ry, double startAngle, double sweep,
                int segments) {
-  const double delta = sweep / segments;
-  const double c = std::cos(delta), s = std::sin(delta);
+  double c = 0, s = 0;
+  ArcRotation(sweep, segments, c, s);
   double ux = std::cos(startAngle), uy = std::sin(startAngle);
+  const qsizetype at = polygon.size();
+  polygon.resize(at + std::max(segments + 1, 0));
+  QPointF* out = polygon.data() + at;
   for (int i = 0; i <= segments; ++i) {
-    polygon << QPointF(centre.x() + rx * ux, centre.y() + ry * uy);
+    out[i] = QPointF(centre.x() + rx * ux, centre.y() + ry * uy);
     const double nx = ux * c - uy * s;
     uy = ux * s + uy * c;
     ux = nx;
@@ -127,15 +168,23 @@ double ScaleOf(const QTransform& t) {
 }
 
 // The outline of a line from a to b of the given width with round caps.
-QPolygonF Capsule(QPointF a, QPointF b, double width, double scale) {
+void CapsuleInto(QPolygonF& polygon, QPointF a, QPointF b, double width, double scale) {
   const double r = width / 2;
   const double alpha = std::atan2(b.y() - a.y(), b.x() - a.x());
   const int segments = ArcSegments(r * scale, M_PI);
-  QPolygonF polygon;
+  polygon.clear();
   polygon.reserve(2 * segments + 2);
   AppendArc(polygon, b, r, r, alpha - M_PI / 2, M_PI, segments);
   AppendArc(polygon, a, r, r, alpha + M_PI / 2, M_PI, segments);
-  return polygon;
+}
+
+// The painter fills with the colour and draws no outline; what it already
+// has stays (setting a brush makes the engine prepare it anew).
+void SetFill(QPainter& p, const QColor& color) {
+  if (p.pen().style() != Qt::NoPen) p.setPen(Qt::NoPen);
+  const QBrush& brush = p.brush();
+  if (brush.style() != Qt::SolidPattern || brush.color() != color || !brush.transform().isIdentity())
+    p.setBrush(color);
 }
 
 // The outline of an open polyline stroked with round caps and round joins,
@@ -253,12 +302,48 @@ QPolygonF RoundStroke(const std::vector<QPointF>& points, double width, double s
   return outline;
 }
 
-QPolygonF EllipsePolygon(const QRectF& box, double scale) {
+// The unit circle in segments chords from angle 0, as AppendArc walks it.
+const std::vector<QPointF>& UnitCircle(int segments) {
+  thread_local std::vector<std::vector<QPointF>> circles;
+  const auto n = static_cast<std::size_t>(segments);
+  if (circles.size() <= n) circles.resize(n + 1);
+  std::vector<QPointF>& circle = circles[n];
+  if (circle.empty()) {
+    // The same steps as AppendArc takes from angle 0.
+    circle.reserve(n + 1);
+    double c = 0, s = 0;
+    ArcRotation(2 * M_PI, segments, c, s);
+    double ux = std::cos(0.0), uy = std::sin(0.0);
+    for (int i = 0; i <= segments; ++i) {
+      circle.emplace_back(ux, uy);
+      const double nx = ux * c - uy * s;
+      uy = ux * s + uy * c;
+      ux = nx;
+    }
+  }
+  return circle;
+}
+
+// The ellipse in the box as a polygon, moved by (dx, dy) after it is made
+// (the way a translating transform maps it).
+void EllipsePolygonInto(QPolygonF& polygon, const QRectF& box, double scale, double dx = 0, double dy = 0,
+                        bool move = false) {
   const double rx = box.width() / 2, ry = box.height() / 2;
-  QPolygonF polygon;
   const int segments = ArcSegments(std::max(std::abs(rx), std::abs(ry)) * scale, 2 * M_PI);
-  polygon.reserve(segments + 1);
-  AppendArc(polygon, box.center(), rx, ry, 0, 2 * M_PI, segments);
+  const std::vector<QPointF>& unit = UnitCircle(segments);
+  const QPointF centre = box.center();
+  polygon.resize(static_cast<qsizetype>(unit.size()));
+  QPointF* out = polygon.data();
+  for (std::size_t i = 0; i < unit.size(); ++i) {
+    QPointF p(centre.x() + rx * unit[i].x(), centre.y() + ry * unit[i].y());
+    if (move) p = QPointF(p.x() + dx, p.y() + dy);
+    out[i] = p;
+  }
+}
+
+QPolygonF EllipsePolygon(const QRectF& box, double scale) {
+  QPolygonF polygon;
+  EllipsePolygonInto(polygon, box, scale);
   return polygon;
 }
 
@@ -815,7 +900,17 @@ struct TGPGraphics::Impl {
   }
 
   // Where vector geometry lands on the device.
-  [[nodiscard]] QTransform VectorTransform() const { return antialias ? world * kPixelCentres : world; }
+  // Asked for by every pen step and dab: made once after each change of
+  // the transform or the smoothing.
+  [[nodiscard]] const QTransform& VectorTransform() const {
+    if (!vectorValid) {
+      vector = antialias ? world * kPixelCentres : world;
+      vectorValid = true;
+    }
+    return vector;
+  }
+  mutable QTransform vector;
+  mutable bool vectorValid = false;
 
   // Shapes may go straight into a bitmap's pixels (or into a recording)
   // when nothing stands in the way: drawn anti-aliased, under a transform
@@ -896,6 +991,7 @@ TGPGraphics::~TGPGraphics() = default;
 
 void TGPGraphics::SetSmoothingMode(TSmoothingMode mode) {
   d->antialias = mode == TSmoothingMode::SmoothingModeAntiAlias;
+  d->vectorValid = false;
   d->Changed();
 }
 
@@ -907,6 +1003,7 @@ void TGPGraphics::TranslateTransform(float dx, float dy, TMatrixOrder order) {
   if (!AllFinite({dx, dy})) return;  // a transform of no number would lose every later drawing
   const QTransform step = QTransform::fromTranslate(dx, dy);
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
+  d->vectorValid = false;
 }
 
 void TGPGraphics::RotateTransform(float angleDegrees, TMatrixOrder order) {
@@ -914,16 +1011,19 @@ void TGPGraphics::RotateTransform(float angleDegrees, TMatrixOrder order) {
   QTransform step;
   step.rotate(angleDegrees);
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
+  d->vectorValid = false;
 }
 
 void TGPGraphics::ScaleTransform(float sx, float sy, TMatrixOrder order) {
   if (!AllFinite({sx, sy})) return;
   const QTransform step = QTransform::fromScale(sx, sy);
   d->world = order == TMatrixOrder::MatrixOrderAppend ? d->world * step : step * d->world;
+  d->vectorValid = false;
 }
 
 void TGPGraphics::ResetTransform() {
   d->world.reset();
+  d->vectorValid = false;
 }
 
 void TGPGraphics::SetClip(const TGPGraphicsPath& path, TCombineMode mode) {
@@ -1094,11 +1194,14 @@ TStatus TGPGraphics::StrokeWithin(const TGPPen& pen, const TGPGraphicsPath& path
   QPainter* p = d->Begin();
   if (!p) return TStatus::InvalidParameter;
   const QTransform transform = d->VectorTransform();
-  p->setTransform(transform);
+  if (!capsule || p->transform() != transform) p->setTransform(transform);
   if (capsule) {
-    p->setPen(Qt::NoPen);
-    p->setBrush(ToQColor(pen.GetColor()));
-    p->drawPolygon(Capsule(from, to, pen.GetWidth(), ScaleOf(transform)));
+    // A live pen draws one such step per pixel it moves: the painter keeps
+    // what it already has, and the outline reuses its memory.
+    SetFill(*p, ToQColor(pen.GetColor()));
+    thread_local QPolygonF outline;
+    CapsuleInto(outline, from, to, pen.GetWidth(), ScaleOf(transform));
+    p->drawPolygon(outline);
   } else {
     p->strokePath(strokable, ToQPen(pen));
   }
@@ -1113,11 +1216,17 @@ TStatus TGPGraphics::FillPath(const TGPSolidBrush& brush, const TGPGraphicsPath&
 
 TStatus TGPGraphics::FillWithin(const TGPSolidBrush& brush, const TGPGraphicsPath& path) {
   if (path.d->soleEllipse && d->Direct()) {
-    // A lone ellipse (a pen's dot) is small: setting up the painter for it
-    // would cost far more than filling its polygon straight into the pixels.
+    // A lone ellipse (a pen's dot, a brush's dab) is small: setting up the
+    // painter for it would cost far more than filling its polygon straight
+    // into the pixels. A brush lays many a second: the outline keeps its memory.
     const QTransform transform = d->VectorTransform();
-    const std::vector<QPolygonF> outlines{
-        transform.map(EllipsePolygon(*path.d->soleEllipse, ScaleOf(d->world)))};
+    thread_local std::vector<QPolygonF> outlines(1);
+    QPolygonF& outline = outlines.front();
+    if (transform.type() <= QTransform::TxTranslate) {
+      EllipsePolygonInto(outline, *path.d->soleEllipse, ScaleOf(d->world), transform.dx(), transform.dy(), true);
+    } else {
+      outline = transform.map(EllipsePolygon(*path.d->soleEllipse, ScaleOf(d->world)));
+    }
     if (d->FillDirect(outlines, brush.GetColor())) return TStatus::Ok;
   }
   QPainter* p = d->Begin();
