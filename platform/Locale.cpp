@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace veltra::platform {
@@ -24,6 +25,7 @@ constexpr Entry kIds[] = {
     {"it", 1040},    {"pt", 1046},    {"zh", 2052},    {"es", 3082},    {"ru", 1049},    {"da", 1030},
     {"id", 1057},    {"bg", 1026},    {"pl", 1045},    {"fa", 1065},    {"lt", 1063},    {"mn", 1104},
     {"vi", 1066},    {"sv", 1053},    {"nb", 1044},    {"no", 1044},    {"nn", 2068},    {"fi", 1035},
+    {"in", 1057},
     {"cs", 1029},    {"ar", 1025},    {"ro", 1048},    {"nl", 1043},    {"el", 1032},    {"tr", 1055},
     {"he", 1037},    {"th", 1054},    {"uk", 1058},    {"hu", 1038},    {"sk", 1051},    {"sl", 1060},
     {"hr", 1050},    {"lv", 1062},    {"et", 1061}};
@@ -42,6 +44,37 @@ int LangIDForLocaleName(const char* name) {
   return 1033;
 }
 
-int SystemDefaultLangID() { return LangIDForLocaleName(QLocale::system().name().toLatin1().constData()); }
+namespace {
+
+bool IsPlainCLocale(const char* name) {
+  return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || std::strncmp(name, "C.", 2) == 0;
+}
+
+}  // namespace
+
+int SystemDefaultLangID() {
+  // The language the desktop shows its texts in: the locale of messages as
+  // every program reads it (LC_ALL before LC_MESSAGES before LANG), and in
+  // front of it the first of the user's preferred languages (LANGUAGE), which
+  // a desktop sets when the user picks a language of its own.
+  const char* messages = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+      messages = value;
+      break;
+    }
+  }
+  if (messages && !IsPlainCLocale(messages)) {
+    if (const char* preferred = std::getenv("LANGUAGE"); preferred && *preferred) {
+      const QString first = QString::fromLatin1(preferred).section(':', 0, 0);
+      if (!first.isEmpty() && !IsPlainCLocale(first.toLatin1().constData()))
+        return LangIDForLocaleName(first.toLatin1().constData());
+    }
+    return LangIDForLocaleName(messages);
+  }
+  if (messages) return 1033;
+  return LangIDForLocaleName(QLocale::system().name().toLatin1().constData());
+}
 
 }  // namespace veltra::platform

@@ -323,8 +323,12 @@ void TfrmConfig::FormCreate() {
   btnInitConfig->setText(QLang(u"Config", 916));
   btnClose->setText(QLang(u"Common", 4));
   // 3.
+  // Only languages whose file lies beside the player: any other would leave
+  // the player English after the restart the dialog announces.
   cbLanguage->clear();
-  for (const auto& l : LanguageNames) cbLanguage->addItem(QString::fromStdU16String(std::u16string(l.Name)));
+  for (const auto& l : LanguageNames)
+    if (LanguageAvailable(l.Id, FProgramFolder))
+      cbLanguage->addItem(QString::fromStdU16String(std::u16string(l.Name)), l.Id);
   // 4.
   LoadShortkeyHelp();
   // 5. The update button can only ask for an update that a check found; the
@@ -403,8 +407,12 @@ void TfrmConfig::btnInitConfigClick() {
   chkUseAutoUpgrade->setChecked(true);
 }
 
+void TfrmConfig::SelectLanguage(int languageId) {
+  cbLanguage->setCurrentIndex(cbLanguage->findData(languageId));
+}
+
 void TfrmConfig::cbLanguageChange() {
-  const int id = LanguageIdOfIndex(cbLanguage->currentIndex());
+  const int id = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : 0;
   if (id == 0) return;
   Language = id;
   platform::MessageBox(this, Lang(u"Messages", 106), kProgramName,

@@ -64,6 +64,9 @@ class TfrmConfig : public QDialog {
   void btnInitConfigClick();
   void btnInitPlayPosClick();
   void cbLanguageChange();
+  // Selects the entry of a language id in the language box; none for an id
+  // without an entry (or whose file is missing).
+  void SelectLanguage(int languageId);
   void btnCloseClick();
   void btnUpdateClick();
   // Shrinks the dialog to its settings without the update groups.

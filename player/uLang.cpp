@@ -250,11 +250,14 @@ const std::u16string& Lang(std::u16string_view section, int key) {
 
 QString QLang(std::u16string_view section, int key) { return QString::fromStdU16String(Lang(section, key)); }
 
+bool LanguageAvailable(int languageId, const std::filesystem::path& programFolder) {
+  return LanguageFileName(languageId) == LanguageFileName(1033) || !FindLanguageFile(languageId, programFolder).empty();
+}
+
 TFormFont PlayerFormFontFor(int languageId) {
+  // Every Arabic region reads the Arabic file, and so reads right to left.
+  if (IsRightToLeftLanguage(languageId)) return {u"Tahoma", 8, 1, true};
   switch (languageId) {
-    case 1025:
-    case 1065:
-      return {u"Tahoma", 8, 1, true};
     case 1028:
     case 2052:
     case 4100:
@@ -275,7 +278,7 @@ void SetFormFont(QWidget* form) {
   const TFormFont f = PlayerFormFontFor(LanguageID);
   QFont font = form->font();
   QStringList families;
-  for (const auto& family : FontFamiliesFor(f.Name)) families << QString::fromStdU16String(family);
+  for (const auto& family : FontFamiliesFor(f.Name, LanguageID)) families << QString::fromStdU16String(family);
   font.setFamilies(families);
   font.setPointSize(f.Size);
   form->setFont(font);

@@ -42,6 +42,11 @@ std::u16string LanguageFileName(int languageId);
 // letter case; empty when it does not exist.
 std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::path& programFolder);
 
+// Whether the settings may offer the language: English always, any other
+// language only when its file lies below the program folder (the player
+// would show English without it).
+bool LanguageAvailable(int languageId, const std::filesystem::path& programFolder);
+
 // Fills every text from the language file of the id below the program
 // folder; a missing file or key gives an empty text (Messages 107..122 their
 // English sentences).

@@ -3,6 +3,7 @@
 #include "shared/uLang.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -504,44 +505,48 @@ std::span<const TLangText> LanguageTexts() {
   return {kTexts, kTextCount};
 }
 
-std::u16string LanguageFileName(int languageId) {
+std::u16string_view LanguageCode(int languageId) {
   const auto& byId = FileById();
   const auto it = byId.find(languageId);
-  const std::u16string_view code = it != byId.end() ? it->second : std::u16string_view(u"ENU");
-  return u"Language/" + std::u16string(code) + u".lng";
+  return it != byId.end() ? it->second : std::u16string_view(u"ENU");
+}
+
+std::u16string LanguageFileName(int languageId) {
+  return u"Language/" + std::u16string(LanguageCode(languageId)) + u".lng";
 }
 
 void LoadLanguage(int languageId) {
   LoadLanguage(languageId, platform::ProgramFolder());
 }
 
-void LoadLanguage(int languageId, const std::filesystem::path& programFolder) {
-  // The file is looked up without regard to letter case ("language/enu.LNG"
-  // counts); a missing file reads as an empty one, so every text takes its
-  // English default.
-  std::filesystem::path file;
-  {
-    std::filesystem::path current = programFolder;
-    bool found = true;
-    const QStringList parts = QString::fromStdU16String(LanguageFileName(languageId)).split(u'/');
-    for (const QString& part : parts) {
-      std::error_code ec;
-      bool matched = false;
-      for (const auto& entry : std::filesystem::directory_iterator(current, ec)) {
-        if (QString::fromStdU16String(entry.path().filename().u16string())
-                .compare(part, Qt::CaseInsensitive) == 0) {
-          current = entry.path();
-          matched = true;
-          break;
-        }
-      }
-      if (!matched) {
-        found = false;
+std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::path& programFolder) {
+  // "language/enu.LNG" counts as well.
+  std::filesystem::path current = programFolder;
+  const QStringList parts = QString::fromStdU16String(LanguageFileName(languageId)).split(u'/');
+  for (const QString& part : parts) {
+    std::error_code ec;
+    bool matched = false;
+    for (const auto& entry : std::filesystem::directory_iterator(current, ec)) {
+      if (QString::fromStdU16String(entry.path().filename().u16string()).compare(part, Qt::CaseInsensitive) == 0) {
+        current = entry.path();
+        matched = true;
         break;
       }
     }
-    if (found) file = current;
+    if (!matched) return {};
   }
+  std::error_code ec;
+  return std::filesystem::is_regular_file(current, ec) ? current : std::filesystem::path();
+}
+
+bool LanguageAvailable(int languageId, const std::filesystem::path& programFolder) {
+  return LanguageFileName(languageId) == u"Language/ENU.lng" || !FindLanguageFile(languageId, programFolder).empty();
+}
+
+void LoadLanguage(int languageId, const std::filesystem::path& programFolder) {
+  // A missing file reads as an empty one, so every text takes its English
+  // default.
+  const std::filesystem::path file = FindLanguageFile(languageId, programFolder);
 
   // Files without a byte-order mark are in the language's own code page.
   std::optional<platform::TIniFile> ini;
@@ -566,11 +571,22 @@ const std::u16string& Lang(std::u16string_view section, int key) {
   return texts[it->second];
 }
 
+bool IsRightToLeftLanguage(int languageId) {
+  // The primary language is the low ten bits of the id: 0x01 Arabic of every
+  // region (2049 Iraq, 3073 Egypt, ...), 0x29 Farsi.
+  const int primary = languageId & 0x3FF;
+  return languageId > 0 && (primary == 0x01 || primary == 0x29);
+}
+
+void ApplyReadingOrder(int languageId) {
+  QGuiApplication::setLayoutDirection(IsRightToLeftLanguage(languageId) ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 TFormFont FormFontFor(int languageId) {
+  // Every Arabic region reads the Arabic file, so it reads right to left
+  // like it; only 1025 and 1065 had their own row.
+  if (IsRightToLeftLanguage(languageId)) return {u"Tahoma", 8, 1, true};
   switch (languageId) {
-    case 1025:
-    case 1065:
-      return {u"Tahoma", 8, 1, true};
     case 1033:
     case 1042:
     case 2057:
@@ -613,12 +629,31 @@ std::vector<std::u16string> FontFamiliesFor(std::u16string_view family) {
   return families;
 }
 
+std::vector<std::u16string> FontFamiliesFor(std::u16string_view family, int languageId) {
+  std::vector<std::u16string> families = FontFamiliesFor(family);
+  // The CJK fonts hold the characters of all four regions, drawn in the
+  // forms of one; a text takes the region's own forms.
+  const std::u16string_view code = LanguageCode(languageId);
+  std::u16string_view regional;
+  if (code == u"CHT")
+    regional = u"Noto Sans CJK TC";
+  else if (code == u"CHS")
+    regional = u"Noto Sans CJK SC";
+  else if (code == u"JPN")
+    regional = u"Noto Sans CJK JP";
+  else if (code == u"KOR")
+    regional = u"Noto Sans CJK KR";
+  if (!regional.empty() && std::find(families.begin(), families.end(), regional) == families.end())
+    families.insert(families.begin() + 1, std::u16string(regional));
+  return families;
+}
+
 void SetFormFont(QWidget* control) {
   if (!control) return;
   const TFormFont f = FormFontFor(LanguageID);
   QFont font = control->font();
   QStringList families;
-  for (const auto& family : FontFamiliesFor(f.Name)) families << QString::fromStdU16String(family);
+  for (const auto& family : FontFamiliesFor(f.Name, LanguageID)) families << QString::fromStdU16String(family);
   font.setFamilies(families);
   font.setPointSize(f.Size);
   control->setFont(font);

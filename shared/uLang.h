@@ -24,9 +24,22 @@ struct TLangText {
 // Every text, in the order the language file is read.
 std::span<const TLangText> LanguageTexts();
 
+// The three letters of the language file of an id ("KOR"); "ENU" for the
+// ids without a file of their own.
+std::u16string_view LanguageCode(int languageId);
+
 // The file of a language id, relative to the program folder
 // ("Language/ENU.lng").
 std::u16string LanguageFileName(int languageId);
+
+// The language file of the id below the program folder, matched without
+// regard to letter case; empty when it is not there.
+std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::path& programFolder);
+
+// Whether a language can be offered to the user: English always (its texts
+// are built in), any other language only when its file lies beside the
+// program, since without it the board would stay English.
+bool LanguageAvailable(int languageId, const std::filesystem::path& programFolder);
 
 // Fills every text from the language file of the id (beside the program); a
 // missing file or key gives the English default, a key present but empty
@@ -54,6 +67,16 @@ TFormFont FormFontFor(int languageId);
 // itself, then the installed families that stand in for it (DejaVu Sans for
 // Tahoma, Noto CJK for "MS UI Gothic" and "simsun").
 std::vector<std::u16string> FontFamiliesFor(std::u16string_view family);
+// The same for a form of the language: Chinese, Japanese and Korean texts
+// take the Noto CJK family of their own region first.
+std::vector<std::u16string> FontFamiliesFor(std::u16string_view family, int languageId);
+
+// Whether a language id reads right to left (Arabic of every region, Farsi).
+bool IsRightToLeftLanguage(int languageId);
+
+// The reading order of every window the program opens from now on, message
+// boxes and tool windows included: right to left for Arabic and Farsi.
+void ApplyReadingOrder(int languageId);
 
 // Gives the form the font (and, for Arabic and Farsi, the right-to-left
 // reading order) of LanguageID.

@@ -65,9 +65,14 @@ void TfrmCanvas::ChooseLanguage() {
 
 void TfrmCanvas::ApplyLanguage(int id) {
   // The forms are built in code, so there is no resource module to reload:
-  // the language file carries every text.
-  LoadLanguage(id);
+  // the language file beside the program carries every text.
+  LoadLanguage(id, FProgramFolder);
   platform::SetActiveCodePage(platform::CodePageForLanguage(LanguageID));
+  // Message boxes and the tool windows read in the language's order too, not
+  // only the forms that take the language font.
+  ApplyReadingOrder(LanguageID);
+  // A language menu offers only what a restart can show.
+  for (QAction* a : LanguageItems) a->setVisible(LanguageAvailable(a->data().toInt(), FProgramFolder));
 }
 
 void TfrmCanvas::mnuKORClick(QAction* item) {

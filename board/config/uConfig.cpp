@@ -616,7 +616,10 @@ void TfrmConfig::FormCreate() {
   gbLanguage->setTitle(QString::fromStdU16String(Lang(u"Menu", 817)));
   lblLanguage->setText(QString::fromStdU16String(Lang(u"Menu", 817)));
   lblLanguage2->setText(Config(318));
-  for (const TConfigLanguage& l : kConfigLanguages) cbLanguage->addItem(QString::fromUtf8(l.Caption), l.Id);
+  // Only the languages whose file lies beside the board: any other would
+  // leave the board English after the restart the note announces.
+  for (const TConfigLanguage& l : kConfigLanguages)
+    if (LanguageAvailable(l.Id, FBoard.ProgramDir)) cbLanguage->addItem(QString::fromUtf8(l.Caption), l.Id);
 
   const QImage about = platform::LoadPngResource(u"about");
   if (!about.isNull()) img1->setPixmap(QPixmap::fromImage(about));
@@ -723,7 +726,7 @@ void TfrmConfig::Fill(const TInfo& Info, int LanguageInUse) {
   chkShowImportMsg->setChecked(Info.ShowImportMsg);
   // A language without an entry (or the system's, followed) selects none:
   // the list then changes nothing unless the user picks a language.
-  cbLanguage->setCurrentIndex(ConfigLanguageIndex(LanguageInUse));
+  cbLanguage->setCurrentIndex(cbLanguage->findData(LanguageInUse));
   FLanguagePicked = false;
 
   edtServerIP->setText(Q(Info.ServerIP));
@@ -807,7 +810,7 @@ void TfrmConfig::Store(TInfo& Info) const {
     Info.ToolPos = 5;
   Info.ShowImportMsg = chkShowImportMsg->isChecked();
   if (FLanguagePicked && cbLanguage->currentIndex() >= 0)
-    Info.Language = kConfigLanguages[static_cast<std::size_t>(cbLanguage->currentIndex())].Id;
+    Info.Language = cbLanguage->currentData().toInt();
 
   Info.ServerIP = edtServerIP->text().toStdU16String();
   bool number = false;

@@ -63,7 +63,7 @@ void TfrmPlayerMain::btnConfigClick() {
   dlg.cbServerList->setCurrentIndex(serverIndex >= 0 && serverIndex < dlg.cbServerList->count() ? serverIndex
                                                                                                 : -1);
   // 5. The box shows the language in use, not one picked for the next start.
-  dlg.cbLanguage->setCurrentIndex(LanguageIndexOfId(LanguageID));
+  dlg.SelectLanguage(LanguageID);
   // 6.
   dlg.HideUpdateGroups();
   // 7. The dialog refuses to close with a jump text that is no time, so

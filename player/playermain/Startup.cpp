@@ -181,6 +181,8 @@ void TfrmPlayerMain::SelectLanguage() {
   // page of the language in use.
   platform::SetActiveCodePage(platform::CodePageForLanguage(LanguageID));
   ApplyLanguage(SupportedLanguageID(LanguageID));
+  // Message boxes and every other window read in the language's order too.
+  ApplyReadingOrder(LanguageID);
 }
 
 void TfrmPlayerMain::ApplyLanguage(int LCID) {

@@ -59,6 +59,10 @@ class ConfigDialogTest : public ::testing::Test {
       WriteFile(program / "Video Profiles" / name, "<profile/>");
     for (const char* name : {"Profile 32K Stereo.prx", "Profile 24K Mono.prx"})
       WriteFile(program / "Audio Profiles" / name, "<profile/>");
+    // Every language of the list has its file, so the list offers them all.
+    for (const char* code : {"ARA", "BGR", "CHS", "CHT", "CSY", "DAN", "DEU", "ESN", "FAR", "FIN", "FRA", "IND",
+                             "ITA", "JPN", "KOR", "LTH", "MNN", "NON", "PLK", "PTB", "ROM", "RUS", "SVE", "VIT"})
+      WriteFile(program / "Language" / (std::string(code) + ".lng"), "[Common]\r\n");
     docs = FreshDir("docs");
     contents = FreshDir("contents");
     info.DocFolder = docs.u16string();

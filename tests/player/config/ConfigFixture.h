@@ -42,6 +42,10 @@ inline std::string ConfigLanguageFile() {
 // file and the shipped list of shortcut keys.
 inline void MakeConfigProgramFolder(const std::filesystem::path& program) {
   WriteFile(program / "Language" / "Player" / "ENU.lng", ConfigLanguageFile());
+  // Every language of the box has its file, so the box offers them all.
+  for (const char* code : {"ARA", "BGR", "CHS", "CHT", "CSY", "DAN", "DEU", "ESN", "FAR", "FIN", "FRA", "IND",
+                           "ITA", "JPN", "KOR", "LTH", "MNN", "NON", "PLK", "PTB", "ROM", "RUS", "SVE", "VIT"})
+    WriteFile(program / "Language" / "Player" / (std::string(code) + ".lng"), ConfigLanguageFile());
   std::filesystem::copy_file(BinDir() / "InfoShortkey_ENU.txt", program / "InfoShortkey_ENU.txt",
                              std::filesystem::copy_options::overwrite_existing);
 }

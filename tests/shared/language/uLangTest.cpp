@@ -159,7 +159,7 @@ struct FontCase {
 
 TEST(FormFonts, EachLanguageHasItsFontAndReadingOrder) {
   const FontCase cases[] = {
-      {1025, u"Tahoma", 8, 1, true},          {1065, u"Tahoma", 8, 1, true},  {2049, u"Tahoma", 8, 1, false},
+      {1025, u"Tahoma", 8, 1, true},          {1065, u"Tahoma", 8, 1, true},  {2049, u"Tahoma", 8, 1, true},
       {1033, u"Tahoma", 8, 0, false},         {1042, u"Tahoma", 8, 0, false}, {18441, u"Tahoma", 8, 0, false},
       {1041, u"MS UI Gothic", 9, 128, false}, {2052, u"simsun", 9, 1, false}, {4100, u"simsun", 9, 1, false},
       {1031, u"Tahoma", 8, 1, false},         {1043, u"Tahoma", 8, 1, false},
@@ -201,7 +201,7 @@ TEST(FormFonts, FormsGetAnInstalledStandInAndTheReadingOrder) {
   EXPECT_EQ(farsi.layoutDirection(), Qt::RightToLeft);
 
   // Ids without a reading order of their own leave the form's as it is.
-  LanguageID = 2049;
+  LanguageID = 1031;
   QWidget mirrored;
   mirrored.setLayoutDirection(Qt::RightToLeft);
   SetFormFont(&mirrored);
