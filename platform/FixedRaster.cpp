@@ -1,6 +1,7 @@
 #include "platform/FixedRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <bit>
 #include <cmath>
@@ -30,6 +31,46 @@ inline std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 128;
   return (t + (t >> 8)) >> 8;
 }
+
+// Two channels of a premultiplied pixel (alpha and green, or red and blue,
+// each in its 16 bits) times keep in one multiplication: each stays within
+// its 16 bits, so this is Mul of every channel.
+inline std::uint32_t Mul2(std::uint32_t v, std::uint32_t keep) {
+  const std::uint32_t t = v * keep + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// The colour being filled at each coverage, made when first asked for: a
+// stroke's dabs and steps are many small fills of one colour.
+class TSourceTable {
+ public:
+  void Use(TColor32 premultiplied, std::uint32_t alpha) {
+    if (premultiplied == FColor && alpha == FAlpha) return;
+    FColor = premultiplied;
+    FAlpha = alpha;
+    FReady.fill(false);
+  }
+  // The pixel d with the colour at coverage c laid over it. No sum carries
+  // into its neighbour: a premultiplied channel is at most its alpha.
+  std::uint32_t Over(std::uint32_t d, std::uint32_t c) {
+    if (!FReady[c]) {
+      const std::uint32_t sa = Mul(FAlpha, c);
+      FAG[c] = (sa << 16) | Mul((FColor >> 8) & 0xFF, c);
+      FRB[c] = (Mul((FColor >> 16) & 0xFF, c) << 16) | Mul(FColor & 0xFF, c);
+      FReady[c] = true;
+    }
+    const std::uint32_t keep = 255 - (FAG[c] >> 16);
+    return ((FAG[c] + Mul2((d >> 8) & 0x00FF00FFu, keep)) << 8) | (FRB[c] + Mul2(d & 0x00FF00FFu, keep));
+  }
+
+ private:
+  TColor32 FColor = 0;
+  std::uint32_t FAlpha = 256;  // no alpha: nothing made yet
+  std::array<bool, 256> FReady{};
+  std::array<std::uint32_t, 256> FAG{}, FRB{};
+};
+
+thread_local TSourceTable gSource;
 
 }  // namespace
 
@@ -123,8 +164,11 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
     // Positions in pixels, worked out from the edge and the row alone.
     const double xa = (X0 + (ya - Y0) * dxdy) / kOne, xb = (X0 + (yb - Y0) * dxdy) / kOne;
     const double lo = std::min(xa, xb), hi = std::max(xa, xb);
-    const int ia = static_cast<int>(std::floor(lo));
-    int ib = static_cast<int>(std::ceil(hi));
+    // Floor and ceiling by truncation: the positions lie well within int.
+    int ia = static_cast<int>(lo);
+    if (lo < ia) --ia;
+    int ib = static_cast<int>(hi);
+    if (hi > ib) ++ib;
     if (ib <= ia) ib = ia + 1;
     const double span = hi - lo;
     const bool oneCell = ib == ia + 1;
@@ -195,7 +239,6 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
   FRowMax[static_cast<std::size_t>(row)] = -1;
   std::int32_t* cells = FCells.data() + static_cast<std::size_t>(row) * FWidth;
   std::uint64_t* mask = FMask.data() + static_cast<std::size_t>(row) * FWords;
-  const std::uint32_t pr = (premultiplied >> 16) & 0xFF, pg = (premultiplied >> 8) & 0xFF, pb = premultiplied & 0xFF;
   std::uint32_t* px = line + FBox.Left;
 
   // The clip's rectangles on this row, as column ranges of the box.
@@ -224,19 +267,7 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
       std::fill(px + from, px + to, premultiplied);
       return;
     }
-    const std::uint32_t sa = Mul(alpha, c), keep = 255 - sa;
-    // Two channels a multiplication: each stays within its 16 bits, so this
-    // is Mul of every channel, and no sum carries into its neighbour (a
-    // premultiplied channel is at most its alpha).
-    const std::uint32_t srcAG = (sa << 16) | Mul(pg, c), srcRB = (Mul(pr, c) << 16) | Mul(pb, c);
-    const auto mul2 = [keep](std::uint32_t v) {
-      const std::uint32_t t = v * keep + 0x00800080u;
-      return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    };
-    for (int x = from; x < to; ++x) {
-      const std::uint32_t d = px[x];
-      px[x] = ((srcAG + mul2((d >> 8) & 0x00FF00FFu)) << 8) | (srcRB + mul2(d & 0x00FF00FFu));
-    }
+    for (int x = from; x < to; ++x) px[x] = gSource.Over(px[x], c);
   };
   const auto span = [&](int from, int to, std::uint32_t c) {
     if (c == 0) return;
@@ -249,6 +280,22 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
   };
 
   std::int32_t sum = 0;
+  if (clip.empty() && mx - mn < 64) {
+    // A short row (a dab, a pen step) is walked cell by cell: the same
+    // coverage for every pixel as the touched cells and the gaps between
+    // them give below, with less work than finding each touched cell.
+    if (FMasked)
+      for (int w = mn / 64; w <= mx / 64; ++w) mask[w] = 0;
+    for (int i = mn; i <= mx; ++i) {
+      sum += cells[i];
+      cells[i] = 0;
+      const std::uint32_t c = coverage(sum);
+      if (c == 0) continue;
+      px[i] = c == 255 && alpha == 255 ? premultiplied : gSource.Over(px[i], c);
+    }
+    if (sum != 0) span(mx + 1, FWidth, coverage(sum));
+    return;
+  }
   int next = mn;
   for (int w = mn / 64; w <= mx / 64; ++w) {
     while (mask[w]) {
@@ -285,6 +332,7 @@ bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixel
     FRowMin.resize(static_cast<std::size_t>(height), INT_MAX);
     FRowMax.resize(static_cast<std::size_t>(height), -1);
   }
+  FMasked = !clip.empty() || width > 64;
   FWords = static_cast<int>((width + 63) / 64);
   const std::size_t words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(height);
   if (FMask.size() < words) FMask.resize(words, 0);
@@ -293,6 +341,7 @@ bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixel
   const std::uint32_t a = (argb >> 24) & 0xFF;
   const TColor32 premultiplied =
       (a << 24) | (Mul((argb >> 16) & 0xFF, a) << 16) | (Mul((argb >> 8) & 0xFF, a) << 8) | Mul(argb & 0xFF, a);
+  gSource.Use(premultiplied, a);
   std::size_t band = 0;
   for (int row = 0; row < height; ++row)
     BlendRow(row, bits + (static_cast<std::ptrdiff_t>(box.Top) + row) * stride, premultiplied, a, clip, band);

@@ -75,6 +75,7 @@ class TFixedRaster {
  private:
   void AddEdge(const TFixedEdge& e);
   void Touch(int row, int cell) {
+    if (!FMasked) return;
     FMask[static_cast<std::size_t>(row) * FWords + static_cast<std::size_t>(cell >> 6)] |= std::uint64_t{1}
                                                                                          << (cell & 63);
   }
@@ -87,6 +88,9 @@ class TFixedRaster {
   std::vector<int> FRowMin, FRowMax;  // touched cells of each row, max < min when none
   int FWords = 0;                     // mask words a row
   std::vector<std::uint64_t> FMask;   // per row one bit for each cell that got a value
+  // Whether the mask is kept: a box of one mask word's width without a clip
+  // is blended by walking its rows cell by cell.
+  bool FMasked = true;
 };
 
 }  // namespace veltra::platform

@@ -940,6 +940,14 @@ struct TGPGraphics::Impl {
       if (!AppendPolygonEdges(xy, edges)) return false;
     }
     const TPixelBox limit{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
+    static thread_local TFixedRaster raster;
+    if (!recording && !(clip && clip->rectCount() > 1)) {
+      // The raster cuts the edges' own box to the limit, and refuses a box
+      // too large for it, as below: no need to measure the edges twice.
+      if (!bitmap->FImage.isDetached()) bitmap->EndPainting();
+      auto* bits = reinterpret_cast<std::uint32_t*>(bitmap->FImage.bits());
+      return raster.Fill(edges, color, limit, bits, bitmap->FImage.bytesPerLine() / 4);
+    }
     const TPixelBox box = EdgeBounds(edges).Intersected(limit);
     if (box.Empty()) return true;
     static thread_local std::vector<TPixelBox> rects;
@@ -966,7 +974,6 @@ struct TGPGraphics::Impl {
     }
     if ((box.Right - box.Left) * static_cast<std::int64_t>(box.Bottom - box.Top) > TFixedRaster::kMaxCells)
       return false;
-    static thread_local TFixedRaster raster;
     // Writing the pixels may not give the image new memory under a painter still at work on it.
     if (!bitmap->FImage.isDetached()) bitmap->EndPainting();
     auto* bits = reinterpret_cast<std::uint32_t*>(bitmap->FImage.bits());
