@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <mutex>
@@ -184,10 +185,28 @@ struct PackEntry {
   std::string name;
   std::uint64_t size = 0;
   time_t mtime = 0;
+  // Taken from the previous archive (its member `previous`) rather than
+  // read from the folder.
+  bool copied = false;
+  zip_uint64_t previous = 0;
+};
+
+// The archive a pack replaces, open for reading while the new one is
+// written: its members by name, with what libzip declares of them.
+struct PreviousArchive {
+  ZipHandle za;
+  std::map<std::string, zip_stat_t> members;
+  std::optional<zip_stat_t> Find(const std::string& name) const {
+    const auto found = members.find(name);
+    if (found == members.end()) return std::nullopt;
+    return found->second;
+  }
 };
 
 struct PackJob {
   int dirFd = -1;
+  int level = 9;
+  PreviousArchive* previous = nullptr;
   ProgressReporter* progress = nullptr;
   std::string failure;  // the first failure of a source, in our words
   std::exception_ptr thrown;
@@ -258,8 +277,11 @@ class ParallelDeflate {
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
   // Reads the member; its slot, or nothing (with job.failure set) when it
-  // cannot be read as listed.
-  std::optional<std::size_t> Add(const PackEntry& entry) {
+  // cannot be read as listed. A member whose bytes equal those of the
+  // previous archive's member of its name is not compressed: `same` is set
+  // and the entry is to be copied from there.
+  std::optional<std::size_t> Add(const PackEntry& entry, bool& same) {
+    same = false;
     std::vector<std::uint8_t> bytes(entry.size);
     UniqueFd fd(openat(job_.dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) return Fail("Cannot read " + Quoted(entry.name) + ": " + SystemText(errno));
@@ -274,6 +296,10 @@ class ParallelDeflate {
       if (n == 0) return Fail(Quoted(entry.name) + " changed while the archive was written");
       got += static_cast<std::uint64_t>(n);
     }
+    if (job_.previous && SameAsPrevious(entry, bytes)) {
+      same = true;
+      return std::size_t{0};
+    }
     auto m = std::make_unique<Member>();
     m->entry = &entry;
     m->input = std::move(bytes);
@@ -287,6 +313,35 @@ class ParallelDeflate {
   }
 
   int Level() const { return level_; }
+
+  // Whether the previous archive's member of the name holds exactly these
+  // bytes: its declared size and CRC first, then its data inflated and
+  // compared, so that a change that keeps size and CRC is still seen.
+  bool SameAsPrevious(const PackEntry& entry, const std::vector<std::uint8_t>& bytes) {
+    const std::optional<zip_stat_t> old = job_.previous->Find(entry.name);
+    if (!old || old->size != bytes.size() || !(old->valid & ZIP_STAT_CRC) || !(old->valid & ZIP_STAT_COMP_METHOD))
+      return false;
+    if (old->comp_method != ZIP_CM_DEFLATE) return false;
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk)
+      crc = crc32(crc, bytes.data() + at, static_cast<uInt>(std::min(kChunk, bytes.size() - at)));
+    if (crc != old->crc) return false;
+    std::unique_ptr<zip_file_t, void (*)(zip_file_t*)> file(zip_fopen_index(job_.previous->za.get(), old->index, 0),
+                                                            [](zip_file_t* f) { zip_fclose(f); });
+    if (!file) return false;
+    std::vector<std::uint8_t> chunk(kChunk);
+    std::uint64_t at = 0;
+    while (true) {
+      const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
+      if (n < 0) return false;
+      if (n == 0) break;
+      if (at + static_cast<std::uint64_t>(n) > bytes.size() ||
+          std::memcmp(chunk.data(), bytes.data() + at, static_cast<std::size_t>(n)) != 0)
+        return false;
+      at += static_cast<std::uint64_t>(n);
+    }
+    return at == bytes.size();
+  }
 
   // Starts the workers on everything added.
   void Start() {
@@ -390,6 +445,10 @@ class ParallelDeflate {
   std::string error_;  // the first failure of a worker; guarded by mutex_
 };
 
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
 // A member's data read from its file when libzip writes the archive. Owned by
 // PackFolder, which outlives the archive handle; libzip only borrows it.
 class FileSource {
@@ -424,6 +483,9 @@ class FileSource {
         return Read(static_cast<std::uint8_t*>(data), length);
       case ZIP_SOURCE_CLOSE:
         fd_.Reset();
+        // A copied member counts as its uncompressed bytes, like the others.
+        if (copy_ && opened_) job_.progress->Add(static_cast<std::int64_t>(entry_.size));
+        copy_.reset();
         if (opened_) job_.progress->FinishMember();
         if (parallel_ && deflated_) parallel_->Release(slot_);
         opened_ = false;
@@ -435,7 +497,15 @@ class FileSource {
         st->size = entry_.size;
         st->mtime = entry_.mtime;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        if (parallel_) {
+        if (entry_.copied) {
+          // The previous archive's data as it stands: libzip writes it
+          // without looking into it.
+          const zip_stat_t old = *job_.previous->Find(entry_.name);
+          st->comp_size = old.comp_size;
+          st->comp_method = old.comp_method;
+          st->crc = old.crc;
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        } else if (parallel_) {
           // Already deflated: libzip writes these bytes as they are.
           if (!deflated_ && !(deflated_ = parallel_->Wait(slot_))) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
           st->comp_size = deflated_->data.size();
@@ -448,10 +518,11 @@ class FileSource {
       case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
         auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error_);
         if (!attributes) return -1;
-        if (parallel_) {
+        if (parallel_ || (entry_.copied && job_.previous->Find(entry_.name)->comp_method == ZIP_CM_DEFLATE)) {
           // What libzip marks for a deflated member of the level it was
-          // written at (bits 1 and 2: maximum, normal, fast).
-          const int level = parallel_->Level();
+          // written at (bits 1 and 2: maximum, normal, fast); a copied
+          // member was written by a pack at the same level.
+          const int level = job_.level;
           attributes->general_purpose_bit_flags = level >= 8 ? 2 : level <= 2 ? 4 : 0;
           attributes->general_purpose_bit_mask = 6;
           attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
@@ -474,6 +545,16 @@ class FileSource {
 
   zip_int64_t Open() {
     done_ = 0;
+    if (entry_.copied) {
+      copy_.reset(zip_fopen_index(job_.previous->za.get(), entry_.previous, ZIP_FL_COMPRESSED));
+      if (!copy_)
+        return Fail("Cannot read " + Quoted(entry_.name) + " of the previous archive: " +
+                        zip_strerror(job_.previous->za.get()),
+                    ZIP_ER_READ, 0);
+      opened_ = true;
+      job_.progress->StartMember(entry_.name);
+      return 0;
+    }
     if (parallel_) {
       // The file was read before it was compressed; it must still be there
       // as listed, as a member read now would be.
@@ -500,6 +581,14 @@ class FileSource {
   }
 
   zip_int64_t Read(std::uint8_t* data, zip_uint64_t length) {
+    if (entry_.copied) {
+      const zip_int64_t n = zip_fread(copy_.get(), data, length);
+      if (n < 0)
+        return Fail("Cannot read " + Quoted(entry_.name) + " of the previous archive: " +
+                        zip_file_strerror(copy_.get()),
+                    ZIP_ER_READ, 0);
+      return n;
+    }
     if (parallel_) {
       const std::uint64_t n = std::min<std::uint64_t>(length, deflated_->data.size() - done_);
       std::memcpy(data, deflated_->data.data() + done_, n);
@@ -539,6 +628,7 @@ class FileSource {
   const Deflated* deflated_ = nullptr;
   zip_error_t error_;
   UniqueFd fd_;
+  std::unique_ptr<zip_file_t, ZipFileCloser> copy_;
   std::uint64_t done_ = 0;
   bool opened_ = false;
 };
@@ -585,9 +675,10 @@ TZipResult ListFolder(int dirFd, const fs::path& folder, const fs::path& archive
 
 // Writes the entries into a new archive at `path` (an existing file there is
 // replaced by libzip's own rename when the archive is complete).
-TZipResult WriteArchive(const std::string& path, const std::vector<PackEntry>& entries,
-                        const TZipAddOptions& options, PackJob& job) {
+TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries, const TZipAddOptions& options,
+                        PackJob& job, std::vector<std::string>& copied) {
   const int level = std::clamp(options.AddCompLevel, 1, 9);
+  job.level = level;
   ParallelDeflate parallel(job, level);
   std::vector<std::unique_ptr<FileSource>> sources;
   int code = 0;
@@ -602,9 +693,16 @@ TZipResult WriteArchive(const std::string& path, const std::vector<PackEntry>& e
     if (!HasSuffix(entry.name, options.AddStoreSuffixes)) toDeflate += entry.size;
   if (toDeflate <= kMaxParallelBytes) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].size == 0 || HasSuffix(entries[i].name, options.AddStoreSuffixes)) continue;
-      slotOf[i] = parallel.Add(entries[i]);
+      if (entries[i].copied || entries[i].size == 0 || HasSuffix(entries[i].name, options.AddStoreSuffixes))
+        continue;
+      bool same = false;
+      slotOf[i] = parallel.Add(entries[i], same);
       if (!slotOf[i]) return Failure("Cannot write archive: " + job.failure);
+      if (same) {
+        slotOf[i].reset();
+        entries[i].copied = true;
+        entries[i].previous = job.previous->Find(entries[i].name)->index;
+      }
     }
     parallel.Start();
   }
@@ -620,6 +718,16 @@ TZipResult WriteArchive(const std::string& path, const std::vector<PackEntry>& e
       return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
     }
     const auto at = static_cast<zip_uint64_t>(index);
+    if (entry.copied) {
+      copied.push_back(entry.name);
+      // A deflated member keeps libzip's default, which takes the source's
+      // deflated bytes as they are; a stored one is stored again.
+      const bool wasStored = job.previous->Find(entry.name)->comp_method == ZIP_CM_STORE;
+      if ((wasStored && zip_set_file_compression(za.get(), at, ZIP_CM_STORE, 0) != 0) ||
+          zip_file_set_external_attributes(za.get(), at, 0, ZIP_OPSYS_UNIX, kMemberAttributes) != 0)
+        return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+      continue;
+    }
     const bool stored = HasSuffix(entry.name, options.AddStoreSuffixes);
     // A member deflated already keeps libzip's default, which takes the
     // source's own deflated bytes.
@@ -651,6 +759,56 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   if (!dirFd) return Failure("Cannot open folder " + Quoted(folder.string()) + ": " + SystemText(errno));
   std::vector<PackEntry> entries;
   if (TZipResult listed = ListFolder(dirFd.Get(), folder, archive, entries); !listed.Ok()) return listed;
+
+  // The archive being replaced, when its members may be taken over: only
+  // while it is still the file that was stamped.
+  std::optional<PreviousArchive> previous;
+  if (!options.PreviousArchive.empty() && options.PreviousStamp) {
+    const int fd = open(options.PreviousArchive.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool same = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      TFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                 static_cast<std::uint64_t>(st.st_size),
+                                 st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                                 st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec} == *options.PreviousStamp;
+    int code = 0;
+    // libzip owns the descriptor once it has opened the archive on it.
+    zip_t* za = same ? zip_fdopen(fd, 0, &code) : nullptr;
+    if (!za && fd >= 0) close(fd);
+    if (za) {
+      previous.emplace();
+      previous->za.reset(za);
+      const zip_int64_t count = zip_get_num_entries(za, 0);
+      for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t member;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &member) != 0 || !(member.valid & ZIP_STAT_NAME) ||
+            !IsPlainMemberName(member.name) || (member.valid & ZIP_STAT_ENCRYPTION_METHOD &&
+                                                member.encryption_method != ZIP_EM_NONE))
+          continue;
+        previous->members.emplace(member.name, member);
+      }
+    }
+    if (!previous && !options.CopyFromPrevious.empty())
+      return Failure("The archive " + Quoted(options.PreviousArchive.string()) + " changed since it was written",
+                     TZipFault::PreviousChanged);
+  }
+  for (const std::string& name : options.CopyFromPrevious) {
+    if (std::any_of(entries.begin(), entries.end(), [&](const PackEntry& e) { return e.name == name; })) continue;
+    const std::optional<zip_stat_t> old = previous->Find(name);
+    if (!old || !(old->valid & ZIP_STAT_SIZE) || !(old->valid & ZIP_STAT_CRC) || !(old->valid & ZIP_STAT_COMP_SIZE) ||
+        !(old->valid & ZIP_STAT_COMP_METHOD) ||
+        (old->comp_method != ZIP_CM_STORE && old->comp_method != ZIP_CM_DEFLATE))
+      return Failure("The archive " + Quoted(options.PreviousArchive.string()) + " has no member " + Quoted(name),
+                     TZipFault::PreviousChanged);
+    PackEntry copied;
+    copied.name = name;
+    copied.size = old->size;
+    copied.mtime = (old->valid & ZIP_STAT_MTIME) ? old->mtime : 0;
+    copied.copied = true;
+    copied.previous = old->index;
+    entries.push_back(std::move(copied));
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   if (entries.empty()) return Failure("Nothing to pack in " + Quoted(folder.string()));
 
   TReplacementFile replacement;
@@ -667,11 +825,17 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   PackJob job;
   job.dirFd = dirFd.Get();
   job.progress = &progress;
-  if (TZipResult written = WriteArchive(temp, entries, options, job); !written.Ok()) return written;
+  job.previous = previous ? &*previous : nullptr;
+  std::vector<std::string> copied;
+  if (TZipResult written = WriteArchive(temp, entries, options, job, copied); !written.Ok()) return written;
 
   struct stat old {};
   const mode_t mode = stat(archive.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
   if (std::string failed = replacement.Replace(mode); !failed.empty()) return Failure(std::move(failed));
+  if (options.Report) {
+    options.Report->Written = StampOf(archive);
+    options.Report->CopiedMembers = std::move(copied);
+  }
   return {};
 }
 
@@ -725,6 +889,14 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::optional<TFileStamp> StampOf(const fs::path& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return TFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                    st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
 
 bool IsPlainMemberName(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..") return false;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +43,24 @@ using TZipProgressEvent = std::function<void(const TZipProgress&)>;
 // of its language table: an archive beyond the unpack budget, one that holds
 // too many members, one that needs more disk space than is free and an
 // extraction the user cancelled each have their own.
-enum class TZipFault { None, Failed, OverBudget, TooManyMembers, NoDiskSpace, Cancelled };
+// PreviousChanged: a pack that was to take members from the archive it
+// replaces found that file changed since it was stamped; nothing was written.
+enum class TZipFault { None, Failed, OverBudget, TooManyMembers, NoDiskSpace, Cancelled, PreviousChanged };
+
+// What tells a file as it was when it was stamped from the same file written
+// again or replaced since (by a copy, another program, a later save): its
+// place on the disk, its size and both its times to the nanosecond.
+struct TFileStamp {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  std::int64_t ChangedNs = 0;
+  friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
+// The stamp of the regular file at `file` (a link is followed); nothing when
+// there is none.
+[[nodiscard]] std::optional<TFileStamp> StampOf(const std::filesystem::path& file);
 
 // A failure carries an English description for the log and the detail of a
 // message; the user-facing message comes from the language table.
@@ -85,6 +103,26 @@ struct TZipAddOptions {
   // is written (see SaveJournal.h), so that what a process killed midway
   // leaves beside the archive is removed at the program's next start.
   std::filesystem::path SaveJournal;
+  // The archive this pack replaces, as a pack of ours wrote it (its stamp
+  // then): while the file there still has that stamp, a member of the folder
+  // whose bytes equal the previous archive's member of the same name is
+  // copied from there as it stands instead of being compressed again, and
+  // the members named in CopyFromPrevious, which the folder does not hold,
+  // are taken from it. When the file has another stamp, or lacks one of
+  // CopyFromPrevious, the pack writes nothing and fails with
+  // TZipFault::PreviousChanged (without CopyFromPrevious it compresses
+  // everything instead).
+  std::filesystem::path PreviousArchive;
+  std::optional<TFileStamp> PreviousStamp;
+  std::vector<std::string> CopyFromPrevious;
+  // When set, a pack that succeeds tells here the stamp of the archive just
+  // written, once it is in place, and the members it took over from the
+  // previous archive.
+  struct TReport {
+    std::optional<TFileStamp> Written;
+    std::vector<std::string> CopiedMembers;
+  };
+  TReport* Report = nullptr;
 };
 
 // The unpack budget: what opening one archive may cost, the same in the board

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,6 +138,35 @@ void WriteWholeFile(const std::filesystem::path& file, std::span<const uint8_t> 
 [[nodiscard]] std::vector<std::u16string> WritePageImages(const std::filesystem::path& workFolder,
                                                           const std::filesystem::path& folder,
                                                           const std::vector<std::u16string>& notes);
+
+// What a save remembers of the page pictures it wrote, so that the next
+// save of the same file can take a picture unchanged since from the archive
+// as it stands instead of encoding it again.
+struct TSavedPages {
+  // Per page file of the work folder: its stamp when it was encoded and the
+  // member it became.
+  std::map<std::u16string, std::pair<platform::TFileStamp, std::u16string>> Pages;
+};
+
+struct TPageImagesWritten {
+  std::vector<std::u16string> Saved;   // the page list as saved
+  std::vector<std::u16string> Reused;  // members not written: to be taken from the previous archive
+  TSavedPages Pages;                   // what the next save of this archive may take over
+};
+
+// WritePageImages with the pictures encoded on every core. A page whose file
+// still has the stamp `previous` recorded for it is not encoded: its member
+// is listed in Reused. `progress` runs on the calling thread while the
+// pictures are encoded, with the pages done and to do.
+[[nodiscard]] TPageImagesWritten WritePageImages(const std::filesystem::path& workFolder,
+                                                 const std::filesystem::path& folder,
+                                                 const std::vector<std::u16string>& notes,
+                                                 const TSavedPages* previous,
+                                                 const std::function<void(int done, int total)>& progress = {});
+
+// The members the board's last project save took over from the file it
+// replaced as they stood there, instead of writing and packing them again.
+[[nodiscard]] const std::vector<std::string>& MembersKeptByLastSave();
 
 // Copies `source` into `folder` under `name`. Nothing is copied (false) when
 // the name is not a plain file name, the source is missing, or `folder`

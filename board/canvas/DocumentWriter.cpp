@@ -18,6 +18,11 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <span>
 #include <unordered_map>
 
 #include "board/canvas/PageNames.h"
@@ -40,72 +45,95 @@ QString Indexed(const char* name, int slot) { return QLatin1String(name) + QStri
 
 // ---------------------------------------------------------------- record files
 
-template <typename Store, typename List, typename ToRecord>
-void WriteRecords(const fs::path& file, const List& list, ToRecord toRecord) {
+template <typename Store, typename Record>
+void WriteStore(const fs::path& file, std::span<const Record> records) {
   Store store;
-  for (const auto& item : list) store.SaveRec(toRecord(*item));
+  for (const Record& r : records) store.SaveRec(r);
   store.SaveRecToFile(file);
 }
 
-void WriteMasters(const fs::path& folder, int slot, const TObjectList<TEventMaster>& masters,
-                  const TTwinStamp& stamp, int codePage) {
-  std::vector<TEMInfo> records;
-  records.reserve(masters.size());
-  TEMStorage store;
-  for (const auto& EM : masters) {
-    records.push_back(ToInfo(*EM, codePage));
-    store.SaveRec(records.back());
+template <typename Record, typename List, typename ToRecord>
+std::vector<Record> Records(const List& list, ToRecord toRecord) {
+  std::vector<Record> out;
+  out.reserve(list.size());
+  for (const auto& item : list) out.push_back(toRecord(*item));
+  return out;
+}
+
+// A twin of the records, its children made on every core.
+template <typename Record, typename Child>
+void WriteTwin(const fs::path& file, TTwinWriter& twin, const QString& child, std::span<const Record> records,
+               Child writeChild) {
+  twin.AppendChildren(TwinChildren(child, records, writeChild));
+  twin.Save(file);
+}
+
+void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinStamp& stamp, int codePage) {
+  CompleteEmptyRectangles(doc.Details[slot], doc.FreePens[slot]);
+  // The records of every family first; each file and twin is then written
+  // from them on a core of its own.
+  const std::vector<TEMInfo> masters =
+      Records<TEMInfo>(doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
+  std::vector<TFreePenInfo> points;
+  {
+    const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(doc.FreePens[slot]);
+    points.reserve(stored.size());
+    for (const TFreePenPoints& p : stored) points.push_back(ToInfo(p));
   }
-  store.SaveRecToFile(folder / SlotFileName(TSlotFamily::EM, slot, u".dat"));
+  const std::vector<TEDInfo> details =
+      Records<TEDInfo>(doc.Details[slot], [](const TEventDetail& D) { return ToInfo(D); });
+  const std::vector<TModifyEventInfo> modifies =
+      Records<TModifyEventInfo>(doc.Modifies[slot], [](const TModifyEvent& M) { return ToInfo(M); });
+  const std::vector<TErasePointsInfo> erases =
+      Records<TErasePointsInfo>(doc.ErasePoints[slot], [](const TErasePoints& E) { return ToInfo(E); });
+  const std::vector<TEDSubInfo> subs =
+      Records<TEDSubInfo>(doc.DetailSubs[slot], [](const TEventDetailSub& S) { return ToInfo(S); });
+  const std::vector<TGroupInfo> groups = GroupRecords(doc.Masters[slot]);
 
-  TTwinWriter twin(Indexed("EventMaster_", slot), Indexed("EMInfo_", slot));
-  twin.RootAttribute(QStringLiteral("ClassName"), Q(stamp.ClassName));
-  twin.RootAttribute(QStringLiteral("makedate"), Q(stamp.MakeDate));
-  for (const TEMInfo& r : records) twin.Master(r, codePage);
-  twin.Save(folder / SlotFileName(TSlotFamily::EM, slot, u".xml"));
-}
-
-void WriteGroups(const fs::path& folder, int slot, const TObjectList<TEventMaster>& masters) {
-  const std::vector<TGroupInfo> records = GroupRecords(masters);
-  if (records.empty()) return;
-  TGroupStorage store;
-  for (const TGroupInfo& r : records) store.SaveRec(r);
-  store.SaveRecToFile(folder / fs::path(GroupFileName(slot)));
-}
-
-void WriteFreePens(const fs::path& folder, int slot, const TObjectList<TFreePenPoints>& points) {
-  const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
-  TFreePenStorage store;
-  for (const TFreePenPoints& p : stored) store.SaveRec(ToInfo(p));
-  store.SaveRecToFile(folder / SlotFileName(TSlotFamily::FreePts, slot, u".dat"));
-
-  TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
-  for (const TFreePenPoints& p : stored) twin.FreePen(ToInfo(p));
-  twin.Save(folder / SlotFileName(TSlotFamily::FreePts, slot, u".xml"));
-}
-
-void WriteDetails(const fs::path& folder, int slot, const TObjectList<TEventDetail>& details) {
-  WriteRecords<TEDStorage>(folder / SlotFileName(TSlotFamily::ED, slot, u".dat"), details,
-                           [](const TEventDetail& D) { return ToInfo(D); });
-  TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("EDInfo_", slot));
-  for (const auto& D : details) twin.Detail(ToInfo(*D));
-  twin.Save(folder / SlotFileName(TSlotFamily::ED, slot, u".xml"));
-}
-
-void WriteDetailSubs(const fs::path& folder, int slot, const TObjectList<TEventDetailSub>& subs) {
-  WriteRecords<TEDSubStorage>(folder / SlotFileName(TSlotFamily::EDSub, slot, u".dat"), subs,
-                              [](const TEventDetailSub& S) { return ToInfo(S); });
-  TTwinWriter twin(Indexed("EventDetailSub_", slot), Indexed("EDSubInfo_", slot));
-  for (const auto& S : subs) {
-    twin.BeginChild();
-    twin.Attr("EventID", TwinNumber(S->EventID));
-    twin.Attr("EraseID", TwinNumber(S->EraseID));
-    twin.Rect("BoundRF", S->BoundRF);
-    twin.Attr("Angle", TwinNumber(S->Angle));
-    twin.Attr("Size", TwinNumber(S->Size));
-    twin.EndChild();
-  }
-  twin.Save(folder / SlotFileName(TSlotFamily::EDSub, slot, u".xml"));
+  const auto name = [&](TSlotFamily family, std::u16string_view extension) {
+    return folder / SlotFileName(family, slot, extension);
+  };
+  const std::function<void()> jobs[] = {
+      [&] {
+        TTwinWriter twin(Indexed("EventMaster_", slot), Indexed("EMInfo_", slot));
+        twin.RootAttribute(QStringLiteral("ClassName"), Q(stamp.ClassName));
+        twin.RootAttribute(QStringLiteral("makedate"), Q(stamp.MakeDate));
+        WriteTwin(name(TSlotFamily::EM, u".xml"), twin, Indexed("EMInfo_", slot), std::span<const std::decay_t<decltype(masters)>::value_type>(masters),
+                  [codePage](TTwinWriter& w, const TEMInfo& r) { w.Master(r, codePage); });
+      },
+      [&] {
+        TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
+        WriteTwin(name(TSlotFamily::FreePts, u".xml"), twin, Indexed("FreePenInfo_", slot), std::span<const std::decay_t<decltype(points)>::value_type>(points),
+                  [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); });
+      },
+      [&] {
+        TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("EDInfo_", slot));
+        WriteTwin(name(TSlotFamily::ED, u".xml"), twin, Indexed("EDInfo_", slot), std::span<const std::decay_t<decltype(details)>::value_type>(details),
+                  [](TTwinWriter& w, const TEDInfo& r) { w.Detail(r); });
+      },
+      [&] {
+        TTwinWriter twin(Indexed("EventDetailSub_", slot), Indexed("EDSubInfo_", slot));
+        WriteTwin(name(TSlotFamily::EDSub, u".xml"), twin, Indexed("EDSubInfo_", slot), std::span<const std::decay_t<decltype(subs)>::value_type>(subs),
+                  [](TTwinWriter& w, const TEDSubInfo& r) {
+                    w.BeginChild();
+                    w.AttrInt("EventID", r.EventID);
+                    w.AttrInt("EraseID", r.EraseID);
+                    w.Rect("BoundRF", r.BoundRF);
+                    w.AttrFloat("Angle", static_cast<double>(r.Angle));
+                    w.AttrInt("Size", static_cast<long long>(r.Size));
+                    w.EndChild();
+                  });
+      },
+      [&] {
+        WriteStore<TEMStorage>(name(TSlotFamily::EM, u".dat"), std::span<const std::decay_t<decltype(masters)>::value_type>(masters));
+        WriteStore<TFreePenStorage>(name(TSlotFamily::FreePts, u".dat"), std::span<const std::decay_t<decltype(points)>::value_type>(points));
+        WriteStore<TEDStorage>(name(TSlotFamily::ED, u".dat"), std::span<const std::decay_t<decltype(details)>::value_type>(details));
+        WriteStore<TModifyEventStorage>(name(TSlotFamily::ModifyEvent, u".dat"), std::span<const std::decay_t<decltype(modifies)>::value_type>(modifies));
+        WriteStore<TErasePointsStorage>(name(TSlotFamily::ErasePts, u".dat"), std::span<const std::decay_t<decltype(erases)>::value_type>(erases));
+        WriteStore<TEDSubStorage>(name(TSlotFamily::EDSub, u".dat"), std::span<const std::decay_t<decltype(subs)>::value_type>(subs));
+        if (!groups.empty()) WriteStore<TGroupStorage>(folder / fs::path(GroupFileName(slot)), std::span<const std::decay_t<decltype(groups)>::value_type>(groups));
+      }};
+  detail::RunInParallel(std::size(jobs), [&](std::size_t i) { jobs[i](); });
 }
 
 bool IsJpegName(const fs::path& name) {
@@ -246,19 +274,8 @@ void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectLi
 }
 
 void WriteSlotFiles(const fs::path& folder, TDocumentView doc, const TTwinStamp& stamp, int codePage) {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (doc.Masters[slot].empty()) continue;
-    CompleteEmptyRectangles(doc.Details[slot], doc.FreePens[slot]);
-    WriteMasters(folder, slot, doc.Masters[slot], stamp, codePage);
-    WriteGroups(folder, slot, doc.Masters[slot]);
-    WriteFreePens(folder, slot, doc.FreePens[slot]);
-    WriteDetails(folder, slot, doc.Details[slot]);
-    WriteRecords<TModifyEventStorage>(folder / SlotFileName(TSlotFamily::ModifyEvent, slot, u".dat"),
-                                      doc.Modifies[slot], [](const TModifyEvent& M) { return ToInfo(M); });
-    WriteRecords<TErasePointsStorage>(folder / SlotFileName(TSlotFamily::ErasePts, slot, u".dat"),
-                                      doc.ErasePoints[slot], [](const TErasePoints& E) { return ToInfo(E); });
-    WriteDetailSubs(folder, slot, doc.DetailSubs[slot]);
-  }
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (!doc.Masters[slot].empty()) WriteSlot(folder, slot, doc, stamp, codePage);
 }
 
 std::string EncodeTextList(const std::vector<std::u16string>& list, int codePage) {
@@ -312,8 +329,22 @@ void WriteWholeFile(const fs::path& file, std::span<const uint8_t> bytes) {
 
 std::vector<std::u16string> WritePageImages(const fs::path& workFolder, const fs::path& folder,
                                             const std::vector<std::u16string>& notes) {
-  std::vector<std::u16string> saved;
-  saved.reserve(notes.size());
+  return WritePageImages(workFolder, folder, notes, nullptr).Saved;
+}
+
+TPageImagesWritten WritePageImages(const fs::path& workFolder, const fs::path& folder,
+                                   const std::vector<std::u16string>& notes, const TSavedPages* previous,
+                                   const std::function<void(int done, int total)>& progress) {
+  TPageImagesWritten out;
+  out.Saved.reserve(notes.size());
+  // What each page needs, decided in page order; the pictures are then
+  // encoded on every core.
+  struct TJob {
+    fs::path Source;
+    fs::path Target;
+  };
+  std::vector<TJob> jobs;
+  std::set<std::u16string> planned;
   for (const std::u16string& entry : notes) {
     if (!IsPlainFileName(entry)) throw std::runtime_error("A page is not named by a plain file name");
     const fs::path name(entry);
@@ -323,20 +354,51 @@ std::vector<std::u16string> WritePageImages(const fs::path& workFolder, const fs
       std::error_code ec;
       if (!fs::exists(folder / name, ec)) fs::copy_file(source, folder / name, ec);
       if (ec) throw std::runtime_error("Cannot copy the page " + Utf8(name) + ": " + ec.message());
-      saved.push_back(entry);
+      out.Saved.push_back(entry);
       continue;
     }
-    QImageReader reader(QString::fromStdString(source.string()));
-    reader.setAutoTransform(false);
-    const QImage page = reader.read();
-    if (page.isNull())
-      throw std::runtime_error("Cannot read the page " + Utf8(name) + ": " + reader.errorString().toStdString());
     fs::path stored = name;
     stored.replace_extension(".jpg");
-    if (!SaveBitmapAsJpeg(page, folder / stored)) throw std::runtime_error("Cannot write the page " + Utf8(stored));
-    saved.push_back(stored.u16string());
+    const std::u16string member = stored.u16string();
+    out.Saved.push_back(member);
+    if (!planned.insert(member).second) continue;  // a page listed twice is written once
+    const std::optional<platform::TFileStamp> stamp = platform::StampOf(source);
+    if (stamp) out.Pages.Pages[entry] = {*stamp, member};
+    // A page whose file is the very one encoded for the previous archive
+    // (same place, size and times: any write to it gives it another)
+    // becomes the same member again: it is taken from there as it stands.
+    if (previous && stamp) {
+      const auto found = previous->Pages.find(entry);
+      if (found != previous->Pages.end() && found->second.first == *stamp && found->second.second == member) {
+        out.Reused.push_back(member);
+        continue;
+      }
+    }
+    jobs.push_back({source, folder / stored});
   }
-  return saved;
+  std::atomic<int> done{0};
+  std::mutex failureMutex;
+  std::string failure;
+  detail::RunInParallel(jobs.size(), [&](std::size_t i) {
+    const TJob& job = jobs[i];
+    QImageReader reader(QString::fromStdString(job.Source.string()));
+    reader.setAutoTransform(false);
+    const QImage page = reader.read();
+    std::string problem;
+    if (page.isNull())
+      problem = "Cannot read the page " + Utf8(job.Source.filename()) + ": " + reader.errorString().toStdString();
+    else if (!SaveBitmapAsJpeg(page, job.Target))
+      problem = "Cannot write the page " + Utf8(job.Target.filename());
+    if (!problem.empty()) {
+      std::lock_guard lock(failureMutex);
+      if (failure.empty()) failure = problem;
+    }
+    ++done;
+  }, [&] {
+    if (progress) progress(done.load(), static_cast<int>(jobs.size()));
+  });
+  if (!failure.empty()) throw std::runtime_error(failure);
+  return out;
 }
 
 bool CopyIntoFolder(const fs::path& source, const fs::path& folder, std::u16string_view name) {

@@ -19,6 +19,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -200,6 +201,37 @@ class TProgressScope {
 
 bool EnsureTempPath() { return !TempPath.empty() || InitTempPath(); }
 
+// The project file the last save wrote, as it left it, with what it holds
+// of the page pictures: the next save of that file takes an unchanged page
+// from there instead of encoding it again, as long as the file on disk is
+// still the one written (another program may have replaced it since).
+struct TLastSave {
+  fs::path Archive;
+  platform::TFileStamp Stamp;
+  TSavedPages Pages;
+};
+std::optional<TLastSave> LastSave;
+std::vector<std::string> KeptByLastSave;
+
+// While a save runs: the page number of each page member, and the status
+// line's parts, so that the progress window can say which page is written.
+struct TSaveStatus {
+  std::u16string Saving;  // "Saving.."
+  std::u16string File;    // the file's name
+  std::map<std::string, int> PageOf;
+  int Pages = 0;
+};
+TSaveStatus* CurrentSave = nullptr;
+
+void ShowSaveStatus(const TSaveStatus& save, int page) {
+  if (!frmProgress) return;
+  std::u16string text = save.Saving;
+  if (page > 0)
+    text += u" " + QString::number(page).toStdU16String() + u" / " + QString::number(save.Pages).toStdU16String();
+  text += u" - " + save.File;
+  frmProgress->lblStatus->setText(QString::fromStdU16String(text));
+}
+
 // A folder of our own below the temporary folder, made anew and empty.
 fs::path FreshFolder(std::string_view name) {
   if (!EnsureTempPath() || !platform::RecreateFolderIn(PathOf(TempPath), name))
@@ -265,6 +297,8 @@ fs::path RecoverRecording(const fs::path& target, int mediaKind) {
 }  // namespace
 
 // ---------------------------------------------------------------- saving
+
+const std::vector<std::string>& MembersKeptByLastSave() { return KeptByLastSave; }
 
 bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure) {
   if (FFileOperation) {
@@ -338,17 +372,57 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
         MakeHtml5();
       }
 
-      const std::vector<std::u16string> pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList);
+      TSaveStatus status{Lang(u"Progress", 1103), shown, {}, static_cast<int>(NoteFileList.size())};
+      struct TStatusScope {
+        explicit TStatusScope(TSaveStatus* s) { CurrentSave = s; }
+        ~TStatusScope() { CurrentSave = nullptr; }
+      } statusScope(&status);
+      // Pages unchanged since the last save of this very file are taken from
+      // it as they stand, while it is still the file that save left.
+      const TLastSave* previous = nullptr;
+      if (!contents && LastSave && LastSave->Archive == target && platform::StampOf(target) == LastSave->Stamp)
+        previous = &*LastSave;
+      TPageImagesWritten pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList,
+                                                 previous ? &previous->Pages : nullptr, [&status](int done, int) {
+                                                   ShowSaveStatus(status, std::min(done + 1, status.Pages));
+                                                   RunPendingMessages();
+                                                 });
+      for (std::size_t i = 0; i < pages.Saved.size(); ++i)
+        status.PageOf.try_emplace(platform::Utf16ToUtf8(pages.Saved[i]), static_cast<int>(i) + 1);
       RunPendingMessages();
       for (const std::u16string& s : StrDataList)
         if (IsPlainFileName(s)) CopyIntoFolder(PathOf(WorkArea) / fs::path(s), folder, s);
-      WriteTextList(folder / fs::path(kNoteListName), pages, codePage);
+      WriteTextList(folder / fs::path(kNoteListName), pages.Saved, codePage);
       WriteTextList(folder / fs::path(kStrDataName), StrDataList, codePage);
 
       platform::TZipAddOptions zipOptions = DocumentZipOptions();
       zipOptions.SaveJournal = journal;
-      const platform::TZipResult packed = platform::PackFolder(
-          folder, target, zipOptions, [this](const platform::TZipProgress& p) { ZipProgress(p); });
+      platform::TZipAddOptions::TReport report;
+      zipOptions.Report = &report;
+      if (previous) {
+        zipOptions.PreviousArchive = previous->Archive;
+        zipOptions.PreviousStamp = previous->Stamp;
+        for (const std::u16string& member : pages.Reused)
+          zipOptions.CopyFromPrevious.push_back(platform::Utf16ToUtf8(member));
+      }
+      const auto zipProgress = [this](const platform::TZipProgress& p) { ZipProgress(p); };
+      platform::TZipResult packed = platform::PackFolder(folder, target, zipOptions, zipProgress);
+      if (packed.Fault == platform::TZipFault::PreviousChanged) {
+        // The file changed under us since it was checked: every page is
+        // encoded after all and nothing is taken from it.
+        LastSave.reset();
+        pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList, nullptr);
+        zipOptions.PreviousArchive.clear();
+        zipOptions.PreviousStamp.reset();
+        zipOptions.CopyFromPrevious.clear();
+        packed = platform::PackFolder(folder, target, zipOptions, zipProgress);
+      }
+      if (packed.Ok() && !contents) KeptByLastSave = report.CopiedMembers;
+      if (packed.Ok() && !contents && report.Written) {
+        LastSave = TLastSave{target, *report.Written, std::move(pages.Pages)};
+      } else if (packed.Ok() && LastSave && LastSave->Archive == target) {
+        LastSave.reset();
+      }
       if (!packed.Ok()) throw std::runtime_error(packed.Error);
     } catch (const std::exception& e) {
       failure = e.what();
@@ -406,6 +480,10 @@ void TfrmCanvas::ZipProgress(const platform::TZipProgress& progress) {
       TotalProgress1 = 0;
       break;
     case platform::TZipProgressType::ProgressUpdate:
+      if (CurrentSave) {
+        const auto page = CurrentSave->PageOf.find(progress.FileName);
+        if (page != CurrentSave->PageOf.end()) ShowSaveStatus(*CurrentSave, page->second);
+      }
       TotalProgress1 += progress.FileSize;
       bar->setValue(TotalSize1 == 0 ? 10001
                                     : static_cast<int>(Round(static_cast<double>(TotalProgress1) * 10000.0 /
