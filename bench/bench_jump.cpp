@@ -1,15 +1,24 @@
-// Jumping in a long lesson: a generated one-hour 4.3 lesson with 50,000
-// events on 20 notes (pen strokes with their points, shapes, a note change
-// at the start of each note), packed into an archive as the board does.
+// Jumping in a long lesson: a generated 4.3 lesson with 50,000 events on 20
+// notes per hour (pen strokes with their points, shapes, a note change at
+// the start of each note), packed into an archive as the board does. The
+// benchmarks with an argument run it for lessons of that many hours:
+//   bench_jump --benchmark_filter='/[0-9]+'
+// runs the sweep over one and four hours.
 //
-// BM_UnpackAndLoad: the player's extraction of the archive plus the engine's
-// loading of the unpacked folder, beside `unzip` on the same archive
-// (counters load_ms, unzip_ms, load_over_unzip).
+// BM_UnpackAndLoad/h: the player's extraction of the archive plus the
+// engine's loading of the unpacked folder (lesson on 1920 x 1080 notes),
+// beside `unzip` on the same archive in the same run (counters load_ms,
+// unzip_ms, load_over_unzip; goal: 1 at most at four hours).
+// BM_Memory/h: what loading the lesson and jumping through it adds to the
+// resident memory at its peak (mem_mib; goal: 200 at most at four hours),
+// beside the process's peak (process_peak_mib, which holds the generated
+// lesson's records too).
 // BM_Jump: JumpContents to 50 evenly spread positions, visited back and forth;
 // counters median_ms and max_ms (goal: median 50 ms at most).
-// BM_JumpHD: the same jumps in the lesson recorded on 1920 x 1080 notes,
-// with the note view of a full-HD window (goal: median 30 ms at most).
-// BM_JumpHDWhole: the same with every jump painting the whole note, not
+// BM_JumpHD/h: the same jumps in the lesson recorded on 1920 x 1080 notes,
+// with the note view of a full-HD window (goal: median 15 ms and max 30 ms
+// at most, at one and at four hours).
+// BM_JumpHDWhole/h: the same with every jump painting the whole note, not
 // through the kept tile picture (the reference).
 // BM_JumpHDWithinNote: jumps back and forth within one note of that lesson,
 // through the tile picture and (Whole) painting the whole note.
@@ -20,6 +29,8 @@
 // older format (50,000 recorded states on 20 notes), its player drawing
 // into a note view as the window gives it one.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -49,7 +60,7 @@ namespace {
 using namespace bench_lesson;
 
 void BM_UnpackAndLoad(benchmark::State& state) {
-  TLesson& lesson = Lesson();
+  TLesson& lesson = LessonHD(static_cast<int>(state.range(0)));
   const fs::path ours = lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-ours-" + std::to_string(::getpid()));
   const fs::path theirs = lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-unzip-" + std::to_string(::getpid()));
   double loadMs = 0, unzipMs = 0;
@@ -64,7 +75,7 @@ void BM_UnpackAndLoad(benchmark::State& state) {
       const platform::TZipResult r = reader.ExtractAll(ours);
       if (!r.Ok()) state.SkipWithError(r.Error.c_str());
     }
-    Configure(doc, ours);
+    Configure(doc, ours, lesson.NoteW, lesson.NoteH);
     if (!doc.LoadContents()) state.SkipWithError("loading failed");
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(doc.MasterLists);
@@ -86,9 +97,9 @@ void BM_UnpackAndLoad(benchmark::State& state) {
   state.counters["load_over_unzip"] = unzipMs > 0 ? loadMs / unzipMs : 0;
   state.counters["archive_kb"] = static_cast<double>(fs::file_size(lesson.Archive)) / 1024;
 }
-BENCHMARK(BM_UnpackAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnpackAndLoad)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// 50 jumps over the hour in the lesson, with a note view of viewW x viewH
+// 50 jumps over the whole lesson, with a note view of viewW x viewH
 // when it is not empty.
 // keep: through the kept tile picture; withinNote: the jumps stay on the
 // sixth note (positions spread over its span) instead of crossing the hour.
@@ -106,6 +117,7 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   player.KeepNotePicture = keep;
   if (viewW > 0 && viewH > 0) player.SetView(viewW, viewH, false);
   const double noteSpan = kLessonSeconds / kNotes;
+  const double seconds = lesson.Seconds();
   std::vector<double> times;
   for (auto _ : state) {
     times.clear();
@@ -115,7 +127,7 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
       const int k = (i * 7) % kJumps;
       clock.Pos = steps        ? noteSpan * 5 + 10 + i
                   : withinNote ? noteSpan * (5 + (k + 0.5) / kJumps)
-                               : kLessonSeconds * (k + 0.5) / kJumps;
+                               : seconds * (k + 0.5) / kJumps;
       const auto t0 = Clock::now();
       player.JumpContents();
       times.push_back(Ms(Clock::now() - t0));
@@ -126,7 +138,7 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   state.counters["median_ms"] = (times[kJumps / 2 - 1] + times[kJumps / 2]) / 2;
   state.counters["max_ms"] = times.back();
   state.counters["min_ms"] = times.front();
-  state.counters["events"] = kEvents;
+  state.counters["events"] = lesson.Events();
   state.counters["pen_points"] = lesson.Points;
 }
 
@@ -135,10 +147,50 @@ BENCHMARK(BM_Jump)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The lesson on full-HD notes, shown in a full-HD window's note view (goal:
 // median 30 ms at most).
-void BM_JumpHD(benchmark::State& state) { JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200); }
-BENCHMARK(BM_JumpHD)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-void BM_JumpHDWhole(benchmark::State& state) { JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, false); }
-BENCHMARK(BM_JumpHDWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHD(benchmark::State& state) {
+  JumpLesson(state, LessonHD(static_cast<int>(state.range(0))), kHDNoteW, kHDNoteH - 200);
+}
+BENCHMARK(BM_JumpHD)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_JumpHDWhole(benchmark::State& state) {
+  JumpLesson(state, LessonHD(static_cast<int>(state.range(0))), kHDNoteW, kHDNoteH - 200, false);
+}
+BENCHMARK(BM_JumpHDWhole)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What the player holds for the lesson: loaded, shown in a full-HD view and
+// jumped through, measured as the growth of the resident memory at its peak.
+void BM_Memory(benchmark::State& state) {
+  TLesson& lesson = LessonHD(static_cast<int>(state.range(0)));
+  double grown = 0;
+  for (auto _ : state) {
+    // Memory freed by the benchmarks before goes back first, so that what
+    // the lesson takes shows as growth and is not served from it.
+    ::malloc_trim(0);
+    const double before = StatusKb("VmRSS");
+    ResetPeakMemory();
+    {
+      player43::TContents43 doc;
+      lesson.Folder.Configure(doc);
+      if (!doc.LoadContents()) {
+        state.SkipWithError("loading failed");
+        return;
+      }
+      FakeClock clock;
+      clock.State = player43::kMediaPaused;
+      player43::TPlayer43 player(doc, clock);
+      player.SetView(kHDNoteW, kHDNoteH - 200, false);
+      for (int i = 0; i < kJumps; ++i) {
+        clock.Pos = lesson.Seconds() * (((i * 7) % kJumps) + 0.5) / kJumps;
+        player.JumpContents();
+      }
+      benchmark::DoNotOptimize(doc.NoteBmp);
+    }
+    grown = std::max(grown, StatusKb("VmHWM") - before);
+  }
+  state.counters["mem_mib"] = grown / 1024;
+  state.counters["process_peak_mib"] = StatusKb("VmHWM") / 1024;
+  state.counters["events"] = lesson.Events();
+}
+BENCHMARK(BM_Memory)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 void BM_JumpHDWithinNote(benchmark::State& state) {
   JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, true, true);
 }

@@ -34,7 +34,7 @@ fs::path TrackFile(const fs::path& folder, const char* family, int track) {
 
 using player::EntryOf;
 using player::FiniteTime;
-using player::ForEachRecord;
+using player::ForEachRecordInfo;
 using player::ReadTextList;
 
 // The repairs of values read from the record files (see the limits in the
@@ -224,8 +224,8 @@ void TContents43::LoadEventFiles() {
 
     if (fs::path f = TrackFile(WorkFolder, "EM", t); fs::is_regular_file(f, ec)) {
       float time = 0;
-      ForEachRecord<TEMStorage>(f, [&](TEMStorage& s, int) {
-        auto M = std::make_unique<TEventMaster>(FromInfo(s.EMInfo(), cp));
+      ForEachRecordInfo<TEMInfo>(f, [&](const TEMInfo& s, int) {
+        auto M = std::make_unique<TEventMaster>(FromInfo(s, cp));
         M->TouchIndex = track(M->TouchIndex);
         values.Repair(*M, time);
         MasterLists[t].push_back(std::move(M));
@@ -239,9 +239,9 @@ void TContents43::LoadEventFiles() {
       TMouseBtn previous = TMouseBtn::mobUp;
       float time = 0;
       std::unordered_map<uint16_t, TMyPoint> last, lastMoved;
-      ForEachRecord<TFreePenStorage>(f, [&](TFreePenStorage& s, int i) {
+      ForEachRecordInfo<TFreePenInfo>(f, [&](const TFreePenInfo& s, int i) {
         auto p = std::make_unique<TPenPoint43>();
-        static_cast<TFreePenPoints&>(*p) = FromInfo(s.FreePenInfo());
+        static_cast<TFreePenPoints&>(*p) = FromInfo(s);
         values.Repair(*p, time, last, lastMoved);
         if (p->MouseAction == TMouseBtn::mobDown && previous != TMouseBtn::mobUp && i > 0) {
           // The up is a copy of the point before the new down, as repaired.
@@ -255,8 +255,8 @@ void TContents43::LoadEventFiles() {
     }
 
     if (fs::path f = TrackFile(WorkFolder, "ED", t); fs::is_regular_file(f, ec))
-      ForEachRecord<TEDStorage>(f, [&](TEDStorage& s, int) {
-        auto D = std::make_unique<TEventDetail>(FromInfo(s.EDInfo()));
+      ForEachRecordInfo<TEDInfo>(f, [&](const TEDInfo& s, int) {
+        auto D = std::make_unique<TEventDetail>(FromInfo(s));
         values.Repair(*D);
         if (D->OriginRF.Width == 0 && D->OriginRF.Height == 0 && D->BoundRF.Width == 0 &&
             D->BoundRF.Height == 0)
@@ -266,8 +266,8 @@ void TContents43::LoadEventFiles() {
 
     if (fs::path f = TrackFile(WorkFolder, "ModifyEvent", t); fs::is_regular_file(f, ec)) {
       float time = 0;
-      ForEachRecord<TModifyEventStorage>(f, [&](TModifyEventStorage& s, int) {
-        auto E = std::make_unique<TModifyEvent>(FromInfo(s.ModifyEventInfo()));
+      ForEachRecordInfo<TModifyEventInfo>(f, [&](const TModifyEventInfo& s, int) {
+        auto E = std::make_unique<TModifyEvent>(FromInfo(s));
         E->TouchIndex = track(E->TouchIndex);
         values.Repair(*E, time);
         ModifyEventLists[t].push_back(std::move(E));
@@ -277,17 +277,17 @@ void TContents43::LoadEventFiles() {
     if (fs::path f = TrackFile(WorkFolder, "ErasePts", t); fs::is_regular_file(f, ec)) {
       float time = 0;
       std::unordered_map<uint16_t, TMyPoint> last;
-      ForEachRecord<TErasePointsStorage>(f, [&](TErasePointsStorage& s, int) {
+      ForEachRecordInfo<TErasePointsInfo>(f, [&](const TErasePointsInfo& s, int) {
         auto p = std::make_unique<TErasePoint43>();
-        static_cast<TErasePoints&>(*p) = FromInfo(s.ErasePointsInfo());
+        static_cast<TErasePoints&>(*p) = FromInfo(s);
         values.Repair(*p, time, last);
         ErasePointsLists[t].push_back(std::move(p));
       });
     }
 
     if (fs::path f = TrackFile(WorkFolder, "EDSub", t); fs::is_regular_file(f, ec))
-      ForEachRecord<TEDSubStorage>(f, [&](TEDSubStorage& s, int) {
-        auto S = std::make_unique<TEventDetailSub>(FromInfo(s.EDSubInfo()));
+      ForEachRecordInfo<TEDSubInfo>(f, [&](const TEDSubInfo& s, int) {
+        auto S = std::make_unique<TEventDetailSub>(FromInfo(s));
         values.Repair(*S);
         DetailSubLists[t].push_back(std::move(S));
       });
@@ -357,10 +357,45 @@ void TContents43::ClearNoteCache() const {
 }
 
 void TContents43::ClearDrawnFlags() {
+  // A list that is not the one the marks were taken in is cleared whole.
+  std::array<bool, kTrackCount> wholePens{}, wholeErases{};
   for (int t = 0; t < kTrackCount; ++t) {
-    for (auto& p : FreePenLists[t]) p->Drawed = false;
-    for (auto& p : ErasePointsLists[t]) p->Drawed = false;
+    wholePens[t] = !(FClearedPens[t] == KeyOf(FreePenLists[t]));
+    wholeErases[t] = !(FClearedErases[t] == KeyOf(ErasePointsLists[t]));
   }
+  for (const auto& [t, i] : FDrawnPens)
+    if (!wholePens[t] && i >= 0 && i < static_cast<int>(FreePenLists[t].size()))
+      FreePenLists[t][static_cast<std::size_t>(i)]->Drawed = false;
+  for (const auto& [t, i] : FDrawnErases)
+    if (!wholeErases[t] && i >= 0 && i < static_cast<int>(ErasePointsLists[t].size()))
+      ErasePointsLists[t][static_cast<std::size_t>(i)]->Drawed = false;
+  FDrawnPens.clear();
+  FDrawnErases.clear();
+  for (int t = 0; t < kTrackCount; ++t) {
+    if (wholePens[t])
+      for (auto& p : FreePenLists[t]) p->Drawed = false;
+    if (wholeErases[t])
+      for (auto& p : ErasePointsLists[t]) p->Drawed = false;
+    FClearedPens[t] = KeyOf(FreePenLists[t]);
+    FClearedErases[t] = KeyOf(ErasePointsLists[t]);
+  }
+}
+
+void TContents43::MarkPenDrawn(int track, int index) {
+  if (track < 0 || track >= kTrackCount || index < 0 || index >= static_cast<int>(FreePenLists[track].size())) return;
+  TPenPoint43& p = *FreePenLists[track][static_cast<std::size_t>(index)];
+  if (p.Drawed) return;
+  p.Drawed = true;
+  FDrawnPens.emplace_back(track, index);
+}
+
+void TContents43::MarkEraseDrawn(int track, int index) {
+  if (track < 0 || track >= kTrackCount || index < 0 || index >= static_cast<int>(ErasePointsLists[track].size()))
+    return;
+  TErasePoint43& p = *ErasePointsLists[track][static_cast<std::size_t>(index)];
+  if (p.Drawed) return;
+  p.Drawed = true;
+  FDrawnErases.emplace_back(track, index);
 }
 
 void TContents43::ResetPlay() {
@@ -567,6 +602,55 @@ const std::vector<const TEventMaster*>& TContents43::PlayOrder(int track) const 
     FPlayKey[track] = KeyOf(list);
   }
   return FPlay[track];
+}
+
+const std::vector<TContents43::TNoteMaster43>& TContents43::NoteMastersOf(const std::u16string& noteName) const {
+  static const std::vector<TNoteMaster43> kNone;
+  bool same = true;
+  for (int t = 0; t < kTrackCount; ++t) same = same && FNoteMastersKey[t] == KeyOf(MasterLists[t]);
+  if (!same) {
+    FNoteMasters.clear();
+    for (int t = 0; t < kTrackCount; ++t)
+      for (const auto& M : MasterLists[t])
+        if (M->MediaPos != 0 && !std::isnan(M->MediaPos)) FNoteMasters[M->NoteName].push_back({M.get(), t});
+    for (auto& [name, masters] : FNoteMasters)
+      std::stable_sort(masters.begin(), masters.end(),
+                       [](const TNoteMaster43& a, const TNoteMaster43& b) { return a.M->MediaPos < b.M->MediaPos; });
+    for (int t = 0; t < kTrackCount; ++t) FNoteMastersKey[t] = KeyOf(MasterLists[t]);
+  }
+  const auto it = FNoteMasters.find(noteName);
+  return it == FNoteMasters.end() ? kNone : it->second;
+}
+
+int TContents43::MastersAtOrBefore(int track, double pos) const {
+  if (std::isnan(pos)) return 0;
+  // PlayOrder holds the masters at no number first, then the rest by time.
+  const std::vector<const TEventMaster*>& order = PlayOrder(track);
+  const auto timed =
+      std::partition_point(order.begin(), order.end(), [](const TEventMaster* M) { return std::isnan(M->MediaPos); });
+  const auto end = std::partition_point(timed, order.end(), [pos](const TEventMaster* M) { return M->MediaPos <= pos; });
+  return static_cast<int>(end - timed);
+}
+
+const TEventMaster* TContents43::LastMasterAtOrBefore(double pos) const {
+  const auto& list = MasterLists[0];
+  if (!(FLeastKey == KeyOf(list))) {
+    FLeastFrom.assign(list.size(), 0.0f);
+    float least = std::numeric_limits<float>::infinity();
+    for (std::size_t i = list.size(); i-- > 0;) {
+      if (!std::isnan(list[i]->MediaPos)) least = std::min(least, list[i]->MediaPos);
+      FLeastFrom[i] = least;
+    }
+    FLeastKey = KeyOf(list);
+  }
+  if (std::isnan(pos)) return nullptr;
+  // The least from i on does not fall as i grows: the last i whose least is
+  // at or before pos is the last master at or before pos (after it every
+  // master lies beyond pos).
+  const auto beyond =
+      std::partition_point(FLeastFrom.begin(), FLeastFrom.end(), [pos](float least) { return least <= pos; });
+  if (beyond == FLeastFrom.begin()) return nullptr;
+  return list[static_cast<std::size_t>(beyond - FLeastFrom.begin() - 1)].get();
 }
 
 TContents43::TNotesKey TContents43::NotesKey() const {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap32.h"
@@ -131,8 +132,15 @@ class TContents43 {
   // Empties the note cache.
   void ClearNoteCache() const;
 
-  // Drawn marks of every pen and eraser point cleared.
+  // Drawn marks of every pen and eraser point cleared. Only the points
+  // marked through MarkPenDrawn / MarkEraseDrawn since the last clear are
+  // visited, so that a jump in a long lesson does not walk all its points;
+  // a point list changed since then is cleared whole.
   void ClearDrawnFlags();
+  // The point at index of the track's FreePenLists / ErasePointsLists is
+  // drawn: its mark is set and remembered for the next clear.
+  void MarkPenDrawn(int track, int index);
+  void MarkEraseDrawn(int track, int index);
 
   // The detail of a master (in the master's track); null when there is none.
   [[nodiscard]] TEventDetail* FindDetail(const TEventMaster& M) const;
@@ -172,6 +180,23 @@ class TContents43 {
   // after events recorded later than it. Equal times keep the file's order;
   // a time that is no number counts as the earliest.
   [[nodiscard]] const std::vector<const TEventMaster*>& PlayOrder(int track) const;
+
+  // A master of any track on a note.
+  struct TNoteMaster43 {
+    const TEventMaster* M = nullptr;
+    int Track = 0;
+  };
+  // The masters of every track on the note `noteName` (without ".jpg"),
+  // leaving out those at 0 and those at no number, in the order of the media
+  // clock, at equal times tracks in order and each track in list order: a
+  // jump takes the prefix due by its position, at a cost of the note's
+  // events rather than the lesson's.
+  [[nodiscard]] const std::vector<TNoteMaster43>& NoteMastersOf(const std::u16string& noteName) const;
+  // The number of the track's masters whose MediaPos is at or before pos.
+  [[nodiscard]] int MastersAtOrBefore(int track, double pos) const;
+  // The last master of track 0, in list order, whose MediaPos is at or
+  // before pos; null when there is none.
+  [[nodiscard]] const TEventMaster* LastMasterAtOrBefore(double pos) const;
 
   // The track of an object from a file: its own index when it is a track, else the file's.
   [[nodiscard]] static int TrackOf(uint8_t touchIndex) { return touchIndex < kTrackCount ? touchIndex : 0; }
@@ -225,6 +250,16 @@ class TContents43 {
   // Snapshot entries of track 0 by the bits of their media position.
   mutable TListKey FModifyKey;
   mutable std::unordered_map<uint32_t, std::vector<TModifyEvent*>> FModifyAt;
+  // Per note its masters, and for track 0 the least MediaPos from each
+  // master to the end of the list (no number counts as above every position).
+  mutable std::array<TListKey, kTrackCount> FNoteMastersKey;
+  mutable std::unordered_map<std::u16string, std::vector<TNoteMaster43>> FNoteMasters;
+  mutable TListKey FLeastKey;
+  mutable std::vector<float> FLeastFrom;
+  // The points marked drawn since the last clear, as (track, index), and the
+  // point lists as they stood at that clear.
+  std::vector<std::pair<int, int>> FDrawnPens, FDrawnErases;
+  std::array<TListKey, kTrackCount> FClearedPens, FClearedErases;
   uint64_t FListsEpoch = 0;
 };
 

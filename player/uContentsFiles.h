@@ -5,9 +5,15 @@
 
 #include <concepts>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "shared/RecordLayout.h"
 
 namespace veltra::player {
 
@@ -27,6 +33,30 @@ void ForEachRecord(const std::filesystem::path& file, Each each) {
     each(store, i);
     store.GoNext();
   }
+}
+
+// Hands the whole records of a record file to slice(bytes, count), in file
+// order, a slice of at most a few hundred kilobytes at a time; a partial
+// record at the end is left out, as the stores leave it. Throws
+// EStreamError when the file cannot be opened or read, or is larger than a
+// store may be.
+void ReadRecordSlices(const std::filesystem::path& file, std::size_t recordSize,
+                      const std::function<void(const std::uint8_t* bytes, std::size_t count)>& slice);
+
+// Calls each(record, index) for every record of the file, in file order,
+// decoding the records straight from the file a slice at a time: a long
+// lesson's record files are not held whole in memory beside the objects
+// made of them.
+template <rec::RecordLayout Info, typename Each>
+void ForEachRecordInfo(const std::filesystem::path& file, Each each) {
+  int index = 0;
+  ReadRecordSlices(file, Info::kSize, [&](const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Info info =
+          rec::DecodeRecord<Info>(std::span<const std::uint8_t, Info::kSize>(bytes + k * Info::kSize, Info::kSize));
+      each(info, index++);
+    }
+  });
 }
 
 // Calls each(record) for every record of the file, in file order.

@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <span>
+#include <string_view>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
 
 #include "platform/GdiPlus.h"
@@ -579,7 +585,7 @@ bool TPlayer43::DrawStrokeStep(const TEventMaster& M, const TEventDetail& D, int
   }
   if (found < 0) return false;
   TPenPoint43& p = *pts[found];
-  p.Drawed = true;
+  FDoc.MarkPenDrawn(t, found);
   FDoc.FreePenCursor[t] = found;
 
   TBitmap32& bmp = FDoc.NoteBmp;
@@ -741,7 +747,7 @@ bool TPlayer43::DrawEraserStep(const TEventMaster& M, const TEventDetail& D, int
   }
   if (found < 0) return false;
   TErasePoint43& p = *pts[found];
-  p.Drawed = true;
+  FDoc.MarkEraseDrawn(t, found);
   FDoc.EraseCursor[t] = found;
   TBitmap32& bmp = FDoc.NoteBmp;
   const bool view = HasView();
@@ -778,9 +784,7 @@ bool TPlayer43::DrawEraserStep(const TEventMaster& M, const TEventDetail& D, int
 // made current, and work gets its clean picture, or the plain note colour
 // when the picture cannot be read. The picture's path comes back.
 std::optional<std::filesystem::path> TPlayer43::SelectNoteAt(double P) {
-  const TEventMaster* last = nullptr;
-  for (const auto& M : FDoc.MasterLists[0])
-    if (M->MediaPos <= P) last = M.get();
+  const TEventMaster* last = FDoc.LastMasterAtOrBefore(P);
   if (last && IsPlainName43(last->NoteName)) {
     const std::u16string file = last->NoteName + u".jpg";
     FDoc.CurrNoteFile = file;
@@ -842,60 +846,94 @@ void CopyBitmap(const TBitmap32& src, TBitmap32& bmp) {
 }
 }  // namespace
 
-bool TPlayer43::LoadCleanPicture(const fs::path& file, TBitmap32& work) {
-  std::error_code ec;
-  const auto time = fs::last_write_time(file, ec);
-  if (ec) return false;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return false;
-  if (FClean.isNull() || FCleanFile != file || FCleanTime != time || FCleanSize != size) {
-    FCleanFile.clear();
-    // Read as the bitmap's own loader reads, into the memory of the picture
-    // kept before when the size is the same.
-    QImageReader reader(QString::fromStdU16String(file.u16string()));
-    if (!reader.read(&FClean) || FClean.isNull()) {
-      FClean = QImage();
-      return false;
+std::optional<std::u16string> TPlayer43::DecodeCleanPicture(const fs::path& file) {
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    // A picture file beyond any note's size is not kept: it is read from
+    // the file by the decoder alone, every time.
+    constexpr std::streamoff kMaxKept = std::streamoff{64} << 20;
+    if (size > kMaxKept) {
+      FCleanBytes.clear();
+      FCleanKey.clear();
+      QImageReader reader(QString::fromStdU16String(file.u16string()));
+      if (!reader.read(&FClean) || FClean.isNull()) {
+        FClean = QImage();
+        return std::nullopt;
+      }
+      if (FClean.format() != QImage::Format_RGB32 && FClean.format() != QImage::Format_ARGB32_Premultiplied)
+        FClean = FClean.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      return u"clean#" + platform::Utf8ToUtf16(std::to_string(++FCleanSerial));
     }
-    if (FClean.format() != QImage::Format_RGB32 && FClean.format() != QImage::Format_ARGB32_Premultiplied)
-      FClean = FClean.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    FCleanFile = file;
-    FCleanTime = time;
-    FCleanSize = size;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && !in.read(bytes.data(), size)) return std::nullopt;
   }
+  if (!FClean.isNull() && !FCleanKey.empty() && bytes == FCleanBytes) return FCleanKey;
+  FCleanBytes.clear();
+  FCleanKey.clear();
+  // Read as the bitmap's own loader reads (the file's type first, then
+  // what the bytes say), into the memory of the picture kept before when
+  // the size is the same.
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  const std::string suffix = file.extension().string();
+  QImageReader reader(&buffer, suffix.size() > 1 ? QByteArray(suffix.c_str() + 1).toLower() : QByteArray());
+  if (!reader.read(&FClean) || FClean.isNull()) {
+    FClean = QImage();
+    return std::nullopt;
+  }
+  if (FClean.format() != QImage::Format_RGB32 && FClean.format() != QImage::Format_ARGB32_Premultiplied)
+    FClean = FClean.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // The key names the bytes, so that a picture read again after another
+  // one (a note shown again) finds the tiles and the view's eraser source
+  // it left.
+  FCleanKey = u"clean:" + platform::Utf8ToUtf16(std::to_string(bytes.size()) + ":" +
+                                                std::to_string(std::hash<std::string_view>{}(bytes)));
+  FCleanBytes = std::move(bytes);
+  return FCleanKey;
+}
+
+bool TPlayer43::LoadCleanPicture(const fs::path& file, TBitmap32& work) {
+  if (!DecodeCleanPicture(file)) return false;
   CopyPicture(FClean, work);
   return true;
 }
 
 namespace {
-// The name of a clean picture as it stands: its path, time and size.
-std::optional<std::u16string> CleanKey(const fs::path& file) {
-  std::error_code ec;
-  const auto time = fs::last_write_time(file, ec);
-  if (ec) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return std::nullopt;
-  return file.u16string() + u"|" + platform::Utf8ToUtf16(std::to_string(time.time_since_epoch().count())) + u"|" +
-         platform::Utf8ToUtf16(std::to_string(size));
-}
-
 // A master due on the current note by a jump, with its track.
-struct TDueMaster {
-  const TEventMaster* M;
-  int Track;
-};
+using TDueMaster = TContents43::TNoteMaster43;
 
 // The masters of every track on note `base` up to P, in the order of the
 // media clock (tracks in order at equal times), so that a snapshot after an
-// edit replaces what came before it on all tracks, as it did in play.
-std::vector<TDueMaster> DueMasters(const TContents43& doc, const std::u16string& base, double P) {
-  std::vector<TDueMaster> due;
-  for (int t = 0; t < kTrackCount; ++t)
-    for (const auto& M : doc.MasterLists[t])
-      if (M->MediaPos <= P && M->NoteName == base && M->MediaPos != 0) due.push_back({M.get(), t});
-  std::stable_sort(due.begin(), due.end(),
-                   [](const TDueMaster& a, const TDueMaster& b) { return a.M->MediaPos < b.M->MediaPos; });
-  return due;
+// edit replaces what came before it on all tracks, as it did in play. The
+// note's own list is cut at P: nothing of the rest of the lesson is walked.
+std::span<const TDueMaster> DueMasters(const TContents43& doc, const std::u16string& base, double P) {
+  const std::vector<TDueMaster>& all = doc.NoteMastersOf(base);
+  if (std::isnan(P)) return {};
+  const auto end =
+      std::partition_point(all.begin(), all.end(), [P](const TDueMaster& d) { return d.M->MediaPos <= P; });
+  return {all.data(), static_cast<std::size_t>(end - all.begin())};
+}
+
+// Every track's master cursor at P: the number of its masters at or before
+// P; the pen, eraser and detail cursors start again.
+void CursorsAt(TContents43& doc, double P) {
+  for (int t = 0; t < kTrackCount; ++t) {
+    doc.MasterCursor[t] = doc.MastersAtOrBefore(t, P);
+    doc.DetailCursor[t] = doc.FreePenCursor[t] = doc.EraseCursor[t] = 0;
+  }
+}
+
+// The points of an object drawn by a jump are not drawn again by the steps.
+void MarkObjectDrawn(TContents43& doc, int track, uint16_t id) {
+  for (int i : doc.PenPositionsOf(track, id)) doc.MarkPenDrawn(track, i);
+  for (int i : doc.ErasePositionsOf(track, id)) doc.MarkEraseDrawn(track, i);
 }
 
 // The note file's name without its extension, as masters name their note.
@@ -917,7 +955,7 @@ bool TPlayer43::TileBackground(const fs::path& file, const std::u16string& key) 
 }
 
 bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::path& picture, bool jump) {
-  const auto key = CleanKey(picture);
+  const auto key = DecodeCleanPicture(picture);
   if (!key) return false;
   // A redraw of another note than the tiles show would paint every tile,
   // which costs more than painting the note whole: it is painted whole, and
@@ -946,7 +984,7 @@ bool TPlayer43::JumpThroughTiles(double P) {
   const auto pic = SelectNoteAt(P);
   if (!pic) return false;
   // The same masters in the same order as the whole redraw below draws them.
-  const std::vector<TDueMaster> due = DueMasters(FDoc, NoteBase(FDoc.CurrNoteFile), P);
+  const std::span<const TDueMaster> due = DueMasters(FDoc, NoteBase(FDoc.CurrNoteFile), P);
   constexpr std::size_t kMaxSnapshotRedraws = std::size_t{1} << 20;
   std::size_t snapshotRedraws = 0;
   std::optional<float> laidSnapshot;
@@ -984,17 +1022,10 @@ bool TPlayer43::JumpThroughTiles(double P) {
     }
   }
   if (!RedrawSteps(steps, *pic, true)) return false;
-  for (int t = 0; t < kTrackCount; ++t) {
-    FDoc.MasterCursor[t] = 0;
-    for (const auto& M : FDoc.MasterLists[t]) FDoc.MasterCursor[t] += M->MediaPos <= P;
-    FDoc.DetailCursor[t] = FDoc.FreePenCursor[t] = FDoc.EraseCursor[t] = 0;
-  }
-  // The points of a drawn object are not drawn again by the steps.
+  CursorsAt(FDoc, P);
   for (const TDueMaster& d : due) {
     const int k = static_cast<int>(d.M->Kind);
-    if (!((k >= 2 && k <= 11) || k == 31)) continue;
-    for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, d.M->EventID)) p->Drawed = true;
-    for (TErasePoint43* p : FDoc.ErasePointsOf(d.Track, d.M->EventID)) p->Drawed = true;
+    if ((k >= 2 && k <= 11) || k == 31) MarkObjectDrawn(FDoc, d.Track, d.M->EventID);
   }
   return true;
 }
@@ -1015,13 +1046,8 @@ void TPlayer43::JumpContents() {
   TBitmap32& work = FDoc.NoteBmp;
   const auto pic = ShowCleanNoteAt(P, work);
   CopyBitmap(work, FDoc.BackBmp);
-  for (int t = 0; t < kTrackCount; ++t) {
-    FDoc.MasterCursor[t] = 0;
-    for (const auto& M : FDoc.MasterLists[t])
-      if (M->MediaPos <= P) ++FDoc.MasterCursor[t];
-    FDoc.DetailCursor[t] = FDoc.FreePenCursor[t] = FDoc.EraseCursor[t] = 0;
-  }
-  const std::vector<TDueMaster> due = DueMasters(FDoc, NoteBase(FDoc.CurrNoteFile), P);
+  CursorsAt(FDoc, P);
+  const std::span<const TDueMaster> due = DueMasters(FDoc, NoteBase(FDoc.CurrNoteFile), P);
   // A snapshot laid onto the freshly read note picture, met again before
   // anything else was drawn, would leave the same picture: it is laid once.
   // Beyond that, a jump redraws at most kMaxSnapshotRedraws snapshot
@@ -1037,9 +1063,7 @@ void TPlayer43::JumpContents() {
       if ((k >= 2 && k <= 11) || k == 31) {
         laidSnapshot.reset();
         DrawEvent43(FDoc, work, M, true, &FDoc.BackBmp);
-        // The points of a drawn object are not drawn again by the steps.
-        for (TPenPoint43* p : FDoc.PenPointsOf(d.Track, M.EventID)) p->Drawed = true;
-        for (TErasePoint43* p : FDoc.ErasePointsOf(d.Track, M.EventID)) p->Drawed = true;
+        MarkObjectDrawn(FDoc, d.Track, M.EventID);
       } else if (k >= 20 && k <= 24) {
         const bool fresh = M.TouchIndex == 0 && pic;
         if (fresh && laidSnapshot == M.MediaPos) continue;
@@ -1073,11 +1097,7 @@ void TPlayer43::JumpContentsSimulate() {
   // The note shown and the note named current must agree: the next note
   // change keeps the shown picture in the cache under the current name.
   ShowCleanNoteAt(P, FDoc.NoteBmp);
-  for (int t = 0; t < kTrackCount; ++t) {
-    int n = 0;
-    for (const auto& M : FDoc.MasterLists[t]) n += M->MediaPos <= P;
-    FDoc.MasterCursor[t] = n;
-  }
+  for (int t = 0; t < kTrackCount; ++t) FDoc.MasterCursor[t] = FDoc.MastersAtOrBefore(t, P);
   CopyBitmap(FDoc.NoteBmp, FDoc.BackBmp);
   RecreateViewBmp();
 }

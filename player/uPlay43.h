@@ -177,9 +177,13 @@ class TPlayer43 {
   // painted whole; jump: BackBmp gets the clean picture too. False, with
   // nothing drawn, when the picture cannot be read.
   bool RedrawSteps(const std::vector<TNoteStep43>& steps, const std::filesystem::path& picture, bool jump);
-  // Work gets the picture of the file, decoded once and kept while the file
-  // stays as it was; false when it cannot be read (work is left as it was).
+  // Work gets the picture of the file, decoded once and kept while the
+  // files read hold the same bytes; false when it cannot be read (work is
+  // left as it was).
   bool LoadCleanPicture(const std::filesystem::path& file, platform::TBitmap32& work);
+  // FClean made the picture of the file; its key names the picture (the
+  // same bytes give the same key), nullopt when it cannot be read.
+  std::optional<std::u16string> DecodeCleanPicture(const std::filesystem::path& file);
   struct TLive;
   void ApplyNoteChange(const TEventMaster& M, int track);
   void ApplyModifyEvent(const TEventMaster& M, int track);
@@ -212,13 +216,14 @@ class TPlayer43 {
   bool FScrolls = false;
   int FScrollPos = 0, FScrollHeight = 0;
   TViewChanges43 FChanges;
-  // The clean picture of the note read last, with the file's time and size
-  // when it was read: a jump on the same note copies it instead of decoding
-  // the file again, and a jump to another note decodes into its memory.
+  // The clean picture read last, with the bytes of its file: a jump to a
+  // note whose picture file holds the same bytes (the same note, or
+  // another blank one) copies it instead of decoding again, and keeps the
+  // view's eraser source; a jump to another picture decodes into its memory.
   QImage FClean;
-  std::filesystem::path FCleanFile;
-  std::filesystem::file_time_type FCleanTime{};
-  std::uintmax_t FCleanSize = 0;
+  std::string FCleanBytes;
+  std::u16string FCleanKey;
+  uint64_t FCleanSerial = 0;
   // The note's picture kept in tiles; made at the first redraw.
   std::unique_ptr<TNoteTiles43> FTiles;
   TRedrawStats FLastRedraw;
