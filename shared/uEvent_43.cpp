@@ -9,6 +9,7 @@
 
 #include "shared/RecordCodec.h"
 #include "shared/uMath.h"
+#include "shared/uSignature.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -28,6 +29,8 @@ TObjectList<TFreePenPoints> WinFreePenList;
 TObjectList<TFreePenPoints> WinEraserPointList;
 
 void ResetEventLists() {
+  // Pictures kept of the document look at the new one whole.
+  TDocumentEdits::All();
   SelectionList.clear();  // borrows masters: goes first
   for (int s = 0; s < kSlotCount; ++s) {
     MasterLists[s].clear();

@@ -203,6 +203,101 @@ void TTilePicture::PaintTile(std::size_t tile, TTileSource& source, platform::TF
   }
 }
 
+std::vector<TTilePicture::TEntry> TTilePicture::RecordObjects(TTileSource& source,
+                                                               const std::vector<std::size_t>& record,
+                                                               const std::vector<std::uint64_t>& signatures) {
+  const int W = FPicture.Width(), H = FPicture.Height();
+  std::vector<TEntry> recorded(record.size());
+  const TPixelBox device{0, 0, W, H};
+  FWorkers->Run(record.size(), [&](std::size_t k, int worker) {
+    const std::size_t i = record[k];
+    auto fills = std::make_shared<TFillRecording>();
+    source.Record(i, worker, W, H, *fills);
+    TEntry& e = recorded[k];
+    e.Signature = signatures[k];
+    e.Painter = fills->NeedsPainter;
+    if (e.Painter) {
+      fills->Fills.clear();
+      e.Bounds = source.PainterBounds(i, W, H).Intersected(device);
+    } else {
+      e.Bounds = fills->Bounds().Intersected(device);
+    }
+    e.Fills = std::move(fills);
+  }, kParallelRecording);
+  return recorded;
+}
+
+bool TTilePicture::UpdateChanges(TTileSource& source, TStats& stats) {
+  const TTileSource::TChanges* changes = source.Changes();
+  const std::size_t n = source.Count();
+  if (!changes || changes->Kept != FShown.size() || changes->Kept > n || FShownEntries.size() != FShown.size() ||
+      FGrid.size() != FDirty.size())
+    return false;
+  const std::size_t kept = changes->Kept;
+  // The objects to look at: those changed, then the new ones.
+  std::vector<std::size_t> look;
+  look.reserve(changes->Changed.size() + (n - kept));
+  for (const std::size_t i : changes->Changed)
+    if (i < kept) look.push_back(i);
+  std::sort(look.begin(), look.end());
+  look.erase(std::unique(look.begin(), look.end()), look.end());
+  for (std::size_t i = kept; i < n; ++i) look.push_back(i);
+  for (const std::size_t i : look)
+    if (i < kept && source.Key(i) != FShown[i].Key) return false;
+
+  // Of those, the ones whose fills are not kept already.
+  std::vector<std::size_t> record;
+  std::vector<std::uint64_t> recordSignatures;
+  std::vector<std::uint64_t> signatures(look.size());
+  for (std::size_t k = 0; k < look.size(); ++k) {
+    const std::size_t i = look[k];
+    signatures[k] = source.Signature(i);
+    const auto it = FEntries.find(source.Key(i));
+    if (it == FEntries.end() || it->second.Signature != signatures[k]) {
+      record.push_back(i);
+      recordSignatures.push_back(signatures[k]);
+    }
+  }
+  std::vector<TEntry> recorded = RecordObjects(source, record, recordSignatures);
+  stats.ObjectsRecorded = static_cast<int>(record.size());
+  for (std::size_t k = 0; k < record.size(); ++k) FEntries[source.Key(record[k])] = std::move(recorded[k]);
+
+  const auto cellsOf = [&](TPixelBox b, auto&& visit) {
+    if (b.Empty()) return;
+    for (int row = b.Top / kTileSize; row <= (b.Bottom - 1) / kTileSize; ++row)
+      for (int column = b.Left / kTileSize; column <= (b.Right - 1) / kTileSize; ++column)
+        visit(FGrid[static_cast<std::size_t>(row) * FColumns + column]);
+  };
+  FShown.reserve(n);
+  FShownEntries.reserve(n);
+  for (std::size_t k = 0; k < look.size(); ++k) {
+    const std::size_t i = look[k];
+    const void* key = source.Key(i);
+    const TEntry* entry = &FEntries.find(key)->second;
+    const auto index = static_cast<std::uint32_t>(i);
+    if (i < kept) {
+      // Unchanged in look and place: its tiles stay as they are.
+      if (FShown[i].Signature == signatures[k] && FShownEntries[i] == entry) continue;
+      MarkDirty(FShown[i].Bounds);
+      cellsOf(FShown[i].Bounds, [&](std::vector<std::uint32_t>& cell) {
+        const auto at = std::lower_bound(cell.begin(), cell.end(), index);
+        if (at != cell.end() && *at == index) cell.erase(at);
+      });
+      FShown[i] = TShown{key, signatures[k], entry->Bounds};
+      FShownEntries[i] = entry;
+      cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) {
+        cell.insert(std::lower_bound(cell.begin(), cell.end(), index), index);
+      });
+    } else {
+      FShown.push_back(TShown{key, signatures[k], entry->Bounds});
+      FShownEntries.push_back(entry);
+      cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) { cell.push_back(index); });
+    }
+    MarkDirty(entry->Bounds);
+  }
+  return true;
+}
+
 TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_view page) {
   TStats stats;
   const int W = FBackground.Width(), H = FBackground.Height();
@@ -213,6 +308,7 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
 
   const std::size_t n = source.Count();
   stats.Objects = static_cast<int>(n);
+  if (!all && UpdateChanges(source, stats)) return stats;
 
   // What changed since the objects' fills were kept.
   std::vector<const void*> keys(n);
@@ -226,23 +322,9 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
     const auto it = FEntries.find(keys[i]);
     if (it == FEntries.end() || it->second.Signature != signatures[i]) record.push_back(i);
   }
-  std::vector<TEntry> recorded(record.size());
-  const TPixelBox device{0, 0, W, H};
-  FWorkers->Run(record.size(), [&](std::size_t k, int worker) {
-    const std::size_t i = record[k];
-    auto fills = std::make_shared<TFillRecording>();
-    source.Record(i, worker, W, H, *fills);
-    TEntry& e = recorded[k];
-    e.Signature = signatures[i];
-    e.Painter = fills->NeedsPainter;
-    if (e.Painter) {
-      fills->Fills.clear();
-      e.Bounds = source.PainterBounds(i, W, H).Intersected(device);
-    } else {
-      e.Bounds = fills->Bounds().Intersected(device);
-    }
-    e.Fills = std::move(fills);
-  }, kParallelRecording);
+  std::vector<std::uint64_t> recordSignatures(record.size());
+  for (std::size_t k = 0; k < record.size(); ++k) recordSignatures[k] = signatures[record[k]];
+  std::vector<TEntry> recorded = RecordObjects(source, record, recordSignatures);
   stats.ObjectsRecorded = static_cast<int>(record.size());
   for (std::size_t k = 0; k < record.size(); ++k) FEntries[keys[record[k]]] = std::move(recorded[k]);
 
@@ -372,6 +454,22 @@ TTilePicture::TStats TTilePicture::Render(TTileSource& source, std::u16string_vi
   stats.TilesPainted = static_cast<int>(PaintPending(source, nullptr).size());
   CopyTo(target);
   return stats;
+}
+
+std::size_t TTilePicture::Bytes() const {
+  const auto bitmap = [](const TBitmap32& b) { return static_cast<std::size_t>(b.Width()) * b.Height() * 4; };
+  std::size_t bytes = bitmap(FBackground) + bitmap(FPicture) + bitmap(FLogo) + FDirty.size();
+  constexpr std::size_t kNode = 2 * sizeof(void*);
+  for (const auto& [key, e] : FEntries) {
+    bytes += kNode + sizeof(key) + sizeof(e) + sizeof(void*);
+    if (!e.Fills) continue;
+    bytes += sizeof(platform::TFillRecording) + 2 * sizeof(void*) + e.Fills->Fills.capacity() * sizeof(platform::TRecordedFill);
+    for (const platform::TRecordedFill& f : e.Fills->Fills)
+      bytes += f.Edges.capacity() * sizeof(f.Edges[0]) + f.Clip.capacity() * sizeof(TPixelBox);
+  }
+  for (const auto& cell : FGrid) bytes += sizeof(cell) + cell.capacity() * sizeof(std::uint32_t);
+  bytes += FShown.capacity() * sizeof(TShown) + FShownEntries.capacity() * sizeof(void*);
+  return bytes;
 }
 
 void TTilePicture::CopyTo(TBitmap32& target) const {

@@ -54,6 +54,17 @@ class TTileSource {
   // Paints object i into picture, changing only the pixels of box; on the
   // owner's thread.
   virtual void DrawWithin(std::size_t i, platform::TBitmap32& picture, platform::TPixelBox box) = 0;
+
+  // What changed since the previous Update of the picture, for a source
+  // that keeps track: the objects before Kept are those of that Update, in
+  // the same order, and of them only those listed in Changed may look
+  // otherwise; the objects from Kept on are new. Null (the default): the
+  // picture compares every object with what it shows.
+  struct TChanges {
+    std::size_t Kept = 0;
+    std::vector<std::size_t> Changed;
+  };
+  [[nodiscard]] virtual const TChanges* Changes() const { return nullptr; }
 };
 
 class TTilePicture {
@@ -127,6 +138,8 @@ class TTilePicture {
     return !FPicture.Empty() && FPicturePage && *FPicturePage == page;
   }
   [[nodiscard]] int Threads() const;
+  // Bytes held: the bitmaps, the kept fills and the grid.
+  [[nodiscard]] std::size_t Bytes() const;
   [[nodiscard]] TTileWorkers& Workers() { return *FWorkers; }
 
  private:
@@ -143,6 +156,12 @@ class TTilePicture {
   };
 
   void Resize(int width, int height, bool keepScaled);
+  // Update when the source tells what changed; false when it cannot be
+  // used and every object is to be compared.
+  bool UpdateChanges(TTileSource& source, TStats& stats);
+  // Fills for objects `record` of source (on the workers).
+  std::vector<TEntry> RecordObjects(TTileSource& source, const std::vector<std::size_t>& record,
+                                    const std::vector<std::uint64_t>& signatures);
   void MarkDirty(platform::TPixelBox box);
   [[nodiscard]] platform::TPixelBox TileBox(std::size_t tile) const;
   // Paints one tile into the picture's pixels; withPainter: on the owner's

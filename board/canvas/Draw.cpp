@@ -32,7 +32,7 @@ void TfrmCanvas::DrawBS() {
     ::veltra::DrawLogo(*MemBMP, AppInfo);
     return;
   }
-  if (!FPageTiles) FPageTiles = std::make_unique<TPageTiles>();
+  if (!FPageTiles) FPageTiles = std::make_unique<TPageTiles>(0, true);
   if (lazy) {
     // The page as it stood, stretched to the new size, shows at once; the
     // page image and the kept picture at that size and the tiles follow in

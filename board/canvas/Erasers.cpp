@@ -42,6 +42,7 @@ void TfrmCanvas::EraseAllOfPage(bool WithPictures, const TRect* Area) {
         continue;
       erased |= !D->Deleted;
       D->Deleted = true;
+      TDocumentEdits::Object(D);
     }
   }
   if (erased) SetModified();
@@ -67,6 +68,7 @@ bool TfrmCanvas::EraseObjectAt(int X, int Y) {
   TEventDetail* D = FindEventDetail(GetObjectAt(X, Y));
   if (!D) return false;
   D->Deleted = true;
+  TDocumentEdits::Object(D);
   SetModified();
   UpdateCanvas(true, true);
   // The object stays on the undo list: undo and redo bring it back.

@@ -30,6 +30,8 @@ void MoveInSlot0(int From, int To) {
   auto item = std::move(list[static_cast<std::size_t>(From)]);
   list.erase(list.begin() + From);
   list.insert(list.begin() + To, std::move(item));
+  // The order of drawing changed.
+  TDocumentEdits::All();
 }
 
 void RemoveFirst(std::vector<TEventMaster*>& list, const TEventMaster* EM) {
@@ -97,7 +99,10 @@ void TfrmCanvas::CopySelObjs(bool Cut) {
     Cp->NoteName = EM->NoteName;
     ClipboardList.push_back(std::move(Cp));
     if (Cut)
-      if (TEventDetail* D = FindEventDetail(EM)) D->Deleted = true;
+      if (TEventDetail* D = FindEventDetail(EM)) {
+        D->Deleted = true;
+        TDocumentEdits::Object(D);
+      }
   }
   ClearSelObjs();
   PasteCount = 0;
@@ -192,7 +197,10 @@ void TfrmCanvas::mnuDeleteClick() {
   const bool any = !SelectionList.empty();
   while (!SelectionList.empty()) {
     TEventMaster* EM = SelectionList.front()->EM;
-    if (TEventDetail* D = FindEventDetail(EM)) D->Deleted = true;
+    if (TEventDetail* D = FindEventDetail(EM)) {
+      D->Deleted = true;
+      TDocumentEdits::Object(D);
+    }
     RemoveFirst(UndoList, EM);
     RemoveFirst(RedoList, EM);
     SelectionList.erase(SelectionList.begin());
@@ -371,6 +379,7 @@ void TfrmCanvas::mnuResetClick() {
     if ((M->Kind == TEventKind::ekFree || M->Kind == TEventKind::ekBrush) && M->TouchIndex < kSlotCount)
       for (auto& P : FreePenLists[M->TouchIndex])
         if (P->EventID == D->EventID) P->mP = P->oP;
+    TDocumentEdits::Object(D);
   }
   ClearSelObjs();
   SetModified();

@@ -249,7 +249,8 @@ std::vector<TPageObjects::TEraseChunk> TPageObjects::EraseChunksOf(const std::ve
   return chunks;
 }
 
-TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(source) {
+TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage, bool keepDeleted)
+    : FSource(source), FKeepDeleted(keepDeleted), FOnlyPage(onlyPage) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TSlotIndex& s = FSlots[slot];
     for (const auto& D : source.Details[slot])
@@ -287,7 +288,10 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(s
     for (const auto& S : source.DetailSubs[slot]) {
       if (!S) continue;
       const auto e = s.Details.find(S->EraseID);
-      if (e == s.Details.end() || e->second->Deleted) continue;
+      if (e == s.Details.end()) continue;
+      // An eraser taken back may come again: its cuts follow it.
+      if (keepDeleted) FCutters.insert(e->second);
+      if (e->second->Deleted) continue;
       const auto runs = s.EraseRuns.find(S->EraseID);
       if (runs == s.EraseRuns.end()) continue;
       FCuts[S->EventID].push_back(TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second,
@@ -298,27 +302,154 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage) : FSource(s
   // The pages of each entry name (a name listed twice has both).
   const std::size_t pages = source.Notes.size();
   FPages.resize(pages);
-  std::unordered_map<std::u16string, std::vector<int>> pagesByName;
   for (std::size_t i = 0; i < pages; ++i)
     if (onlyPage < 0 || static_cast<std::size_t>(onlyPage) == i)
-      pagesByName[source.Notes[i]].push_back(static_cast<int>(i));
-  if (pagesByName.empty()) return;
+      FPagesByName[source.Notes[i]].push_back(static_cast<int>(i));
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    for (const auto& EM : source.Masters[slot]) {
-      // A master kept in another slot's list still finds its detail and
-      // points in the slot it names.
-      if (!EM || !IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) continue;
-      const TSlotIndex& own = FSlots[EM->TouchIndex];
-      const auto d = own.Details.find(EM->EventID);
-      if (d == own.Details.end() || d->second->Deleted) continue;
-      const auto on = pagesByName.find(PageEntryOf(*EM));
-      if (on == pagesByName.end()) continue;
-      std::span<const TFreePenPoints* const> points;
-      if (const auto p = own.Points.find(EM->EventID); p != own.Points.end()) points = p->second;
-      for (int page : on->second)
-        FPages[static_cast<std::size_t>(page)].push_back(TObject{EM.get(), d->second, points});
+    FMarks[slot] = MarksOf(slot);
+    if (FPagesByName.empty()) continue;
+    for (const auto& EM : source.Masters[slot]) AddMaster(slot, EM.get());
+  }
+}
+
+const TEventDetail* TPageObjects::AddMaster(int slot, const TEventMaster* EM) {
+  // A master kept in another slot's list still finds its detail and
+  // points in the slot it names.
+  if (!EM || !IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) return nullptr;
+  const TSlotIndex& own = FSlots[EM->TouchIndex];
+  const auto d = own.Details.find(EM->EventID);
+  if (d == own.Details.end()) {
+    if (FKeepDeleted) FUnresolved[EM->TouchIndex].insert(EM->EventID);
+    return nullptr;
+  }
+  if (d->second->Deleted && !FKeepDeleted) return nullptr;
+  const auto on = FPagesByName.find(PageEntryOf(*EM));
+  if (on == FPagesByName.end()) return d->second;
+  std::span<const TFreePenPoints* const> points;
+  if (const auto p = own.Points.find(EM->EventID); p != own.Points.end()) points = p->second;
+  for (int page : on->second) {
+    auto& list = FPages[static_cast<std::size_t>(page)];
+    if (FKeepDeleted) FWhere[d->second].emplace_back(page, list.size());
+    list.push_back(TObject{EM, d->second, points, static_cast<std::uint8_t>(slot)});
+  }
+  return d->second;
+}
+
+TPageObjects::TSlotMarks TPageObjects::MarksOf(int slot) const {
+  const auto mark = [](const auto& list) {
+    return TListMark{list.size(), list.empty() ? nullptr : static_cast<const void*>(list.front().get()),
+                     list.empty() ? nullptr : static_cast<const void*>(list.back().get())};
+  };
+  return {mark(FSource.Masters[slot]), mark(FSource.Details[slot]), mark(FSource.FreePens[slot]),
+          mark(FSource.ErasePoints[slot]), mark(FSource.DetailSubs[slot])};
+}
+
+TPageObjects::TGrowth TPageObjects::Growth() const {
+  TGrowth growth = TGrowth::Same;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const TSlotMarks now = MarksOf(slot);
+    for (std::size_t l = 0; l < now.size(); ++l) {
+      const TListMark& was = FMarks[slot][l];
+      const TListMark& is = now[l];
+      if (is.Size == was.Size && is.Front == was.Front && is.Back == was.Back) continue;
+      // Grown at the end only: what was first is first, what was last
+      // stands where it stood.
+      if (is.Size <= was.Size || (was.Size > 0 && is.Front != was.Front)) return TGrowth::Other;
+      const auto at = [&](std::size_t i) -> const void* {
+        switch (l) {
+          case 0: return FSource.Masters[slot][i].get();
+          case 1: return FSource.Details[slot][i].get();
+          case 2: return FSource.FreePens[slot][i].get();
+          case 3: return FSource.ErasePoints[slot][i].get();
+          default: return FSource.DetailSubs[slot][i].get();
+        }
+      };
+      if (was.Size > 0 && at(was.Size - 1) != was.Back) return TGrowth::Other;
+      growth = TGrowth::Appended;
     }
   }
+  return growth;
+}
+
+bool TPageObjects::TakeAppended(std::vector<std::pair<int, std::size_t>>& grown) {
+  if (!FKeepDeleted || FOnlyPage >= 0) return false;
+  std::array<TSlotMarks, kSlotCount> now;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    now[slot] = MarksOf(slot);
+    // Eraser strokes and their cuts change what is cut in other objects.
+    if (now[slot][3].Size != FMarks[slot][3].Size || now[slot][4].Size != FMarks[slot][4].Size) return false;
+  }
+  std::unordered_set<const TEventDetail*> touched;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    TSlotIndex& s = FSlots[slot];
+    for (std::size_t i = FMarks[slot][1].Size; i < now[slot][1].Size; ++i) {
+      const TEventDetail* D = FSource.Details[slot][i].get();
+      if (!D) continue;
+      if (FUnresolved[slot].count(D->EventID)) return false;
+      if (s.Details.try_emplace(D->EventID, D).second) touched.insert(D);
+    }
+    for (std::size_t i = FMarks[slot][2].Size; i < now[slot][2].Size; ++i) {
+      const TFreePenPoints* F = FSource.FreePens[slot][i].get();
+      if (!F) continue;
+      s.Points[F->EventID].push_back(F);
+      if (const auto d = s.Details.find(F->EventID); d != s.Details.end()) touched.insert(d->second);
+    }
+  }
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (std::size_t i = FMarks[slot][0].Size; i < now[slot][0].Size; ++i) {
+      const TEventMaster* EM = FSource.Masters[slot][i].get();
+      if (!EM || !IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) continue;
+      // It comes after every object of its slot; one of a later slot on
+      // its page would have to come after it.
+      if (const auto on = FPagesByName.find(PageEntryOf(*EM)); on != FPagesByName.end())
+        for (int page : on->second) {
+          const auto& list = FPages[static_cast<std::size_t>(page)];
+          if (!list.empty() && list.back().ListSlot > slot) return false;
+        }
+      if (const TEventDetail* D = AddMaster(slot, EM)) touched.insert(D);
+    }
+  }
+  // Points came to objects already listed: their lists may have moved.
+  for (const TEventDetail* D : touched) {
+    const auto where = FWhere.find(D);
+    if (where == FWhere.end()) continue;
+    for (const auto& [page, place] : where->second) {
+      TObject& o = FPages[static_cast<std::size_t>(page)][place];
+      const TSlotIndex& own = FSlots[o.EM->TouchIndex];
+      o.Points = {};
+      if (const auto p = own.Points.find(D->EventID); p != own.Points.end()) o.Points = p->second;
+      grown.emplace_back(page, place);
+    }
+  }
+  FMarks = now;
+  return true;
+}
+
+bool TPageObjects::PlacesOf(const TEventDetail* D, std::vector<std::pair<int, std::size_t>>& out) const {
+  const auto where = FWhere.find(D);
+  if (where == FWhere.end()) return false;
+  out.insert(out.end(), where->second.begin(), where->second.end());
+  return true;
+}
+
+std::size_t TPageObjects::Bytes() const {
+  // Entries of the hash maps count a node and a bucket each.
+  constexpr std::size_t kNode = 2 * sizeof(void*);
+  std::size_t bytes = sizeof(*this);
+  for (const TSlotIndex& s : FSlots) {
+    bytes += s.Details.size() * (kNode + sizeof(std::pair<uint16_t, const TEventDetail*>) + sizeof(void*));
+    for (const auto& [id, points] : s.Points)
+      bytes += kNode + sizeof(void*) + sizeof(points) + points.capacity() * sizeof(void*);
+    for (const auto& [id, runs] : s.EraseRuns)
+      for (const auto& run : runs) bytes += sizeof(run) + run.capacity() * sizeof(TPoint);
+    for (const auto& [id, chunks] : s.EraseChunks)
+      for (const auto& c : chunks) bytes += sizeof(c) + c.capacity() * sizeof(TEraseChunk);
+  }
+  for (const auto& page : FPages) bytes += sizeof(page) + page.capacity() * sizeof(TObject);
+  for (const auto& [id, cuts] : FCuts) bytes += kNode + sizeof(cuts) + cuts.capacity() * sizeof(TCut);
+  for (const auto& [key, places] : FWhere)
+    bytes += kNode + sizeof(void*) + sizeof(places) + places.capacity() * sizeof(places[0]);
+  return bytes;
 }
 
 std::span<const TPageObjects::TObject> TPageObjects::OnPage(int NoteIndex) const {

@@ -16,12 +16,15 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/Colors.h"
 #include "platform/FixedRaster.h"
 #include "platform/GdiPlus.h"
 #include "shared/uEvent_43.h"
+#include "shared/uSignature.h"
 #include "shared/uSmoothPen.h"
 #include "shared/uTypes.h"
 
@@ -158,14 +161,38 @@ inline constexpr std::size_t kMaxCutBoxesPerDraw = std::size_t{1} << 24;
 // document; it borrows the lists, which must not change while it lives.
 class TPageObjects {
  public:
-  // Only page onlyPage when it is 0 or more, else every page.
-  explicit TPageObjects(const TPaintSource& source, int onlyPage = -1);
+  // Only page onlyPage when it is 0 or more, else every page. keepDeleted:
+  // deleted objects stay on their pages' lists too (whoever reads them
+  // checks D->Deleted), so that an index kept between redraws follows a
+  // delete and its undo without being made again.
+  explicit TPageObjects(const TPaintSource& source, int onlyPage = -1, bool keepDeleted = false);
 
   struct TObject {
     const TEventMaster* EM;
     const TEventDetail* D;
     std::span<const TFreePenPoints* const> Points;
+    std::uint8_t ListSlot = 0;  // the slot whose master list holds EM
   };
+
+  // How the source's lists stand against what the index took in.
+  enum class TGrowth { Same, Appended, Other };
+  [[nodiscard]] TGrowth Growth() const;
+  // Takes in what was appended to the lists since the index was made or
+  // last took in: new stroke points and new objects at the ends of their
+  // pages. The (page, place) of every object whose points or detail came or
+  // grew is added to grown. False when the new entries cannot be taken in
+  // where they are (eraser strokes and cuts, an object that comes before
+  // others in drawing order, a detail for a master already seen without
+  // one): the index no longer holds and a new one must be made.
+  [[nodiscard]] bool TakeAppended(std::vector<std::pair<int, std::size_t>>& grown);
+  // The (page, place) of the object of detail D in every page listing it
+  // (D need not be alive: it is only looked up). False when D is the
+  // detail of no listed object.
+  bool PlacesOf(const TEventDetail* D, std::vector<std::pair<int, std::size_t>>& out) const;
+  // True when D is the detail of an eraser stroke that cuts an object.
+  [[nodiscard]] bool IsCutter(const TEventDetail* D) const { return FCutters.count(D) > 0; }
+  // Bytes the index holds beyond the document.
+  [[nodiscard]] std::size_t Bytes() const;
   // Up to kEraseChunk steps of an eraser run in one: the steps from point
   // First - 1 to point Last - 1 (those longer than kMaxEraseStep left out)
   // lie in [MinX, MaxX] x [MinY, MaxY] and make Boxes boxes. An object
@@ -202,10 +229,32 @@ class TPageObjects {
     std::unordered_map<uint16_t, std::vector<std::vector<TEraseChunk>>> EraseChunks;
     std::unordered_map<uint16_t, std::uint64_t> EraseSignatures;
   };
+  // What the index took in of each list, to tell appended entries from
+  // any other change: per slot the length and the first and last entry of
+  // the master, detail, point, eraser point and cut lists.
+  struct TListMark {
+    std::size_t Size = 0;
+    const void* Front = nullptr;
+    const void* Back = nullptr;
+  };
+  using TSlotMarks = std::array<TListMark, 5>;
+  [[nodiscard]] TSlotMarks MarksOf(int slot) const;
+  // Lists EM's object on its pages; returns its detail, if it found one.
+  const TEventDetail* AddMaster(int slot, const TEventMaster* EM);
+
   TPaintSource FSource;
+  bool FKeepDeleted = false;
+  int FOnlyPage = -1;
   std::array<TSlotIndex, kSlotCount> FSlots;
+  std::array<TSlotMarks, kSlotCount> FMarks{};
   std::vector<std::vector<TObject>> FPages;
   std::unordered_map<uint16_t, std::vector<TCut>> FCuts;
+  std::unordered_map<std::u16string, std::vector<int>> FPagesByName;
+  // Per slot, the EventIDs of object masters that found no detail.
+  std::array<std::unordered_set<uint16_t>, kSlotCount> FUnresolved;
+  // For an object's detail, the places of its object.
+  std::unordered_map<const TEventDetail*, std::vector<std::pair<int, std::size_t>>> FWhere;
+  std::unordered_set<const TEventDetail*> FCutters;
 };
 
 // Paints recorded objects of a document into a bitmap. Strokes are replayed

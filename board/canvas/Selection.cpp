@@ -338,6 +338,7 @@ void TfrmCanvas::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
         AddSelection(BW, BH, EM);
       } else {
         D->Deleted = true;
+        TDocumentEdits::Object(D);
         erased = true;
         DropFirst(UndoList, EM);
         DropFirst(RedoList, EM);
@@ -398,6 +399,7 @@ void TfrmCanvas::ClearCopyObjs() {
 }
 
 void TfrmCanvas::ClearDrawObj() {
+  TDocumentEdits::All();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     MasterLists[slot].clear();
     DetailLists[slot].clear();

@@ -105,6 +105,7 @@ void TfrmCanvas::EndMoveSelection(int X, int Y) {
       D->msP = TMyPoint{mx(D->msP.X), my(D->msP.Y)};
       D->meP = TMyPoint{mx(D->meP.X), my(D->meP.Y)};
     }
+    TDocumentEdits::Object(D);
   }
   if (group) {
     const TPoint K{(mSelsObjPts[0].X + mSelsObjPts[2].X) / 2, (mSelsObjPts[0].Y + mSelsObjPts[2].Y) / 2};
@@ -151,6 +152,7 @@ void TfrmCanvas::EndResizeSelection() {
       }
       // The frame corners are the object's, not the dragged frame's.
       D->mRPts = sel::TurnedCorners(now, D->Angle);
+      TDocumentEdits::Object(D);
     }
   }
   AddModifyEvents(TEventKind::ekDel);
@@ -193,6 +195,7 @@ void TfrmCanvas::EndRotateSelection(int X, int Y) {
     if (TEventDetail* D = FindEventDetail(SelectionList.front()->EM)) {
       CommitSelFrames();
       D->Angle = DragAngle;
+      TDocumentEdits::Object(D);
     }
   } else {
     // Each object keeps its own shape: its rectangle travels on the circle
@@ -239,6 +242,7 @@ void TfrmCanvas::EndRotateSelection(int X, int Y) {
         D->msP = shift(D->msP);
         D->meP = shift(D->meP);
       }
+      TDocumentEdits::Object(D);
     }
     tmpSelsObjPts = mSelsObjPts;
     RotateAngle2 = RotateAngle;
@@ -293,6 +297,7 @@ void TfrmCanvas::MoveAllObjs(int X, int Y, bool Commit) {
       D->msP = map(D->osP);
       D->meP = map(D->oeP);
     }
+    TDocumentEdits::Object(D);
   }
   // A press and release on one spot moved nothing and records nothing.
   if (Commit && processed > 0 && TPoint{X, Y} != OldPt) AddModifyEvents(TEventKind::ekDel);

@@ -28,8 +28,13 @@ class TPageTiles {
   using TStats = TTilePicture::TStats;
 
   // threads: the workers that paint tiles (the calling thread counts as
-  // one); 0 takes one per core.
-  explicit TPageTiles(int threads = 0);
+  // one); 0 takes one per core. followEdits: the document's index and its
+  // objects' signatures are kept between redraws and brought up to date
+  // from what TDocumentEdits was told and from what was appended to the
+  // lists, instead of being worked out again from every point at each
+  // redraw; whoever edits the document must tell TDocumentEdits (the
+  // board does). Without it every redraw looks at the whole document.
+  explicit TPageTiles(int threads = 0, bool followEdits = false);
   ~TPageTiles();
   TPageTiles(const TPageTiles&) = delete;
   TPageTiles& operator=(const TPageTiles&) = delete;
@@ -78,9 +83,18 @@ class TPageTiles {
   [[nodiscard]] int Threads() const { return FPicture.Threads(); }
   // What the last Render or RenderPending did.
   [[nodiscard]] const TStats& LastStats() const { return FLastStats; }
+  // Bytes the kept picture holds: its bitmaps, the objects' fills and the
+  // index kept between redraws.
+  [[nodiscard]] std::size_t Bytes() const;
 
  private:
+  struct TKept;
+  TTileSource& SourceFor(const TPaintSource& source, int NoteIndex);
+  void Shown(int NoteIndex);
+
   TTilePicture FPicture;
+  std::unique_ptr<TKept> FKept;
+  std::unique_ptr<TTileSource> FSource;
   std::vector<std::unique_ptr<TObjectPainter>> FPainters;  // one per worker
   TStats FLastStats;
 };

@@ -61,7 +61,10 @@ bool MoveLast(std::vector<TEventMaster*>& From, std::vector<TEventMaster*>& To, 
   TEventMaster* M = From.back();
   To.push_back(M);
   // A master without a detail (a page record) moves without a visible change.
-  if (TEventDetail* D = FindEventDetail(M)) D->Deleted = Hide;
+  if (TEventDetail* D = FindEventDetail(M)) {
+    D->Deleted = Hide;
+    TDocumentEdits::Object(D);
+  }
   From.pop_back();
   redraw();
   return true;

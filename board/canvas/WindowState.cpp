@@ -129,6 +129,7 @@ void ScaleDocument(const std::vector<TPageScale>& pages) {
       if (!D || !s || !scaledDetails.insert(D).second) continue;
       const int owner = EM->TouchIndex;
       ScaleDetail(*D, *s);
+      TDocumentEdits::Object(D);
       if (object) {
         objectPage.try_emplace({owner, D->EventID}, s);
         if (EM->Kind != TEventKind::ekFree && EM->Kind != TEventKind::ekBrush) continue;
