@@ -113,6 +113,7 @@ void TfrmCanvas::CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorne
   const auto side = [](int v) { return static_cast<uint16_t>(v == 0 ? 1 : v); };
   D.OriginRF = TMyRect{s.Min.X, s.Min.Y, side(s.Max.X - s.Min.X), side(s.Max.Y - s.Min.Y)};
   D.BoundRF = D.OriginRF;
+  TDocumentEdits::Object(D);
   if (WithCorners) {
     const float x = static_cast<float>(D.BoundRF.X), y = static_cast<float>(D.BoundRF.Y);
     const float r = x + D.BoundRF.Width, b = y + D.BoundRF.Height;
