@@ -424,6 +424,11 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
     std::vector<TTabletPacket> packets;
     TabletPackets.PacketsGet(kTabletPacketBuffer, packets);
     const long double limit = pen.PenWidth * static_cast<long double>(BrushPressLimit);
+    // The dabs lie along the walks from where the last one ended to where
+    // these end, each reaching right and down by its size: only that goes
+    // to the screen, not the whole stroke so far at every move.
+    TGPPointF walk[2] = {TGPPointF{pen.Oldnx, pen.Oldny}, TGPPointF{pen.Oldnx, pen.Oldny}};
+    long double widest = std::max<long double>({pen.OldPressLineSize, pen.NewPressLineSize, pen.PenWidth});
     for (const TTabletPacket& packet : packets) {
       if (packet.NormalPressure != 0) s.TabletPressure = static_cast<float>(packet.NormalPressure);
       const float size = static_cast<float>(pen.PenWidth * static_cast<double>(BrushPressLimit) *
@@ -432,11 +437,23 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
       pen.NewPressLineSize = std::min<long double>(size, limit);
       pen.Move_Pen(X, Y, true, false);
       pen.OldPressLineSize = pen.NewPressLineSize;
+      widest = std::max(widest, pen.NewPressLineSize);
+      walk[0] = TGPPointF{std::min(walk[0].X, pen.Oldnx), std::min(walk[0].Y, pen.Oldny)};
+      walk[1] = TGPPointF{std::max(walk[1].X, pen.Oldnx), std::max(walk[1].Y, pen.Oldny)};
     }
+    GrowStroke(Slot, X, Y);
+    ++s.MoveCount;
+    const double radius = static_cast<double>(widest) / 2;
+    const double reach = 2.4 * radius + 2;  // a dab's size, radius (2.4 - radius / 25) + 1, and a pixel
+    if (packets.empty()) return;
+    if (std::isfinite(reach) && std::isfinite(walk[0].X) && std::isfinite(walk[0].Y) && std::isfinite(walk[1].X) &&
+        std::isfinite(walk[1].Y)) {
+      ShowSegment(Slot, walk, reach);
+    } else {
+      RefreshStroke(Slot);
+    }
+    return;
   }
-  GrowStroke(Slot, X, Y);
-  RefreshStroke(Slot);
-  ++s.MoveCount;
 }
 
 void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
@@ -449,8 +466,15 @@ void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
   if (s.Tablet) {
     TSmoothPen& pen = *SmoothPens[Slot];
     pen.OldPressLineSize = pen.NewPressLineSize;
+    const TGPPointF from{pen.Oldnx, pen.Oldny};
+    const double radius = static_cast<double>(std::max<long double>(pen.NewPressLineSize, pen.PenWidth)) / 2;
     pen.Up_Pen(X, Y, true);
     if (Slot == 0) TabletDraw = false;
+    // The last dabs reach right and down beyond the stroke's points.
+    const TGPPointF walk[2] = {from, TGPPointF{pen.Oldnx, pen.Oldny}};
+    if (std::isfinite(radius) && std::isfinite(from.X) && std::isfinite(from.Y) && std::isfinite(pen.Oldnx) &&
+        std::isfinite(pen.Oldny))
+      ShowSegment(Slot, walk, 2.4 * radius + 2);
   }
   TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
   if (X == s.Start.X && Y == s.Start.Y) {
