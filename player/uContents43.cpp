@@ -204,6 +204,15 @@ bool TContents43::LoadContents(std::u16string* error) {
     LoadPlayRange();
     Loaded = true;
     ResetPlay();
+    // The look-ups a jump makes are built now, with the document, so that
+    // the first jump into a long lesson costs no more than the others.
+    (void)NoteMastersOf(std::u16string());
+    (void)LastMasterAtOrBefore(0);
+    for (int t = 0; t < kTrackCount; ++t) {
+      (void)PenIndex(t);
+      (void)EraseIndex(t);
+      (void)DetailPositionsOf(t, 0);
+    }
     return true;
   } catch (const std::exception& e) {
     Clear();
