@@ -230,6 +230,8 @@ void ShowSaveStatus(const TSaveStatus& save, int page) {
     text += u" " + QString::number(page).toStdU16String() + u" / " + QString::number(save.Pages).toStdU16String();
   text += u" - " + save.File;
   frmProgress->lblStatus->setText(QString::fromStdU16String(text));
+  // The label was sized to the first text; a longer one must not be cut.
+  frmProgress->lblStatus->adjustSize();
 }
 
 // A folder of our own below the temporary folder, made anew and empty.
@@ -383,8 +385,12 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
       if (!contents && LastSave && LastSave->Archive == target && platform::StampOf(target) == LastSave->Stamp)
         previous = &*LastSave;
       TPageImagesWritten pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList,
-                                                 previous ? &previous->Pages : nullptr, [&status](int done, int) {
+                                                 previous ? &previous->Pages : nullptr, [&status](int done, int total) {
                                                    ShowSaveStatus(status, std::min(done + 1, status.Pages));
+                                                   if (frmProgress && total > 0) {
+                                                     frmProgress->ProgressBar->setMaximum(total);
+                                                     frmProgress->ProgressBar->setValue(done);
+                                                   }
                                                    RunPendingMessages();
                                                  });
       for (std::size_t i = 0; i < pages.Saved.size(); ++i)

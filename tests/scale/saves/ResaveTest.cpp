@@ -365,7 +365,9 @@ class SaveWindow : public Resave {
     TWatch() {
       QObject::connect(&timer, &QTimer::timeout, [this] {
         if (frmProgress && frmProgress->isVisible() && frmProgress->lblStatus->isVisible()) {
-          const QString text = frmProgress->lblStatus->text();
+          // A line wider than its label is cut on the screen: marked so.
+          QLabel* label = frmProgress->lblStatus;
+          const QString text = label->text() + (label->width() < label->sizeHint().width() ? " [cut]" : "");
           if (shown.empty() || shown.back() != text) shown.push_back(text);
         }
       });
