@@ -1,9 +1,12 @@
-// Saving and reopening a large lesson: 100 pages of 1024 x 768 with 200 pen
-// strokes on each, taken through the same steps as the board's Save and
-// Open (record files and twins, page images, lists, header, the archive;
-// then the version, unpacking, reading, page conversion and scaling), without
-// the window. The archive step is timed beside `zip -9` on the same member
-// folder; the counter pack_over_zip is our time over zip's (goal: 1.2 at most).
+// Saving and reopening a large lesson: 10, 100 and 500 pages of 1024 x 768
+// with 200 pen strokes on each, taken through the same steps as the board's
+// Save and Open (record files and twins, page images, lists, header, the
+// archive; then the version, unpacking, reading, page conversion and
+// scaling), without the window. Each is timed beside `zip -9` and `unzip` of
+// the same member folder and archive in the same run; the counters
+// save_over_zip9 and size_over_zip9 are our time and size over zip's. A
+// resave after one page changed (a stroke added, its picture replaced) shows
+// the pages taken over from the previous file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,10 +18,15 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "board/canvas/DocumentFiles.h"
+#include "platform/CodePage.h"
 #include "shared/uProjectHeader.h"
 
 namespace {
@@ -26,7 +34,6 @@ namespace {
 using namespace veltra;
 namespace fs = std::filesystem;
 
-constexpr int kPages = 100;
 constexpr int kStrokesPerPage = 200;
 constexpr int kPointsPerStroke = 24;
 constexpr int kBoardWidth = 1024, kBoardHeight = 768;
@@ -44,8 +51,12 @@ std::u16string PageStem(int page) {
 }
 
 // The lesson: page files in the work folder as the board keeps them (".bmp"),
-// and the document's lists.
+// and the document's lists. Pages share a few pictures (linked, not copied,
+// so that 500 pages do not fill the disk).
+constexpr int kPictures = 20;
+
 struct TLesson {
+  int Pages = 0;
   fs::path WorkFolder;
   std::vector<std::u16string> Notes;
   std::vector<std::u16string> StrData;
@@ -53,66 +64,77 @@ struct TLesson {
   std::size_t Points = 0;
 };
 
-TLesson& Lesson() {
-  static TLesson lesson = [] {
-    TLesson l;
-    l.WorkFolder = BenchFolder() / "work";
-    fs::create_directories(l.WorkFolder);
-    for (int page = 0; page < kPages; ++page) {
-      const std::u16string name = PageStem(page) + u".bmp";
-      // A page with some writing on it, so that its picture is not trivial.
-      QImage image(kBoardWidth, kBoardHeight, QImage::Format_RGB32);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      painter.setPen(QPen(QColor::fromHsv(page * 37 % 360, 200, 160), 3));
-      for (int i = 0; i < 40; ++i)
-        painter.drawLine((i * 97 + page) % kBoardWidth, (i * 53) % kBoardHeight, (i * 31 + 200) % kBoardWidth,
-                         (i * 71 + page * 3) % kBoardHeight);
-      painter.end();
-      image.save(QString::fromStdString((l.WorkFolder / fs::path(name)).string()), "BMP");
-      l.Notes.push_back(name);
-
-      for (int s = 0; s < kStrokesPerPage; ++s) {
-        const auto id = static_cast<uint16_t>(l.Lists.Masters[0].size());
-        auto EM = std::make_unique<TEventMaster>();
-        EM->Kind = TEventKind::ekFree;
-        EM->EventID = id;
-        EM->NoteName = PageStem(page);
-        EM->MediaPos = -1;
-        auto D = std::make_unique<TEventDetail>();
-        D->EventID = id;
-        const int x = (s * 13) % (kBoardWidth - 200), y = (s * 7) % (kBoardHeight - 100);
-        D->osP = D->msP = {x, y};
-        D->oeP = D->meP = {x + 5 * kPointsPerStroke, y + 2 * kPointsPerStroke};
-        D->OriginRF = D->BoundRF = {x, y, 5 * kPointsPerStroke, 2 * kPointsPerStroke};
-        D->PenColor = 0xFF;
-        D->PenWidth = 4;
-        D->Transparent = 255;
-        D->NoteWidth = kBoardWidth;
-        D->NoteHeight = kBoardHeight;
-        for (int i = 0; i < kPointsPerStroke; ++i) {
-          auto F = std::make_unique<TFreePenPoints>();
-          F->EventID = id;
-          F->MouseAction = i == 0                        ? TMouseBtn::mobDown
-                           : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
-                                                       : TMouseBtn::mobMove;
-          F->Press = 0.5f;
-          F->oP = F->mP = {x + 5 * i, y + 2 * i + (i % 3)};
-          l.Lists.FreePens[0].push_back(std::move(F));
-          ++l.Points;
-        }
-        l.Lists.Masters[0].push_back(std::move(EM));
-        l.Lists.Details[0].push_back(std::move(D));
-      }
-    }
-    return l;
-  }();
-  return lesson;
+void PaintPage(const fs::path& file, int page, int variant) {
+  // A page with some writing on it, so that its picture is not trivial.
+  QImage image(kBoardWidth, kBoardHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(QPen(QColor::fromHsv((page * 37 + variant * 90) % 360, 200, 160), 3));
+  for (int i = 0; i < 40; ++i)
+    painter.drawLine((i * 97 + page) % kBoardWidth, (i * 53 + variant) % kBoardHeight, (i * 31 + 200) % kBoardWidth,
+                     (i * 71 + page * 3) % kBoardHeight);
+  painter.end();
+  image.save(QString::fromStdString(file.string()), "BMP");
 }
 
-// The member folder of a save, as SaveDoc assembles it.
-void AssembleMembers(const fs::path& folder) {
-  TLesson& l = Lesson();
+void AddStroke(TLesson& l, int page, int s) {
+  const auto id = static_cast<uint16_t>(l.Lists.Masters[0].size());
+  auto EM = std::make_unique<TEventMaster>();
+  EM->Kind = TEventKind::ekFree;
+  EM->EventID = id;
+  EM->NoteName = PageStem(page);
+  EM->MediaPos = -1;
+  auto D = std::make_unique<TEventDetail>();
+  D->EventID = id;
+  const int x = (s * 13) % (kBoardWidth - 200), y = (s * 7) % (kBoardHeight - 100);
+  D->osP = D->msP = {x, y};
+  D->oeP = D->meP = {x + 5 * kPointsPerStroke, y + 2 * kPointsPerStroke};
+  D->OriginRF = D->BoundRF = {x, y, 5 * kPointsPerStroke, 2 * kPointsPerStroke};
+  D->PenColor = 0xFF;
+  D->PenWidth = 4;
+  D->Transparent = 255;
+  D->NoteWidth = kBoardWidth;
+  D->NoteHeight = kBoardHeight;
+  for (int i = 0; i < kPointsPerStroke; ++i) {
+    auto F = std::make_unique<TFreePenPoints>();
+    F->EventID = id;
+    F->MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+    F->Press = 0.5f;
+    F->oP = F->mP = {x + 5 * i, y + 2 * i + (i % 3)};
+    l.Lists.FreePens[0].push_back(std::move(F));
+    ++l.Points;
+  }
+  l.Lists.Masters[0].push_back(std::move(EM));
+  l.Lists.Details[0].push_back(std::move(D));
+}
+
+TLesson& Lesson(int pages) {
+  static std::map<int, std::unique_ptr<TLesson>> lessons;
+  auto& slot = lessons[pages];
+  if (slot) return *slot;
+  // One lesson in memory at a time.
+  lessons.clear();
+  auto& l = *(lessons[pages] = std::make_unique<TLesson>());
+  l.Pages = pages;
+  l.WorkFolder = BenchFolder() / ("work" + std::to_string(pages));
+  fs::remove_all(l.WorkFolder);
+  fs::create_directories(l.WorkFolder);
+  for (int page = 0; page < pages; ++page) {
+    const std::u16string name = PageStem(page) + u".bmp";
+    const fs::path file = l.WorkFolder / fs::path(name);
+    if (page < kPictures)
+      PaintPage(file, page, 0);
+    else
+      fs::create_hard_link(l.WorkFolder / fs::path(PageStem(page % kPictures) + u".bmp"), file);
+    l.Notes.push_back(name);
+    for (int s = 0; s < kStrokesPerPage; ++s) AddStroke(l, page, s);
+  }
+  return l;
+}
+
+// The member folder of a save, as SaveDoc assembles it; the pages whose
+// pictures `previous` holds unchanged are left to be taken from there.
+TPageImagesWritten AssembleMembers(TLesson& l, const fs::path& folder, const TSavedPages* previous = nullptr) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const QDateTime now = QDateTime::currentDateTime();
@@ -120,13 +142,14 @@ void AssembleMembers(const fs::path& folder) {
   TProjectHeader header;
   header.ModifyDate = DateTimeToRecord(now);
   header.Version = "4.3.0.23";
-  header.NoteCount = kPages;
+  header.NoteCount = l.Pages;
   header.FormWidth = kBoardWidth;
   header.FormHeight = kBoardHeight;
   WriteWholeFile(folder / fs::path(kProjectHeaderName), EncodeProjectHeader(header));
-  const std::vector<std::u16string> pages = WritePageImages(l.WorkFolder, folder, l.Notes);
-  WriteTextList(folder / fs::path(kNoteListName), pages, kCodePage);
+  TPageImagesWritten pages = WritePageImages(l.WorkFolder, folder, l.Notes, previous);
+  WriteTextList(folder / fs::path(kNoteListName), pages.Saved, kCodePage);
   WriteTextList(folder / fs::path(kStrDataName), l.StrData, kCodePage);
+  return pages;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -143,49 +166,118 @@ double ZipSeconds(const fs::path& folder, const fs::path& archive) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-void BM_SaveProject(benchmark::State& state) {
-  Lesson();
+// `unzip -q -o` of the archive into the folder; its wall time in seconds.
+double UnzipSeconds(const fs::path& archive, const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  QProcess unzip;
+  const auto start = std::chrono::steady_clock::now();
+  unzip.start("unzip", {"-q", "-o", QString::fromStdString(archive.string()), "-d",
+                        QString::fromStdString(folder.string())});
+  if (!unzip.waitForFinished(600000) || unzip.exitCode() != 0) return 0;
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+fs::path ArchiveOf(int pages) { return BenchFolder() / ("lesson" + std::to_string(pages) + ".vlp"); }
+
+struct TSaved {
+  TSavedPages Pages;
+  platform::TFileStamp Stamp;
+};
+
+// One save as the board makes it; what the next save of the file may take over.
+std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optional<TSaved>& previous,
+                           double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr) {
   const fs::path folder = BenchFolder() / "save";
-  const fs::path archive = BenchFolder() / "lesson.vlp";
-  double pack = 0, zip = 0;
+  const auto start = std::chrono::steady_clock::now();
+  TPageImagesWritten pages = AssembleMembers(l, folder, previous ? &previous->Pages : nullptr);
+  const auto assembled = std::chrono::steady_clock::now();
+  platform::TZipAddOptions options = DocumentZipOptions();
+  platform::TZipAddOptions::TReport report;
+  options.Report = &report;
+  if (previous) {
+    options.PreviousArchive = archive;
+    options.PreviousStamp = previous->Stamp;
+    for (const std::u16string& m : pages.Reused) options.CopyFromPrevious.push_back(platform::Utf16ToUtf8(m));
+  }
+  const platform::TZipResult r = platform::PackFolder(folder, archive, options);
+  if (assemble) *assemble += Seconds(assembled - start);
+  if (pack) *pack += Seconds(std::chrono::steady_clock::now() - assembled);
+  if (kept) *kept = report.CopiedMembers.size();
+  if (!r.Ok() || !report.Written) return std::nullopt;
+  return TSaved{std::move(pages.Pages), *report.Written};
+}
+
+void BM_SaveProject(benchmark::State& state) {
+  TLesson& l = Lesson(static_cast<int>(state.range(0)));
+  const fs::path archive = ArchiveOf(l.Pages);
+  double assemble = 0, pack = 0, zip = 0;
   for (auto _ : state) {
-    AssembleMembers(folder);
-    const auto start = std::chrono::steady_clock::now();
-    const platform::TZipResult r = platform::PackFolder(folder, archive, DocumentZipOptions());
-    pack += Seconds(std::chrono::steady_clock::now() - start);
-    if (!r.Ok()) {
-      state.SkipWithError(r.Error.c_str());
+    if (!Save(l, archive, std::nullopt, &assemble, &pack)) {
+      state.SkipWithError("the project could not be saved");
       break;
     }
     state.PauseTiming();
-    zip += ZipSeconds(folder, BenchFolder() / "zip-9.zip");
+    zip += ZipSeconds(BenchFolder() / "save", BenchFolder() / "zip-9.zip");
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["assemble_ms"] = assemble / n * 1000;
   state.counters["pack_ms"] = pack / n * 1000;
+  state.counters["save_ms"] = (assemble + pack) / n * 1000;
   state.counters["zip9_ms"] = zip / n * 1000;
-  state.counters["pack_over_zip"] = zip > 0 ? pack / zip : 0;
+  state.counters["save_over_zip9"] = zip > 0 ? (assemble + pack) / zip : 0;
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);
   const fs::path zipped = BenchFolder() / "zip-9.zip";
   if (fs::exists(zipped))
     state.counters["size_over_zip9"] =
         static_cast<double>(fs::file_size(archive)) / static_cast<double>(fs::file_size(zipped));
-  state.counters["objects"] = static_cast<double>(kPages * kStrokesPerPage);
-  state.counters["points"] = static_cast<double>(Lesson().Points);
+  state.counters["objects"] = static_cast<double>(l.Pages * kStrokesPerPage);
+  state.counters["points"] = static_cast<double>(l.Points);
 }
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveProject)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A save of the file after one page changed: a stroke added to it and its
+// picture replaced, the other pages taken from the file as they stand.
+void BM_ResaveOnePage(benchmark::State& state) {
+  TLesson& l = Lesson(static_cast<int>(state.range(0)));
+  const fs::path archive = ArchiveOf(l.Pages);
+  std::optional<TSaved> saved = Save(l, archive, std::nullopt);
+  double assemble = 0, pack = 0;
+  std::size_t kept = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int page = (++round * 7) % l.Pages;
+    AddStroke(l, page, round);
+    const fs::path picture = l.WorkFolder / fs::path(l.Notes[static_cast<std::size_t>(page)]);
+    fs::remove(picture);
+    PaintPage(picture, page, round);
+    state.ResumeTiming();
+    saved = Save(l, archive, saved, &assemble, &pack, &kept);
+    if (!saved) {
+      state.SkipWithError("the project could not be saved again");
+      break;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["assemble_ms"] = assemble / n * 1000;
+  state.counters["pack_ms"] = pack / n * 1000;
+  state.counters["save_ms"] = (assemble + pack) / n * 1000;
+  state.counters["members_kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_ResaveOnePage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_OpenProject(benchmark::State& state) {
-  const fs::path archive = BenchFolder() / "lesson.vlp";
-  if (!fs::exists(archive)) {
-    AssembleMembers(BenchFolder() / "save");
-    if (!platform::PackFolder(BenchFolder() / "save", archive, DocumentZipOptions()).Ok()) {
-      state.SkipWithError("the project could not be saved");
-      return;
-    }
+  TLesson& l = Lesson(static_cast<int>(state.range(0)));
+  const fs::path archive = ArchiveOf(l.Pages);
+  if (!fs::exists(archive) && !Save(l, archive, std::nullopt)) {
+    state.SkipWithError("the project could not be saved");
+    return;
   }
   const fs::path play = BenchFolder() / "open";
   std::size_t objects = 0;
+  double unzip = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(play);
@@ -204,10 +296,14 @@ void BM_OpenProject(benchmark::State& state) {
     }
     ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
     objects = project.Lists.Masters[0].size();
+    state.PauseTiming();
+    unzip += UnzipSeconds(archive, BenchFolder() / "unzip");
+    state.ResumeTiming();
   }
   state.counters["objects"] = static_cast<double>(objects);
+  state.counters["unzip_ms"] = unzip / static_cast<double>(state.iterations()) * 1000;
 }
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenProject)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
@@ -218,6 +314,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // VELTRA_BENCH_KEEP leaves the archives and member folders for a look.
+  if (qEnvironmentVariableIsSet("VELTRA_BENCH_KEEP")) {
+    std::printf("kept %s\n", BenchFolder().c_str());
+    return 0;
+  }
   std::error_code ec;
   fs::remove_all(BenchFolder(), ec);
   return 0;
