@@ -8,7 +8,8 @@
 // BM_UnpackAndLoad/h: the player's extraction of the archive plus the
 // engine's loading of the unpacked folder (lesson on 1920 x 1080 notes),
 // beside `unzip` on the same archive in the same run (counters load_ms,
-// unzip_ms, load_over_unzip; goal: 1 at most at four hours).
+// unzip_ms, load_over_unzip; goal: 1 at most at four hours; extract_ms and
+// contents_ms split load_ms).
 // BM_Memory/h: what loading the lesson and jumping through it adds to the
 // resident memory at its peak (mem_mib; goal: 200 at most at four hours),
 // beside the process's peak (process_peak_mib, which holds the generated
@@ -63,7 +64,7 @@ void BM_UnpackAndLoad(benchmark::State& state) {
   TLesson& lesson = LessonHD(static_cast<int>(state.range(0)));
   const fs::path ours = lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-ours-" + std::to_string(::getpid()));
   const fs::path theirs = lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-unzip-" + std::to_string(::getpid()));
-  double loadMs = 0, unzipMs = 0;
+  double loadMs = 0, unzipMs = 0, extractMs = 0;
   for (auto _ : state) {
     fs::remove_all(ours);
     fs::remove_all(theirs);
@@ -75,9 +76,11 @@ void BM_UnpackAndLoad(benchmark::State& state) {
       const platform::TZipResult r = reader.ExtractAll(ours);
       if (!r.Ok()) state.SkipWithError(r.Error.c_str());
     }
+    const auto tx = Clock::now();
     Configure(doc, ours, lesson.NoteW, lesson.NoteH);
     if (!doc.LoadContents()) state.SkipWithError("loading failed");
     const auto t1 = Clock::now();
+    extractMs += Ms(tx - t0);
     benchmark::DoNotOptimize(doc.MasterLists);
 
     QProcess unzip;
@@ -95,6 +98,9 @@ void BM_UnpackAndLoad(benchmark::State& state) {
   state.counters["load_ms"] = loadMs / n;
   state.counters["unzip_ms"] = unzipMs / n;
   state.counters["load_over_unzip"] = unzipMs > 0 ? loadMs / unzipMs : 0;
+  // Where the load goes: the extraction, and the reading of the records.
+  state.counters["extract_ms"] = extractMs / n;
+  state.counters["contents_ms"] = (loadMs - extractMs) / n;
   state.counters["archive_kb"] = static_cast<double>(fs::file_size(lesson.Archive)) / 1024;
 }
 BENCHMARK(BM_UnpackAndLoad)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
