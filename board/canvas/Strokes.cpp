@@ -428,7 +428,8 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
     // these end, each reaching right and down by its size: only that goes
     // to the screen, not the whole stroke so far at every move.
     TGPPointF walk[2] = {TGPPointF{pen.Oldnx, pen.Oldny}, TGPPointF{pen.Oldnx, pen.Oldny}};
-    long double widest = std::max<long double>({pen.OldPressLineSize, pen.NewPressLineSize, pen.PenWidth});
+    long double widest =
+        std::max({pen.OldPressLineSize, pen.NewPressLineSize, static_cast<long double>(pen.PenWidth)});
     for (const TTabletPacket& packet : packets) {
       if (packet.NormalPressure != 0) s.TabletPressure = static_cast<float>(packet.NormalPressure);
       const float size = static_cast<float>(pen.PenWidth * static_cast<double>(BrushPressLimit) *
