@@ -79,7 +79,14 @@ void DrawStroke(benchmark::State& state, TMode mode, int width) {
 void BM_SmoothPenLiveStroke(benchmark::State& state) {
   DrawStroke(state, TMode::Live, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_SmoothPenLiveStroke)->Arg(1)->Arg(2)->Arg(8)->Arg(10)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmoothPenLiveStroke)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(10)
+    ->Arg(16)
+    ->Arg(30)
+    ->Unit(benchmark::kMicrosecond);
 
 // The brush's pressure wanders between 4 and 10 whatever its width: the
 // width only bounds it on the board.
@@ -114,7 +121,14 @@ void BM_QPainterDrawLineStroke(benchmark::State& state) {
   benchmark::DoNotOptimize(page.pixel(960, 540));
   PerPoint(state);
 }
-BENCHMARK(BM_QPainterDrawLineStroke)->Arg(1)->Arg(2)->Arg(8)->Arg(10)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QPainterDrawLineStroke)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(10)
+    ->Arg(16)
+    ->Arg(30)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SplineStroke(benchmark::State& state) {
   const std::vector<TPoint> points = Stroke();

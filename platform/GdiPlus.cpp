@@ -1230,7 +1230,8 @@ TStatus TGPGraphics::FillWithin(const TGPSolidBrush& brush, const TGPGraphicsPat
     thread_local std::vector<QPolygonF> outlines(1);
     QPolygonF& outline = outlines.front();
     if (transform.type() <= QTransform::TxTranslate) {
-      EllipsePolygonInto(outline, *path.d->soleEllipse, ScaleOf(d->world), transform.dx(), transform.dy(), true);
+      EllipsePolygonInto(outline, *path.d->soleEllipse, ScaleOf(d->world), transform.dx(), transform.dy(),
+                         true);
     } else {
       outline = transform.map(EllipsePolygon(*path.d->soleEllipse, ScaleOf(d->world)));
     }

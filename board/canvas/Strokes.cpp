@@ -447,8 +447,8 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
     const double radius = static_cast<double>(widest) / 2;
     const double reach = 2.4 * radius + 2;  // a dab's size, radius (2.4 - radius / 25) + 1, and a pixel
     if (packets.empty()) return;
-    if (std::isfinite(reach) && std::isfinite(walk[0].X) && std::isfinite(walk[0].Y) && std::isfinite(walk[1].X) &&
-        std::isfinite(walk[1].Y)) {
+    if (std::isfinite(reach) && std::isfinite(walk[0].X) && std::isfinite(walk[0].Y) &&
+        std::isfinite(walk[1].X) && std::isfinite(walk[1].Y)) {
       ShowSegment(Slot, walk, reach);
     } else {
       RefreshStroke(Slot);

@@ -66,9 +66,15 @@ struct TEdge {
   std::int32_t x0, y0, x1, y1;
 };
 
-int FloorDiv(std::int32_t v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
-int CeilDiv(std::int32_t v) { return v >= 0 ? (v + 255) / 256 : -((-v) / 256); }
-double Ramp(double s) { return s <= 0 ? 0 : s <= 1 ? 0.5 * s * s : s - 0.5; }
+int FloorDiv(std::int32_t v) {
+  return v >= 0 ? v / 256 : -((-v + 255) / 256);
+}
+int CeilDiv(std::int32_t v) {
+  return v >= 0 ? (v + 255) / 256 : -((-v) / 256);
+}
+double Ramp(double s) {
+  return s <= 0 ? 0 : s <= 1 ? 0.5 * s * s : s - 0.5;
+}
 std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 128;
   return (t + (t >> 8)) >> 8;
@@ -117,8 +123,9 @@ void FillPolygon(QImage& image, const QPolygonF& polygon, TColor32 argb) {
       const auto upTo = [&](int px) -> std::int32_t {
         if (px >= ib) return D;
         const double u = px + 1.0;
-        const double f = ib == ia + 1 || span < 1e-9 ? std::clamp(u - 0.5 * (lo + hi), 0.0, 1.0)
-                                                     : std::clamp((Ramp(u - lo) - Ramp(u - hi)) / span, 0.0, 1.0);
+        const double f = ib == ia + 1 || span < 1e-9
+                             ? std::clamp(u - 0.5 * (lo + hi), 0.0, 1.0)
+                             : std::clamp((Ramp(u - lo) - Ramp(u - hi)) / span, 0.0, 1.0);
         return static_cast<std::int32_t>(f * D + (65536 + 0.5)) - 65536;
       };
       // The strokes here stay clear of the page's edges.
@@ -131,7 +138,8 @@ void FillPolygon(QImage& image, const QPolygonF& polygon, TColor32 argb) {
     }
   }
   const std::uint32_t a = argb >> 24;
-  const std::uint32_t pr = Mul((argb >> 16) & 0xFF, a), pg = Mul((argb >> 8) & 0xFF, a), pb = Mul(argb & 0xFF, a);
+  const std::uint32_t pr = Mul((argb >> 16) & 0xFF, a), pg = Mul((argb >> 8) & 0xFF, a),
+                      pb = Mul(argb & 0xFF, a);
   for (int row = 0; row < bottom - top; ++row) {
     auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(top + row)) + left;
     std::int32_t sum = 0;
@@ -246,7 +254,9 @@ struct TPenCase {
   bool Tablet;
 };
 
-void PrintTo(const TPenCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TPenCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 // Two strokes that cross: a wave with steps of a few pixels, and a slow
 // curl of single-pixel steps and repeated points, as a hand that hesitates.
@@ -260,7 +270,9 @@ std::vector<std::vector<TPoint>> Strokes() {
   return {wave, curl};
 }
 
-long double Pressure(std::size_t i, int width) { return width * (0.4 + 0.6 * std::abs(std::sin(i / 9.0))); }
+long double Pressure(std::size_t i, int width) {
+  return width * (0.4 + 0.6 * std::abs(std::sin(i / 9.0)));
+}
 
 class LivePenPicture : public ::testing::TestWithParam<TPenCase> {};
 
@@ -321,7 +333,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, LivePenPicture,
                                            TPenCase{"Pen8", 8, false}, TPenCase{"Pen10", 10, false},
                                            TPenCase{"Pen16", 16, false}, TPenCase{"Pen30", 30, false},
                                            TPenCase{"Brush10", 10, true}, TPenCase{"Brush30", 30, true}),
-                         [](const ::testing::TestParamInfo<TPenCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TPenCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace veltra::test

@@ -4,7 +4,6 @@
 // pen is lifted the screen must show the stroke as the lesson saved and
 // opened again draws it from its records.
 #include <QTest>
-
 #include <cmath>
 #include <vector>
 
@@ -27,7 +26,9 @@ struct TWindowCase {
   bool Tablet;
 };
 
-void PrintTo(const TWindowCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TWindowCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 int ChannelDiff(TColor32 a, TColor32 b) {
   int d = 0;
@@ -132,7 +133,8 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
         for (int dx = -1; dx <= 1 && !near; ++dx) {
           const int u = x + dx, v = y + dy;
           if (u < 0 || v < 0 || u >= W || v >= H) continue;
-          near = ChannelDiff(a, Redrawn(u, v)) <= 48 && ChannelDiff(r, shown[static_cast<std::size_t>(v) * W + u]) <= 48;
+          near = ChannelDiff(a, Redrawn(u, v)) <= 48 &&
+                 ChannelDiff(r, shown[static_cast<std::size_t>(v) * W + u]) <= 48;
         }
       if (!near) ++far;
     }
@@ -149,7 +151,9 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
 INSTANTIATE_TEST_SUITE_P(Pens, LivePenWindow,
                          ::testing::Values(TWindowCase{"WidestPen", TEventKind::ekFree, 30, false},
                                            TWindowCase{"TabletBrush", TEventKind::ekBrush, 30, true}),
-                         [](const ::testing::TestParamInfo<TWindowCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TWindowCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace veltra::test
