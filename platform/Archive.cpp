@@ -233,8 +233,25 @@ constexpr std::size_t kDeflateWindow = 32 * 1024;
 // more than this to compress is packed member by member as libzip writes.
 constexpr std::uint64_t kMaxParallelBytes = std::uint64_t{1} << 30;
 
+// How far the highest level searches for matches. Its own settings follow
+// chains of up to 4096 earlier places for matches up to 258 bytes long: in
+// files of fixed-size records, where nearly every place starts a match, that
+// costs up to ten times the time for no gain (a shorter search with less
+// lazy matching packs them slightly tighter); in the XML twins a search of
+// 256 places stopping at 128 bytes gives within about one percent of the
+// size in half the time.
+struct TSearch {
+  int good, lazy, nice, chain;
+};
+constexpr TSearch kRecordSearch{8, 32, 128, 256};
+constexpr TSearch kTextSearch{32, 258, 128, 256};
+
+bool IsRecordFile(std::string_view name) {
+  return name.size() > 4 && QString::fromUtf8(name.substr(name.size() - 4)).compare(".dat", Qt::CaseInsensitive) == 0;
+}
+
 std::vector<std::uint8_t> DeflateBlock(std::span<const std::uint8_t> before, std::span<const std::uint8_t> block,
-                                       bool last, int level) {
+                                       bool last, int level, bool records) {
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("the compressor cannot start");
@@ -242,6 +259,10 @@ std::vector<std::uint8_t> DeflateBlock(std::span<const std::uint8_t> before, std
     z_stream& z;
     ~TEnd() { deflateEnd(&z); }
   } end{z};
+  if (level >= 9) {
+    const TSearch s = records ? kRecordSearch : kTextSearch;
+    deflateTune(&z, s.good, s.lazy, s.nice, s.chain);
+  }
   if (!before.empty()) {
     const auto dictionary = before.last(std::min(before.size(), kDeflateWindow));
     deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
@@ -414,7 +435,8 @@ class ParallelDeflate {
       const std::span<const std::uint8_t> all(m.input);
       try {
         std::vector<std::uint8_t> out =
-            DeflateBlock(all.subspan(0, from), all.subspan(from, length), b + 1 == m.blocks.size(), level_);
+            DeflateBlock(all.subspan(0, from), all.subspan(from, length), b + 1 == m.blocks.size(), level_,
+                         IsRecordFile(m.entry->name));
         const uLong crc = crc32(0, m.input.data() + from, static_cast<uInt>(length));
         std::lock_guard lock(mutex_);
         m.blocks[b] = std::move(out);
