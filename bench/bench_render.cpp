@@ -1,14 +1,18 @@
-// What painting a page costs: a 1920 x 1080 page holding 1,000 free-pen
-// strokes of 100 points each at pen width 4. The reference is the page
-// painted whole as the board painted it before it kept its picture (page
-// image, every object replayed through the smoothing pen, logo, on one
-// thread: DrawBSFullPage); against it, in the same run, the kept picture of
-// TileCache: a full rebuild (every object recorded and every tile painted)
-// on one thread and on the workers, a repaint from the kept tiles, deleting
-// and moving one stroke, and a page whose strokes are half light-pen and cut
-// by free-eraser strokes against the plain page. The plain copy of the page
-// and its copy onto the screen surface stand beside them. One frame at 60 Hz
-// is 16.7 ms.
+// What painting a page costs: a 1920 x 1080 page holding 1,000, 10,000 or
+// 50,000 free-pen strokes of 100 points each at pen width 4 (argument
+// "strokes"). The kept picture of TileCache follows the document's edits as
+// the board's does: a redraw with nothing changed, deleting, moving and
+// recolouring one stroke, a stroke committed at the pen's lift and a full
+// rebuild (every object recorded and every tile painted), each beside its
+// reference in the same run: the plain copy of the page (PlainBlit) for a
+// redraw, the same lines drawn by a plain QPainter (QPainterLines) for the
+// work that draws. The counters "cache_bytes" and "document_bytes" give what
+// the kept picture holds against the document's own lists. The sweep:
+//   bench_render --benchmark_filter='strokes'
+// Beside them, at 1,000 strokes: the page painted whole as the board painted
+// it before it kept its picture (DrawBSFullPage), the page image, the copy
+// onto the screen surface, a page half light-pen and cut by free-eraser
+// strokes, and the zoom. One frame at 60 Hz is 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -32,16 +36,15 @@ using namespace veltra::platform;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kStrokes = 1000, kPoints = 100, kPenWidth = 4;
+// Threads of the full rebuild.
+constexpr int kRebuildThreads = 8;
 const std::u16string kPage = u"w_000000000000001";
 
-// A document of wandering strokes spread over the page, all on one page of
-// slot 0; with light, every other stroke is a light-pen stroke.
-void MakeDocument(bool light = false) {
-  ResetEventLists();
-  NoteFileList = {kPage + u".bmp"};
-  std::mt19937 random(7);
+// One wandering stroke of kPoints points from a random place, appended to
+// slot 0 with its master and detail.
+void AddStroke(std::mt19937& random, int s, bool light) {
   std::uniform_real_distribution<double> where(0.0, 1.0);
-  for (int s = 0; s < kStrokes; ++s) {
+  {
     double x = 60 + where(random) * (kWidth - 120), y = 60 + where(random) * (kHeight - 120);
     double heading = where(random) * 2 * M_PI;
     auto EM = std::make_unique<TEventMaster>();
@@ -72,6 +75,36 @@ void MakeDocument(bool light = false) {
     MasterLists[0].push_back(std::move(EM));
     DetailLists[0].push_back(std::move(D));
   }
+}
+
+// A document of `strokes` wandering strokes spread over the page, all on
+// one page of slot 0; with light, every other stroke is a light-pen stroke.
+void MakeDocument(bool light = false, int strokes = kStrokes) {
+  ResetEventLists();
+  NoteFileList = {kPage + u".bmp"};
+  std::mt19937 random(7);
+  for (int s = 0; s < strokes; ++s) AddStroke(random, s, light);
+}
+
+// What the document's own lists hold: every entry, its owner's pointer and
+// the allocator's few bytes around it, and the masters' page names.
+double DocumentBytes() {
+  constexpr std::size_t kAllocation = 16;
+  std::size_t bytes = 0;
+  const auto list = [&](const auto& l) {
+    using T = typename std::decay_t<decltype(l)>::value_type::element_type;
+    bytes += l.capacity() * sizeof(void*) + l.size() * (sizeof(T) + kAllocation);
+  };
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    list(MasterLists[slot]);
+    list(DetailLists[slot]);
+    list(FreePenLists[slot]);
+    list(ErasePointsLists[slot]);
+    list(DetailSubLists[slot]);
+    for (const auto& EM : MasterLists[slot])
+      if (EM->NoteName.capacity() > 7) bytes += (EM->NoteName.capacity() + 1) * sizeof(char16_t) + kAllocation;
+  }
+  return static_cast<double>(bytes);
 }
 
 std::filesystem::path PageFile() {
@@ -113,17 +146,6 @@ void PageImageOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(PageImageOnly)->Unit(benchmark::kMillisecond);
-
-// One plain copy of the whole page into another bitmap.
-void PlainBlit(benchmark::State& state) {
-  TBitmap32 from(kWidth, kHeight), to(kWidth, kHeight);
-  from.Clear(0xFF1E5B49);
-  for (auto _ : state) {
-    from.DrawTo(to, 0, 0);
-    benchmark::DoNotOptimize(to.PixelS(960, 540));
-  }
-}
-BENCHMARK(PlainBlit)->Unit(benchmark::kMillisecond);
 
 // The copy of the whole page onto the paint box's screen surface.
 void CopyToSurface(benchmark::State& state) {
@@ -182,9 +204,10 @@ void AddEraserCuts(int lines) {
   }
 }
 
-// The kept picture of the page with its page image painted in.
+// The kept picture of the page with its page image painted in, following
+// the document's edits as the board's does.
 struct TTiledPage {
-  explicit TTiledPage(int threads) : tiles(threads), page(kWidth, kHeight) {
+  explicit TTiledPage(int threads) : tiles(threads, true), page(kWidth, kHeight) {
     TPageImageCache images;
     tiles.Background().SetSize(kWidth, kHeight);
     DrawPageImage(tiles.Background(), images.Get(PageFile()), 1.0);
@@ -196,8 +219,62 @@ struct TTiledPage {
   TBitmap32 page;
 };
 
-// A full rebuild: every object recorded again (as after a zoom) and every
-// tile painted. Argument: threads (0: one per core).
+void MemoryCounters(benchmark::State& state, const TPageTiles& tiles) {
+  state.counters["cache_bytes"] = static_cast<double>(tiles.Bytes());
+  state.counters["document_bytes"] = DocumentBytes();
+  state.counters["cache_per_document"] = static_cast<double>(tiles.Bytes()) / DocumentBytes();
+}
+
+// References. The plain copy of the whole page into another bitmap: what a
+// redraw that changes nothing cannot beat.
+void PlainBlit(benchmark::State& state) {
+  TBitmap32 from(kWidth, kHeight), to(kWidth, kHeight);
+  from.Clear(0xFF1E5B49);
+  for (auto _ : state) {
+    from.DrawTo(to, 0, 0);
+    benchmark::DoNotOptimize(to.PixelS(960, 540));
+  }
+}
+BENCHMARK(PlainBlit)->Unit(benchmark::kMillisecond);
+
+// The document's strokes drawn as plain polylines by QPainter, anti-aliased
+// at the pen width, on one thread: what drawing the page costs without
+// smoothing, eraser cuts or tiles.
+void QPainterLines(benchmark::State& state) {
+  MakeDocument(false, static_cast<int>(state.range(0)));
+  std::vector<QPolygon> lines(MasterLists[0].size());
+  for (const auto& F : FreePenLists[0]) lines[F->EventID].append(QPoint(F->mP.X, F->mP.Y));
+  QImage page(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    page.fill(QColor(30, 91, 73));
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(16, 32, 64), kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QPolygon& line : lines) painter.drawPolyline(line);
+    painter.end();
+    benchmark::DoNotOptimize(page.constBits());
+  }
+  ResetEventLists();
+}
+BENCHMARK(QPainterLines)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A full rebuild on kRebuildThreads threads: every object recorded again
+// (as after a zoom) and every tile painted.
+void FullRebuild(benchmark::State& state) {
+  MakeDocument(false, static_cast<int>(state.range(0)));
+  TTiledPage tiled(kRebuildThreads);
+  for (auto _ : state) {
+    tiled.tiles.Clear();
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["threads"] = tiled.tiles.Threads();
+  MemoryCounters(state, tiled.tiles);
+  ResetEventLists();
+}
+BENCHMARK(FullRebuild)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same at 1,000 strokes on one thread and on one per core.
 void TiledFullRebuild(benchmark::State& state) {
   MakeDocument();
   TTiledPage tiled(static_cast<int>(state.range(0)));
@@ -240,43 +317,47 @@ void RepaintFromCache(benchmark::State& state) {
 }
 BENCHMARK(RepaintFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A redraw when nothing changed: the page's objects looked up and compared
-// with the picture, and the picture copied.
+// A redraw when nothing changed: the kept index asked what changed and the
+// picture copied into the page bitmap.
 void RedrawUnchanged(benchmark::State& state) {
-  MakeDocument();
+  MakeDocument(false, static_cast<int>(state.range(0)));
   TTiledPage tiled(0);
   tiled.Render();
   for (auto _ : state) {
     tiled.Render();
     benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
   }
+  MemoryCounters(state, tiled.tiles);
   ResetEventLists();
 }
-BENCHMARK(RedrawUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RedrawUnchanged)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Deleting one stroke and bringing it back (undo), one redraw each.
 void DeleteOneStroke(benchmark::State& state) {
-  MakeDocument();
+  const int strokes = static_cast<int>(state.range(0));
+  MakeDocument(false, strokes);
   TTiledPage tiled(0);
   tiled.Render();
-  TEventDetail& D = *DetailLists[0][kStrokes / 2];
+  TEventDetail& D = *DetailLists[0][static_cast<std::size_t>(strokes / 2)];
   int tiles = 0;
   for (auto _ : state) {
     D.Deleted = !D.Deleted;
+    TDocumentEdits::Object(D);
     tiles += tiled.Render().TilesPainted;
     benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
   }
   state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
   ResetEventLists();
 }
-BENCHMARK(DeleteOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeleteOneStroke)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Moving one stroke 30 pixels and back, one redraw each.
 void MoveOneStroke(benchmark::State& state) {
-  MakeDocument();
+  const int strokes = static_cast<int>(state.range(0));
+  MakeDocument(false, strokes);
   TTiledPage tiled(0);
   tiled.Render();
-  TEventDetail& D = *DetailLists[0][kStrokes / 2];
+  TEventDetail& D = *DetailLists[0][static_cast<std::size_t>(strokes / 2)];
   std::vector<TFreePenPoints*> points;
   for (const auto& F : FreePenLists[0])
     if (F->EventID == D.EventID) points.push_back(F.get());
@@ -284,6 +365,7 @@ void MoveOneStroke(benchmark::State& state) {
   for (auto _ : state) {
     D.BoundRF.X += step;
     for (TFreePenPoints* F : points) F->mP.X += step;
+    TDocumentEdits::Object(D);
     step = -step;
     tiles += tiled.Render().TilesPainted;
     benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
@@ -291,7 +373,50 @@ void MoveOneStroke(benchmark::State& state) {
   state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
   ResetEventLists();
 }
-BENCHMARK(MoveOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MoveOneStroke)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Giving one stroke another colour and back, one redraw each.
+void RecolourOneStroke(benchmark::State& state) {
+  const int strokes = static_cast<int>(state.range(0));
+  MakeDocument(false, strokes);
+  TTiledPage tiled(0);
+  tiled.Render();
+  TEventDetail& D = *DetailLists[0][static_cast<std::size_t>(strokes / 2)];
+  const TColor colours[2] = {0x000000FF, D.PenColor};
+  int tiles = 0, turn = 0;
+  for (auto _ : state) {
+    D.PenColor = colours[turn ^= 1];
+    TDocumentEdits::Object(D);
+    tiles += tiled.Render().TilesPainted;
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
+  ResetEventLists();
+}
+BENCHMARK(RecolourOneStroke)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A stroke finished on the page and committed to the kept picture at the
+// pen's lift as the board does it: its points, master and detail appended,
+// then the tiles under it painted (no copy: the live ink is on the page
+// bitmap already). Every iteration adds one more stroke to the page.
+void CommitStrokeAtPenUp(benchmark::State& state) {
+  const int strokes = static_cast<int>(state.range(0));
+  MakeDocument(false, strokes);
+  TTiledPage tiled(0);
+  tiled.Render();
+  std::mt19937 random(11);
+  int s = strokes, tiles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AddStroke(random, s++ % 65000, false);
+    state.ResumeTiming();
+    tiles += static_cast<int>(tiled.tiles.RenderPending(BoardPaintSource(), 0, nullptr).size());
+    benchmark::DoNotOptimize(tiled.tiles.Picture().PixelS(960, 540));
+  }
+  state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
+  ResetEventLists();
+}
+BENCHMARK(CommitStrokeAtPenUp)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Half the strokes light-pen, cut by 30 eraser strokes across the page,
 // against the plain page; both a full rebuild. Arguments: 1 eraser clips
@@ -353,7 +478,7 @@ void ZoomToFirstScreenUpdate(benchmark::State& state) {
   const auto file = PageFile();
   TPageImageCache images;
   const TGPImage* image = images.Get(file);
-  TPageTiles tiles(0);
+  TPageTiles tiles(0, true);
   const int W = kWidth * scale, H = kHeight * scale;
   QImage surface(W, H, QImage::Format_RGB32);
   const QRect visible(0, 0, kWidth, kHeight);

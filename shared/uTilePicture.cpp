@@ -51,7 +51,7 @@ void TTilePicture::Resize(int width, int height, bool keepScaled) {
   }
   FColumns = (width + kTileSize - 1) / kTileSize;
   FRows = (height + kTileSize - 1) / kTileSize;
-  FDirty.assign(static_cast<std::size_t>(FColumns) * FRows, 1);
+  DirtyAll();
   // Fills are kept in device pixels: a new size makes them all new.
   FEntries.clear();
   FShown.clear();
@@ -68,7 +68,7 @@ void TTilePicture::Clear() {
   FShown.clear();
   FShownEntries.clear();
   FHasShown = false;
-  std::fill(FDirty.begin(), FDirty.end(), 1);
+  DirtyAll();
 }
 
 void TTilePicture::BackgroundChanged(bool keepScaled) {
@@ -76,7 +76,7 @@ void TTilePicture::BackgroundChanged(bool keepScaled) {
     Resize(FBackground.Width(), FBackground.Height(), keepScaled);
     return;
   }
-  std::fill(FDirty.begin(), FDirty.end(), 1);
+  DirtyAll();
 }
 
 void TTilePicture::Stretch(const TBitmap32& from, TBitmap32& to) {
@@ -105,7 +105,7 @@ void TTilePicture::Stretch(const TBitmap32& from, TBitmap32& to) {
 
 void TTilePicture::StretchTo(int width, int height) {
   if (width == FPicture.Width() && height == FPicture.Height()) {
-    std::fill(FDirty.begin(), FDirty.end(), 1);
+    DirtyAll();
     return;
   }
   Resize(width, height, true);
@@ -148,19 +148,28 @@ void TTilePicture::MarkDirty(TPixelBox box) {
   box = box.Intersected({0, 0, FPicture.Width(), FPicture.Height()});
   if (box.Empty()) return;
   for (int row = box.Top / kTileSize; row <= (box.Bottom - 1) / kTileSize; ++row)
-    for (int column = box.Left / kTileSize; column <= (box.Right - 1) / kTileSize; ++column)
-      FDirty[static_cast<std::size_t>(row) * FColumns + column] = 1;
+    for (int column = box.Left / kTileSize; column <= (box.Right - 1) / kTileSize; ++column) {
+      const std::size_t tile = static_cast<std::size_t>(row) * FColumns + column;
+      FDirty[tile] = 1;
+      FDirtyBox[tile] = FDirtyBox[tile].United(box.Intersected(TileBox(tile)));
+    }
 }
 
 void TTilePicture::Invalidate(TPixelBox box) { MarkDirty(box); }
+
+void TTilePicture::DirtyAll() {
+  const std::size_t tiles = static_cast<std::size_t>(FColumns) * FRows;
+  FDirty.assign(tiles, 1);
+  FDirtyBox.resize(tiles);
+  for (std::size_t t = 0; t < tiles; ++t) FDirtyBox[t] = TileBox(t);
+}
 
 std::size_t TTilePicture::Pending() const {
   return static_cast<std::size_t>(std::count(FDirty.begin(), FDirty.end(), std::uint8_t{1}));
 }
 
-void TTilePicture::PaintTile(std::size_t tile, TTileSource& source, platform::TFixedRaster& raster,
+void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source, platform::TFixedRaster& raster,
                              std::uint32_t* bits, bool withPainter) {
-  const TPixelBox B = TileBox(tile);
   const std::ptrdiff_t stride = FPicture.Stride();
   {
     // Read without a painter at work on it: the painters ended before.
@@ -304,7 +313,7 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
   if (W <= 0 || H <= 0) return stats;
   if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
   const bool all = !FHasShown || page != FShownPage;
-  if (all) std::fill(FDirty.begin(), FDirty.end(), 1);
+  if (all) DirtyAll();
 
   const std::size_t n = source.Count();
   stats.Objects = static_cast<int>(n);
@@ -414,8 +423,12 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   // Tiles of fills only are painted on the workers; a tile with an object
   // only the source paints is painted here, on the owner's thread.
   std::vector<std::size_t> filled, withPainter;
+  // Only the part of each tile that changed is painted again.
+  std::vector<TPixelBox> area(tiles);
   for (const std::size_t t : order) {
+    area[t] = FDirtyBox[t].Empty() ? TileBox(t) : FDirtyBox[t];
     FDirty[t] = 0;
+    FDirtyBox[t] = {};
     const bool painter = std::any_of(FGrid[t].begin(), FGrid[t].end(),
                                      [&](std::uint32_t i) { return FShownEntries[i]->Painter; });
     (painter ? withPainter : filled).push_back(t);
@@ -426,14 +439,14 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   FBackgroundBits = FBackground.ConstBits();
   FLogoBits = FLogo.ConstBits();
   FWorkers->Run(filled.size(), [&](std::size_t k, int worker) {
-    PaintTile(filled[k], source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
+    PaintTile(filled[k], area[filled[k]], source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
   }, 2);
-  for (const std::size_t t : withPainter) PaintTile(t, source, *FRasters[0], FPicture.Bits(), true);
+  for (const std::size_t t : withPainter) PaintTile(t, area[t], source, *FRasters[0], FPicture.Bits(), true);
   if (std::find(FDirty.begin(), FDirty.end(), std::uint8_t{1}) == FDirty.end()) FPicturePage = FShownPage;
   painted.reserve(order.size());
   const bool copy = target && target->Width() == FPicture.Width() && target->Height() == FPicture.Height();
   for (const std::size_t t : order) {
-    painted.push_back(TileBox(t));
+    painted.push_back(area[t]);
     if (copy) CopyBox(FPicture, *target, painted.back());
   }
   return painted;
@@ -445,6 +458,7 @@ void TTilePicture::Adopt(const TBitmap32& picture) {
     return;
   CopyBox(picture, FPicture, {0, 0, FPicture.Width(), FPicture.Height()});
   std::fill(FDirty.begin(), FDirty.end(), 0);
+  std::fill(FDirtyBox.begin(), FDirtyBox.end(), TPixelBox{});
   FPicturePage = FShownPage;
 }
 

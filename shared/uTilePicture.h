@@ -163,11 +163,13 @@ class TTilePicture {
   std::vector<TEntry> RecordObjects(TTileSource& source, const std::vector<std::size_t>& record,
                                     const std::vector<std::uint64_t>& signatures);
   void MarkDirty(platform::TPixelBox box);
+  // Every tile is to paint whole.
+  void DirtyAll();
   [[nodiscard]] platform::TPixelBox TileBox(std::size_t tile) const;
   // Paints one tile into the picture's pixels; withPainter: on the owner's
   // thread, also the objects only the source paints.
-  void PaintTile(std::size_t tile, TTileSource& source, platform::TFixedRaster& raster, std::uint32_t* bits,
-                 bool withPainter);
+  void PaintTile(std::size_t tile, platform::TPixelBox box, TTileSource& source, platform::TFixedRaster& raster,
+                 std::uint32_t* bits, bool withPainter);
 
   std::unique_ptr<TTileWorkers> FWorkers;
   std::vector<std::unique_ptr<platform::TFixedRaster>> FRasters;
@@ -182,6 +184,7 @@ class TTilePicture {
   std::u16string FLogoKey;
   int FColumns = 0, FRows = 0;
   std::vector<std::uint8_t> FDirty;               // per tile
+  std::vector<platform::TPixelBox> FDirtyBox;     // per tile, the part of it to paint again
   std::vector<std::vector<std::uint32_t>> FGrid;  // per tile the objects reaching it, in drawing order
   std::unordered_map<const void*, TEntry> FEntries;
   std::vector<TShown> FShown;
