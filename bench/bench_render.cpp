@@ -93,7 +93,7 @@ double DocumentBytes() {
   std::size_t bytes = 0;
   const auto list = [&](const auto& l) {
     using T = typename std::decay_t<decltype(l)>::value_type::element_type;
-    bytes += l.capacity() * sizeof(void*) + l.size() * (sizeof(T) + kAllocation);
+    bytes += l.size() * (sizeof(void*) + sizeof(T) + kAllocation);
   };
   for (int slot = 0; slot < kSlotCount; ++slot) {
     list(MasterLists[slot]);
