@@ -15,6 +15,8 @@
 #include "platform/IniFile.h"
 #include "player/uContentsFiles.h"
 #include "player/uDraw43.h"
+#include "shared/RecordCodec.h"
+#include "shared/RecordStorage.h"
 #include "shared/uTrace.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,65 @@ using player::EntryOf;
 using player::FiniteTime;
 using player::ForEachRecordInfo;
 using player::ReadTextList;
+
+// The last point of each stroke that lay within the reach, by event id: a
+// table over every id, as a hash map updated per point would cost more than
+// the rest of reading the point.
+class TLastPoints {
+ public:
+  TLastPoints() : FAt(kIds), FHas(kIds, 0) {}
+  void Set(uint16_t id, TMyPoint p) {
+    FAt[id] = p;
+    FHas[id] = 1;
+  }
+  [[nodiscard]] const TMyPoint* Find(uint16_t id) const { return FHas[id] ? &FAt[id] : nullptr; }
+
+ private:
+  static constexpr std::size_t kIds = std::size_t{1} << 16;
+  std::vector<TMyPoint> FAt;
+  std::vector<uint8_t> FHas;
+};
+
+// Room for the records of a file before they are read, so that a long
+// lesson's lists are not copied over and over as they grow.
+template <typename Info, typename List>
+void ReserveFor(List& list, const fs::path& file, std::size_t extra = 0) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > static_cast<std::uintmax_t>(rec::kMaxStreamSize)) return;
+  list.reserve(list.size() + static_cast<std::size_t>(size / Info::kSize) + extra);
+}
+
+// The index of a list by event id: per id the objects and their positions,
+// in list order. The ids are counted first, so that every entry is made once
+// at its final size and each object then costs no look-up of the map.
+template <typename T, typename Object>
+void IndexById(const std::vector<std::unique_ptr<T>>& list, std::unordered_map<uint16_t, std::vector<Object*>>* objects,
+               std::unordered_map<uint16_t, std::vector<int>>* positions) {
+  constexpr std::size_t kIds = std::size_t{1} << 16;
+  std::vector<uint32_t> count(kIds, 0);
+  for (const auto& item : list) ++count[item->EventID];
+  std::vector<std::vector<Object*>*> objectsOf(objects ? kIds : 0, nullptr);
+  std::vector<std::vector<int>*> positionsOf(positions ? kIds : 0, nullptr);
+  for (std::size_t id = 0; id < kIds; ++id) {
+    if (count[id] == 0) continue;
+    if (objects) {
+      auto& v = (*objects)[static_cast<uint16_t>(id)];
+      v.reserve(count[id]);
+      objectsOf[id] = &v;
+    }
+    if (positions) {
+      auto& v = (*positions)[static_cast<uint16_t>(id)];
+      v.reserve(count[id]);
+      positionsOf[id] = &v;
+    }
+  }
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    const uint16_t id = list[static_cast<std::size_t>(i)]->EventID;
+    if (objects) objectsOf[id]->push_back(list[static_cast<std::size_t>(i)].get());
+    if (positions) positionsOf[id]->push_back(i);
+  }
+}
 
 // The repairs of values read from the record files (see the limits in the
 // header). One per document load: it knows the reach of the note and, per
@@ -74,14 +135,13 @@ class TFileValues {
   // A stroke's point beyond the reach stays where the stroke was (a glitch
   // of the pen does not draw a line across the note); a stroke that begins
   // there begins at the edge of the reach.
-  [[nodiscard]] TMyPoint StrokePoint(std::unordered_map<uint16_t, TMyPoint>& last, uint16_t id,
-                                     TMyPoint p) const {
+  [[nodiscard]] TMyPoint StrokePoint(TLastPoints& last, uint16_t id, TMyPoint p) const {
     if (Within(p)) {
-      last[id] = p;
+      last.Set(id, p);
       return p;
     }
-    const auto it = last.find(id);
-    return it != last.end() ? it->second : Held(p);
+    const TMyPoint* before = last.Find(id);
+    return before ? *before : Held(p);
   }
 
   void Repair(TEventMaster& M, float& previousTime) const {
@@ -109,14 +169,13 @@ class TFileValues {
     S.Angle = Angle(S.Angle);
     S.Size = Size(S.Size);
   }
-  void Repair(TFreePenPoints& p, float& previousTime, std::unordered_map<uint16_t, TMyPoint>& last,
-              std::unordered_map<uint16_t, TMyPoint>& lastMoved) const {
+  void Repair(TFreePenPoints& p, float& previousTime, TLastPoints& last, TLastPoints& lastMoved) const {
     p.MediaPos = FiniteTime(p.MediaPos, previousTime);
     p.Press = Width(p.Press);
     p.oP = StrokePoint(last, p.EventID, p.oP);
     p.mP = StrokePoint(lastMoved, p.EventID, p.mP);
   }
-  void Repair(TErasePoints& p, float& previousTime, std::unordered_map<uint16_t, TMyPoint>& last) const {
+  void Repair(TErasePoints& p, float& previousTime, TLastPoints& last) const {
     p.MediaPos = FiniteTime(p.MediaPos, previousTime);
     p.oP = StrokePoint(last, p.EventID, p.oP);
   }
@@ -233,8 +292,28 @@ void TContents43::LoadEventFiles() {
 
     if (fs::path f = TrackFile(WorkFolder, "EM", t); fs::is_regular_file(f, ec)) {
       float time = 0;
+      ReserveFor<TEMInfo>(MasterLists[t], f);
+      // Masters in a row mostly stand on one note: its name is converted
+      // once for them.
+      std::string lastRaw;
+      std::u16string lastName;
+      bool named = false;
       ForEachRecordInfo<TEMInfo>(f, [&](const TEMInfo& s, int) {
-        auto M = std::make_unique<TEventMaster>(FromInfo(s, cp));
+        auto M = std::make_unique<TEventMaster>();
+        M->MediaPos = s.MediaPos;
+        M->Kind = s.Kind;
+        M->StrData = s.StrData;
+        M->EventID = s.EventID;
+        M->Scale = s.Scale;
+        M->VScroll = s.VScroll;
+        M->HScroll = s.HScroll;
+        M->TouchIndex = s.TouchIndex;
+        if (!named || s.NoteName != lastRaw) {
+          lastRaw = s.NoteName;
+          lastName = rec::TextFromShortString(s.NoteName, cp);
+          named = true;
+        }
+        M->NoteName = lastName;
         M->TouchIndex = track(M->TouchIndex);
         values.Repair(*M, time);
         MasterLists[t].push_back(std::move(M));
@@ -247,7 +326,8 @@ void TContents43::LoadEventFiles() {
       // until its up point.
       TMouseBtn previous = TMouseBtn::mobUp;
       float time = 0;
-      std::unordered_map<uint16_t, TMyPoint> last, lastMoved;
+      TLastPoints last, lastMoved;
+      ReserveFor<TFreePenInfo>(FreePenLists[t], f, 64);
       ForEachRecordInfo<TFreePenInfo>(f, [&](const TFreePenInfo& s, int i) {
         auto p = std::make_unique<TPenPoint43>();
         static_cast<TFreePenPoints&>(*p) = FromInfo(s);
@@ -263,7 +343,8 @@ void TContents43::LoadEventFiles() {
       });
     }
 
-    if (fs::path f = TrackFile(WorkFolder, "ED", t); fs::is_regular_file(f, ec))
+    if (fs::path f = TrackFile(WorkFolder, "ED", t); fs::is_regular_file(f, ec)) {
+      ReserveFor<TEDInfo>(DetailLists[t], f);
       ForEachRecordInfo<TEDInfo>(f, [&](const TEDInfo& s, int) {
         auto D = std::make_unique<TEventDetail>(FromInfo(s));
         values.Repair(*D);
@@ -272,9 +353,11 @@ void TContents43::LoadEventFiles() {
           RepairEmptyBounds(*D, PenPointsOf(t, D->EventID));
         DetailLists[t].push_back(std::move(D));
       });
+    }
 
     if (fs::path f = TrackFile(WorkFolder, "ModifyEvent", t); fs::is_regular_file(f, ec)) {
       float time = 0;
+      ReserveFor<TModifyEventInfo>(ModifyEventLists[t], f);
       ForEachRecordInfo<TModifyEventInfo>(f, [&](const TModifyEventInfo& s, int) {
         auto E = std::make_unique<TModifyEvent>(FromInfo(s));
         E->TouchIndex = track(E->TouchIndex);
@@ -285,7 +368,8 @@ void TContents43::LoadEventFiles() {
 
     if (fs::path f = TrackFile(WorkFolder, "ErasePts", t); fs::is_regular_file(f, ec)) {
       float time = 0;
-      std::unordered_map<uint16_t, TMyPoint> last;
+      TLastPoints last;
+      ReserveFor<TErasePointsInfo>(ErasePointsLists[t], f);
       ForEachRecordInfo<TErasePointsInfo>(f, [&](const TErasePointsInfo& s, int) {
         auto p = std::make_unique<TErasePoint43>();
         static_cast<TErasePoints&>(*p) = FromInfo(s);
@@ -294,12 +378,14 @@ void TContents43::LoadEventFiles() {
       });
     }
 
-    if (fs::path f = TrackFile(WorkFolder, "EDSub", t); fs::is_regular_file(f, ec))
+    if (fs::path f = TrackFile(WorkFolder, "EDSub", t); fs::is_regular_file(f, ec)) {
+      ReserveFor<TEDSubInfo>(DetailSubLists[t], f);
       ForEachRecordInfo<TEDSubInfo>(f, [&](const TEDSubInfo& s, int) {
         auto S = std::make_unique<TEventDetailSub>(FromInfo(s));
         values.Repair(*S);
         DetailSubLists[t].push_back(std::move(S));
       });
+    }
   }
 }
 
@@ -489,7 +575,7 @@ const std::vector<int>& TContents43::DetailPositionsOf(int track, uint16_t id) c
   const auto& list = DetailLists[TrackIndex(track)];
   if (!(index.DetailsKey == KeyOf(list))) {
     index.DetailAt.clear();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) index.DetailAt[list[i]->EventID].push_back(i);
+    IndexById<TEventDetail, TEventDetail>(list, nullptr, &index.DetailAt);
     index.DetailsKey = KeyOf(list);
   }
   return EntryOf(index.DetailAt, id);
@@ -506,10 +592,7 @@ TContents43::TIdIndex& TContents43::PenIndex(int track) const {
   if (!(index.PensKey == KeyOf(list))) {
     index.Pens.clear();
     index.PenAt.clear();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-      index.Pens[list[i]->EventID].push_back(list[i].get());
-      index.PenAt[list[i]->EventID].push_back(i);
-    }
+    IndexById(list, &index.Pens, &index.PenAt);
     index.PensKey = KeyOf(list);
   }
   return index;
@@ -521,10 +604,7 @@ TContents43::TIdIndex& TContents43::EraseIndex(int track) const {
   if (!(index.ErasesKey == KeyOf(list))) {
     index.Erases.clear();
     index.EraseAt.clear();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-      index.Erases[list[i]->EventID].push_back(list[i].get());
-      index.EraseAt[list[i]->EventID].push_back(i);
-    }
+    IndexById(list, &index.Erases, &index.EraseAt);
     index.ErasesKey = KeyOf(list);
   }
   return index;
@@ -551,7 +631,7 @@ const std::vector<TEventDetailSub*>& TContents43::DetailSubsOf(int track, uint16
   const auto& list = DetailSubLists[TrackIndex(track)];
   if (!(index.SubsKey == KeyOf(list))) {
     index.Subs.clear();
-    for (const auto& S : list) index.Subs[S->EventID].push_back(S.get());
+    IndexById<TEventDetailSub, TEventDetailSub>(list, &index.Subs, nullptr);
     index.SubsKey = KeyOf(list);
   }
   return EntryOf(index.Subs, id);
