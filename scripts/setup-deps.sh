@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
+  qt6-translations-l10n  # the standard buttons of message boxes in the chosen language
   ffmpeg libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev
   libmpv-dev libzip-dev zlib1g-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "shared/uLang.h"
+#include "shared/uToolkitTexts.h"
 
 #include <QAction>
 #include <QString>
@@ -71,6 +72,9 @@ void TfrmCanvas::ApplyLanguage(int id) {
   // Message boxes and the tool windows read in the language's order too, not
   // only the forms that take the language font.
   ApplyReadingOrder(LanguageID);
+  // Message boxes name their standard buttons in the language too.
+  const std::u16string_view code = LanguageAvailable(id, FProgramFolder) ? LanguageCode(id) : u"ENU";
+  InstallToolkitTexts(code, {Lang(u"Common", 1), Lang(u"Common", 2), Lang(u"Common", 4)});
   // A language menu offers only what a restart can show.
   for (QAction* a : LanguageItems) a->setVisible(LanguageAvailable(a->data().toInt(), FProgramFolder));
 }

@@ -15,6 +15,7 @@
 #include "player/uLang.h"
 #include "player/uUpdateThread.h"
 #include "shared/uProgress.h"
+#include "shared/uToolkitTexts.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 
@@ -190,6 +191,9 @@ void TfrmPlayerMain::ApplyLanguage(int LCID) {
   // without its file falls back to English, as a missing layout module did.
   if (FindLanguageFile(LCID, FEnvironment.ProgramFolder).empty()) LCID = 1033;
   LoadLanguage(LCID, FEnvironment.ProgramFolder);
+  // Message boxes name their standard buttons in the language too.
+  const auto code = std::filesystem::path(LanguageFileName(LCID)).stem().u16string();
+  InstallToolkitTexts(code, {Lang(u"Common", 1), Lang(u"Common", 2), Lang(u"Common", 4)});
 }
 
 void TfrmPlayerMain::CreateMediaPlayer() {

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <map>
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "board/canvas/PaintBox.h"
 #include "board/config/ConfigLists.h"
 #include "board/config/uConfig.h"
 #include "board/uCanvas.h"
@@ -42,6 +45,7 @@
 #include "player/uPlayerMain.h"
 #include "player/uPub.h"
 #include "shared/uLang.h"
+#include "shared/uToolkitTexts.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
@@ -258,6 +262,7 @@ class BoardLanguages : public ::testing::Test {
     platform::TDialogScript::End();
     ResetGlobals();
     ApplyReadingOrder(1033);
+    InstallToolkitTexts(u"ENU", {});
   }
 
   void Run(const char* test, const TLanguageCase& c) {
@@ -318,7 +323,42 @@ class BoardLanguages : public ::testing::Test {
     QTest::mouseMove(b.mnuMain, row.center());
     QTest::mouseClick(b.mnuMain, Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(WaitUntil([&] { return seen; }, 20000)) << "the settings did not open";
-    ASSERT_TRUE(b.close());
+
+    // A stroke, then Quit from the menu: the save question names its buttons
+    // in the language, Cancel with the board's own word for it.
+    QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(b.pb, QPoint(300 + 30 * i, 200 + 5 * i));
+    QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, {540, 240});
+    ASSERT_TRUE(ProjectState.Modified);
+    platform::TDialogScript::End();  // the box itself must show
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !Exposed(box)) return;
+      poll.stop();
+      asked = true;
+      EXPECT_EQ(box->text(), text("Messages", 103));
+      EXPECT_EQ(box->layoutDirection(), c.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+      ASSERT_NE(box->button(QMessageBox::No), nullptr);
+      ASSERT_NE(box->button(QMessageBox::Cancel), nullptr);
+      const QString no = box->button(QMessageBox::No)->text();
+      EXPECT_NE(no, QStringLiteral("&No"));
+      EXPECT_EQ(no, QCoreApplication::translate("QPlatformTheme", "&No"));
+      EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), text("Common", 2));
+      for (const auto& cut : CutTexts(box)) ADD_FAILURE() << "save question: " << cut;
+      QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    });
+    poll.start();
+    QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.mnuMain); })) << "the menu did not open";
+    const QRect quit = b.mnuMain->actionGeometry(b.mnuClose);
+    QTest::mouseMove(b.mnuMain, quit.center());
+    QTest::mouseClick(b.mnuMain, Qt::LeftButton, {}, quit.center());
+    EXPECT_TRUE(WaitUntil([&] { return asked && !b.isVisible(); }, 20000)) << "no save question, or No kept the board";
+    poll.stop();
+    platform::TDialogScript::Begin();
   }
 
   void LookAtTheSettings(TfrmConfig& d, const TLanguageCase& c, const TTexts& text, const fs::path& program) {
@@ -387,6 +427,7 @@ class PlayerLanguages : public ::testing::Test {
     platform::TDialogScript::End();
     player::ResetPlayerGlobals();
     ApplyReadingOrder(1033);
+    InstallToolkitTexts(u"ENU", {});
   }
 
   void Run(const char* test, const TLanguageCase& c) {
