@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # Where `make install` puts the programs: the user's own folder by default.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test install bench fuzz sanitize clean
+.PHONY: all deps configure build run test install bench bench-sweep fuzz sanitize clean
 
 all: build
 
@@ -35,6 +35,10 @@ bench: deps
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRA_BUILD_BENCH=ON -DVELTRA_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
 	@for b in $(BUILD_DIR)-bench/bin/bench_*; do echo "== $$b"; $$b; done
+
+# The scaling benchmarks, each size beside its reference (see bench/README.md).
+bench-sweep: deps
+	scripts/bench-sweep.sh $(BUILD_DIR)-bench
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DVELTRA_BUILD_FUZZ=ON -DVELTRA_BUILD_TESTS=OFF
