@@ -29,6 +29,15 @@ namespace {
 
 constexpr TColor32 kWhite = 0xFFFFFFFF;
 constexpr float kFrameMargin = 20.0f;
+// A tablet stroke's pressure dabs reach right and down from each point by up
+// to the largest dab, r (2.4 - r / 25) + 1 <= 37 pixels: beyond the usual
+// margin, so it gets its own, or the ink the teacher saw would be cut off
+// when the page is drawn again.
+constexpr float kTabletDabMargin = 40.0f;
+
+float FrameMarginOf(const TEventDetail& D) {
+  return D.isTablet ? kTabletDabMargin : kFrameMargin;
+}
 
 bool FileExists(const std::u16string& name) {
   std::error_code ec;
@@ -538,11 +547,12 @@ bool DrawPageCache(const TPaintSource& source, const std::filesystem::path& cach
 }
 
 platform::TPixelBox TObjectPainter::WorkArea(const TEventDetail& D, int BW, int BH) {
-  // The frame grown by 20 on every side, turned with the object; nothing
-  // drawn reaches beyond it.
+  // The frame grown by the margin on every side, turned with the object;
+  // nothing drawn reaches beyond it.
   const TGPRectF R = ScaleMyRect(BW, BH, D.BoundRF, D.NoteWidth, D.NoteHeight);
-  const double fx = R.X - kFrameMargin, fy = R.Y - kFrameMargin;
-  const double fw = R.Width + 2 * kFrameMargin, fh = R.Height + 2 * kFrameMargin;
+  const float margin = FrameMarginOf(D);
+  const double fx = R.X - margin, fy = R.Y - margin;
+  const double fw = R.Width + 2 * margin, fh = R.Height + 2 * margin;
   const TPoint centre{Round32(fx + fw / 2), Round32(fy + fh / 2)};
   const TPoint corners[4] = {{Round32(fx), Round32(fy)},
                              {Round32(fx + fw), Round32(fy)},
@@ -681,7 +691,7 @@ void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, c
     // centre is the eraser's centre of the object (wasCX, wasCY) in the
     // boxes' space, and no point of it lies farther than its corners.
     const double turn = static_cast<double>(D.Angle) * std::numbers::pi / 180.0;
-    const double halfW = R.Width / 2.0 + kFrameMargin, halfH = R.Height / 2.0 + kFrameMargin;
+    const double halfW = R.Width / 2.0 + FrameMarginOf(D), halfH = R.Height / 2.0 + FrameMarginOf(D);
     const double boundW = halfW * std::abs(std::cos(turn)) + halfH * std::abs(std::sin(turn));
     const double boundH = halfW * std::abs(std::sin(turn)) + halfH * std::abs(std::cos(turn));
     const double shrink = std::min(std::abs(static_cast<double>(sx)), std::abs(static_cast<double>(sy)));

@@ -105,16 +105,14 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
   redrawn.Assign(*b.BackBmp);
   b.DrawObject(*MasterLists[0].back(), redrawn, 0);
   const auto Redrawn = [&redrawn](int x, int y) { return redrawn.PixelS(x, y) | 0xFF000000u; };
-  // A redraw paints each object within its frame grown by 20 pixels: the
-  // stroke is compared there.
-  const TMyRect frame = DetailLists[0].back()->BoundRF;
-  const QRect work(frame.X - 20, frame.Y - 20, frame.Width + 40, frame.Height + 40);
+  // The whole page is compared: the brush's dabs reach right and down well
+  // beyond the stroke's frame, and a redraw must keep all of them.
   int ink = 0, different = 0, shaded = 0, far = 0;
   const int contrast = ChannelDiff(platform::ColorRefToARGB(kInk, 255), paper);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * W + x;
-      if (number[i] || !work.contains(x, y)) continue;
+      if (number[i]) continue;
       const TColor32 a = shown[i], r = Redrawn(x, y);
       if (ChannelDiff(a, paper) > 8 || ChannelDiff(r, paper) > 8) ++ink;
       if (a == r) continue;
