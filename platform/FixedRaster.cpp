@@ -313,15 +313,7 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
   if (sum != 0) span(next, FWidth, coverage(sum));
 }
 
-bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixelBox box, std::uint32_t* bits,
-                        std::ptrdiff_t stride, std::span<const TPixelBox> clip) {
-  box = box.Intersected(EdgeBounds(edges));
-  if (!clip.empty()) {
-    TPixelBox reach;
-    for (const TPixelBox& r : clip) reach = reach.United(r);
-    box = box.Intersected(reach);
-  }
-  if (box.Empty()) return true;
+bool TFixedRaster::Begin(TPixelBox box, bool clipped) {
   const std::int64_t width = box.Right - box.Left, height = box.Bottom - box.Top;
   if (width * height > kMaxCells) return false;
   FBox = box;
@@ -332,20 +324,115 @@ bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixel
     FRowMin.resize(static_cast<std::size_t>(height), INT_MAX);
     FRowMax.resize(static_cast<std::size_t>(height), -1);
   }
-  FMasked = !clip.empty() || width > 64;
+  FMasked = clipped || width > 64;
   FWords = static_cast<int>((width + 63) / 64);
   const std::size_t words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(height);
   if (FMask.size() < words) FMask.resize(words, 0);
-  for (const TFixedEdge& e : edges) AddEdge(e);
+  return true;
+}
 
+void TFixedRaster::Blend(TColor32 argb, std::uint32_t* bits, std::ptrdiff_t stride, std::span<const TPixelBox> clip) {
   const std::uint32_t a = (argb >> 24) & 0xFF;
   const TColor32 premultiplied =
       (a << 24) | (Mul((argb >> 16) & 0xFF, a) << 16) | (Mul((argb >> 8) & 0xFF, a) << 8) | Mul(argb & 0xFF, a);
   gSource.Use(premultiplied, a);
   std::size_t band = 0;
+  const int height = FBox.Bottom - FBox.Top;
   for (int row = 0; row < height; ++row)
-    BlendRow(row, bits + (static_cast<std::ptrdiff_t>(box.Top) + row) * stride, premultiplied, a, clip, band);
+    BlendRow(row, bits + (static_cast<std::ptrdiff_t>(FBox.Top) + row) * stride, premultiplied, a, clip, band);
+}
+
+namespace {
+
+// The box cut to the reach of the clip's rectangles, when there are any.
+TPixelBox WithinClip(TPixelBox box, std::span<const TPixelBox> clip) {
+  if (clip.empty()) return box;
+  TPixelBox reach;
+  for (const TPixelBox& r : clip) reach = reach.United(r);
+  return box.Intersected(reach);
+}
+
+int TopRow(const TFixedEdge& e) { return FloorDiv(std::min(e.y0, e.y1)); }
+int BottomRow(const TFixedEdge& e) { return CeilDiv(std::max(e.y0, e.y1)); }
+
+}  // namespace
+
+bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixelBox box, std::uint32_t* bits,
+                        std::ptrdiff_t stride, std::span<const TPixelBox> clip) {
+  box = WithinClip(box.Intersected(EdgeBounds(edges)), clip);
+  if (box.Empty()) return true;
+  if (!Begin(box, !clip.empty())) return false;
+  for (const TFixedEdge& e : edges) AddEdge(e);
+  Blend(argb, bits, stride, clip);
   return true;
+}
+
+bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride) {
+  const std::size_t size = fill.RowIndex.size();
+  const std::size_t bands = size / 2;
+  if (size != 2 * bands + 1 || fill.RowIndex[bands] != fill.Edges.size())
+    return Fill(fill.Edges, fill.Color, box, bits, stride, fill.Clip);
+  // The edges give no pixel outside their bounds, which hold the kept ones.
+  box = WithinClip(box.Intersected(fill.Bounds), fill.Clip);
+  if (box.Empty()) return true;
+  const int rows = TRecordedFill::kIndexRows;
+  const int lastRow = fill.IndexTop + static_cast<int>(bands) * rows;  // past the last band
+  const int top = std::max(box.Top, fill.IndexTop), bottom = std::min(box.Bottom, lastRow);
+  if (top >= bottom) return true;
+  if (!Begin(box, !fill.Clip.empty())) return false;
+  // An edge reaching a row of the box reaches the band of the box's top
+  // row, or starts in a later band up to that of its bottom row.
+  const auto firstBand = static_cast<std::size_t>((top - fill.IndexTop) / rows);
+  const auto lastBand = static_cast<std::size_t>((bottom - 1 - fill.IndexTop) / rows);
+  const std::uint32_t from = fill.RowIndex[bands + 1 + firstBand], to = fill.RowIndex[lastBand + 1];
+  const TFixedEdge* edges = fill.Edges.data();
+  for (std::uint32_t i = from; i < to; ++i) AddEdge(edges[i]);
+  Blend(fill.Color, bits, stride, fill.Clip);
+  return true;
+}
+
+void IndexRows(TRecordedFill& fill) {
+  fill.RowIndex.clear();
+  std::vector<TFixedEdge>& edges = fill.Edges;
+  if (edges.empty() || edges.size() >= UINT32_MAX) return;
+  int top = INT_MAX, bottom = INT_MIN;
+  for (const TFixedEdge& e : edges) {
+    top = std::min(top, TopRow(e));
+    bottom = std::max(bottom, BottomRow(e));
+  }
+  // Only the rows of the bounds are ever filled: an edge running far off
+  // the device makes no longer index. Edges above or below them go with
+  // the first or last band.
+  top = std::max(top, fill.Bounds.Top);
+  bottom = std::min(bottom, fill.Bounds.Bottom);
+  if (top >= bottom) return;
+  const int rows = TRecordedFill::kIndexRows;
+  const auto bands = static_cast<std::size_t>((static_cast<std::int64_t>(bottom) - top + rows - 1) / rows);
+  const auto band = [&](int row) {
+    return static_cast<std::size_t>((std::clamp(row, top, bottom - 1) - top) / rows);
+  };
+  // Counted into their bands in the order they come: an outline's edges
+  // mostly follow one another down and up, and stay near each other.
+  std::vector<std::uint32_t>& index = fill.RowIndex;
+  index.assign(2 * bands + 1, 0);
+  for (const TFixedEdge& e : edges) ++index[band(TopRow(e)) + 1];
+  for (std::size_t k = 1; k <= bands; ++k) index[k] += index[k - 1];
+  std::vector<TFixedEdge> ordered(edges.size());
+  {
+    std::vector<std::uint32_t> next(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(bands));
+    for (const TFixedEdge& e : edges) ordered[next[band(TopRow(e))]++] = e;
+  }
+  // The first edge reaching into each band: its own first edge, or one of
+  // an earlier band that runs on down into it.
+  for (std::size_t k = 0; k < bands; ++k) index[bands + 1 + k] = index[k];
+  for (std::uint32_t i = 0; i < ordered.size(); ++i) {
+    const TFixedEdge& e = ordered[i];
+    const std::size_t last = band(BottomRow(e) - 1);
+    for (std::size_t k = band(TopRow(e)) + 1; k <= last; ++k)
+      index[bands + 1 + k] = std::min(index[bands + 1 + k], i);
+  }
+  edges = std::move(ordered);
+  fill.IndexTop = top;
 }
 
 }  // namespace veltra::platform

@@ -57,6 +57,8 @@ inline constexpr double kFixedRasterLimit = 1 << 22;
 // The whole pixels that edges can reach (empty when there are none).
 [[nodiscard]] TPixelBox EdgeBounds(std::span<const TFixedEdge> edges);
 
+struct TRecordedFill;
+
 // One raster per thread: it keeps its cells between fills.
 class TFixedRaster {
  public:
@@ -68,12 +70,20 @@ class TFixedRaster {
   // False when the box is too large for the cells; nothing is drawn then.
   bool Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixelBox box, std::uint32_t* bits,
             std::ptrdiff_t stride, std::span<const TPixelBox> clip = {});
+  // A kept fill, within box and under its own clip: with its rows indexed
+  // (IndexRows), only the edges whose rows reach the box are looked at, so
+  // a small box costs what lies in it, not the whole outline.
+  bool Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride);
 
   // The most cells a fill may use (a box of this many pixels).
   static constexpr std::int64_t kMaxCells = std::int64_t{1} << 22;
 
  private:
+  // Sets up the cells for box (already cut to what may change); false when
+  // the box is too large for them.
+  bool Begin(TPixelBox box, bool clipped);
   void AddEdge(const TFixedEdge& e);
+  void Blend(TColor32 argb, std::uint32_t* bits, std::ptrdiff_t stride, std::span<const TPixelBox> clip);
   void Touch(int row, int cell) {
     if (!FMasked) return;
     FMask[static_cast<std::size_t>(row) * FWords + static_cast<std::size_t>(cell >> 6)] |= std::uint64_t{1}
@@ -105,7 +115,19 @@ struct TRecordedFill {
   TColor32 Color = 0;
   TPixelBox Bounds;
   std::vector<TPixelBox> Clip;  // empty: Bounds is the only limit
+  // Where the edges of each band of kIndexRows rows lie, made by IndexRows
+  // (empty: none, every edge is looked at). With it the edges are ordered by
+  // the band of their top row; for the band k from IndexTop + k * kIndexRows,
+  // RowIndex[k] is the first edge of that band or a later one and
+  // RowIndex[bands + 1 + k] the first edge that reaches into the band.
+  std::vector<std::uint32_t> RowIndex;
+  int IndexTop = 0;
+  static constexpr int kIndexRows = 32;
 };
+
+// Orders the fill's edges by the band of their top row and builds its row
+// index. The order of a fill's edges changes none of its pixels.
+void IndexRows(TRecordedFill& fill);
 
 // What one object drew, in order. NeedsPainter: something was drawn that
 // only the painter draws (pictures, text, outlines of closed figures), and

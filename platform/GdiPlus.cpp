@@ -969,7 +969,14 @@ struct TGPGraphics::Impl {
       if (covered >= box.Bottom) rects.clear();
     }
     if (recording) {
-      recording->Fills.push_back(TRecordedFill{edges, color, box, rects});
+      // Kept fills are painted again a tile or a changed box at a time:
+      // indexed by rows, such a part costs what lies in it.
+      TRecordedFill& kept = recording->Fills.emplace_back();
+      kept.Edges = edges;
+      kept.Color = color;
+      kept.Bounds = box;
+      kept.Clip = rects;
+      IndexRows(kept);
       return true;
     }
     if ((box.Right - box.Left) * static_cast<std::int64_t>(box.Bottom - box.Top) > TFixedRaster::kMaxCells)
