@@ -1,5 +1,6 @@
 #include "platform/Bitmap32.h"
 
+#include <QImageWriter>
 #include <QPainter>
 #include <QString>
 #include <sys/mman.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/JpegFile.h"
 
 namespace veltra::platform {
 
@@ -39,6 +42,11 @@ QImage NewImage(int width, int height) {
                [](void* info) { std::free(info); }, data);
   if (image.isNull()) std::free(data);
   return image;
+}
+
+bool IsJpegFileName(const std::filesystem::path& fileName) {
+  const QString suffix = QString::fromStdU16String(fileName.extension().u16string()).toLower();
+  return suffix == u".jpg" || suffix == u".jpeg";
 }
 
 QString ToQString(const std::filesystem::path& path) {
@@ -232,7 +240,17 @@ bool TBitmap32::LoadFromFile(const std::filesystem::path& fileName) {
 bool TBitmap32::SaveToFile(const std::filesystem::path& fileName) const {
   if (FImage.isNull()) return false;
   EndPainting();
+  if (IsJpegFileName(fileName)) return SaveJpegFile(FImage, fileName);
   return FImage.save(ToQString(fileName));
+}
+
+bool SaveJpegFile(const QImage& image, const std::filesystem::path& fileName) {
+  if (image.isNull()) return false;
+  QImageWriter writer(ToQString(fileName), "jpeg");
+  // Two passes over the coefficients instead of one; lossless, and on the
+  // mostly white pages of a lesson the file is a good deal smaller.
+  writer.setOptimizedWrite(true);
+  return writer.write(image);
 }
 
 const QImage& TBitmap32::Image() const {

@@ -28,6 +28,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/TwinWriter.h"
 #include "platform/CodePage.h"
+#include "platform/JpegFile.h"
 #include "shared/RecordStorage.h"
 #include "shared/uTypes.h"
 
@@ -387,7 +388,8 @@ TPageImagesWritten WritePageImages(const fs::path& workFolder, const fs::path& f
     std::string problem;
     if (page.isNull())
       problem = "Cannot read the page " + Utf8(job.Source.filename()) + ": " + reader.errorString().toStdString();
-    else if (!SaveBitmapAsJpeg(page, job.Target))
+    else if (!platform::SaveJpegFile(page.hasAlphaChannel() ? page.convertToFormat(QImage::Format_RGB32) : page,
+                                     job.Target))
       problem = "Cannot write the page " + Utf8(job.Target.filename());
     if (!problem.empty()) {
       std::lock_guard lock(failureMutex);

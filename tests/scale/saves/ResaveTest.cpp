@@ -24,6 +24,7 @@
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
 #include "lessonsafety/archive/LessonDrawings.h"
+#include "scale/saves/JpegLayout.h"
 #include "shared/uProgress.h"
 
 namespace veltra::test {
@@ -433,6 +434,54 @@ TEST_F(SaveWindow, SavingFromTheMenuShowsThePageWrittenAndTheFileOpensWithEveryP
   ASSERT_EQ(NoteFileList.size(), static_cast<std::size_t>(kPages));
   EXPECT_TRUE(Snapshot().Records == drawn.Records);
   for (std::size_t p = 0; p < pages.size(); ++p) ASSERT_EQ(RecordName(NoteFileList[p]), pages[p]);
+}
+
+TEST_F(SaveWindow, PagePicturesAreSavedAsBaselineJpegsWithFittedTablesAndTheStandardPixels) {
+  constexpr int kPages = 3;
+  TfrmCanvas& b = StartLesson(kPages);
+  Menu().move(kMenuPlace);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && Exposed(&Menu()); }));
+  // The teacher writes on the first page, so that its picture is new.
+  DrawStroke({W / 8, H / 3}, {7 * W / 8, H / 3 + 40});
+  const std::vector<std::u16string> pages = NoteFileList;
+  // What each page picture decodes to when coded with the standard tables.
+  std::vector<QImage> expected;
+  for (const std::u16string& page : pages) {
+    QImage source(QString::fromStdU16String((fs::path(WorkArea) / fs::path(page)).u16string()));
+    ASSERT_FALSE(source.isNull());
+    if (source.hasAlphaChannel()) source = source.convertToFormat(QImage::Format_RGB32);
+    expected.push_back(Decoded(StandardJpeg(source)));
+  }
+
+  const fs::path file = Out("lesson.vlp");
+  platform::TDialogScript::AnswerFileDialog(file.u16string());
+  ChooseFromMenu(Menu().mnuSaveas);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(file) && !ProjectState.Modified; }, 30000));
+
+  const std::string standardTables = LayoutOf(StandardJpeg(expected[0])).HuffmanTables();
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const std::string member = JpegMember(pages[p]);
+    const platform::TZipData data = platform::ReadMember(file, member, std::uint64_t{1} << 30);
+    ASSERT_TRUE(data.Ok()) << member << ": " << data.Error;
+    const std::string bytes(data.Bytes.begin(), data.Bytes.end());
+    const TJpegLayout layout = LayoutOf(bytes);
+    ASSERT_TRUE(layout.Valid) << member;
+    EXPECT_TRUE(layout.Baseline()) << member;
+    EXPECT_NE(layout.HuffmanTables(), standardTables) << member << " has the standard tables";
+    EXPECT_EQ(FirstDifference(Decoded(bytes), expected[p]), -1) << member;
+  }
+
+  // The file opens again from the menu with the pictures as saved.
+  ChooseFromMenu(Menu().mnuNew);
+  ASSERT_EQ(NoteFileList.size(), 1u);
+  platform::TDialogScript::AnswerFileDialog(file.u16string());
+  ChooseFromMenu(Menu().mnuOpen);
+  ASSERT_EQ(NoteFileList.size(), pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    QImage opened(QString::fromStdU16String((fs::path(WorkArea) / fs::path(NoteFileList[p])).u16string()));
+    ASSERT_FALSE(opened.isNull()) << p;
+    EXPECT_EQ(FirstDifference(opened.convertToFormat(QImage::Format_RGB32), expected[p]), -1) << "page " << p;
+  }
 }
 
 }  // namespace
