@@ -158,6 +158,7 @@ void TTilePicture::MarkDirty(TPixelBox box) {
 void TTilePicture::Invalidate(TPixelBox box) { MarkDirty(box); }
 
 void TTilePicture::DirtyAll() {
+  FFresh.clear();
   const std::size_t tiles = static_cast<std::size_t>(FColumns) * FRows;
   FDirty.assign(tiles, 1);
   FDirtyBox.resize(tiles);
@@ -277,8 +278,9 @@ bool TTilePicture::UpdateChanges(TTileSource& source, TStats& stats) {
       for (int column = b.Left / kTileSize; column <= (b.Right - 1) / kTileSize; ++column)
         visit(FGrid[static_cast<std::size_t>(row) * FColumns + column]);
   };
-  FShown.reserve(n);
-  FShownEntries.reserve(n);
+  // The lists grow by what push_back gives them: reserving the exact count
+  // at every commit would copy them whole each time.
+  std::vector<std::size_t> appended;
   for (std::size_t k = 0; k < look.size(); ++k) {
     const std::size_t i = look[k];
     const void* key = source.Key(i);
@@ -297,14 +299,70 @@ bool TTilePicture::UpdateChanges(TTileSource& source, TStats& stats) {
       cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) {
         cell.insert(std::lower_bound(cell.begin(), cell.end(), index), index);
       });
+      MarkDirty(entry->Bounds);
     } else {
       FShown.push_back(TShown{key, signatures[k], entry->Bounds});
       FShownEntries.push_back(entry);
       cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) { cell.push_back(index); });
+      appended.push_back(i);
     }
-    MarkDirty(entry->Bounds);
   }
+  // After the changed objects marked their tiles: a new object is painted
+  // over only the tiles that stay exact.
+  PaintAppended(appended);
   return true;
+}
+
+void TTilePicture::PaintAppended(const std::vector<std::size_t>& appended) {
+  if (appended.empty()) return;
+  const std::size_t tiles = FDirty.size();
+  // Per tile, the new objects to paint over it, in drawing order.
+  std::vector<std::vector<std::uint32_t>> work;
+  std::vector<TPixelBox> reach;
+  for (const std::size_t i : appended) {
+    const TEntry& e = *FShownEntries[i];
+    const TPixelBox b = e.Bounds;
+    if (b.Empty()) continue;
+    // What the source paints, and the logo blended over the objects, come
+    // only from painting the tiles again.
+    if (e.Painter || b.Intersects(FLogoBox)) {
+      MarkDirty(b);
+      continue;
+    }
+    for (int row = b.Top / kTileSize; row <= (b.Bottom - 1) / kTileSize; ++row)
+      for (int column = b.Left / kTileSize; column <= (b.Right - 1) / kTileSize; ++column) {
+        const std::size_t tile = static_cast<std::size_t>(row) * FColumns + column;
+        const TPixelBox part = b.Intersected(TileBox(tile));
+        if (FDirty[tile]) {
+          // Painted again anyway, from the grid that lists the object now.
+          MarkDirty(part);
+          continue;
+        }
+        if (work.empty()) {
+          work.resize(tiles);
+          reach.resize(tiles);
+        }
+        work[tile].push_back(static_cast<std::uint32_t>(i));
+        reach[tile] = reach[tile].United(part);
+      }
+  }
+  if (work.empty()) return;
+  std::vector<std::size_t> order;
+  for (std::size_t t = 0; t < tiles; ++t)
+    if (!work[t].empty()) order.push_back(t);
+  std::uint32_t* bits = FPicture.Bits();
+  const std::ptrdiff_t stride = FPicture.Stride();
+  FWorkers->Run(order.size(), [&](std::size_t k, int worker) {
+    const std::size_t tile = order[k];
+    const TPixelBox B = TileBox(tile);
+    platform::TFixedRaster& raster = *FRasters[static_cast<std::size_t>(worker)];
+    for (const std::uint32_t index : work[tile])
+      for (const platform::TRecordedFill& f : FShownEntries[index]->Fills->Fills) {
+        const TPixelBox box = f.Bounds.Intersected(B);
+        if (!box.Empty()) raster.Fill(f.Edges, f.Color, box, bits, stride, f.Clip);
+      }
+  }, 2);
+  for (const std::size_t t : order) FFresh.push_back(reach[t]);
 }
 
 TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_view page) {
@@ -344,7 +402,12 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
     shown[i] = TShown{keys[i], signatures[i], entries[i]->Bounds};
   }
 
-  if (!all) {
+  // Only new objects at the end, everything before them as it was shown.
+  bool onlyAppended = !all && n > FShown.size() && FShownEntries.size() == FShown.size();
+  for (std::size_t j = 0; onlyAppended && j < FShown.size(); ++j)
+    onlyAppended = FShown[j].Key == shown[j].Key && FShown[j].Signature == shown[j].Signature;
+  const std::size_t shownBefore = FShown.size();
+  if (!all && !onlyAppended) {
     // Objects gone, come or changed dirty the tiles under their old and new
     // bounds; objects that stayed as they were but changed their order
     // among themselves dirty theirs too.
@@ -400,6 +463,11 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
       for (int column = b.Left / kTileSize; column <= (b.Right - 1) / kTileSize; ++column)
         FGrid[static_cast<std::size_t>(row) * FColumns + column].push_back(static_cast<std::uint32_t>(i));
   }
+  if (onlyAppended) {
+    std::vector<std::size_t> appended(n - shownBefore);
+    for (std::size_t k = 0; k < appended.size(); ++k) appended[k] = shownBefore + k;
+    PaintAppended(appended);
+  }
   return stats;
 }
 
@@ -438,17 +506,38 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   std::uint32_t* bits = FPicture.Bits();
   FBackgroundBits = FBackground.ConstBits();
   FLogoBits = FLogo.ConstBits();
-  FWorkers->Run(filled.size(), [&](std::size_t k, int worker) {
-    PaintTile(filled[k], area[filled[k]], source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
+  // Fewer tiles than workers (an edit of one object): each tile's area is
+  // cut into bands of rows so that every worker takes a share. A fill
+  // gives the same pixels whatever box it is painted in.
+  struct TPart {
+    std::size_t Tile;
+    TPixelBox Box;
+  };
+  std::vector<TPart> parts;
+  const auto workers = static_cast<std::size_t>(FWorkers->Count());
+  const std::size_t bandsPerTile =
+      filled.empty() || filled.size() >= workers ? 1 : (workers + filled.size() - 1) / filled.size();
+  constexpr int kLeastBand = 16;
+  for (const std::size_t t : filled) {
+    const TPixelBox a = area[t];
+    const int rows = a.Bottom - a.Top;
+    const int band = std::max(kLeastBand, static_cast<int>((rows + bandsPerTile - 1) / bandsPerTile));
+    for (int top = a.Top; top < a.Bottom; top += band)
+      parts.push_back(TPart{t, TPixelBox{a.Left, top, a.Right, std::min(a.Bottom, top + band)}});
+  }
+  FWorkers->Run(parts.size(), [&](std::size_t k, int worker) {
+    PaintTile(parts[k].Tile, parts[k].Box, source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
   }, 2);
   for (const std::size_t t : withPainter) PaintTile(t, area[t], source, *FRasters[0], FPicture.Bits(), true);
   if (std::find(FDirty.begin(), FDirty.end(), std::uint8_t{1}) == FDirty.end()) FPicturePage = FShownPage;
-  painted.reserve(order.size());
+  // What Update painted itself goes out with the tiles.
+  painted.reserve(order.size() + FFresh.size());
+  painted.insert(painted.end(), FFresh.begin(), FFresh.end());
+  FFresh.clear();
+  for (const std::size_t t : order) painted.push_back(area[t]);
   const bool copy = target && target->Width() == FPicture.Width() && target->Height() == FPicture.Height();
-  for (const std::size_t t : order) {
-    painted.push_back(area[t]);
-    if (copy) CopyBox(FPicture, *target, painted.back());
-  }
+  if (copy)
+    for (const TPixelBox& b : painted) CopyBox(FPicture, *target, b);
   return painted;
 }
 

@@ -159,6 +159,12 @@ class TTilePicture {
   // Update when the source tells what changed; false when it cannot be
   // used and every object is to be compared.
   bool UpdateChanges(TTileSource& source, TStats& stats);
+  // Objects appended at the end of the drawing order (shown indices, in
+  // order): their fills are painted over the tiles that are exact already,
+  // which equals painting those tiles again; where that would not be exact
+  // (an object the source paints, the logo over it, a tile still to paint)
+  // their tiles are marked to paint again instead.
+  void PaintAppended(const std::vector<std::size_t>& appended);
   // Fills for objects `record` of source (on the workers).
   std::vector<TEntry> RecordObjects(TTileSource& source, const std::vector<std::size_t>& record,
                                     const std::vector<std::uint64_t>& signatures);
@@ -185,6 +191,9 @@ class TTilePicture {
   int FColumns = 0, FRows = 0;
   std::vector<std::uint8_t> FDirty;               // per tile
   std::vector<platform::TPixelBox> FDirtyBox;     // per tile, the part of it to paint again
+  // Parts of the picture an Update painted itself (appended objects), not
+  // yet handed out by PaintPending.
+  std::vector<platform::TPixelBox> FFresh;
   std::vector<std::vector<std::uint32_t>> FGrid;  // per tile the objects reaching it, in drawing order
   std::unordered_map<const void*, TEntry> FEntries;
   std::vector<TShown> FShown;

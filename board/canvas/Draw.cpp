@@ -162,7 +162,14 @@ void TfrmCanvas::CommitInkToTiles() {
   const std::filesystem::path file = CurrentPageFile();
   if (file.empty() || !(BackKeyFor(file) == FTilesKey) || !FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1))
     return;
-  (void)FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, nullptr);
+  // The page then shows the object as every later redraw paints it (the
+  // live ink, laid down piece by piece, differs at its edges where it
+  // crossed other ink) - but not while another writer's ink is live on the
+  // page bitmap, which the copy would wipe out.
+  const bool live = std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; });
+  const std::vector<platform::TPixelBox> painted =
+      FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, live ? nullptr : MemBMP.get());
+  if (!live) ShowTiles(painted);
 }
 
 void TfrmCanvas::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {

@@ -1,8 +1,9 @@
-// The board's page of 10,000 strokes edited through the window: the select
-// tool picked with its button, a stroke moved by dragging it with the mouse
-// and another deleted with the context menu. The page the board shows is
-// the page painted again from nothing, the moved stroke stands at its new
-// place and the deleted one is gone from the screen.
+// The board's page of 10,000 strokes edited through the window: strokes
+// drawn with the pen, the select tool picked with its button, a stroke
+// moved by dragging it with the mouse and another deleted with the context
+// menu. The page the board shows is the page painted again from nothing,
+// the moved stroke stands at its new place and the deleted one is gone
+// from the screen.
 #include <QMenu>
 #include <QTest>
 
@@ -80,6 +81,12 @@ TEST_F(BoardAtScale, MovingAndDeletingOneStrokeAmongTenThousandThroughTheWindowS
   TEventMaster& deleted = DrawStroke(Line({x0, 400}, {x1, 420}, 10));
   ASSERT_TRUE(RedIn({x0 + 90, 150, 20, 20}));
   ASSERT_TRUE(RedIn({x0 + 90, 400, 20, 20}));
+  // Each stroke went into the kept picture at the pen's lift; one more
+  // drawn across the ten thousand, through the window as well.
+  DrawStroke(Line({60, 120}, {W / 2 - 40, H - 120}, 10));
+  EXPECT_TRUE(RedIn({W / 4 - 10, H / 2 - 10, 20, 20}));
+  EXPECT_EQ(AgainstFullRebuild(), 0);
+  EXPECT_TRUE(ScreenIsPage(PageArea()));
 
   PickSelectTool();
   ClickAt({x0 + 100, 160});

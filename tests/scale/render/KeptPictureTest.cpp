@@ -83,21 +83,35 @@ class KeptPicture : public ::testing::Test {
       if (F->EventID == id) out.push_back(F.get());
     return out;
   }
-  static void Prepare(TPageTiles& tiles) {
-    tiles.Background().SetSize(kW, kH);
+  // The page at the zoom `scale`, with the logo of info_.
+  void Prepare(TPageTiles& tiles, int scale = 1) const {
+    tiles.Background().SetSize(kW * scale, kH * scale);
     tiles.Background().Clear(0xFFF0F4E8);
     tiles.BackgroundChanged();
-    tiles.SetLogo(TInfo{});
+    tiles.SetLogo(info_);
   }
   // The page painted from nothing by a picture of its own that looks at
   // the whole document.
-  static std::unique_ptr<TBitmap32> FullRebuild() {
+  std::unique_ptr<TBitmap32> FullRebuild() const {
     TPageTiles tiles(4);
-    Prepare(tiles);
-    auto page = std::make_unique<TBitmap32>(kW, kH);
+    Prepare(tiles, scale_);
+    auto page = std::make_unique<TBitmap32>(kW * scale_, kH * scale_);
     tiles.Render(BoardPaintSource(), 0, *page);
     return page;
   }
+  // A stroke of the last slot, drawn after every other object: what the
+  // pen leaves at its lift.
+  static TEventDetail& Append(int left, int top, int right, int bottom, unsigned seed, int strokes = 1) {
+    TStrokeField more;
+    more.Strokes = strokes, more.Points = 40, more.Slot = 2, more.Seed = seed;
+    more.Left = left, more.Top = top, more.Right = right, more.Bottom = bottom;
+    more.NoteWidth = kW, more.NoteHeight = kH;
+    AddStrokeField(more);
+    return *DetailLists[2].back();
+  }
+
+  TInfo info_;  // no logo until a case sets one
+  int scale_ = 1;
 
   TEventDetail* rect = nullptr;
   TEventDetail* arrow = nullptr;
@@ -200,7 +214,70 @@ TEST_F(KeptPicture, AfterEveryKindOfEditTheKeptPictureOfTenThousandStrokesIsTheP
        },
        kWide},
   };
-  for (const TEdit& e : edits) {
+  // Strokes appended at the end of the drawing order, as the pen commits
+  // them at its lift: each painted over the kept tiles must give the page
+  // painted from nothing, wherever it lands and whatever else stands.
+  TEventDetail* appended = nullptr;
+  const auto zoom = [&](int scale) {
+    scale_ = scale;
+    Prepare(kept, scale);
+    shown.SetSize(kW * scale, kH * scale);
+    kept.Render(BoardPaintSource(), 0, shown);
+  };
+  const TEdit appends[] = {
+      {"a stroke appended across strokes, light-pen ones among them",
+       [&] { appended = &Append(200, 200, 500, 420, 31); }, kLocal},
+      {"the appended stroke undone", [&] { appended->Deleted = true, TDocumentEdits::Object(*appended); }, kLocal},
+      {"and redone", [&] { appended->Deleted = false, TDocumentEdits::Object(*appended); }, kLocal},
+      {"a light-pen stroke appended over strokes",
+       [&] {
+         appended = &Append(100, 100, 400, 260, 32);
+         appended->Transparent = 127;
+         TDocumentEdits::Object(*appended);
+       },
+       kLocal},
+      {"a stroke appended across the eraser's cuts", [&] { Append(300, 280, 700, 340, 33); }, kLocal},
+      {"several strokes appended at once, one of them light", [&] { Append(100, 100, 1200, 650, 34, 6); }, kWide},
+      {"a stroke appended over the logo",
+       [&] {
+         QImage logo(220, 120, QImage::Format_ARGB32);
+         logo.fill(QColor(200, 20, 20, 255));
+         const std::u16string file = WorkArea + u"logo.png";
+         ASSERT_TRUE(logo.save(QString::fromStdU16String(file)));
+         info_.LogoFile = file;
+         info_.LogoTrans = 150;
+         kept.SetLogo(info_);
+         kept.Render(BoardPaintSource(), 0, shown);
+         Append(1000, 560, 1270, 715, 35);
+       },
+       kLocal},
+      {"a stroke appended while tiles are still to paint",
+       [&] {
+         kept.BackgroundChanged();
+         kept.RenderPending(BoardPaintSource(), 0, &shown, {0, 0, 300, 300}, 4);
+         ASSERT_GT(kept.Pending(), 0u);
+         Append(100, 150, 800, 450, 36);
+       },
+       kWide},
+      {"a stroke appended after a zoom to twice the size",
+       [&] {
+         zoom(2);
+         Append(400, 200, 700, 500, 37);
+       },
+       kWide},
+      {"another appended at that size", [&] { Append(150, 400, 600, 700, 38); }, kLocal},
+      {"a stroke appended after the zoom back",
+       [&] {
+         zoom(1);
+         Append(600, 50, 900, 300, 39);
+       },
+       kWide},
+  };
+  std::vector<const TEdit*> all;
+  for (const TEdit& e : edits) all.push_back(&e);
+  for (const TEdit& e : appends) all.push_back(&e);
+  for (const TEdit* edit : all) {
+    const TEdit& e = *edit;
     SCOPED_TRACE(e.What);
     e.Act();
     const TPageTiles::TStats stats = kept.Render(BoardPaintSource(), 0, shown);
