@@ -72,11 +72,71 @@ void TTilePicture::Clear() {
 }
 
 void TTilePicture::BackgroundChanged(bool keepScaled) {
-  if (FBackground.Width() != FPicture.Width() || FBackground.Height() != FPicture.Height()) {
-    Resize(FBackground.Width(), FBackground.Height(), keepScaled);
+  if (BackgroundWidth() != FPicture.Width() || BackgroundHeight() != FPicture.Height())
+    Resize(BackgroundWidth(), BackgroundHeight(), keepScaled);
+  else
+    DirtyAll();
+  CompactBackground();
+}
+
+void TTilePicture::CompactBackground() {
+  const int W = FBackground.Width(), H = FBackground.Height();
+  if (!FCompactBackground || W <= 0 || H <= 0 || W != FPicture.Width() || H != FPicture.Height()) return;
+  const std::size_t tiles = static_cast<std::size_t>(FColumns) * FRows;
+  FBackColour.assign(tiles, 0);
+  FBackTiles.assign(tiles, {});
+  const std::uint32_t* bits = FBackground.ConstBits();
+  const std::ptrdiff_t stride = FBackground.Stride();
+  for (std::size_t t = 0; t < tiles; ++t) {
+    const TPixelBox b = TileBox(t);
+    const std::uint32_t colour = bits[b.Top * stride + b.Left];
+    bool plain = true;
+    for (int y = b.Top; plain && y < b.Bottom; ++y) {
+      const std::uint32_t* line = bits + y * stride;
+      plain = std::all_of(line + b.Left, line + b.Right, [colour](std::uint32_t p) { return p == colour; });
+    }
+    FBackColour[t] = colour;
+    if (plain) continue;
+    const std::size_t w = static_cast<std::size_t>(b.Right - b.Left);
+    std::vector<std::uint32_t>& pixels = FBackTiles[t];
+    pixels.resize(w * static_cast<std::size_t>(b.Bottom - b.Top));
+    for (int y = b.Top; y < b.Bottom; ++y)
+      std::memcpy(pixels.data() + static_cast<std::size_t>(y - b.Top) * w, bits + y * stride + b.Left, w * 4);
+  }
+  FBackWidth = W;
+  FBackHeight = H;
+  FBackground.SetSize(0, 0);
+}
+
+TBitmap32& TTilePicture::Background() {
+  if (FBackWidth > 0) {
+    CopyBackground(FBackground);
+    FBackWidth = FBackHeight = 0;
+    FBackColour.clear();
+    FBackTiles.clear();
+  }
+  return FBackground;
+}
+
+void TTilePicture::CopyBackground(TBitmap32& to) const {
+  if (FBackWidth <= 0) {
+    to.Assign(FBackground);
     return;
   }
-  DirtyAll();
+  to.SetSize(FBackWidth, FBackHeight);
+  std::uint32_t* bits = to.Bits();
+  const std::ptrdiff_t stride = to.Stride();
+  for (std::size_t t = 0; t < FBackTiles.size(); ++t) {
+    const TPixelBox b = TileBox(t);
+    const std::size_t w = static_cast<std::size_t>(b.Right - b.Left);
+    for (int y = b.Top; y < b.Bottom; ++y) {
+      std::uint32_t* line = bits + y * stride + b.Left;
+      if (FBackTiles[t].empty())
+        std::fill_n(line, w, FBackColour[t]);
+      else
+        std::memcpy(line, FBackTiles[t].data() + static_cast<std::size_t>(y - b.Top) * w, w * 4);
+    }
+  }
 }
 
 void TTilePicture::Stretch(const TBitmap32& from, TBitmap32& to) {
@@ -104,6 +164,9 @@ void TTilePicture::Stretch(const TBitmap32& from, TBitmap32& to) {
 }
 
 void TTilePicture::StretchTo(int width, int height) {
+  // The kept tiles of a compact background follow the picture's size: at
+  // a new size it is whole until the owner paints the new one.
+  if (width != FPicture.Width() || height != FPicture.Height()) (void)Background();
   if (width == FPicture.Width() && height == FPicture.Height()) {
     DirtyAll();
     return;
@@ -112,7 +175,7 @@ void TTilePicture::StretchTo(int width, int height) {
 }
 
 void TTilePicture::SetLogo(std::u16string_view key, const std::function<void(TBitmap32&)>& paint) {
-  const int W = FBackground.Width(), H = FBackground.Height();
+  const int W = BackgroundWidth(), H = BackgroundHeight();
   if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
   if (key == FLogoKey) return;
   MarkDirty(FLogoBox);
@@ -172,7 +235,19 @@ std::size_t TTilePicture::Pending() const {
 void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source, platform::TFixedRaster& raster,
                              std::uint32_t* bits, bool withPainter) {
   const std::ptrdiff_t stride = FPicture.Stride();
-  {
+  if (FBackWidth > 0) {
+    const TPixelBox T = TileBox(tile);
+    const std::size_t w = static_cast<std::size_t>(T.Right - T.Left);
+    const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
+    const std::vector<std::uint32_t>& pixels = FBackTiles[tile];
+    for (int y = B.Top; y < B.Bottom; ++y) {
+      std::uint32_t* line = bits + y * stride + B.Left;
+      if (pixels.empty())
+        std::fill_n(line, B.Right - B.Left, FBackColour[tile]);
+      else
+        std::memcpy(line, pixels.data() + static_cast<std::size_t>(y - T.Top) * w + (B.Left - T.Left), bytes);
+    }
+  } else {
     // Read without a painter at work on it: the painters ended before.
     const std::uint32_t* from = withPainter ? FBackground.ConstBits() : FBackgroundBits;
     const std::ptrdiff_t fromStride = FBackground.Stride();
@@ -367,7 +442,7 @@ void TTilePicture::PaintAppended(const std::vector<std::size_t>& appended) {
 
 TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_view page) {
   TStats stats;
-  const int W = FBackground.Width(), H = FBackground.Height();
+  const int W = BackgroundWidth(), H = BackgroundHeight();
   if (W <= 0 || H <= 0) return stats;
   if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
   const bool all = !FHasShown || page != FShownPage;
@@ -552,7 +627,7 @@ void TTilePicture::Adopt(const TBitmap32& picture) {
 }
 
 TTilePicture::TStats TTilePicture::Render(TTileSource& source, std::u16string_view page, TBitmap32& target) {
-  if (FBackground.Width() <= 0 || FBackground.Height() <= 0) return {};
+  if (BackgroundWidth() <= 0 || BackgroundHeight() <= 0) return {};
   TStats stats = Update(source, page);
   stats.TilesPainted = static_cast<int>(PaintPending(source, nullptr).size());
   CopyTo(target);
@@ -562,6 +637,8 @@ TTilePicture::TStats TTilePicture::Render(TTileSource& source, std::u16string_vi
 std::size_t TTilePicture::Bytes() const {
   const auto bitmap = [](const TBitmap32& b) { return static_cast<std::size_t>(b.Width()) * b.Height() * 4; };
   std::size_t bytes = bitmap(FBackground) + bitmap(FPicture) + bitmap(FLogo) + FDirty.size();
+  bytes += FBackColour.capacity() * sizeof(std::uint32_t);
+  for (const auto& pixels : FBackTiles) bytes += sizeof(pixels) + pixels.capacity() * sizeof(std::uint32_t);
   constexpr std::size_t kNode = 2 * sizeof(void*);
   for (const auto& [key, e] : FEntries) {
     bytes += kNode + sizeof(key) + sizeof(e) + sizeof(void*);

@@ -79,8 +79,17 @@ class TTilePicture {
   TTilePicture& operator=(const TTilePicture&) = delete;
 
   // The page under the objects, at the picture's size. The owner paints it
-  // and then calls BackgroundChanged.
-  [[nodiscard]] platform::TBitmap32& Background() { return FBackground; }
+  // and then calls BackgroundChanged. A background kept compact is made
+  // whole again here (until the next BackgroundChanged): whoever only reads
+  // it uses BackgroundWidth, BackgroundHeight and CopyBackground.
+  [[nodiscard]] platform::TBitmap32& Background();
+  [[nodiscard]] int BackgroundWidth() const { return FBackWidth > 0 ? FBackWidth : FBackground.Width(); }
+  [[nodiscard]] int BackgroundHeight() const { return FBackWidth > 0 ? FBackHeight : FBackground.Height(); }
+  void CopyBackground(platform::TBitmap32& to) const;
+  // On: BackgroundChanged keeps the background tile by tile, a tile of one
+  // colour as that colour alone, and lets the whole bitmap go (a plain
+  // page then costs the picture's memory once instead of twice).
+  void KeepBackgroundCompact(bool on) { FCompactBackground = on; }
   // The background, its size or its zoom changed: every tile is painted
   // again, and a new size records every object again. keepScaled: on a new
   // size the picture keeps what it showed, stretched to the new size, until
@@ -156,6 +165,8 @@ class TTilePicture {
   };
 
   void Resize(int width, int height, bool keepScaled);
+  // The whole background into the kept tiles, when it is to be kept so.
+  void CompactBackground();
   // Update when the source tells what changed; false when it cannot be
   // used and every object is to be compared.
   bool UpdateChanges(TTileSource& source, TStats& stats);
@@ -182,6 +193,13 @@ class TTilePicture {
 
   platform::TBitmap32 FBackground;
   platform::TBitmap32 FPicture;
+  // The background kept compact: while FBackWidth > 0, FBackground is
+  // empty and per tile FBackTiles holds its pixels (rows of the tile's
+  // width), or nothing when the tile is all of colour FBackColour.
+  bool FCompactBackground = false;
+  int FBackWidth = 0, FBackHeight = 0;
+  std::vector<std::uint32_t> FBackColour;
+  std::vector<std::vector<std::uint32_t>> FBackTiles;
   platform::TBitmap32 FLogo;  // transparent but for the logo
   // The pixels the workers read, taken on the owner's thread before they start.
   const std::uint32_t* FBackgroundBits = nullptr;

@@ -56,9 +56,10 @@ void TfrmCanvas::DrawBS() {
 }
 
 TfrmCanvas::TBackKey TfrmCanvas::TilesBackground(const std::filesystem::path& file) {
-  TBitmap32& background = FPageTiles->Background();
   const TBackKey key = BackKeyFor(file);
-  if (!(key == FTilesKey) || background.Width() != MemBMP->Width() || background.Height() != MemBMP->Height()) {
+  if (!(key == FTilesKey) || FPageTiles->BackgroundWidth() != MemBMP->Width() ||
+      FPageTiles->BackgroundHeight() != MemBMP->Height()) {
+    TBitmap32& background = FPageTiles->Background();
     if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
     background.SetSize(MemBMP->Width(), MemBMP->Height());
     DrawPageImage(background, FPageImageCache->Get(file), FBGScale);
@@ -72,11 +73,10 @@ TfrmCanvas::TBackKey TfrmCanvas::TilesBackground(const std::filesystem::path& fi
 void TfrmCanvas::BackBmpFromTiles(const TBackKey& key) {
   // What the free eraser uncovers follows the page, its zoom and its size.
   if (!FPageTiles || !MemBMP) return;
-  const TBitmap32& background = FPageTiles->Background();
-  if (background.Width() != MemBMP->Width() || background.Height() != MemBMP->Height()) return;
+  if (FPageTiles->BackgroundWidth() != MemBMP->Width() || FPageTiles->BackgroundHeight() != MemBMP->Height()) return;
   if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
   if (!(key == FBackKey) || BackBmp->Width() != MemBMP->Width() || BackBmp->Height() != MemBMP->Height()) {
-    BackBmp->Assign(background);
+    FPageTiles->CopyBackground(*BackBmp);
     ::veltra::DrawLogo(*BackBmp, AppInfo);
     FBackKey = key;
   }

@@ -279,6 +279,7 @@ struct TPageTiles::TKept {
 };
 
 TPageTiles::TPageTiles(int threads, bool followEdits) : FPicture(threads) {
+  FPicture.KeepBackgroundCompact(true);
   for (int i = 0; i < FPicture.Threads(); ++i) FPainters.push_back(std::make_unique<TObjectPainter>());
   if (followEdits) FKept = std::make_unique<TKept>();
 }
@@ -312,8 +313,7 @@ std::size_t TPageTiles::Bytes() const {
 TPageTiles::~TPageTiles() = default;
 
 void TPageTiles::SetLogo(const TInfo& info) {
-  const TBitmap32& background = FPicture.Background();
-  FPicture.SetLogo(LogoKey(info, background.Width(), background.Height()),
+  FPicture.SetLogo(LogoKey(info, FPicture.BackgroundWidth(), FPicture.BackgroundHeight()),
                    [&info](TBitmap32& logo) { DrawLogo(logo, info); });
 }
 
@@ -326,8 +326,7 @@ TPageTiles::TStats TPageTiles::Render(const TPaintSource& source, int NoteIndex,
 
 void TPageTiles::Shown(int NoteIndex) {
   if (!FKept) return;
-  const TBitmap32& background = FPicture.Background();
-  if (background.Width() <= 0 || background.Height() <= 0) {
+  if (FPicture.BackgroundWidth() <= 0 || FPicture.BackgroundHeight() <= 0) {
     // The picture took nothing in: the next one compares every object.
     FKept->Complete = false;
     return;

@@ -42,6 +42,12 @@ class TPageTiles {
   // The page under the objects, at the picture's size. The caller paints
   // it and then calls BackgroundChanged.
   [[nodiscard]] platform::TBitmap32& Background() { return FPicture.Background(); }
+  // The background is kept tile by tile, a tile of one colour as that
+  // colour alone, and made whole again by Background(): whoever only reads
+  // it uses these.
+  [[nodiscard]] int BackgroundWidth() const { return FPicture.BackgroundWidth(); }
+  [[nodiscard]] int BackgroundHeight() const { return FPicture.BackgroundHeight(); }
+  void CopyBackground(platform::TBitmap32& to) const { FPicture.CopyBackground(to); }
   // The page image, the size or the zoom changed: every tile is painted
   // again, and a new size records every object again. keepScaled: the
   // picture shows the old one stretched until its tiles are painted.

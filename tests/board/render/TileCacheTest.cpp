@@ -239,6 +239,55 @@ TEST_F(TileCache, AnyNumberOfWorkersPaintsTheSamePicture) {
   for (int threads : {2, 3, 8}) EXPECT_EQ(Differences(*FullRebuild(kW, kH, threads), *one), 0) << threads;
 }
 
+TEST_F(TileCache, ABackgroundKeptTileByTileGivesThePageAsPaintedWholeAndAPlainOneIsNotHeldTwice) {
+  MakePage();
+  // A picture over part of the page: some tiles all of one colour, others not.
+  const auto paint = [](TBitmap32& b) {
+    b.SetSize(kW, kH);
+    b.Clear(0xFFF0F4E8);
+    for (int y = 40; y < 330; ++y)
+      for (int x = 120; x < 450; ++x)
+        b.SetPixelS(x, y, 0xFF000000u | static_cast<platform::TColor32>((x * 7 + y * 3) & 0xFF) << 8 | (y & 0xFF));
+  };
+  TPageTiles kept(2, true);
+  paint(kept.Background());
+  kept.BackgroundChanged();
+  kept.SetLogo(TInfo{});
+  shown.SetSize(kW, kH);
+  kept.Render(BoardPaintSource(), 0, shown);
+  TBitmap32 whole;
+  paint(whole);
+  TObjectPainter painter;
+  painter.DrawObjects(whole, 0);
+  int off = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (!Near(shown.Image().pixel(x, y), whole.Image().pixel(x, y), 1)) ++off;
+  EXPECT_EQ(off, 0);
+  // It reads back as painted, and an edit paints its tiles from it.
+  TBitmap32 back, expected;
+  kept.CopyBackground(back);
+  paint(expected);
+  EXPECT_EQ(Differences(back, expected), 0);
+  DetailLists[0][2]->Deleted = true;
+  TDocumentEdits::Object(*DetailLists[0][2]);
+  kept.Render(BoardPaintSource(), 0, shown);
+  TBitmap32 rebuilt(kW, kH);
+  TPageTiles fresh(1);
+  paint(fresh.Background());
+  fresh.BackgroundChanged();
+  fresh.SetLogo(TInfo{});
+  fresh.Render(BoardPaintSource(), 0, rebuilt);
+  EXPECT_EQ(Differences(shown, rebuilt), 0);
+
+  // A plain page costs its picture once, not a second bitmap beside it.
+  TPageTiles plain(2);
+  Prepare(plain, kW, kH);
+  plain.Render(BoardPaintSource(), 0, shown);
+  EXPECT_LT(plain.Bytes(), static_cast<std::size_t>(kW) * kH * 4 * 3 / 2);
+  EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
+}
+
 TEST_F(TileCache, AnotherPageOrAChangedBackgroundPaintsEveryTile) {
   MakePage();
   NoteFileList.push_back(u"w_000000000000002.bmp");

@@ -39,7 +39,7 @@ class BoardAtScale : public SelectionTest {
     kept.Assign(*board->MemBMP);
     TBitmap32 rebuilt(kept.Width(), kept.Height());
     TPageTiles tiles(2);
-    tiles.Background().Assign(board->PageTiles()->Background());
+    board->PageTiles()->CopyBackground(tiles.Background());
     tiles.BackgroundChanged();
     tiles.SetLogo(AppInfo);
     tiles.Render(BoardPaintSource(), board->CurrNote() - 1, rebuilt);
