@@ -417,21 +417,24 @@ void IndexRows(TRecordedFill& fill) {
   index.assign(2 * bands + 1, 0);
   for (const TFixedEdge& e : edges) ++index[band(TopRow(e)) + 1];
   for (std::size_t k = 1; k <= bands; ++k) index[k] += index[k - 1];
-  std::vector<TFixedEdge> ordered(edges.size());
   {
-    std::vector<std::uint32_t> next(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(bands));
-    for (const TFixedEdge& e : edges) ordered[next[band(TopRow(e))]++] = e;
+    // A page's strokes are recorded by the thousand: the scratch lists stay.
+    thread_local std::vector<TFixedEdge> given;
+    thread_local std::vector<std::uint32_t> next;
+    given.assign(edges.begin(), edges.end());
+    next.assign(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(bands));
+    for (const TFixedEdge& e : given) edges[next[band(TopRow(e))]++] = e;
+    if (given.capacity() > (std::size_t{1} << 16)) given = {};
   }
   // The first edge reaching into each band: its own first edge, or one of
   // an earlier band that runs on down into it.
   for (std::size_t k = 0; k < bands; ++k) index[bands + 1 + k] = index[k];
-  for (std::uint32_t i = 0; i < ordered.size(); ++i) {
-    const TFixedEdge& e = ordered[i];
+  for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    const TFixedEdge& e = edges[i];
     const std::size_t last = band(BottomRow(e) - 1);
     for (std::size_t k = band(TopRow(e)) + 1; k <= last; ++k)
       index[bands + 1 + k] = std::min(index[bands + 1 + k], i);
   }
-  edges = std::move(ordered);
   fill.IndexTop = top;
 }
 
