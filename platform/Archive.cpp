@@ -942,21 +942,43 @@ struct TZipReader::Archive {
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
   zip_t* za;
+  // The archive file as it was opened: further handles for threads that
+  // extract beside this one read this same file, even when the name has
+  // been given to another file since.
+  UniqueFd file;
 };
+
+namespace {
+
+// The name under which the file open at fd can be opened again.
+std::string ReopenName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
 
 TZipReader::TZipReader(const fs::path& archive, TZipReadOptions options)
     : options_(std::move(options)), label_(Quoted(archive.string())) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(archive, ec);
   archiveBytes_ = ec ? 0 : size;
+  // Only a regular file is held: anything else is left to libzip, which
+  // tells what is wrong with it.
+  UniqueFd held(open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (held && (fstat(held.Get(), &st) != 0 || !S_ISREG(st.st_mode))) held.Reset();
   int code = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+  zip_t* za = held ? zip_open(ReopenName(held.Get()).c_str(), ZIP_RDONLY, &code) : nullptr;
+  if (!za) {
+    // No /proc to open the held file through: the name is used alone.
+    held.Reset();
+    za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+  }
   if (!za) {
     error_ = OpenFailure(label_, code, ZipCodeText(code));
     openFault_ = TZipFault::Failed;
     return;
   }
   archive_ = std::make_unique<Archive>(za);
+  archive_->file = std::move(held);
   Inspect();
 }
 
@@ -1063,9 +1085,12 @@ namespace {
 // (which returns an error text or empty). The declared size is an upper bound
 // of what is read, and the data must reach it: inflating more is a zip bomb,
 // less a damaged member.
+// `counted` hears of every stretch read.
+using TCounted = std::function<void(std::int64_t bytes)>;
+
 template <typename Sink>
 std::string ReadEntry(zip_t* za, zip_uint64_t index, const TZipMember& member, const std::string& label,
-                      Sink&& sink, ProgressReporter* progress) {
+                      Sink&& sink, const TCounted& counted) {
   const std::string what = "member " + Quoted(member.Name) + " of " + label;
   std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(za, index, 0));
   if (!file) return ReadFailure(what, zip_get_error(za));
@@ -1080,7 +1105,7 @@ std::string ReadEntry(zip_t* za, zip_uint64_t index, const TZipMember& member, c
     if (std::string error = sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
         !error.empty())
       return error;
-    if (progress) progress->Add(n);
+    if (counted) counted(n);
   }
   if (total != member.Size) return "The " + what + " is damaged (its data ends early)";
   const int code = zip_fclose(file.release());
@@ -1120,7 +1145,7 @@ std::optional<std::pair<std::string, int>> CreateTempIn(int dirFd) {
 // member.
 std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& member, const std::string& label,
                            int dirFd, const std::string& diskName, const std::string& folderLabel,
-                           ProgressReporter* progress, const std::function<bool()>& cancelled = {},
+                           const TCounted& counted, const std::function<bool()>& cancelled = {},
                            bool* wasCancelled = nullptr) {
   struct stat existing {};
   if (fstatat(dirFd, diskName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode))
@@ -1139,7 +1164,7 @@ std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& memb
         if (WriteAll(fd.Get(), bytes)) return {};
         return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
       },
-      progress);
+      counted);
   if (!error.empty()) return error;
   if (!fd.Close())
     return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
@@ -1220,7 +1245,7 @@ TZipData TZipReader::ReadMember(std::string_view name, std::uint64_t maxBytes) {
         data.Bytes.insert(data.Bytes.end(), bytes.begin(), bytes.end());
         return {};
       },
-      nullptr);
+      {});
   if (!data.Ok()) data.Bytes.clear();
   return data;
 }
@@ -1243,7 +1268,7 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
       !refused.Ok())
     return refused;
   return Failure(WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name),
-                                folderLabel, nullptr));
+                                folderLabel, {}));
 }
 
 TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEvent& progress) {
@@ -1264,25 +1289,175 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
       !refused.Ok())
     return refused;
   const std::uint64_t total = unpackedBytes_;
+  const std::size_t count = members_.size();
+
+  // The members are inflated on several threads, each with a handle of its
+  // own on the archive (a libzip handle serves one thread), the largest
+  // first so that no thread is left with a large one at the end. This
+  // thread only tells the progress, member by member in archive order as
+  // before, asks whether to cancel and gathers the outcome.
+  struct TMemberState {
+    std::atomic<std::uint64_t> Done{0};
+    std::atomic<int> State{0};  // 0: pending, 1: written, 2: failed
+    std::string Error;          // of a failure, set before State
+    bool Cancelled = false;
+  };
+  std::vector<TMemberState> states(count);
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return members_[a].Size > members_[b].Size; });
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable changed;
+  bool news = false;
+  const auto tell = [&] {
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      news = true;
+    }
+    changed.notify_one();
+  };
+
+  // Another handle on the same archive; null when none can be opened or it
+  // does not list the members this one does.
+  const auto openAnother = [this]() -> ZipHandle {
+    zip_t* za = nullptr;
+    if (archive_->file) {
+      int code = 0;
+      za = zip_open(ReopenName(archive_->file.Get()).c_str(), ZIP_RDONLY, &code);
+    } else if (!bytes_.empty()) {
+      zip_error_t error;
+      zip_error_init(&error);
+      zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+      za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+      if (!za && source) zip_source_free(source);
+      zip_error_fini(&error);
+    }
+    ZipHandle handle(za);
+    if (!handle || zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(members_.size())) return {};
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      zip_stat_t mine, theirs;
+      zip_stat_init(&mine);
+      zip_stat_init(&theirs);
+      if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &mine) != 0 ||
+          zip_stat_index(archive_->za, i, ZIP_FL_ENC_RAW, &theirs) != 0 || mine.size != theirs.size ||
+          mine.comp_size != theirs.comp_size || mine.comp_method != theirs.comp_method || mine.crc != theirs.crc)
+        return {};
+    }
+    return handle;
+  };
+
+  const auto work = [&](zip_t* za) {
+    while (!stop.load()) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= count) break;
+      const std::size_t i = order[k];
+      TMemberState& state = states[i];
+      bool stopped = false;
+      // Counts the member's bytes for the progress as they are written.
+      const TCounted counted = [&](std::int64_t bytes) {
+        state.Done.fetch_add(static_cast<std::uint64_t>(bytes));
+        tell();
+      };
+      std::string error =
+          WriteEntryFile(za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted,
+                         [&] { return stop.load(); }, &stopped);
+      state.Error = std::move(error);
+      state.Cancelled = stopped;
+      state.State.store(state.Error.empty() ? 1 : 2);
+      if (!state.Error.empty()) stop.store(true);
+      tell();
+    }
+  };
+
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> helpers;
+  struct TJoin {
+    std::atomic<bool>& Stop;
+    std::vector<std::thread>& Threads;
+    ~TJoin() {
+      Stop.store(true);
+      for (std::thread& t : Threads)
+        if (t.joinable()) t.join();
+    }
+  } join{stop, helpers};
+  // Each helper opens its handle on its own thread, so that opening them
+  // does not hold up the first member.
+  const std::size_t wanted = std::min(threads, count) > 0 ? std::min(threads, count) - 1 : 0;
+  for (std::size_t h = 0; h < wanted; ++h) {
+    try {
+      helpers.emplace_back([&] {
+        if (ZipHandle own = openAnother()) work(own.get());
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones there are do the work
+    }
+  }
+  // This reader's own handle serves one thread more, which is not this one:
+  // the progress and the question whether to cancel belong here. Without
+  // any thread, this one does all the work first.
+  try {
+    helpers.emplace_back([&] { work(archive_->za); });
+  } catch (const std::system_error&) {
+    work(archive_->za);
+  }
 
   ProgressReporter reporter(progress);
-  reporter.Begin(static_cast<std::int64_t>(members_.size()), static_cast<std::int64_t>(total));
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    bool cancelled = false;
+  reporter.Begin(static_cast<std::int64_t>(count), static_cast<std::int64_t>(total));
+  std::size_t current = 0;
+  bool started = false;
+  std::uint64_t shown = 0;
+  bool cancelled = false;
+  while (current < count) {
     if (options_.Cancelled && options_.Cancelled()) {
-      reporter.End();
-      return Failure("The extraction of " + label_ + " was cancelled", TZipFault::Cancelled);
+      cancelled = true;
+      stop.store(true);
+      break;
     }
-    reporter.StartMember(members_[i].Name);
-    std::string error = WriteEntryFile(archive_->za, i, members_[i], label_, dirFd.Get(), members_[i].Name,
-                                       folderLabel, &reporter, options_.Cancelled, &cancelled);
-    if (!error.empty()) {
-      reporter.End();
-      return Failure(std::move(error), cancelled ? TZipFault::Cancelled : TZipFault::Failed);
+    // The members in archive order: what is new of the one in hand, and
+    // each that is complete.
+    while (current < count) {
+      TMemberState& state = states[current];
+      if (!started) {
+        reporter.StartMember(members_[current].Name);
+        started = true;
+        shown = 0;
+      }
+      const int now = state.State.load();
+      const std::uint64_t done = state.Done.load();
+      if (done > shown) {
+        reporter.Add(static_cast<std::int64_t>(done - shown));
+        shown = done;
+      }
+      if (now != 1) break;
+      reporter.FinishMember();
+      ++current;
+      started = false;
     }
-    reporter.FinishMember();
+    if (current == count || stop.load()) break;
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait_for(guard, std::chrono::milliseconds(100), [&] { return news; });
+    news = false;
+  }
+  // A failure stops the other threads; the outcome is known once all ended.
+  if (current < count) stop.store(true);
+  for (std::thread& t : helpers)
+    if (t.joinable()) t.join();
+  if (current < count && !cancelled) {
+    // The first member that failed of itself (not stopped for another's failure).
+    for (std::size_t i = 0; i < count; ++i) {
+      if (states[i].State.load() == 2 && !states[i].Cancelled) {
+        reporter.End();
+        return Failure(std::move(states[i].Error));
+      }
+    }
+    reporter.End();
+    return Failure("The extraction of " + label_ + " ended before every member was written");
   }
   reporter.End();
+  if (cancelled) return Failure("The extraction of " + label_ + " was cancelled", TZipFault::Cancelled);
   return {};
 }
 

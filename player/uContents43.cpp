@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -34,7 +36,6 @@ fs::path TrackFile(const fs::path& folder, const char* family, int track) {
   return folder / (std::string(family) + "_" + std::to_string(track) + ".dat");
 }
 
-using player::EntryOf;
 using player::FiniteTime;
 using player::ForEachRecordInfo;
 using player::ReadTextList;
@@ -68,34 +69,34 @@ void ReserveFor(List& list, const fs::path& file, std::size_t extra = 0) {
 }
 
 // The index of a list by event id: per id the objects and their positions,
-// in list order. The ids are counted first, so that every entry is made once
-// at its final size and each object then costs no look-up of the map.
+// in list order, in tables reaching to the largest id of the list. The ids
+// are counted first, so that every entry is made once at its final size.
 template <typename T, typename Object>
-void IndexById(const std::vector<std::unique_ptr<T>>& list, std::unordered_map<uint16_t, std::vector<Object*>>* objects,
-               std::unordered_map<uint16_t, std::vector<int>>* positions) {
-  constexpr std::size_t kIds = std::size_t{1} << 16;
-  std::vector<uint32_t> count(kIds, 0);
+void IndexById(const std::vector<std::unique_ptr<T>>& list, std::vector<std::vector<Object*>>* objects,
+               std::vector<std::vector<int>>* positions) {
+  std::size_t ids = 0;
+  for (const auto& item : list) ids = std::max<std::size_t>(ids, std::size_t{item->EventID} + 1);
+  std::vector<uint32_t> count(ids, 0);
   for (const auto& item : list) ++count[item->EventID];
-  std::vector<std::vector<Object*>*> objectsOf(objects ? kIds : 0, nullptr);
-  std::vector<std::vector<int>*> positionsOf(positions ? kIds : 0, nullptr);
-  for (std::size_t id = 0; id < kIds; ++id) {
+  if (objects) objects->assign(ids, {});
+  if (positions) positions->assign(ids, {});
+  for (std::size_t id = 0; id < ids; ++id) {
     if (count[id] == 0) continue;
-    if (objects) {
-      auto& v = (*objects)[static_cast<uint16_t>(id)];
-      v.reserve(count[id]);
-      objectsOf[id] = &v;
-    }
-    if (positions) {
-      auto& v = (*positions)[static_cast<uint16_t>(id)];
-      v.reserve(count[id]);
-      positionsOf[id] = &v;
-    }
+    if (objects) (*objects)[id].reserve(count[id]);
+    if (positions) (*positions)[id].reserve(count[id]);
   }
   for (int i = 0; i < static_cast<int>(list.size()); ++i) {
     const uint16_t id = list[static_cast<std::size_t>(i)]->EventID;
-    if (objects) objectsOf[id]->push_back(list[static_cast<std::size_t>(i)].get());
-    if (positions) positionsOf[id]->push_back(i);
+    if (objects) (*objects)[id].push_back(list[static_cast<std::size_t>(i)].get());
+    if (positions) (*positions)[id].push_back(i);
   }
+}
+
+// The entries of an id in such a table; none when the id is beyond it.
+template <typename V>
+const std::vector<V>& IdEntry(const std::vector<std::vector<V>>& table, uint16_t id) {
+  static const std::vector<V> kNone;
+  return id < table.size() ? table[id] : kNone;
 }
 
 // The repairs of values read from the record files (see the limits in the
@@ -228,6 +229,9 @@ int32_t CoordinateReach43(int noteWidth, int noteHeight) {
 bool IsPlainName43(std::u16string_view name) { return IsPlainRecordName(name); }
 
 void TContents43::Clear() {
+  // A picture still being read ahead is waited for and dropped.
+  FAhead = {};
+  FAheadFile.clear();
   ++FListsEpoch;
   for (int t = 0; t < kTrackCount; ++t) {
     MasterLists[t].clear();
@@ -252,13 +256,22 @@ void TContents43::Clear() {
 bool TContents43::LoadContents(std::u16string* error) {
   Clear();
   try {
+    // The text lists come first, as the first note shown may be the first
+    // listed; a failure to read them is told after one of the record files,
+    // as they were read after those.
+    std::exception_ptr texts;
+    try {
+      const int cp = CodePage ? CodePage : platform::ActiveCodePage();
+      StrDataList = ReadTextList(WorkFolder / "StrData.dat", cp);
+      NoteFileList = ReadTextList(WorkFolder / "Notes.inx", cp);
+      std::error_code ec;
+      if (fs::is_regular_file(WorkFolder / "CacheNotes.inx", ec))
+        CacheNoteList = ReadTextList(WorkFolder / "CacheNotes.inx", cp);
+    } catch (const std::exception&) {
+      texts = std::current_exception();
+    }
     LoadEventFiles();
-    const int cp = CodePage ? CodePage : platform::ActiveCodePage();
-    StrDataList = ReadTextList(WorkFolder / "StrData.dat", cp);
-    NoteFileList = ReadTextList(WorkFolder / "Notes.inx", cp);
-    std::error_code ec;
-    if (fs::is_regular_file(WorkFolder / "CacheNotes.inx", ec))
-      CacheNoteList = ReadTextList(WorkFolder / "CacheNotes.inx", cp);
+    if (texts) std::rethrow_exception(texts);
     BakePreRecordImages();
     LoadPlayRange();
     Loaded = true;
@@ -272,6 +285,8 @@ bool TContents43::LoadContents(std::u16string* error) {
       (void)EraseIndex(t);
       (void)DetailPositionsOf(t, 0);
     }
+    FAhead = {};
+    FAheadFile.clear();
     return true;
   } catch (const std::exception& e) {
     Clear();
@@ -319,6 +334,9 @@ void TContents43::LoadEventFiles() {
         MasterLists[t].push_back(std::move(M));
       });
     }
+    (void)PlayOrder(t);
+    // The first note's picture is read while the rest of the files are.
+    if (t == 0) StartNoteAhead();
 
     if (fs::path f = TrackFile(WorkFolder, "FreePts", t); fs::is_regular_file(f, ec)) {
       // Every stroke must end with an up point before the next one starts,
@@ -342,6 +360,9 @@ void TContents43::LoadEventFiles() {
         FreePenLists[t].push_back(std::move(p));
       });
     }
+    // Each list's index by id is made right after the list, while its
+    // records are still at hand in the cache.
+    (void)PenIndex(t);
 
     if (fs::path f = TrackFile(WorkFolder, "ED", t); fs::is_regular_file(f, ec)) {
       ReserveFor<TEDInfo>(DetailLists[t], f);
@@ -354,6 +375,7 @@ void TContents43::LoadEventFiles() {
         DetailLists[t].push_back(std::move(D));
       });
     }
+    (void)DetailPositionsOf(t, 0);
 
     if (fs::path f = TrackFile(WorkFolder, "ModifyEvent", t); fs::is_regular_file(f, ec)) {
       float time = 0;
@@ -377,6 +399,7 @@ void TContents43::LoadEventFiles() {
         ErasePointsLists[t].push_back(std::move(p));
       });
     }
+    (void)EraseIndex(t);
 
     if (fs::path f = TrackFile(WorkFolder, "EDSub", t); fs::is_regular_file(f, ec)) {
       ReserveFor<TEDSubInfo>(DetailSubLists[t], f);
@@ -386,6 +409,14 @@ void TContents43::LoadEventFiles() {
         DetailSubLists[t].push_back(std::move(S));
       });
     }
+  }
+  // Every point was made undrawn just now: the first replay has no marks to
+  // clear.
+  FDrawnPens.clear();
+  FDrawnErases.clear();
+  for (int t = 0; t < kTrackCount; ++t) {
+    FClearedPens[t] = KeyOf(FreePenLists[t]);
+    FClearedErases[t] = KeyOf(ErasePointsLists[t]);
   }
 }
 
@@ -493,6 +524,49 @@ void TContents43::MarkEraseDrawn(int track, int index) {
   FDrawnErases.emplace_back(track, index);
 }
 
+// The note ResetPlay shows is known once the masters of track 0 are read:
+// its picture is read on another thread meanwhile. Not for a note that
+// pictures placed before the recording are baked into before it is shown.
+void TContents43::StartNoteAhead() {
+  FAhead = {};
+  FAheadFile.clear();
+  std::u16string name;
+  for (const TEventMaster* M : PlayOrder(0)) {
+    if (M->MediaPos == 0.0f && M->Kind == TEventKind::ekStartRec) {
+      name = M->NoteName;
+      break;
+    }
+  }
+  if (name.empty() && !NoteFileList.empty()) {
+    const std::u16string& first = NoteFileList.front();
+    name = first.size() > 4 ? first.substr(0, first.size() - 4) : first;
+  }
+  if (name.empty() || !IsPlainName43(name)) return;
+  for (const auto& M : MasterLists[0])
+    if (M->MediaPos == -1.0f && M->NoteName == name) return;
+  FAheadFile = WorkFolder / fs::path(name + u".jpg");
+  try {
+    FAhead = std::async(std::launch::async, [file = FAheadFile] {
+      auto picture = std::make_unique<platform::TBitmap32>();
+      if (!picture->LoadFromFile(file)) picture.reset();
+      return picture;
+    });
+  } catch (const std::system_error&) {
+    FAheadFile.clear();  // no thread: ShowNote reads it itself
+  }
+}
+
+bool TContents43::LoadNotePicture(const fs::path& file) {
+  if (FAhead.valid() && file == FAheadFile) {
+    const std::unique_ptr<platform::TBitmap32> picture = FAhead.get();
+    FAheadFile.clear();
+    if (!picture) return false;
+    NoteBmp.Assign(*picture);
+    return true;
+  }
+  return NoteBmp.LoadFromFile(file);
+}
+
 void TContents43::ResetPlay() {
   ++ReplayEpoch;
   ViewRefreshSkip = 0;
@@ -540,18 +614,19 @@ void TContents43::ShowNote(const std::u16string& noteName) {
   if (index >= 0) {
     std::error_code ec;
     const fs::path cached = CacheFolder2.empty() ? fs::path() : CacheFolder2 / fs::path(noteName + u".bmp");
-    bool loaded = !cached.empty() && fs::is_regular_file(cached, ec) && NoteBmp.LoadFromFile(cached);
-    if (!loaded) loaded = NoteBmp.LoadFromFile(WorkFolder / fs::path(file));
-    if (!loaded) {
+    const bool fromCache = !cached.empty() && fs::is_regular_file(cached, ec) && NoteBmp.LoadFromFile(cached);
+    const bool clean = fromCache || LoadNotePicture(WorkFolder / fs::path(file));
+    if (!clean) {
       // Keep the note's background rather than the previous note's drawing.
       WriteTrace(u"ShowNote43: the note picture cannot be read: " + file);
       NoteBmp.SetSize(NoteWidth, NoteHeight);
       NoteBmp.Clear(NoteColor);
     }
-    // The eraser's source starts as the clean note.
-    platform::TBitmap32 clean;
-    if (clean.LoadFromFile(WorkFolder / fs::path(file)))
-      BackBmp.Assign(clean);
+    // The eraser's source starts as the clean note: the picture just read,
+    // unless the note came from the cache with its drawing.
+    platform::TBitmap32 picture;
+    if (fromCache && picture.LoadFromFile(WorkFolder / fs::path(file)))
+      BackBmp.Assign(picture);
     else
       BackBmp.Assign(NoteBmp);
     ViewRefreshSkip = 0;
@@ -578,7 +653,7 @@ const std::vector<int>& TContents43::DetailPositionsOf(int track, uint16_t id) c
     IndexById<TEventDetail, TEventDetail>(list, nullptr, &index.DetailAt);
     index.DetailsKey = KeyOf(list);
   }
-  return EntryOf(index.DetailAt, id);
+  return IdEntry(index.DetailAt, id);
 }
 
 TEventDetail* TContents43::DetailOf(int track, uint16_t id) const {
@@ -611,19 +686,19 @@ TContents43::TIdIndex& TContents43::EraseIndex(int track) const {
 }
 
 const std::vector<TPenPoint43*>& TContents43::PenPointsOf(int track, uint16_t id) const {
-  return EntryOf(PenIndex(track).Pens, id);
+  return IdEntry(PenIndex(track).Pens, id);
 }
 
 const std::vector<int>& TContents43::PenPositionsOf(int track, uint16_t id) const {
-  return EntryOf(PenIndex(track).PenAt, id);
+  return IdEntry(PenIndex(track).PenAt, id);
 }
 
 const std::vector<TErasePoint43*>& TContents43::ErasePointsOf(int track, uint16_t id) const {
-  return EntryOf(EraseIndex(track).Erases, id);
+  return IdEntry(EraseIndex(track).Erases, id);
 }
 
 const std::vector<int>& TContents43::ErasePositionsOf(int track, uint16_t id) const {
-  return EntryOf(EraseIndex(track).EraseAt, id);
+  return IdEntry(EraseIndex(track).EraseAt, id);
 }
 
 const std::vector<TEventDetailSub*>& TContents43::DetailSubsOf(int track, uint16_t id) const {
@@ -634,7 +709,7 @@ const std::vector<TEventDetailSub*>& TContents43::DetailSubsOf(int track, uint16
     IndexById<TEventDetailSub, TEventDetailSub>(list, &index.Subs, nullptr);
     index.SubsKey = KeyOf(list);
   }
-  return EntryOf(index.Subs, id);
+  return IdEntry(index.Subs, id);
 }
 
 const std::vector<TModifyEvent*>& TContents43::ModifyEventsAt(float mediaPos) const {

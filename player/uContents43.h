@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -219,12 +220,17 @@ class TContents43 {
     return {list.data(), list.size(), list.empty() ? nullptr : list.front().get(),
             list.empty() ? nullptr : list.back().get(), FListsEpoch};
   }
+  // Per event id its entries, in a table reaching to the largest id the
+  // list holds: ids are numbered from 1 as a lesson is recorded, so the
+  // table is dense, and a look-up costs no hashing.
+  template <typename V>
+  using TById = std::vector<std::vector<V>>;
   struct TIdIndex {
     TListKey DetailsKey, PensKey, ErasesKey, SubsKey;
-    std::unordered_map<uint16_t, std::vector<int>> DetailAt, PenAt, EraseAt;
-    std::unordered_map<uint16_t, std::vector<TPenPoint43*>> Pens;
-    std::unordered_map<uint16_t, std::vector<TErasePoint43*>> Erases;
-    std::unordered_map<uint16_t, std::vector<TEventDetailSub*>> Subs;
+    TById<int> DetailAt, PenAt, EraseAt;
+    TById<TPenPoint43*> Pens;
+    TById<TErasePoint43*> Erases;
+    TById<TEventDetailSub*> Subs;
   };
   [[nodiscard]] TEventDetail* DetailOf(int track, uint16_t id) const;
   [[nodiscard]] const std::vector<int>& DetailPositionsOf(int track, uint16_t id) const;
@@ -256,6 +262,13 @@ class TContents43 {
   mutable std::unordered_map<std::u16string, std::vector<TNoteMaster43>> FNoteMasters;
   mutable TListKey FLeastKey;
   mutable std::vector<float> FLeastFrom;
+  // The picture of the note a load shows first, read on another thread while
+  // the record files are read; ShowNote takes it when it shows that note.
+  std::filesystem::path FAheadFile;
+  std::future<std::unique_ptr<platform::TBitmap32>> FAhead;
+  void StartNoteAhead();
+  // The clean picture of a note file into NoteBmp; false when it cannot be read.
+  bool LoadNotePicture(const std::filesystem::path& file);
   // The points marked drawn since the last clear, as (track, index), and the
   // point lists as they stood at that clear.
   std::vector<std::pair<int, int>> FDrawnPens, FDrawnErases;
