@@ -1,6 +1,11 @@
 #include "board/canvas/TwinWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -247,8 +252,20 @@ void TTwinWriter::AppendChildren(std::string_view children) {
   out_ += children;
 }
 
-const std::string& TTwinWriter::Finish() {
-  if (finished_ || root_.empty()) return out_;
+void TTwinWriter::AppendChildren(std::vector<std::string>&& runs) {
+  for (std::string& run : runs) {
+    if (run.empty()) continue;
+    CloseStartTag();
+    hasChildren_ = true;
+    if (!out_.empty()) done_.push_back(std::move(out_));
+    out_.clear();
+    done_.push_back(std::move(run));
+  }
+  runs.clear();
+}
+
+void TTwinWriter::Close() {
+  if (finished_ || root_.empty()) return;
   finished_ = true;
   if (rootOpen_) {
     out_ += "/>\n";
@@ -258,15 +275,56 @@ const std::string& TTwinWriter::Finish() {
     out_ += root_;
     out_ += ">\n";
   }
+}
+
+void TTwinWriter::Join() {
+  if (done_.empty()) return;
+  std::size_t total = out_.size();
+  for (const std::string& part : done_) total += part.size();
+  std::string all;
+  all.reserve(total);
+  for (std::string& part : done_) {
+    all += part;
+    std::string().swap(part);
+  }
+  all += out_;
+  done_.clear();
+  out_ = std::move(all);
+}
+
+const std::string& TTwinWriter::Finish() {
+  Close();
+  Join();
   return out_;
 }
 
 void TTwinWriter::Save(const std::filesystem::path& file) {
-  const std::string& text = Finish();
-  WriteWholeFile(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  Close();
+  // As WriteWholeFile, the parts one after the other.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) throw EStreamError("Cannot create " + file.string() + ": " + std::strerror(errno));
+  const auto writeAll = [&](std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = errno;
+        ::close(fd);
+        throw EStreamError("Cannot write " + file.string() + ": " + std::strerror(error));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  for (const std::string& part : done_) writeAll(part);
+  writeAll(out_);
+  if (::close(fd) != 0) throw EStreamError("Cannot write " + file.string() + ": " + std::strerror(errno));
 }
 
-std::string TwinChildrenText(TTwinWriter& writer) { return std::move(writer.out_); }
+std::string TwinChildrenText(TTwinWriter& writer) {
+  writer.Join();
+  return std::move(writer.out_);
+}
 
 void TTwinWriter::Point(const char* name, const TMyPoint& p) {
   out_ += ' ';

@@ -1,9 +1,9 @@
 // TwinWriter: the XML twins written beside the record files of a project.
 // A twin repeats its record file for readers of the text form: a root
 // element, one child element per record, attributes only. The text is put
-// together in one pass straight into a byte buffer (numbers formatted in
+// together in one pass straight into byte buffers (numbers formatted in
 // place, no intermediate strings), the way a general XML writer with
-// indentation lays it out, and written in one piece.
+// indentation lays it out, and written to the file as it was made.
 #pragma once
 
 #include <QByteArray>
@@ -61,17 +61,25 @@ class TTwinWriter {
   void FreePen(const TFreePenInfo& r);
 
   // Children made by other writers of the same child name (see
-  // TwinChildren), added in order.
+  // TwinChildren), added in order. Runs are kept as they come until the
+  // text is written, so that a twin of hundreds of megabytes is not copied
+  // into one piece on its way to the file.
   void AppendChildren(std::string_view children);
+  void AppendChildren(std::vector<std::string>&& runs);
 
  private:
   void CloseStartTag();
+  // Closes the root once; the text is then done_ followed by out_.
+  void Close();
+  // Puts done_ and out_ together into out_.
+  void Join();
   void Name(const char* name);
   void Integer(long long v);
   void Float(double v);
 
   std::string root_;
   std::string child_;
+  std::vector<std::string> done_;  // the text before out_, in order
   std::string out_;
   bool rootOpen_ = true;   // the root's start tag still takes attributes
   bool hasChildren_ = false;
@@ -81,10 +89,10 @@ class TTwinWriter {
 };
 
 // The children of a large family written on every core: the records cut
-// into runs, each formatted by a writer of its own, the runs in order.
-// `write(writer, record)` writes one child.
+// into runs, each formatted by a writer of its own, the runs' text in order
+// (what AppendChildren takes). `write(writer, record)` writes one child.
 template <typename Record, typename Write>
-std::string TwinChildren(const QString& child, std::span<const Record> records, Write write);
+std::vector<std::string> TwinChildren(const QString& child, std::span<const Record> records, Write write);
 
 // What a writer of children only has written: what AppendChildren takes.
 std::string TwinChildrenText(TTwinWriter& writer);
@@ -99,7 +107,7 @@ void RunInParallel(std::size_t parts, const std::function<void(std::size_t)>& pa
 }
 
 template <typename Record, typename Write>
-std::string TwinChildren(const QString& child, std::span<const Record> records, Write write) {
+std::vector<std::string> TwinChildren(const QString& child, std::span<const Record> records, Write write) {
   constexpr std::size_t kRun = 16384;
   const std::size_t runs = (records.size() + kRun - 1) / kRun;
   std::vector<std::string> texts(runs);
@@ -109,15 +117,7 @@ std::string TwinChildren(const QString& child, std::span<const Record> records, 
     for (std::size_t i = run * kRun; i < end; ++i) write(writer, records[i]);
     texts[run] = TwinChildrenText(writer);
   });
-  std::size_t total = 0;
-  for (const std::string& t : texts) total += t.size();
-  std::string all;
-  all.reserve(total);
-  for (std::string& t : texts) {
-    all += t;
-    std::string().swap(t);
-  }
-  return all;
+  return texts;
 }
 
 }  // namespace veltra

@@ -315,6 +315,16 @@ TEST(TwinText, IsWhatAGeneralXmlWriterWrites) {
                               << std::string(differ.first, std::min(ours.end(), differ.first + 80)) << "\", theirs \""
                               << std::string(differ.second, std::min(theirs.end(), differ.second + 80)) << "\"";
 
+  // Written to a file, the runs follow one another as they are, with the
+  // same text.
+  TTwinWriter saved(QStringLiteral("EventDetail_3"), QStringLiteral("FreePenInfo_3"));
+  for (const QString& t : texts) saved.RootAttribute(QStringLiteral("Text"), t);
+  saved.AppendChildren(TwinChildren(QStringLiteral("FreePenInfo_3"), std::span<const TFreePenInfo>(points),
+                                    [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); }));
+  const fs::path file = FreshDir("twin") / "FreePts_3.xml";
+  saved.Save(file);
+  EXPECT_TRUE(ReadFile(file) == theirs) << "the saved twin differs from the writer's text";
+
   // A twin without children closes its root at once, as the writer does.
   QByteArray empty;
   {
@@ -326,7 +336,12 @@ TEST(TwinText, IsWhatAGeneralXmlWriterWrites) {
     xml.writeEndDocument();
   }
   TTwinWriter none(QStringLiteral("EventDetailSub_0"), QStringLiteral("EDSubInfo_0"));
+  none.AppendChildren(TwinChildren(QStringLiteral("EDSubInfo_0"), std::span<const TFreePenInfo>(),
+                                   [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); }));
   EXPECT_EQ(none.Finish(), empty.toStdString());
+  TTwinWriter noneSaved(QStringLiteral("EventDetailSub_0"), QStringLiteral("EDSubInfo_0"));
+  noneSaved.Save(file);
+  EXPECT_EQ(ReadFile(file), empty.toStdString());
 }
 
 // ---------------------------------------------------------------- the window
