@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -125,6 +126,9 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   const double noteSpan = kLessonSeconds / kNotes;
   const double seconds = lesson.Seconds();
   std::vector<double> times;
+  // Where the slowest jumps land: how far into their note, and the first
+  // jump (nothing drawn or read before it) apart.
+  double first = 0, slowest = 0, slowestInto = 0;
   for (auto _ : state) {
     times.clear();
     // Positions evenly spread over the hour, visited back and forth
@@ -136,10 +140,19 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
                                : seconds * (k + 0.5) / kJumps;
       const auto t0 = Clock::now();
       player.JumpContents();
-      times.push_back(Ms(Clock::now() - t0));
+      const double ms = Ms(Clock::now() - t0);
+      times.push_back(ms);
+      if (i == 0) first = ms;
+      if (i > 0 && ms > slowest) {
+        slowest = ms;
+        slowestInto = std::fmod(clock.Pos, noteSpan) / noteSpan;
+      }
     }
     benchmark::DoNotOptimize(doc.NoteBmp);
   }
+  state.counters["first_ms"] = first;
+  state.counters["max_after_first_ms"] = slowest;
+  state.counters["slowest_into_note"] = slowestInto;
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = (times[kJumps / 2 - 1] + times[kJumps / 2]) / 2;
   state.counters["max_ms"] = times.back();

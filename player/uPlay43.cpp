@@ -20,6 +20,7 @@
 #include "player/uPub.h"
 #include "shared/uBrushPath.h"
 #include "shared/uSpline.h"
+#include "shared/uTileWorkers.h"
 #include "shared/uTrace.h"
 
 namespace fs = std::filesystem;
@@ -827,6 +828,42 @@ void CopyPicture(const QImage& src, TBitmap32& bmp) {
   }
 }
 
+// CopyPicture into note and, when given, back as well, a band of rows on
+// each worker: the two full-size copies of a jump are not made one after
+// the other on one thread.
+void CopyPictures(const QImage& src, TBitmap32& note, TBitmap32* back, TTileWorkers& workers) {
+  const int w = src.width(), h = src.height();
+  for (TBitmap32* bmp : {&note, back}) {
+    if (!bmp) continue;
+    if (bmp->Width() != w || bmp->Height() != h) bmp->SetSize(w, h);
+    bmp->DrawMode = TDrawMode::dmOpaque;
+    bmp->MasterAlpha = 255;
+  }
+  std::uint32_t* const outs[2] = {note.Bits(), back ? back->Bits() : nullptr};
+  const std::ptrdiff_t strides[2] = {note.Stride(), back ? back->Stride() : 0};
+  if (!outs[0] || (back && !outs[1])) return;
+  const bool opaque = src.format() == QImage::Format_RGB32;
+  constexpr int kRows = 64;
+  const std::size_t bands = static_cast<std::size_t>((h + kRows - 1) / kRows);
+  workers.Run(bands, [&](std::size_t band, int /*worker*/) {
+    const int top = static_cast<int>(band) * kRows, bottom = std::min(h, top + kRows);
+    for (int y = top; y < bottom; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
+      for (int k = 0; k < 2; ++k) {
+        std::uint32_t* out = outs[k];
+        if (!out) continue;
+        out += y * strides[k];
+        if (opaque) {
+          // The unused byte of an opaque pixel is full alpha in the bitmap.
+          for (int x = 0; x < w; ++x) out[x] = row[x] | 0xFF000000u;
+        } else {
+          std::memcpy(out, row, static_cast<std::size_t>(w) * 4);
+        }
+      }
+    }
+  });
+}
+
 // The same pixels as src in bmp, its memory used again when the size is the same.
 void CopyBitmap(const TBitmap32& src, TBitmap32& bmp) {
   if (&src == &bmp) return;
@@ -964,9 +1001,11 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
   const bool tiled =
       (FTiles && FTiles->BackgroundKey() == *key && FTiles->Shows(FDoc.CurrNoteFile)) || FPaintedWhole == note;
   if (!tiled) {
-    if (!LoadCleanPicture(picture, FDoc.NoteBmp)) return false;
-    if (jump) CopyBitmap(FDoc.NoteBmp, FDoc.BackBmp);
-    PaintNoteSteps43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
+    if (!FTiles) FTiles = std::make_unique<TNoteTiles43>();
+    // The picture just read is laid into the note, and into the eraser's
+    // source for a jump, a band of rows per worker.
+    CopyPictures(FClean, FDoc.NoteBmp, jump ? &FDoc.BackBmp : nullptr, FTiles->Workers());
+    FTiles->PaintSteps(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
     FLastRedraw = {};
     FPaintedWhole = note;
   } else {

@@ -7,6 +7,7 @@
 #include "player/FakePlayClock.h"
 #include "player/uPlay43.h"
 
+#include <array>
 #include <cmath>
 
 namespace veltra::test {
@@ -121,6 +122,45 @@ TEST(JumpByNote, EveryJumpShowsWhatADrawingFromScratchShows) {
     scratch.PlayTo(c.Pos + 1.3);
     EXPECT_EQ(Differences(kept.doc.NoteBmp, scratch.doc.NoteBmp), 0) << "note after playing on";
     EXPECT_EQ(kept.doc.MasterCursor, scratch.doc.MasterCursor);
+    if (HasFailure()) break;
+  }
+}
+
+// A note of more pixels than the fill raster takes in one fill: an object
+// reaching over most of it is drawn by the painter, both by a jump of the
+// replay and by the drawing from scratch, and the objects around it keep
+// their order.
+TEST(JumpByNote, ANoteLargerThanOneFillShowsWhatADrawingFromScratchShows) {
+  constexpr int kBigW = 2600, kBigH = 1700;
+  ContentsFolder folder("scale-jump-big-note", kBigW, kBigH);
+  std::array<int, kTrackCount> ids{};
+  folder.Master(0, 0, 29, ++ids[0], "b0");
+  folder.Master(0, 0.5f, K(TEventKind::ekNoteChange), ++ids[0], "b0");
+  const auto stroke = [&](float t, int x, int y, uint32_t color, int width, int alpha) {
+    const int id = ++ids[0];
+    folder.Master(0, t, K(TEventKind::ekFree), id, "b0");
+    folder.Detail(0, id, {x, y, 2400, 1500}, color, width, alpha);
+    for (int p = 0; p < 6; ++p)
+      folder.Pen(0, id, t + 0.02f * static_cast<float>(p), p == 0 ? kDown : p == 5 ? kUp : kMove, x + p * 510,
+                 y + (p % 2) * 1560 + p * 20);
+  };
+  stroke(1.0f, 60, 60, 0x2040C0, 9, 255);
+  // A filled ellipse over the whole note, then strokes across it, the last
+  // a wide light pen whose reach is again more than one fill takes.
+  const int ellipse = ++ids[0];
+  folder.Master(0, 2.0f, K(TEventKind::ekFillEllipse), ellipse, "b0");
+  folder.Detail(0, ellipse, {0, 0, kBigW, kBigH}, 0x40A060, 3);
+  stroke(3.0f, 100, 120, 0x000000, 6, 255);
+  stroke(4.0f, 0, 0, 0xC02020, 40, 120);
+  folder.Write({"b0"});
+
+  Replay kept(folder, true);
+  for (const double at : {1.5, 2.5, 3.5, 4.5, 1.5}) {
+    SCOPED_TRACE(at);
+    kept.JumpTo(at);
+    Replay scratch(folder, false);
+    scratch.JumpTo(at);
+    ExpectSameState(kept, scratch);
     if (HasFailure()) break;
   }
 }

@@ -1,7 +1,8 @@
 // A 4.3 lesson of many notes, large enough that what a jump does per note
 // and per lesson differ: 24 notes shown ten seconds each, then two notes
 // shown again and written on further. Each showing holds pen strokes of
-// two writers with their points, shapes, an eraser stroke through earlier
+// two writers with their points (plain and light pens, tablet and mouse
+// brushes), arrows and other shapes, an eraser stroke through earlier
 // strokes, and on every fifth note a snapshot after an edit that moves the
 // first stroke. The note pictures are patterned, so that what an eraser
 // restores shows.
@@ -91,15 +92,26 @@ class Lesson {
         continue;
       }
       // A pen stroke of eight points over a sixth of a second, by the
-      // main writer or the second one.
+      // main writer or the second one: a plain pen, a light pen, a tablet
+      // brush with its pressure, a mouse brush, or an arrow in its place.
       const int track = j % 2, id = ++ids[static_cast<std::size_t>(track)];
-      folder.Master(track, t, K(TEventKind::ekFree), id, name);
-      folder.Detail(track, id, {x, y, 70, 56}, track ? 0x000000 : 0x2040C0, 5);
+      const int style = j % 5;
+      const uint32_t color = track ? 0x000000 : 0x2040C0;
+      if (style == 3) {
+        folder.Master(track, t, K(TEventKind::ekEArrow), id, name);
+        folder.DetailLine(track, id, x, y + 50, x + 70, y, color, 3);
+        placed.push_back({track, id, K(TEventKind::ekEArrow), j});
+        continue;
+      }
+      const bool brush = style == 2 || style == 4;
+      const TEventKind kind = brush ? TEventKind::ekBrush : TEventKind::ekFree;
+      folder.Master(track, t, K(kind), id, name);
+      folder.Detail(track, id, {x, y, 70, 56}, color, 5, style == 1 ? 110 : 255, style == 2);
       for (int p = 0; p < 8; ++p)
         folder.Pen(track, id, t + 0.02f * static_cast<float>(p), p == 0 ? kDown : p == 7 ? kUp : kMove, x + p * 10,
-                   y + (p % 2) * 8 + p * 6);
-      placed.push_back({track, id, K(TEventKind::ekFree), j});
-      if (!firstStroke && track == 0) firstStroke = id, firstStrokeTrack = track;
+                   y + (p % 2) * 8 + p * 6, brush ? static_cast<float>(3 + p % 4) : 0.0f);
+      placed.push_back({track, id, K(kind), j});
+      if (!firstStroke && track == 0 && style == 0) firstStroke = id, firstStrokeTrack = track;
     }
     float snapshot = 0;
     if (note % 5 == 0 && firstStroke) {
