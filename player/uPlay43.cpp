@@ -263,6 +263,13 @@ void TPlayer43::SetView(int width, int height, bool scrolls, float viewScale) {
   FScrolls = scrolls;
   FDoc.ViewScale = viewScale > 0 ? viewScale : 1.0f;
   RecreateViewBmp();
+  // What a jump needs is made with the view rather than by the first jump:
+  // the tile workers, and the clean picture of the note shown, read.
+  if (HasView()) {
+    if (KeepNotePicture && !FTiles) FTiles = std::make_unique<TNoteTiles43>();
+    if (FDoc.Loaded)
+      if (const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile)) (void)DecodeCleanPicture(*pic);
+  }
   // The view half of a stroke in progress was laid out for the old view: it
   // is dropped and begun again from where the note half stands, so the
   // stroke goes on in the new view without a stray segment. The note half
