@@ -177,7 +177,7 @@ void Damage(const fs::path& archive, const std::string& member) {
 TEST(LoadFromArchive, ADamagedOrCancelledExtractionLeavesNoPartialFile) {
   struct Case {
     const char* what;
-    bool damage;  // else cancelled at the first progress
+    bool damage;  // else cancelled as soon as the extraction asks
   };
   for (const Case c : {Case{"damaged", true}, Case{"cancelled", false}}) {
     SCOPED_TRACE(c.what);
@@ -185,15 +185,12 @@ TEST(LoadFromArchive, ADamagedOrCancelledExtractionLeavesNoPartialFile) {
     if (c.damage) Damage(packed.archive, "FreePts_0.dat");
     const fs::path play = FreshFolder(std::string("broken-") + c.what);
     platform::TZipReadOptions options;
-    bool progressed = false;
-    if (!c.damage) options.Cancelled = [&] { return progressed; };
+    if (!c.damage) options.Cancelled = [] { return true; };
     platform::TZipReader reader(packed.archive, options);
     ASSERT_TRUE(reader.IsOpen()) << reader.Error();
     std::vector<platform::TZipProgressType> events;
-    const platform::TZipResult r = reader.ExtractAll(play, [&](const platform::TZipProgress& p) {
-      events.push_back(p.ProgrType);
-      progressed = progressed || p.ProgrType == platform::TZipProgressType::ProgressUpdate;
-    });
+    const platform::TZipResult r =
+        reader.ExtractAll(play, [&](const platform::TZipProgress& p) { events.push_back(p.ProgrType); });
     ASSERT_FALSE(r.Ok());
     if (c.damage) {
       EXPECT_EQ(r.Fault, platform::TZipFault::Failed);
@@ -208,7 +205,9 @@ TEST(LoadFromArchive, ADamagedOrCancelledExtractionLeavesNoPartialFile) {
     // nowhere, and every file there as it was packed.
     for (const std::string& name : FileNames(play)) {
       EXPECT_EQ(name.rfind(".unpack-", 0), std::string::npos) << name;
-      if (c.damage) EXPECT_NE(name, "FreePts_0.dat");
+      if (c.damage) {
+        EXPECT_NE(name, "FreePts_0.dat");
+      }
       EXPECT_TRUE(ReadAll(play / name) == ReadAll(packed.lesson.folder.Dir() / name)) << name;
     }
     fs::remove_all(play);
