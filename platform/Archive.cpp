@@ -1361,9 +1361,15 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
         state.Done.fetch_add(static_cast<std::uint64_t>(bytes));
         tell();
       };
-      std::string error =
-          WriteEntryFile(za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted,
-                         [&] { return stop.load(); }, &stopped);
+      std::string error;
+      try {
+        error = WriteEntryFile(za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted,
+                               [&] { return stop.load(); }, &stopped);
+      } catch (const std::exception& e) {
+        // Nothing may leave a thread: what went wrong is the member's failure.
+        error = "Cannot extract member " + Quoted(members_[i].Name) + " of " + label_ + ": " + e.what();
+        stopped = false;
+      }
       state.Error = std::move(error);
       state.Cancelled = stopped;
       state.State.store(state.Error.empty() ? 1 : 2);
