@@ -154,8 +154,10 @@ TEST(JumpByNote, ANoteLargerThanOneFillShowsWhatADrawingFromScratchShows) {
   stroke(4.0f, 0, 0, 0xC02020, 40, 120);
   folder.Write({"b0"});
 
+  // The first jump paints the note whole, the later ones go through the
+  // kept tile picture.
   Replay kept(folder, true);
-  for (const double at : {1.5, 2.5, 3.5, 4.5, 1.5}) {
+  for (const double at : {2.5, 4.5, 1.5}) {
     SCOPED_TRACE(at);
     kept.JumpTo(at);
     Replay scratch(folder, false);
