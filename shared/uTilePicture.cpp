@@ -265,7 +265,7 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source,
     for (const platform::TRecordedFill& f : e.Fills->Fills) {
       const TPixelBox box = f.Bounds.Intersected(B);
       if (box.Empty()) continue;
-      raster.Fill(f.Edges, f.Color, box, bits, stride, f.Clip);
+      raster.Fill(f, box, bits, stride);
     }
   }
   const TPixelBox logo = FLogoBox.Intersected(B);
@@ -645,7 +645,8 @@ std::size_t TTilePicture::Bytes() const {
     if (!e.Fills) continue;
     bytes += sizeof(platform::TFillRecording) + 2 * sizeof(void*) + e.Fills->Fills.capacity() * sizeof(platform::TRecordedFill);
     for (const platform::TRecordedFill& f : e.Fills->Fills)
-      bytes += f.Edges.capacity() * sizeof(f.Edges[0]) + f.Clip.capacity() * sizeof(TPixelBox);
+      bytes += f.Edges.capacity() * sizeof(f.Edges[0]) + f.Clip.capacity() * sizeof(TPixelBox) +
+               f.RowIndex.capacity() * sizeof(f.RowIndex[0]);
   }
   for (const auto& cell : FGrid) bytes += sizeof(cell) + cell.capacity() * sizeof(std::uint32_t);
   bytes += FShown.capacity() * sizeof(TShown) + FShownEntries.capacity() * sizeof(void*);
