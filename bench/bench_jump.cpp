@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <type_traits>
@@ -110,6 +111,13 @@ BENCHMARK(BM_UnpackAndLoad)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iter
 // when it is not empty.
 // keep: through the kept tile picture; withinNote: the jumps stay on the
 // sixth note (positions spread over its span) instead of crossing the hour.
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, bool keep = true,
                 bool withinNote = false, bool steps = false) {
   player43::TContents43 doc;
@@ -129,8 +137,12 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   // Where the slowest jumps land: how far into their note, and the first
   // jump (nothing drawn or read before it) apart.
   double first = 0, slowest = 0, slowestInto = 0;
+  // The calling thread's own time per jump: what a busy machine's other
+  // work does not stretch, the workers' share left out.
+  std::vector<double> cpu;
   for (auto _ : state) {
     times.clear();
+    cpu.clear();
     // Positions evenly spread over the hour, visited back and forth
     // (7 steps of 50 apart, wrapping), as a user jumps on the bar.
     for (int i = 0; i < kJumps; ++i) {
@@ -139,8 +151,10 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
                   : withinNote ? noteSpan * (5 + (k + 0.5) / kJumps)
                                : seconds * (k + 0.5) / kJumps;
       const auto t0 = Clock::now();
+      const double c0 = ThreadCpuMs();
       player.JumpContents();
       const double ms = Ms(Clock::now() - t0);
+      cpu.push_back(ThreadCpuMs() - c0);
       times.push_back(ms);
       if (i == 0) first = ms;
       if (i > 0 && ms > slowest) {
@@ -150,6 +164,8 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
     }
     benchmark::DoNotOptimize(doc.NoteBmp);
   }
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["thread_cpu_median_ms"] = (cpu[kJumps / 2 - 1] + cpu[kJumps / 2]) / 2;
   state.counters["first_ms"] = first;
   state.counters["max_after_first_ms"] = slowest;
   state.counters["slowest_into_note"] = slowestInto;
