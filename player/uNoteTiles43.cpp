@@ -8,7 +8,6 @@
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
 #include "shared/uSignature.h"
-#include "shared/uTileWorkers.h"
 #include "shared/uTrace.h"
 
 using namespace veltra::platform;
@@ -185,90 +184,17 @@ void TNoteTiles43::BackgroundChanged(std::u16string key) {
   FShown = false;
 }
 
-namespace {
-void PaintStep(const TContents43& doc, const TNoteStep43& s, TBitmap32& target, TBitmap32& eraserSource) {
-  try {
-    if (s.E)
-      DrawModifiedObject43(doc, target, s.E->Kind, *s.D, *s.E, *s.M, nullptr);
-    else
-      DrawEvent43(doc, target, *s.M, true, &eraserSource);
-  } catch (const std::exception& e) {
-    WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
-  }
-}
-
-// Objects whose fills a recording can hold: pen strokes and shapes at their
-// recorded geometry. Images and erasers read or change the eraser's source.
-bool Recordable(const TNoteStep43& s) {
-  if (s.E || !s.D || s.D->Deleted) return false;
-  const TEventKind kind = s.M->Kind;
-  if (kind == TEventKind::ekImage || kind == TEventKind::ekFreeEraser) return false;
-  return kind == TEventKind::ekFree || kind == TEventKind::ekBrush || IsShapeKind43(kind);
-}
-}  // namespace
-
 void PaintNoteSteps43(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& target,
                       TBitmap32& eraserSource) {
-  for (const TNoteStep43& s : steps) PaintStep(doc, s, target, eraserSource);
-}
-
-void TNoteTiles43::PaintSteps(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& target,
-                              TBitmap32& eraserSource) {
-  const int W = target.Width(), H = target.Height();
-  if (W <= 0 || H <= 0) {
-    PaintNoteSteps43(doc, steps, target, eraserSource);
-    return;
-  }
-  struct TItem {
-    std::size_t Step = 0;
-    const std::vector<TPenPoint43*>* Points = nullptr;
-    TFillRecording Fills;
-    bool Laid = false;  // the fills give the object's pixels
-  };
-  static const std::vector<TPenPoint43*> kNoPens;
-  std::vector<TItem> items;
-  std::vector<std::int32_t> itemOf(steps.size(), -1);
-  // The document's look-ups are made here, on this thread, as the painting
-  // would make them.
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const TNoteStep43& s = steps[i];
-    if (!Recordable(s)) continue;
-    const TEventKind kind = s.M->Kind;
-    const bool stroke = kind == TEventKind::ekFree || kind == TEventKind::ekBrush;
-    TItem item;
-    item.Step = i;
-    item.Points =
-        stroke ? &doc.PenPointsOf(TContents43::TrackOf(s.M->TouchIndex), s.D->EventID) : &kNoPens;
-    itemOf[i] = static_cast<std::int32_t>(items.size());
-    items.push_back(std::move(item));
-  }
-  FTiles.Workers().Run(items.size(), [&](std::size_t k, int /*worker*/) {
-    TItem& item = items[k];
-    const TNoteStep43& s = steps[item.Step];
+  for (const TNoteStep43& s : steps) {
     try {
-      TGPGraphics G(W, H, item.Fills);
-      RecordEvent43(G, W, H, s.M->Kind, *s.D, *item.Points);
-    } catch (const std::exception&) {
-      // Painted whole then, which reports what went wrong.
-      item.Fills.NeedsPainter = true;
+      if (s.E)
+        DrawModifiedObject43(doc, target, s.E->Kind, *s.D, *s.E, *s.M, nullptr);
+      else
+        DrawEvent43(doc, target, *s.M, true, &eraserSource);
+    } catch (const std::exception& e) {
+      WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
     }
-    item.Laid = !item.Fills.NeedsPainter && PaintedAsRecorded(item.Fills);
-    if (!item.Laid) item.Fills.Fills.clear();
-  });
-  if (!FRaster) FRaster = std::make_unique<TFixedRaster>();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const std::int32_t k = itemOf[i];
-    if (k < 0 || !items[static_cast<std::size_t>(k)].Laid) {
-      PaintStep(doc, steps[i], target, eraserSource);
-      continue;
-    }
-    TItem& item = items[static_cast<std::size_t>(k)];
-    // Taken again after each painted object: a painter on the bitmap ends here.
-    std::uint32_t* bits = target.Bits();
-    const std::ptrdiff_t stride = target.Stride();
-    for (const TRecordedFill& f : item.Fills.Fills) FRaster->Fill(f, f.Bounds, bits, stride);
-    // Its memory goes at once: a long note's fills are not all held together.
-    item.Fills = {};
   }
 }
 

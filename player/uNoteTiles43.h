@@ -68,12 +68,6 @@ class TNoteTiles43 {
   // Forgets the picture and every object's fills (a document closed or reset).
   void Clear();
 
-  // PaintNoteSteps43 with the work spread: the fills of the strokes and
-  // shapes are recorded first on the workers, several objects at once, and
-  // then laid over target here in drawing order, between the objects only
-  // the painter draws. The pixels are those PaintNoteSteps43 gives.
-  void PaintSteps(const TContents43& doc, std::span<const TNoteStep43> steps, platform::TBitmap32& target,
-                  platform::TBitmap32& eraserSource);
   // The threads that paint tiles, for other work of the replay's.
   [[nodiscard]] TTileWorkers& Workers() { return FTiles.Workers(); }
 
@@ -85,8 +79,6 @@ class TNoteTiles43 {
   std::u16string FBackgroundKey;
   bool FShown = false;
   std::u16string FShownNote;
-  // PaintSteps lays the recorded fills with it; it keeps its cells.
-  std::unique_ptr<platform::TFixedRaster> FRaster;
 };
 
 }  // namespace veltra::player43

@@ -1012,7 +1012,7 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
     // The picture just read is laid into the note, and into the eraser's
     // source for a jump, a band of rows per worker.
     CopyPictures(FClean, FDoc.NoteBmp, jump ? &FDoc.BackBmp : nullptr, FTiles->Workers());
-    FTiles->PaintSteps(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
+    PaintNoteSteps43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
     FLastRedraw = {};
     FPaintedWhole = note;
   } else {
