@@ -130,6 +130,8 @@ void WriteTextList(const std::filesystem::path& file, const std::vector<std::u16
 
 // Writes the bytes as a new file (replacing one of that name).
 void WriteWholeFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
+// The same with the file's text in parts, written one after the other.
+void WriteWholeFile(const std::filesystem::path& file, std::span<const std::string_view> parts);
 
 // The page files of `notes` from `workFolder` into `folder` as JPEG images
 // named like the page with the extension ".jpg"; a page already stored as

@@ -310,20 +310,27 @@ void WriteTextList(const fs::path& file, const std::vector<std::u16string>& list
 }
 
 void WriteWholeFile(const fs::path& file, std::span<const uint8_t> bytes) {
+  const std::string_view whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  WriteWholeFile(file, std::span(&whole, 1));
+}
+
+void WriteWholeFile(const fs::path& file, std::span<const std::string_view> parts) {
   // The members live in a folder of our own that is packed afterwards;
   // every write is checked so that a full disk fails the save.
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) throw EStreamError("Cannot create " + Utf8(file) + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      throw EStreamError("Cannot write " + Utf8(file) + ": " + std::strerror(error));
+  for (const std::string_view bytes : parts) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = errno;
+        ::close(fd);
+        throw EStreamError("Cannot write " + Utf8(file) + ": " + std::strerror(error));
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) throw EStreamError("Cannot write " + Utf8(file) + ": " + std::strerror(errno));
 }

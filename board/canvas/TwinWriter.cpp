@@ -1,10 +1,6 @@
 #include "board/canvas/TwinWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <charconv>
 #include <chrono>
@@ -300,25 +296,9 @@ const std::string& TTwinWriter::Finish() {
 
 void TTwinWriter::Save(const std::filesystem::path& file) {
   Close();
-  // As WriteWholeFile, the parts one after the other.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) throw EStreamError("Cannot create " + file.string() + ": " + std::strerror(errno));
-  const auto writeAll = [&](std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = errno;
-        ::close(fd);
-        throw EStreamError("Cannot write " + file.string() + ": " + std::strerror(error));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  };
-  for (const std::string& part : done_) writeAll(part);
-  writeAll(out_);
-  if (::close(fd) != 0) throw EStreamError("Cannot write " + file.string() + ": " + std::strerror(errno));
+  std::vector<std::string_view> parts(done_.begin(), done_.end());
+  parts.emplace_back(out_);
+  WriteWholeFile(file, parts);
 }
 
 std::string TwinChildrenText(TTwinWriter& writer) {
