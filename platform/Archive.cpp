@@ -1378,6 +1378,13 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
     }
   };
 
+  ProgressReporter reporter(progress);
+  reporter.Begin(static_cast<std::int64_t>(count), static_cast<std::int64_t>(total));
+  // Asked once before any thread starts: a cancel at once writes nothing.
+  if (options_.Cancelled && options_.Cancelled()) {
+    reporter.End();
+    return Failure("The extraction of " + label_ + " was cancelled", TZipFault::Cancelled);
+  }
   const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   std::vector<std::thread> helpers;
   struct TJoin {
@@ -1410,8 +1417,6 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
     work(archive_->za);
   }
 
-  ProgressReporter reporter(progress);
-  reporter.Begin(static_cast<std::int64_t>(count), static_cast<std::int64_t>(total));
   std::size_t current = 0;
   bool started = false;
   std::uint64_t shown = 0;
