@@ -31,7 +31,8 @@ std::map<std::string, std::uintmax_t> Sizes(const fs::path& folder) {
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code sized;
     if (it->is_regular_file(sized) && !it->is_symlink(sized))
-      files[fs::relative(it->path(), folder).string()] = it->file_size(sized);
+      // By name alone: the save may remove a file between the listing and this.
+      files[it->path().lexically_relative(folder).string()] = it->file_size(sized);
   }
   return files;
 }
