@@ -370,8 +370,8 @@ bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixel
 bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride) {
   const std::size_t size = fill.RowIndex.size();
   const std::size_t bands = size / 2;
-  if (size != 2 * bands + 1 || fill.RowIndex[bands] != fill.Edges.size())
-    return Fill(fill.Edges, fill.Color, box, bits, stride, fill.Clip);
+  if (size != 2 * bands + 1 || fill.RowIndex[bands] != fill.EdgeCount())
+    return Fill(fill.Packed.empty() ? fill.Edges : fill.AllEdges(), fill.Color, box, bits, stride, fill.Clip);
   // The edges give no pixel outside their bounds, which hold the kept ones.
   box = WithinClip(box.Intersected(fill.Bounds), fill.Clip);
   if (box.Empty()) return true;
@@ -385,14 +385,73 @@ bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t*
   const auto firstBand = static_cast<std::size_t>((top - fill.IndexTop) / rows);
   const auto lastBand = static_cast<std::size_t>((bottom - 1 - fill.IndexTop) / rows);
   const std::uint32_t from = fill.RowIndex[bands + 1 + firstBand], to = fill.RowIndex[lastBand + 1];
-  const TFixedEdge* edges = fill.Edges.data();
-  for (std::uint32_t i = from; i < to; ++i) AddEdge(edges[i]);
+  if (fill.Packed.empty()) {
+    const TFixedEdge* edges = fill.Edges.data();
+    for (std::uint32_t i = from; i < to; ++i) AddEdge(edges[i]);
+  } else {
+    // Indexed when packed: no edge came after them.
+    const std::uint64_t* packed = fill.Packed.data();
+    for (std::uint32_t i = from; i < to; ++i) AddEdge(fill.Unpack(packed[i]));
+  }
   Blend(fill.Color, bits, stride, fill.Clip);
   return true;
 }
 
+namespace {
+
+// The edges into fill.Packed when the fill is small enough for them,
+// Edges then let go.
+void PackEdges(TRecordedFill& fill) {
+  const std::vector<TFixedEdge>& edges = fill.Edges;
+  if (edges.empty() || edges.size() > UINT32_MAX) return;
+  std::int32_t ox = INT32_MAX, oy = INT32_MAX, rx = INT32_MIN, ry = INT32_MIN;
+  for (const TFixedEdge& e : edges) {
+    ox = std::min(ox, std::min(e.x0, e.x1));
+    oy = std::min(oy, std::min(e.y0, e.y1));
+    rx = std::max(rx, std::max(e.x0, e.x1));
+    ry = std::max(ry, std::max(e.y0, e.y1));
+  }
+  constexpr std::int64_t reach = TRecordedFill::kPackedReach, step = TRecordedFill::kPackedStep;
+  if (std::int64_t{rx} - ox >= reach || std::int64_t{ry} - oy >= reach) return;
+  std::vector<std::uint64_t> packed(edges.size());
+  std::size_t longs = 0;
+  for (const TFixedEdge& e : edges) {
+    const std::int32_t dx = e.x1 - e.x0, dy = e.y1 - e.y0;
+    if (dx <= -step || dx >= step || dy <= -step || dy >= step) ++longs;
+  }
+  std::vector<TFixedEdge> wide;
+  wide.reserve(longs);
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << 13) - 1;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const TFixedEdge& e = edges[i];
+    const std::int32_t dx = e.x1 - e.x0, dy = e.y1 - e.y0;
+    if (dx <= -step || dx >= step || dy <= -step || dy >= step) {
+      // A step of -kPackedStep names the edge in Long.
+      packed[i] = static_cast<std::uint64_t>(wide.size()) | ((static_cast<std::uint64_t>(-step) & kMask) << 38);
+      wide.push_back(e);
+      continue;
+    }
+    const auto x = static_cast<std::uint64_t>(e.x0 - ox), y = static_cast<std::uint64_t>(e.y0 - oy);
+    packed[i] = x | (y << 19) | ((static_cast<std::uint64_t>(dx) & kMask) << 38) |
+                ((static_cast<std::uint64_t>(dy) & kMask) << 51);
+  }
+  fill.OriginX = ox;
+  fill.OriginY = oy;
+  fill.Packed = std::move(packed);
+  fill.Long = std::move(wide);
+  std::vector<TFixedEdge>().swap(fill.Edges);
+}
+
+}  // namespace
+
 void IndexRows(TRecordedFill& fill) {
   fill.RowIndex.clear();
+  if (!fill.Packed.empty()) {
+    // Indexed before: unpacked again, ordered and packed anew.
+    fill.Edges = fill.AllEdges();
+    std::vector<std::uint64_t>().swap(fill.Packed);
+    std::vector<TFixedEdge>().swap(fill.Long);
+  }
   std::vector<TFixedEdge>& edges = fill.Edges;
   if (edges.empty() || edges.size() >= UINT32_MAX) return;
   int top = INT_MAX, bottom = INT_MIN;
@@ -424,7 +483,7 @@ void IndexRows(TRecordedFill& fill) {
     given.assign(edges.begin(), edges.end());
     next.assign(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(bands));
     for (const TFixedEdge& e : given) edges[next[band(TopRow(e))]++] = e;
-    if (given.capacity() > (std::size_t{1} << 16)) given = {};
+    if (given.capacity() > (std::size_t{1} << 16)) std::vector<TFixedEdge>().swap(given);
   }
   // The first edge reaching into each band: its own first edge, or one of
   // an earlier band that runs on down into it.
@@ -436,6 +495,7 @@ void IndexRows(TRecordedFill& fill) {
       index[bands + 1 + k] = std::min(index[bands + 1 + k], i);
   }
   fill.IndexTop = top;
+  PackEdges(fill);
 }
 
 }  // namespace veltra::platform

@@ -111,7 +111,36 @@ namespace veltra::platform {
 // recording constructor): the polygons' edges, the colour, the pixels it can
 // change and, under a clip of several rectangles, those rectangles.
 struct TRecordedFill {
+  // The edges as given. IndexRows moves them into Packed when the fill is
+  // small enough for it; edges given after that follow the packed ones.
   std::vector<TFixedEdge> Edges;
+  // The edges in 8 bytes each (a page's strokes are kept by the thousand):
+  // the first end from (OriginX, OriginY), less than kPackedReach units
+  // off, and the step to the other end, less than kPackedStep units either
+  // way. A longer edge is kept whole in Long, its packed entry naming it.
+  std::vector<std::uint64_t> Packed;
+  std::vector<TFixedEdge> Long;
+  std::int32_t OriginX = 0, OriginY = 0;
+  static constexpr std::int32_t kPackedReach = 1 << 19;  // 2,048 pixels
+  static constexpr std::int32_t kPackedStep = 1 << 12;   // 16 pixels
+  [[nodiscard]] std::size_t EdgeCount() const { return Packed.size() + Edges.size(); }
+  [[nodiscard]] TFixedEdge Unpack(std::uint64_t v) const {
+    const auto dx = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 13) >> 51);
+    if (dx == -kPackedStep) return Long[static_cast<std::uint32_t>(v)];
+    const auto dy = static_cast<std::int32_t>(static_cast<std::int64_t>(v) >> 51);
+    const std::int32_t x0 = OriginX + static_cast<std::int32_t>(v & (kPackedReach - 1));
+    const std::int32_t y0 = OriginY + static_cast<std::int32_t>((v >> 19) & (kPackedReach - 1));
+    return {x0, y0, x0 + dx, y0 + dy};
+  }
+  [[nodiscard]] TFixedEdge Edge(std::size_t i) const {
+    return i < Packed.size() ? Unpack(Packed[i]) : Edges[i - Packed.size()];
+  }
+  // Every edge, whichever way it is kept.
+  [[nodiscard]] std::vector<TFixedEdge> AllEdges() const {
+    std::vector<TFixedEdge> all(EdgeCount());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = Edge(i);
+    return all;
+  }
   TColor32 Color = 0;
   TPixelBox Bounds;
   std::vector<TPixelBox> Clip;  // empty: Bounds is the only limit
@@ -126,7 +155,8 @@ struct TRecordedFill {
 };
 
 // Orders the fill's edges by the band of their top row and builds its row
-// index. The order of a fill's edges changes none of its pixels.
+// index, then packs the edges when they all fit. The order of a fill's
+// edges and the way they are kept change none of its pixels.
 void IndexRows(TRecordedFill& fill);
 
 // What one object drew, in order. NeedsPainter: something was drawn that

@@ -434,7 +434,7 @@ void TTilePicture::PaintAppended(const std::vector<std::size_t>& appended) {
     for (const std::uint32_t index : work[tile])
       for (const platform::TRecordedFill& f : FShownEntries[index]->Fills->Fills) {
         const TPixelBox box = f.Bounds.Intersected(B);
-        if (!box.Empty()) raster.Fill(f.Edges, f.Color, box, bits, stride, f.Clip);
+        if (!box.Empty()) raster.Fill(f, box, bits, stride);
       }
   }, 2);
   for (const std::size_t t : order) FFresh.push_back(reach[t]);
@@ -645,7 +645,8 @@ std::size_t TTilePicture::Bytes() const {
     if (!e.Fills) continue;
     bytes += sizeof(platform::TFillRecording) + 2 * sizeof(void*) + e.Fills->Fills.capacity() * sizeof(platform::TRecordedFill);
     for (const platform::TRecordedFill& f : e.Fills->Fills)
-      bytes += f.Edges.capacity() * sizeof(f.Edges[0]) + f.Clip.capacity() * sizeof(TPixelBox) +
+      bytes += f.Edges.capacity() * sizeof(f.Edges[0]) + f.Packed.capacity() * sizeof(f.Packed[0]) +
+               f.Long.capacity() * sizeof(f.Long[0]) + f.Clip.capacity() * sizeof(TPixelBox) +
                f.RowIndex.capacity() * sizeof(f.RowIndex[0]);
   }
   for (const auto& cell : FGrid) bytes += sizeof(cell) + cell.capacity() * sizeof(std::uint32_t);

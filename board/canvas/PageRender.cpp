@@ -266,6 +266,9 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage, bool keepDe
       if (D) s.Details.try_emplace(D->EventID, D.get());
     for (const auto& F : source.FreePens[slot])
       if (F) s.Points[F->EventID].push_back(F.get());
+    // A stroke's list is kept as long as the index: no room left over from
+    // its growing (a page of strokes would keep a quarter more).
+    for (auto& [id, points] : s.Points) points.shrink_to_fit();
     // A run goes on while the next point belongs to the same stroke.
     const TErasePoints* previous = nullptr;
     for (const auto& Q : source.ErasePoints[slot]) {

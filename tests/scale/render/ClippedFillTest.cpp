@@ -42,15 +42,24 @@ QImage Paper() {
 std::uint32_t* Bits(QImage& image) { return reinterpret_cast<std::uint32_t*>(image.bits()); }
 std::ptrdiff_t Stride(const QImage& image) { return image.bytesPerLine() / 4; }
 
-TRecordedFill Kept(const std::vector<std::vector<double>>& polygons, platform::TColor32 color,
-                   std::vector<TPixelBox> clip = {}) {
-  TRecordedFill fill;
-  for (const auto& polygon : polygons) EXPECT_TRUE(platform::AppendPolygonEdges(polygon, fill.Edges));
+// A fill kept as the drawing layer keeps it (indexed, its edges packed when
+// they fit), with the edges as they were given.
+struct TKept {
+  TRecordedFill Fill;
+  std::vector<TFixedEdge> Given;
+};
+
+TKept Kept(const std::vector<std::vector<double>>& polygons, platform::TColor32 color,
+           std::vector<TPixelBox> clip = {}) {
+  TKept kept;
+  TRecordedFill& fill = kept.Fill;
+  for (const auto& polygon : polygons) EXPECT_TRUE(platform::AppendPolygonEdges(polygon, kept.Given));
+  fill.Edges = kept.Given;
   fill.Color = color;
   fill.Bounds = platform::EdgeBounds(fill.Edges).Intersected({0, 0, kW, kH});
   fill.Clip = std::move(clip);
   platform::IndexRows(fill);
-  return fill;
+  return kept;
 }
 
 // A polygon of n points wandering over [x0, x1] x [y0, y1].
@@ -65,6 +74,7 @@ struct TLayout {
   const char* Name;
   std::vector<std::vector<double>> Polygons;
   std::vector<TPixelBox> Clip;
+  bool Packed = true;  // small enough for its edges to be packed
 };
 
 void PrintTo(const TLayout& layout, std::ostream* os) { *os << layout.Name; }
@@ -95,6 +105,11 @@ std::vector<TLayout> Layouts() {
                      {Wander(random, 200, 0, 0, kW, kH), {30, 30, 270, 40, 260, 220, 40, 230}},
                      {{0, 0, kW, 40}, {0, 40, 90, 100}, {130, 40, kW, 100}, {20, 100, 60, 101}, {70, 100, 280, 101},
                       {0, 101, kW, 180}, {150, 180, 160, 250}}});
+  // Reaching farther than packed edges do: kept as given.
+  layouts.push_back({"reaching far off the device",
+                     {{-3000.5, 20.25, 250, 40, 200.75, 200}, Wander(random, 40, 20, 20, 280, 240)},
+                     {},
+                     false});
   return layouts;
 }
 
@@ -117,12 +132,15 @@ class ClippedFill : public ::testing::TestWithParam<TLayout> {};
 
 TEST_P(ClippedFill, AnyBoxThroughTheRowIndexIsThatPartOfTheWholeFill) {
   const TLayout& layout = GetParam();
-  const TRecordedFill fill = Kept(layout.Polygons, 0xB0306090u, layout.Clip);
+  const TKept kept = Kept(layout.Polygons, 0xB0306090u, layout.Clip);
+  const TRecordedFill& fill = kept.Fill;
   ASSERT_FALSE(fill.RowIndex.empty());
+  EXPECT_EQ(!fill.Packed.empty(), layout.Packed);
+  EXPECT_EQ(fill.EdgeCount(), kept.Given.size());
 
   TFixedRaster raster;
   QImage whole = Paper();
-  ASSERT_TRUE(raster.Fill(fill.Edges, fill.Color, {0, 0, kW, kH}, Bits(whole), Stride(whole), fill.Clip));
+  ASSERT_TRUE(raster.Fill(kept.Given, fill.Color, {0, 0, kW, kH}, Bits(whole), Stride(whole), fill.Clip));
   const QImage paper = Paper();
   ASSERT_NE(whole, paper);  // the fill shows
 
@@ -132,7 +150,7 @@ TEST_P(ClippedFill, AnyBoxThroughTheRowIndexIsThatPartOfTheWholeFill) {
     const TPixelBox inside = box.Intersected({0, 0, kW, kH});
     QImage indexed = Paper(), plain = Paper();
     ASSERT_TRUE(raster.Fill(fill, inside, Bits(indexed), Stride(indexed)));
-    ASSERT_TRUE(raster.Fill(fill.Edges, fill.Color, inside, Bits(plain), Stride(plain), fill.Clip));
+    ASSERT_TRUE(raster.Fill(kept.Given, fill.Color, inside, Bits(plain), Stride(plain), fill.Clip));
     EXPECT_EQ(indexed, plain);
     int differ = 0;
     for (int y = 0; y < kH; ++y)
@@ -146,10 +164,11 @@ TEST_P(ClippedFill, AnyBoxThroughTheRowIndexIsThatPartOfTheWholeFill) {
 
 TEST_P(ClippedFill, ThePageFilledBoxByBoxEqualsThePageFilledWhole) {
   const TLayout& layout = GetParam();
-  const TRecordedFill fill = Kept(layout.Polygons, 0x80C02040u, layout.Clip);
+  const TKept kept = Kept(layout.Polygons, 0x80C02040u, layout.Clip);
+  const TRecordedFill& fill = kept.Fill;
   TFixedRaster raster;
   QImage whole = Paper(), pieces = Paper();
-  ASSERT_TRUE(raster.Fill(fill.Edges, fill.Color, {0, 0, kW, kH}, Bits(whole), Stride(whole), fill.Clip));
+  ASSERT_TRUE(raster.Fill(kept.Given, fill.Color, {0, 0, kW, kH}, Bits(whole), Stride(whole), fill.Clip));
   // Boxes of odd sizes that meet nowhere on a band border.
   for (int top = 0; top < kH; top += 23)
     for (int left = 0; left < kW; left += 37)
@@ -188,25 +207,36 @@ TEST(ClippedFillKept, AStrokeKeptByTheDrawingLayerIsIndexedAndFillsTheSameInAnyB
   ASSERT_EQ(recording.Fills.size(), 1u);
   TRecordedFill& fill = recording.Fills.front();
   ASSERT_FALSE(fill.RowIndex.empty());
+  EXPECT_FALSE(fill.Packed.empty());
+  const std::vector<TFixedEdge> edges = fill.AllEdges();
 
   TFixedRaster raster;
   QImage whole = Paper();
-  ASSERT_TRUE(raster.Fill(fill.Edges, fill.Color, {0, 0, kW, kH}, Bits(whole), Stride(whole), fill.Clip));
+  ASSERT_TRUE(raster.Fill(edges, fill.Color, {0, 0, kW, kH}, Bits(whole), Stride(whole), fill.Clip));
   for (const TPixelBox& box : kBoxes) {
     const TPixelBox inside = box.Intersected({0, 0, kW, kH});
     QImage indexed = Paper(), plain = Paper();
     ASSERT_TRUE(raster.Fill(fill, inside, Bits(indexed), Stride(indexed)));
-    ASSERT_TRUE(raster.Fill(fill.Edges, fill.Color, inside, Bits(plain), Stride(plain), fill.Clip));
+    ASSERT_TRUE(raster.Fill(edges, fill.Color, inside, Bits(plain), Stride(plain), fill.Clip));
     EXPECT_EQ(indexed, plain) << box.Left << "," << box.Top;
   }
 
   // Edges added after the index was made: the index no longer fits them.
   ASSERT_TRUE(platform::AppendPolygonEdges(std::vector<double>{5, 5, 40, 8, 30, 250}, fill.Edges));
-  fill.Bounds = platform::EdgeBounds(fill.Edges).Intersected({0, 0, kW, kH});
+  std::vector<TFixedEdge> all = edges;
+  all.insert(all.end(), fill.Edges.begin(), fill.Edges.end());
+  ASSERT_EQ(fill.AllEdges().size(), all.size());
+  fill.Bounds = platform::EdgeBounds(all).Intersected({0, 0, kW, kH});
   QImage grown = Paper(), reference = Paper();
   ASSERT_TRUE(raster.Fill(fill, {0, 100, kW, 140}, Bits(grown), Stride(grown)));
-  ASSERT_TRUE(raster.Fill(fill.Edges, fill.Color, {0, 100, kW, 140}, Bits(reference), Stride(reference)));
+  ASSERT_TRUE(raster.Fill(all, fill.Color, {0, 100, kW, 140}, Bits(reference), Stride(reference)));
   EXPECT_EQ(grown, reference);
+  // Indexed again, every edge is packed anew and fills as before.
+  platform::IndexRows(fill);
+  EXPECT_TRUE(fill.Edges.empty());
+  QImage again = Paper();
+  ASSERT_TRUE(raster.Fill(fill, {0, 100, kW, 140}, Bits(again), Stride(again)));
+  EXPECT_EQ(again, reference);
 }
 
 }  // namespace
