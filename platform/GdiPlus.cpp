@@ -10,12 +10,17 @@
 #include <QString>
 #include <QTransform>
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <span>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Bitmap32.h"
 #include "platform/FixedRaster.h"
@@ -228,8 +233,10 @@ class TStepFill {
     const auto cells = static_cast<std::size_t>(FCountX) * static_cast<std::size_t>(FCountY);
     // The cells are left empty after every fill.
     if (FCells.size() < cells) FCells.resize(cells);
-    FRowMin.assign(static_cast<std::size_t>(FCountY), FCountX);
-    FRowMax.assign(static_cast<std::size_t>(FCountY), -1);
+    FWords = (FCountX + 63) / 64;
+    // The marks too are left clear after every fill.
+    const auto words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(FCountY);
+    if (FMarks.size() < words) FMarks.resize(words);
     FX = FPoints[0].x;
     FY = FPoints[0].y;
     SetCell(FX >> 8, FY >> 8);
@@ -261,8 +268,8 @@ class TStepFill {
     TCell& c = FCells[row * static_cast<std::size_t>(FCountX) + static_cast<std::size_t>(x)];
     c.area += area;
     c.cover += cover;
-    FRowMin[row] = std::min(FRowMin[row], x);
-    FRowMax[row] = std::max(FRowMax[row], x);
+    FMarks[row * static_cast<std::size_t>(FWords) + static_cast<std::size_t>(x >> 6)] |= std::uint64_t{1}
+                                                                                          << (x & 63);
   }
   // Quotient and a remainder that is never negative.
   static void DivMod(int dividend, int divisor, int& quotient, int& remainder) {
@@ -387,11 +394,6 @@ class TStepFill {
     FX = tx;
     FY = ty;
   }
-  static bool Empty(const TCell& cell) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &cell, sizeof bits);
-    return bits == 0;
-  }
   // A pixel's coverage, 0 to 255, from twice its area in 1/256 pixel units
   // under the odd-even rule.
   static std::uint32_t Coverage(std::int32_t area) {
@@ -405,7 +407,12 @@ class TStepFill {
   static void Paint(std::uint32_t* line, int from, int to, std::uint32_t coverage, std::uint32_t color) {
     if (coverage == 0 || from >= to) return;
     if (coverage == 255) {
-      for (int x = from; x < to; ++x) line[x] = color;
+      int x = from;
+#if defined(__SSE2__)
+      const __m128i four = _mm_set1_epi32(static_cast<int>(color));
+      for (; x + 4 <= to; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), four);
+#endif
+      for (; x < to; ++x) line[x] = color;
       return;
     }
     const std::uint32_t ink = ByteMul(color, coverage), keep = 255 - coverage;
@@ -413,13 +420,12 @@ class TStepFill {
   }
   // Each pixel's coverage from the running cover of its row and its own
   // cell's area; a run of cells no edge touched takes the cover alone. The
-  // cells are emptied on the way.
+  // cells and their marks are emptied on the way.
   void Sweep(std::uint32_t color, std::uint32_t* bits, std::ptrdiff_t stride, const QRect& limit) {
     const int left = std::max(limit.left() - FMinX, 0), right = std::min(limit.right() + 1 - FMinX, FCountX);
     for (int row = 0; row < FCountY; ++row) {
-      const int lo = FRowMin[static_cast<std::size_t>(row)], hi = FRowMax[static_cast<std::size_t>(row)];
-      if (lo > hi) continue;
       TCell* cells = FCells.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(FCountX);
+      std::uint64_t* marks = FMarks.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(FWords);
       const int y = FMinY + row;
       const bool shown = y >= limit.top() && y <= limit.bottom() && left < right;
       std::uint32_t* line = bits + static_cast<std::ptrdiff_t>(y) * stride + FMinX;
@@ -427,23 +433,22 @@ class TStepFill {
         if (shown) Paint(line, std::max(from, left), std::min(to, right), coverage, color);
       };
       std::int32_t cover = 0;
-      for (int x = lo; x <= hi;) {
-        TCell& cell = cells[x];
-        if (Empty(cell)) {
-          int end = x + 1;
-          while (end <= hi && Empty(cells[end])) ++end;
-          paint(x, end, Coverage(cover * 512));
-          x = end;
-          continue;
+      int next = 0;  // the first pixel not yet painted
+      for (int w = 0; w < FWords; ++w) {
+        for (std::uint64_t m = marks[w]; m != 0; m &= m - 1) {
+          const int x = w * 64 + std::countr_zero(m);
+          if (x > next && cover != 0) paint(next, x, Coverage(cover * 512));
+          TCell& cell = cells[x];
+          cover += cell.cover;
+          const std::int32_t area = cover * 512 - cell.area;
+          cell = {0, 0};
+          paint(x, x + 1, Coverage(area));
+          next = x + 1;
         }
-        cover += cell.cover;
-        const std::int32_t area = cover * 512 - cell.area;
-        cell = {0, 0};
-        paint(x, x + 1, Coverage(area));
-        ++x;
+        marks[w] = 0;
       }
       // Edges beyond the box's right side leave the cover as it is up to it.
-      if (cover != 0) paint(hi + 1, FCountX, Coverage(cover * 512));
+      if (cover != 0) paint(next, FCountX, Coverage(cover * 512));
     }
   }
   // Each of the four channels times a / 255, rounded as the painter does.
@@ -456,7 +461,8 @@ class TStepFill {
 
   std::vector<TPoint> FPoints;
   std::vector<TCell> FCells;
-  std::vector<int> FRowMin, FRowMax;  // the cells of each row edges touched, max < min when none
+  std::vector<std::uint64_t> FMarks;  // a bit for each cell an edge touched, FWords a row
+  int FWords = 0;
   int FMinX = 0, FMinY = 0, FCountX = 0, FCountY = 0;
   int FCellX = 0, FCellY = 0;
   int FX = 0, FY = 0;  // where the walk is, 1/256 pixel
