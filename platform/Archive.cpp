@@ -34,6 +34,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileHandles.h"
+#include "platform/RawDeflate.h"
 #include "platform/SaveJournal.h"
 
 namespace veltra::platform {
@@ -223,62 +224,12 @@ struct Deflated {
   std::uint64_t size = 0;
 };
 
-// A large member is cut into blocks compressed side by side; each block but
-// the first starts from the 32 KiB before it, so the stream compresses as
-// one would, and ends with a sync flush (a few bytes) so the next block's
-// stream can follow it byte-aligned.
+// A large member is cut into blocks compressed side by side, each ending
+// byte-aligned so that the next block's data can follow it (see RawDeflate.h).
 constexpr std::uint64_t kDeflateBlock = std::uint64_t{1} << 20;
-constexpr std::size_t kDeflateWindow = 32 * 1024;
 // Members are held in memory while they are compressed; a folder holding
 // more than this to compress is packed member by member as libzip writes.
 constexpr std::uint64_t kMaxParallelBytes = std::uint64_t{1} << 30;
-
-// How far the highest level searches for matches. Its own settings follow
-// chains of up to 4096 earlier places for matches up to 258 bytes long: in
-// files of fixed-size records, where nearly every place starts a match, that
-// costs up to ten times the time for no gain (a shorter search with less
-// lazy matching packs them slightly tighter); in the XML twins a search of
-// 256 places stopping at 128 bytes gives within about one percent of the
-// size in half the time.
-struct TSearch {
-  int good, lazy, nice, chain;
-};
-constexpr TSearch kRecordSearch{8, 32, 128, 256};
-constexpr TSearch kTextSearch{32, 258, 128, 256};
-
-bool IsRecordFile(std::string_view name) {
-  return name.size() > 4 && QString::fromUtf8(name.substr(name.size() - 4)).compare(".dat", Qt::CaseInsensitive) == 0;
-}
-
-std::vector<std::uint8_t> DeflateBlock(std::span<const std::uint8_t> before, std::span<const std::uint8_t> block,
-                                       bool last, int level, bool records) {
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("the compressor cannot start");
-  struct TEnd {
-    z_stream& z;
-    ~TEnd() { deflateEnd(&z); }
-  } end{z};
-  if (level >= 9) {
-    const TSearch s = records ? kRecordSearch : kTextSearch;
-    deflateTune(&z, s.good, s.lazy, s.nice, s.chain);
-  }
-  if (!before.empty()) {
-    const auto dictionary = before.last(std::min(before.size(), kDeflateWindow));
-    deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
-  }
-  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(block.size())) + 16);
-  z.next_in = const_cast<Bytef*>(block.data());
-  z.avail_in = static_cast<uInt>(block.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  const int r = deflate(&z, flush);
-  if ((last && r != Z_STREAM_END) || (!last && r != Z_OK) || z.avail_in != 0)
-    throw std::runtime_error("the compressor stopped short");
-  out.resize(out.size() - z.avail_out);
-  return out;
-}
 
 // The members to compress, read whole, deflated block by block on every
 // core while libzip writes the archive: a member's source waits for its own
@@ -421,6 +372,7 @@ class ParallelDeflate {
   };
 
   void Work() {
+    std::optional<TRawDeflater> deflater;
     while (true) {
       {
         std::lock_guard lock(mutex_);
@@ -432,11 +384,10 @@ class ParallelDeflate {
       const std::size_t b = tasks_[t].block;
       const std::uint64_t from = b * kDeflateBlock;
       const std::uint64_t length = std::min<std::uint64_t>(kDeflateBlock, m.entry->size - from);
-      const std::span<const std::uint8_t> all(m.input);
       try {
+        if (!deflater) deflater.emplace(level_);
         std::vector<std::uint8_t> out =
-            DeflateBlock(all.subspan(0, from), all.subspan(from, length), b + 1 == m.blocks.size(), level_,
-                         IsRecordFile(m.entry->name));
+            deflater->Compress(std::span<const std::uint8_t>(m.input).subspan(from, length), b + 1 == m.blocks.size());
         const uLong crc = crc32(0, m.input.data() + from, static_cast<uInt>(length));
         std::lock_guard lock(mutex_);
         m.blocks[b] = std::move(out);

@@ -292,9 +292,9 @@ TEST(ArchivePacking, StoresTheListedExtensionsAndDeflatesTheRestAtTheHighestLeve
   }
 }
 
-// Members are deflated on every core, a large one in blocks that each start
-// from the data before them: the members come back byte for byte, other
-// tools accept them, and a large member compresses as one stream would.
+// Members are deflated on every core, a large one in blocks laid end to end:
+// the members come back byte for byte, other tools accept them, and a large
+// member compresses at least as tightly as zlib's one stream of it.
 TEST(ArchivePacking, LargeMembersDeflatedInBlocksComeBackWholeAndCompressAsOneStream) {
   const fs::path folder = FreshDir("blocks/save");
   std::mt19937 random(7);
