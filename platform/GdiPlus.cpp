@@ -208,7 +208,8 @@ class TStepFill {
     FPoints.resize(static_cast<std::size_t>(count));
     int lx = 0, ly = 0, hx = 0, hy = 0;
     for (int i = 0; i < count; ++i) {
-      const double fx = std::floor(points[i].x() * 64 + 0.5), fy = std::floor(points[i].y() * 64 + 0.5);
+      // Rounded half up: truncation of a positive number is its floor.
+      const double fx = points[i].x() * 64 + 0.5, fy = points[i].y() * 64 + 0.5;
       if (!(fx >= 0 && fy >= 0 && fx < 64.0 * w && fy < 64.0 * h && fx < kMaxFixed && fy < kMaxFixed)) return false;
       const int x = static_cast<int>(fx), y = static_cast<int>(fy);
       FPoints[static_cast<std::size_t>(i)] = {x * 4, y * 4};
@@ -230,18 +231,26 @@ class TStepFill {
     if (FCountX <= 0 || FCountY <= 0) return true;
     // The walk's products stay well within 32 bits in a box of this size.
     if (FCountX > kMaxSide || FCountY > kMaxSide) return false;
-    const auto cells = static_cast<std::size_t>(FCountX) * static_cast<std::size_t>(FCountY);
+    // A point on the box's right or bottom side touches the cell beyond it:
+    // one more column and row take those, and the sweep empties them.
+    FStride = FCountX + 1;
+    const auto cells = static_cast<std::size_t>(FStride) * static_cast<std::size_t>(FCountY + 1);
     // The cells are left empty after every fill.
     if (FCells.size() < cells) FCells.resize(cells);
-    FWords = (FCountX + 63) / 64;
+    FWords = (FStride + 63) / 64;
     // The marks too are left clear after every fill.
-    const auto words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(FCountY);
+    const auto words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(FCountY + 1);
     if (FMarks.size() < words) FMarks.resize(words);
     FX = FPoints[0].x;
     FY = FPoints[0].y;
     SetCell(FX >> 8, FY >> 8);
     for (int i = 1; i < count; ++i) Line(FPoints[static_cast<std::size_t>(i)].x, FPoints[static_cast<std::size_t>(i)].y);
     Line(FPoints[0].x, FPoints[0].y);
+    if (color != FInkColor) {
+      // A stroke keeps its colour: its inks at every coverage are made once.
+      for (std::uint32_t c = 0; c < 256; ++c) FInk[c] = ByteMul(color, c);
+      FInkColor = color;
+    }
     Sweep(color, bits, stride, limit);
     return true;
   }
@@ -260,12 +269,12 @@ class TStepFill {
     FCellX = ex - FMinX;
     FCellY = ey - FMinY;
   }
-  // Adds to the current cell; cells outside the box change no pixel in it.
+  // Adds to the current cell, which lies in the box or just right of or
+  // below it (there it changes no pixel).
   void Add(int area, int cover) {
-    if (FCellY < 0 || FCellY >= FCountY || FCellX < 0 || FCellX >= FCountX) return;
     const auto row = static_cast<std::size_t>(FCellY);
-    const int x = static_cast<int>(FCellX);
-    TCell& c = FCells[row * static_cast<std::size_t>(FCountX) + static_cast<std::size_t>(x)];
+    const int x = FCellX;
+    TCell& c = FCells[row * static_cast<std::size_t>(FStride) + static_cast<std::size_t>(x)];
     c.area += area;
     c.cover += cover;
     FMarks[row * static_cast<std::size_t>(FWords) + static_cast<std::size_t>(x >> 6)] |= std::uint64_t{1}
@@ -404,7 +413,7 @@ class TStepFill {
     return coverage == 256 ? 255u : static_cast<std::uint32_t>(coverage);
   }
   // Pixels [from, to) of a line at one coverage.
-  static void Paint(std::uint32_t* line, int from, int to, std::uint32_t coverage, std::uint32_t color) {
+  void Paint(std::uint32_t* line, int from, int to, std::uint32_t coverage, std::uint32_t color) const {
     if (coverage == 0 || from >= to) return;
     if (coverage == 255) {
       int x = from;
@@ -415,7 +424,7 @@ class TStepFill {
       for (; x < to; ++x) line[x] = color;
       return;
     }
-    const std::uint32_t ink = ByteMul(color, coverage), keep = 255 - coverage;
+    const std::uint32_t ink = FInk[coverage], keep = 255 - coverage;
     for (int x = from; x < to; ++x) line[x] = ink + ByteMul(line[x], keep);
   }
   // Each pixel's coverage from the running cover of its row and its own
@@ -423,12 +432,12 @@ class TStepFill {
   // cells and their marks are emptied on the way.
   void Sweep(std::uint32_t color, std::uint32_t* bits, std::ptrdiff_t stride, const QRect& limit) {
     const int left = std::max(limit.left() - FMinX, 0), right = std::min(limit.right() + 1 - FMinX, FCountX);
-    for (int row = 0; row < FCountY; ++row) {
-      TCell* cells = FCells.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(FCountX);
+    for (int row = 0; row <= FCountY; ++row) {
+      TCell* cells = FCells.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(FStride);
       std::uint64_t* marks = FMarks.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(FWords);
       const int y = FMinY + row;
-      const bool shown = y >= limit.top() && y <= limit.bottom() && left < right;
-      std::uint32_t* line = bits + static_cast<std::ptrdiff_t>(y) * stride + FMinX;
+      const bool shown = row < FCountY && y >= limit.top() && y <= limit.bottom() && left < right;
+      std::uint32_t* line = shown ? bits + static_cast<std::ptrdiff_t>(y) * stride + FMinX : nullptr;
       const auto paint = [&](int from, int to, std::uint32_t coverage) {
         if (shown) Paint(line, std::max(from, left), std::min(to, right), coverage, color);
       };
@@ -437,8 +446,12 @@ class TStepFill {
       for (int w = 0; w < FWords; ++w) {
         for (std::uint64_t m = marks[w]; m != 0; m &= m - 1) {
           const int x = w * 64 + std::countr_zero(m);
-          if (x > next && cover != 0) paint(next, x, Coverage(cover * 512));
           TCell& cell = cells[x];
+          if (x == FCountX) {
+            cell = {0, 0};
+            continue;
+          }
+          if (x > next && cover != 0) paint(next, x, Coverage(cover * 512));
           cover += cell.cover;
           const std::int32_t area = cover * 512 - cell.area;
           cell = {0, 0};
@@ -447,7 +460,7 @@ class TStepFill {
         }
         marks[w] = 0;
       }
-      // Edges beyond the box's right side leave the cover as it is up to it.
+      // What lies beyond the box's right side leaves the cover as it is up to it.
       if (cover != 0) paint(next, FCountX, Coverage(cover * 512));
     }
   }
@@ -461,8 +474,11 @@ class TStepFill {
 
   std::vector<TPoint> FPoints;
   std::vector<TCell> FCells;
+  std::uint32_t FInkColor = 0;  // the colour of FInk (black at no coverage is 0 too)
+  std::array<std::uint32_t, 256> FInk{};  // the colour times each coverage
   std::vector<std::uint64_t> FMarks;  // a bit for each cell an edge touched, FWords a row
   int FWords = 0;
+  int FStride = 0;  // cells a row
   int FMinX = 0, FMinY = 0, FCountX = 0, FCountY = 0;
   int FCellX = 0, FCellY = 0;
   int FX = 0, FY = 0;  // where the walk is, 1/256 pixel
