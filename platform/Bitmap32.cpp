@@ -264,6 +264,20 @@ std::uint32_t* TBitmap32::Bits() {
   return reinterpret_cast<std::uint32_t*>(FImage.bits());
 }
 
+void TBitmap32::ShareMemoryOf(TBitmap32& whole) {
+  if (&whole == this) return;
+  EndPainting();
+  DrawMode = whole.DrawMode;
+  MasterAlpha = whole.MasterAlpha;
+  std::uint32_t* bits = whole.Bits();
+  if (!bits) {
+    FImage = QImage();
+    return;
+  }
+  FImage = QImage(reinterpret_cast<uchar*>(bits), whole.FImage.width(), whole.FImage.height(),
+                  whole.FImage.bytesPerLine(), whole.FImage.format());
+}
+
 const std::uint32_t* TBitmap32::ConstBits() const {
   if (FImage.isNull()) return nullptr;
   EndPainting();

@@ -85,6 +85,13 @@ class TBitmap32 {
   [[nodiscard]] const std::uint32_t* ConstBits() const;
   [[nodiscard]] std::ptrdiff_t Stride() const { return FImage.bytesPerLine() / 4; }
 
+  // This bitmap shows the pixels of whole, without a copy: what is drawn on
+  // either is in both. Each thread painting its own part of one picture
+  // draws through a bitmap of its own made so, as a bitmap's one painter
+  // is not to be shared. Valid while whole keeps its size and memory (whole
+  // is made the sole owner of its pixels here); SetSize(0, 0) lets go.
+  void ShareMemoryOf(TBitmap32& whole);
+
  private:
   friend class TGPGraphics;
 

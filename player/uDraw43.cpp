@@ -75,13 +75,18 @@ void EraseLineTo43(int X, int Y, int W, int H, const TBitmap32* Source, TBitmap3
   else
     return;  // nothing to erase in, nowhere to collect the squares
   if (!Path && !(Source && Dest)) return;
-  // Only the part of the line whose squares can reach the area is walked: a
-  // point far off the note would otherwise cost a step per pixel of the way.
+  // Only the part of the line whose squares can reach the bitmap is walked:
+  // a point far off the note would otherwise cost a step per pixel of the
+  // way. The walk is cut at the bitmap, not at the area: a walk begun again
+  // from a point rounded onto a smaller area's edge steps through other
+  // pixels than the whole line, and a part of the picture would not show
+  // what the picture painted whole shows.
+  const TRect walk = Dest && !Path ? TRect{0, 0, Dest->Width(), Dest->Height()} : area;
   constexpr int64_t kMargin = 64;
-  const double left = static_cast<double>(area.Left) - W - kMargin,
-               top = static_cast<double>(area.Top) - H - kMargin;
-  const double right = static_cast<double>(area.Right) + W + kMargin;
-  const double bottom = static_cast<double>(area.Bottom) + H + kMargin;
+  const double left = static_cast<double>(walk.Left) - W - kMargin,
+               top = static_cast<double>(walk.Top) - H - kMargin;
+  const double right = static_cast<double>(walk.Right) + W + kMargin;
+  const double bottom = static_cast<double>(walk.Bottom) + H + kMargin;
   int64_t x = from.X, y = from.Y, ex = X, ey = Y;
   const auto inside = [&](int64_t px, int64_t py) {
     return px >= left && px <= right && py >= top && py <= bottom;
@@ -476,6 +481,31 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
   }
 }
 
+void DrawEventInBand43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, TBitmap32* BackBmp,
+                       TPixelBox band) {
+  if (M.Kind == TEventKind::ekImage) return;
+  // An eraser copies squares of its source cut to the band already.
+  if (M.Kind == TEventKind::ekFreeEraser) {
+    DrawEvent43(Doc, Bmp, M, true, BackBmp, &band);
+    return;
+  }
+  const TEventDetail* D = Doc.FindDetail(M);
+  if (!D || D->Deleted || Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  band = band.Intersected({0, 0, W, H});
+  if (band.Empty()) return;
+  // Fills go through the fixed-point raster, which gives a box the pixels
+  // of the whole; what the painter draws it cuts at the clip, pixel by pixel.
+  TGPGraphics G(Bmp);
+  G.SetClip(TGPRectF{static_cast<float>(band.Left), static_cast<float>(band.Top),
+                     static_cast<float>(band.Right - band.Left), static_cast<float>(band.Bottom - band.Top)});
+  const int t = TContents43::TrackOf(M.TouchIndex);
+  if (M.Kind == TEventKind::ekFree || M.Kind == TEventKind::ekBrush)
+    DrawObjectInto(&Doc, G, W, H, M.Kind, M.StrData, *D, Doc.PenPointsOf(t, D->EventID), true);
+  else
+    DrawObjectInto(&Doc, G, W, H, M.Kind, M.StrData, *D, std::vector<const TPenPoint43*>{}, true);
+}
+
 void RecordEvent43(TGPGraphics& G, int W, int H, TEventKind Kind, const TEventDetail& D,
                    const std::vector<TPenPoint43*>& Points) {
   if (D.Deleted || Kind == TEventKind::ekImage || Kind == TEventKind::ekFreeEraser) return;
@@ -586,7 +616,10 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
   if (area.Empty() || (Within && !area.Intersects(*Within))) return;
   const int bl = area.Left, bt = area.Top, br = area.Right, bb = area.Bottom;
   TBitmap32 T(br - bl, bb - bt);
-  Bmp.DrawTo(T, 0, 0, bl, bt, br - bl, bb - bt);
+  // Each pixel's drawing blends over that pixel alone: within a box, only
+  // the part of the work area inside it is read (and laid back below).
+  const TPixelBox read = Within ? area.Intersected(*Within) : area;
+  Bmp.DrawTo(T, read.Left - bl, read.Top - bt, read.Left, read.Top, read.Right - read.Left, read.Bottom - read.Top);
   // Work-area coordinates of a bitmap point, held to 32 bits.
   const auto offset = [](int v, int by) {
     return static_cast<int>(std::clamp<int64_t>(int64_t{v} - by, INT32_MIN, INT32_MAX));

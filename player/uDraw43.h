@@ -55,6 +55,15 @@ void EraseLineTo43(int X, int Y, int W, int H, const platform::TBitmap32* Source
 void DrawEvent43(const TContents43& Doc, platform::TBitmap32& Bmp, const TEventMaster& M, bool UseOrigin,
                  platform::TBitmap32* BackBmp, const platform::TPixelBox* Within = nullptr);
 
+// The master's object (no image) into the pixels of band alone, drawn under
+// a clip to it: no pixel of Bmp or BackBmp outside band is read or written,
+// and the pixels inside are those of the whole drawing. Several threads may
+// so paint the bands of one picture at once, each through bitmaps of its
+// own over the picture's memory (TBitmap32::ShareMemoryOf). An image draws
+// nothing here.
+void DrawEventInBand43(const TContents43& Doc, platform::TBitmap32& Bmp, const TEventMaster& M,
+                       platform::TBitmap32* BackBmp, platform::TPixelBox band);
+
 // The fills a pen stroke or a shape (no image, no eraser) of D at its
 // recorded geometry makes on a W x H note, kept in G, a recording graphics
 // object, instead of painted. Points: the stroke's pen points. It reads
@@ -83,7 +92,9 @@ void DrawShape43(const TContents43& Doc, platform::TGPGraphics& G, const TEventD
                  uint16_t StrData, int W, int H, bool UseOrigin);
 
 // The object of D at the rectangle, points and angle of the modification E,
-// keeping what erasers cut from it. Within as for DrawEvent43.
+// keeping what erasers cut from it. Within as for DrawEvent43; no pixel of
+// Bmp outside it is read either, so bands of one picture may be drawn so on
+// several threads (as for DrawEventInBand43).
 void DrawModifiedObject43(const TContents43& Doc, platform::TBitmap32& Bmp, TEventKind Kind, const TEventDetail& D,
                           const TModifyEvent& E, const TEventMaster& M, platform::TBitmap32* BackBmp,
                           const platform::TPixelBox* Within = nullptr);

@@ -7,7 +7,9 @@
 
 #include "platform/GdiPlus.h"
 #include "player/uDraw43.h"
+#include "shared/uBrushPath.h"
 #include "shared/uSignature.h"
+#include "shared/uTileWorkers.h"
 #include "shared/uTrace.h"
 
 using namespace veltra::platform;
@@ -196,6 +198,103 @@ void PaintNoteSteps43(const TContents43& doc, std::span<const TNoteStep43> steps
       WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
     }
   }
+}
+
+namespace {
+// True when drawing the object under a clip to a band gives inside the band
+// the pixels of the object drawn whole. Outlines the fill raster fills, and
+// what the painter fills, are cut pixel by pixel; but the painter draws a
+// pen of a pixel or less another way, whose lines it cuts at the clip
+// before stepping along them, and a fill whose box is more than the raster
+// takes at once is painted by the painter when whole and by the raster
+// when cut to a band.
+bool ClipKeepsPixels(TEventKind kind, const TEventDetail& D, const std::vector<TPenPoint43*>& points,
+                     TPixelBox area) {
+  constexpr int kThinPen = 1;
+  if (D.PenWidth <= kThinPen) return false;
+  if (static_cast<std::int64_t>(area.Right - area.Left) * (area.Bottom - area.Top) > TFixedRaster::kMaxCells / 2)
+    return false;
+  if (kind == TEventKind::ekBrush && !D.isTablet) {
+    // A mouse brush's segments take the width of its first segment and
+    // then the pressure of the point before.
+    if (!(TBrushPath::FirstWidth(D.PenWidth) > kThinPen)) return false;
+    for (const TPenPoint43* p : points)
+      if (p->MouseAction == TMouseBtn::mobMove && !(p->Press > kThinPen)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43> steps, TBitmap32& target,
+                             TBitmap32& eraserSource, TTileWorkers& workers) {
+  const int W = target.Width(), H = target.Height();
+  if (W <= 0 || H <= 0) return 0;
+  // What each step can change, looked up here: the document's look-up
+  // indexes are built on first use and are not to be touched by several
+  // threads; once built, the workers only read them.
+  static const std::vector<TPenPoint43*> kNoPens;
+  static const std::vector<TErasePoint43*> kNoErases;
+  std::vector<TPixelBox> areas(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const TNoteStep43& s = steps[i];
+    const TEventDetail& D = *s.D;
+    if (s.E) {
+      if (s.E->Kind == TEventKind::ekImage) return 0;
+      const int t = TContents43::TrackOf(s.E->TouchIndex);
+      (void)doc.PenPointsOf(t, D.EventID);
+      for (const TEventDetailSub* sub : doc.DetailSubsOf(t, D.EventID)) (void)doc.ErasePointsOf(t, sub->EraseID);
+      areas[i] = ModifiedArea43(W, H, D, *s.E);
+      continue;
+    }
+    const TEventKind kind = s.M->Kind;
+    if (kind == TEventKind::ekImage) return 0;
+    if (doc.FindDetail(*s.M) != s.D) return 0;  // not the detail a drawing of the master finds
+    const bool stroke = kind == TEventKind::ekFree || kind == TEventKind::ekBrush;
+    const bool eraser = kind == TEventKind::ekFreeEraser;
+    const int t = TContents43::TrackOf(s.M->TouchIndex);
+    const std::vector<TPenPoint43*>& points = stroke ? doc.PenPointsOf(t, D.EventID) : kNoPens;
+    areas[i] = EventArea43(W, H, kind, D, points, eraser ? doc.ErasePointsOf(t, D.EventID) : kNoErases);
+    if (!eraser && !ClipKeepsPixels(kind, D, points, areas[i])) return 0;
+  }
+  // Each thread draws through bitmaps of its own over the two pictures'
+  // memory, made here, where the pictures are made sole owners of it.
+  const auto threads = static_cast<std::size_t>(workers.Count());
+  std::vector<TBitmap32> targets(threads), sources(threads);
+  for (std::size_t k = 0; k < threads; ++k) {
+    targets[k].ShareMemoryOf(target);
+    if (!eraserSource.Empty()) sources[k].ShareMemoryOf(eraserSource);
+  }
+  // More bands than threads: the objects gather in some parts of a note,
+  // and a thread done with a light band takes the next.
+  const int bands = std::clamp(static_cast<int>(threads) * 2, 1, std::max(H / 32, 1));
+  const int rows = (H + bands - 1) / bands;
+  std::vector<std::string> failures(static_cast<std::size_t>(bands));
+  workers.Run(static_cast<std::size_t>(bands), [&](std::size_t b, int worker) {
+    const TPixelBox band{0, static_cast<int>(b) * rows, W, std::min(H, (static_cast<int>(b) + 1) * rows)};
+    if (band.Empty()) return;
+    TBitmap32& into = targets[static_cast<std::size_t>(worker)];
+    TBitmap32* from = eraserSource.Empty() ? nullptr : &sources[static_cast<std::size_t>(worker)];
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (!areas[i].Intersects(band)) continue;
+      const TNoteStep43& s = steps[i];
+      try {
+        if (s.E)
+          DrawModifiedObject43(doc, into, s.E->Kind, *s.D, *s.E, *s.M, nullptr, &band);
+        else
+          DrawEventInBand43(doc, into, *s.M, from, band);
+      } catch (const std::exception& e) {
+        if (failures[b].empty()) failures[b] = e.what();
+      }
+    }
+  });
+  // The threads' painters end here, before anyone else touches the pixels.
+  for (std::size_t k = 0; k < threads; ++k) {
+    targets[k].SetSize(0, 0);
+    sources[k].SetSize(0, 0);
+  }
+  for (const std::string& f : failures)
+    if (!f.empty()) WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(f));
+  return bands;
 }
 
 TTilePicture::TStats TNoteTiles43::Render(const TContents43& doc, std::span<const TNoteStep43> steps,

@@ -39,6 +39,16 @@ struct TNoteStep43 {
 void PaintNoteSteps43(const TContents43& doc, std::span<const TNoteStep43> steps, platform::TBitmap32& target,
                       platform::TBitmap32& eraserSource);
 
+// PaintNoteSteps43 with the note cut into bands of rows, one band at a time
+// per worker: each band gets every step that reaches it, in order, drawn
+// under a clip to the band, so the pixels are those of the steps painted
+// whole one after the other. Returns the number of bands; 0, with nothing
+// drawn, when a step cannot be painted so (an image, which becomes the
+// eraser's source; see ClipKeepsPixels in the source for the others).
+[[nodiscard]] int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43> steps,
+                                           platform::TBitmap32& target, platform::TBitmap32& eraserSource,
+                                           TTileWorkers& workers);
+
 class TNoteTiles43 {
  public:
   // threads: as for TTilePicture (0: one per core).

@@ -1012,8 +1012,12 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
     // The picture just read is laid into the note, and into the eraser's
     // source for a jump, a band of rows per worker.
     CopyPictures(FClean, FDoc.NoteBmp, jump ? &FDoc.BackBmp : nullptr, FTiles->Workers());
-    PaintNoteSteps43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
+    // The steps are painted a band of rows per worker; one after the other
+    // on this thread only when a step cannot be painted so.
+    const int bands = PaintNoteStepsInBands43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp, FTiles->Workers());
+    if (bands == 0) PaintNoteSteps43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp);
     FLastRedraw = {};
+    FLastRedraw.Bands = bands;
     FPaintedWhole = note;
   } else {
     if (!TileBackground(picture, *key)) return false;

@@ -157,6 +157,9 @@ class TPlayer43 {
     int ObjectsRecorded = 0;
     int Objects = 0;
     bool Tiled = false;
+    // Bands of rows the workers painted the whole note in; 0: painted on
+    // the calling thread alone (or through the tiles).
+    int Bands = 0;
   };
   [[nodiscard]] TRedrawStats LastRedraw() const { return FLastRedraw; }
 

@@ -167,6 +167,122 @@ TEST(JumpByNote, ANoteLargerThanOneFillShowsWhatADrawingFromScratchShows) {
   }
 }
 
+// A full-HD note painted whole by every jump onto it, its rows shared out
+// among the tile workers: objects of every kind reach over many rows, so
+// that each crosses the borders between the workers' parts - shapes of
+// thin, odd and wide pens, lines and arrows at every slant, strokes of
+// every pen, an eraser through them over a patterned picture, and a
+// snapshot that moves and turns them. Each jump comes from the other note
+// and is compared with the note drawn from scratch.
+TEST(JumpByNote, ANoteSharedOutAmongTheWorkersShowsWhatADrawingFromScratchShows) {
+  constexpr int kHdW = 1920, kHdH = 1080;
+  ContentsFolder folder("scale-jump-shared-rows", kHdW, kHdH);
+  std::array<int, kTrackCount> ids{};
+  folder.Master(0, 0, 29, ++ids[0], "h0");
+  folder.Master(0, 0.5f, K(TEventKind::ekNoteChange), ++ids[0], "h0");
+  struct Placed {
+    int Id;
+    TEventKind Kind;
+    Rect4 R;
+  };
+  std::vector<Placed> placed;
+  float t = 1.0f;
+  const struct {
+    TEventKind Kind;
+    Rect4 R;
+    int Width;
+  } shapes[] = {
+      {TEventKind::ekRect, {100, 37, 500, 700}, 2},          {TEventKind::ekRect, {300, 100, 900, 333}, 7},
+      {TEventKind::ekFillRect, {650, 200, 230, 801}, 3},     {TEventKind::ekEllipse, {50, 300, 1800, 700}, 2},
+      {TEventKind::ekEllipse, {900, 10, 300, 1060}, 31},     {TEventKind::ekFillEllipse, {1300, 150, 555, 777}, 3},
+      {TEventKind::ekLine, {10, 1070, 1900, 1000}, 2},        {TEventKind::ekLine, {1500, 5, 3, 1070}, 9},
+      {TEventKind::ekEArrow, {200, 900, 1400, 150}, 5},       {TEventKind::ekBArrow, {1700, 100, 150, 900}, 12},
+  };
+  for (const auto& s : shapes) {
+    const int id = ++ids[0];
+    folder.Master(0, t, K(s.Kind), id, "h0");
+    folder.Detail(0, id, s.R, 0x1060A0u + static_cast<uint32_t>(id * 0x0F0705), s.Width, id % 3 ? 255 : 140);
+    placed.push_back({id, s.Kind, s.R});
+    t += 0.3f;
+  }
+  // Strokes down the note in zigzags: plain, light, tablet and mouse
+  // brushes, by both writers.
+  for (int k = 0; k < 6; ++k) {
+    const int track = k % 2, id = ++ids[static_cast<std::size_t>(track)];
+    const bool brush = k >= 3;
+    const TEventKind kind = brush ? TEventKind::ekBrush : TEventKind::ekFree;
+    const int x = 120 + k * 290;
+    folder.Master(track, t, K(kind), id, "h0");
+    folder.Detail(track, id, {x, 20, 240, 1040}, track ? 0x202020u : 0xC03010u, 4 + 5 * k, k == 1 ? 100 : 255,
+                  k == 3);
+    for (int p = 0; p < 24; ++p)
+      folder.Pen(track, id, t + 0.01f * static_cast<float>(p), p == 0 ? kDown : p == 23 ? kUp : kMove,
+                 x + (p % 3) * 80 + p, 20 + p * 45, brush ? static_cast<float>(4 + (p * 5) % 17) : 0.0f);
+    if (track == 0) placed.push_back({id, kind, {x, 20, 240, 1040}});
+    t += 0.3f;
+  }
+  // An eraser through everything, down and across the note.
+  const int eraser = ++ids[0];
+  folder.Master(0, t, K(TEventKind::ekFreeEraser), eraser, "h0");
+  folder.Detail(0, eraser, {40, 30, 1800, 1000}, 0, 27);
+  for (int p = 0; p < 20; ++p)
+    folder.Erase(0, eraser, t + 0.01f * static_cast<float>(p), p == 0 ? kDown : p == 19 ? kUp : kMove,
+                 40 + p * 95, 30 + (p % 4) * 330 - (p % 4 == 3 ? 700 : 0));
+  t += 0.5f;
+  const float beforeSnapshot = t;
+  // A snapshot: the main writer's objects moved down and to the side,
+  // every third turned.
+  t += 0.5f;
+  const float snapshot = t;
+  folder.Master(0, snapshot, K(TEventKind::ekMove), ++ids[0], "h0", 0);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    Rect4 r = placed[i].R;
+    r.X += 37 * static_cast<int>(i % 5);
+    r.Y += 61 * static_cast<int>(i % 3) - 40;
+    folder.Modify(0, snapshot, placed[i].Id, K(placed[i].Kind), r, i % 3 == 0 ? 17.5f + static_cast<float>(i) : 0);
+  }
+  // The other note holds what a clip would cut otherwise than the whole
+  // drawing does, a pen of one pixel and a mouse brush begun thinner: it
+  // is painted on one thread.
+  folder.Master(0, snapshot + 5, K(TEventKind::ekNoteChange), ++ids[0], "h1");
+  const int thinLine = ++ids[0], thinBrush = ++ids[0];
+  folder.Master(0, snapshot + 5.2f, K(TEventKind::ekLine), thinLine, "h1");
+  folder.DetailLine(0, thinLine, 30, 20, 1800, 1050, 0x104080, 1);
+  folder.Master(0, snapshot + 5.4f, K(TEventKind::ekBrush), thinBrush, "h1");
+  folder.Detail(0, thinBrush, {200, 40, 300, 1000}, 0x802020, 6);
+  for (int p = 0; p < 12; ++p)
+    folder.Pen(0, thinBrush, snapshot + 5.4f + 0.01f * static_cast<float>(p), p == 0 ? kDown : p == 11 ? kUp : kMove,
+               200 + (p % 2) * 300, 40 + p * 90, static_cast<float>(2 + p % 5));
+  folder.Write({"h0", "h1"});
+  platform::TBitmap32 pattern(kHdW, kHdH);
+  for (int y = 0; y < kHdH; ++y)
+    for (int x = 0; x < kHdW; ++x)
+      pattern.SetPixelS(x, y, 0xFF000000u | (((x / 40 % 2) ? 0xF0E0D0u : 0xD0E0F0u) + ((y / 30 % 2) ? 0x000800u : 0)));
+  ASSERT_TRUE(pattern.SaveToFile(folder.Dir() / "h0.jpg"));
+
+  Replay kept(folder, true);
+  const double other = snapshot + 6;
+  for (const double at : {double(beforeSnapshot), double(snapshot) + 0.5, 1.0 + 0.3 * 5 + 0.1, 1.0 + 0.3 * 13 + 0.05}) {
+    SCOPED_TRACE(at);
+    kept.JumpTo(other);
+    ASSERT_EQ(kept.doc.CurrNoteFile, u"h1.jpg");
+    EXPECT_EQ(kept.player.LastRedraw().Bands, 0);
+    {
+      Replay scratch(folder, false);
+      scratch.JumpTo(other);
+      ExpectSameState(kept, scratch);
+    }
+    kept.JumpTo(at);
+    ASSERT_EQ(kept.doc.CurrNoteFile, u"h0.jpg");
+    EXPECT_FALSE(kept.player.LastRedraw().Tiled) << "the note is painted whole";
+    EXPECT_GT(kept.player.LastRedraw().Bands, 1) << "by the workers, a band of rows each";
+    Replay scratch(folder, false);
+    scratch.JumpTo(at);
+    ExpectSameState(kept, scratch);
+    if (HasFailure()) break;
+  }
+}
+
 TEST(JumpByNote, AJumpMarksAndRedrawsOnlyTheNoteItLandsOn) {
   const Lesson lesson("scale-jump-by-note-marks");
   Replay r(lesson.folder, true);
