@@ -243,9 +243,12 @@ class TStepFill {
     if (FMarks.size() < words) FMarks.resize(words);
     FX = FPoints[0].x;
     FY = FPoints[0].y;
-    SetCell(FX >> 8, FY >> 8);
+    FArea = FCover = 0;
+    FCellX = (FX >> 8) - FMinX;
+    FCellY = (FY >> 8) - FMinY;
     for (int i = 1; i < count; ++i) Line(FPoints[static_cast<std::size_t>(i)].x, FPoints[static_cast<std::size_t>(i)].y);
     Line(FPoints[0].x, FPoints[0].y);
+    Flush();
     if (color != FInkColor) {
       // A stroke keeps its colour: its inks at every coverage are made once.
       for (std::uint32_t c = 0; c < 256; ++c) FInk[c] = ByteMul(color, c);
@@ -265,18 +268,28 @@ class TStepFill {
     std::int32_t area, cover;
   };
 
+  // The walk's cell; what was added to the one it leaves goes into the cells.
   void SetCell(int ex, int ey) {
-    FCellX = ex - FMinX;
-    FCellY = ey - FMinY;
+    const int x = ex - FMinX, y = ey - FMinY;
+    if (x == FCellX && y == FCellY) return;
+    Flush();
+    FCellX = x;
+    FCellY = y;
   }
-  // Adds to the current cell, which lies in the box or just right of or
-  // below it (there it changes no pixel).
   void Add(int area, int cover) {
+    FArea += area;
+    FCover += cover;
+  }
+  // The walk's cell lies in the box or just right of or below it (there it
+  // changes no pixel).
+  void Flush() {
+    if ((FArea | FCover) == 0) return;
     const auto row = static_cast<std::size_t>(FCellY);
     const int x = FCellX;
     TCell& c = FCells[row * static_cast<std::size_t>(FStride) + static_cast<std::size_t>(x)];
-    c.area += area;
-    c.cover += cover;
+    c.area += FArea;
+    c.cover += FCover;
+    FArea = FCover = 0;
     FMarks[row * static_cast<std::size_t>(FWords) + static_cast<std::size_t>(x >> 6)] |= std::uint64_t{1}
                                                                                           << (x & 63);
   }
@@ -481,6 +494,7 @@ class TStepFill {
   int FStride = 0;  // cells a row
   int FMinX = 0, FMinY = 0, FCountX = 0, FCountY = 0;
   int FCellX = 0, FCellY = 0;
+  int FArea = 0, FCover = 0;  // added to the walk's cell since it came there
   int FX = 0, FY = 0;  // where the walk is, 1/256 pixel
 };
 
