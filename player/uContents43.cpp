@@ -3,15 +3,21 @@
 #include "shared/uEvent.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -57,6 +63,10 @@ class TLastPoints {
   std::vector<TMyPoint> FAt;
   std::vector<uint8_t> FHas;
 };
+
+// What the record files of the tracks beyond the first must hold together
+// before they are read on threads of their own.
+constexpr std::uintmax_t kThreadedBytes43 = std::uintmax_t{4} << 20;
 
 // Room for the records of a file before they are read, so that a long
 // lesson's lists are not copied over and over as they grow.
@@ -275,9 +285,9 @@ bool TContents43::LoadContents(std::u16string* error) {
     BakePreRecordImages();
     LoadPlayRange();
     Loaded = true;
-    ResetPlay();
     // The look-ups a jump makes are built now, with the document, so that
-    // the first jump into a long lesson costs no more than the others.
+    // the first jump into a long lesson costs no more than the others; and
+    // before the first note is shown, while its picture is still being read.
     (void)NoteMastersOf(std::u16string());
     (void)LastMasterAtOrBefore(0);
     for (int t = 0; t < kTrackCount; ++t) {
@@ -285,6 +295,7 @@ bool TContents43::LoadContents(std::u16string* error) {
       (void)EraseIndex(t);
       (void)DetailPositionsOf(t, 0);
     }
+    ResetPlay();
     FAhead = {};
     FAheadFile.clear();
     return true;
@@ -300,116 +311,207 @@ void TContents43::LoadEventFiles() {
   ++FListsEpoch;
   const int cp = CodePage ? CodePage : platform::ActiveCodePage();
   const TFileValues values(NoteWidth, NoteHeight);
-  std::error_code ec;
-  for (int t = 0; t < kTrackCount; ++t) {
+  // The details whose bounds the recorder left empty, per track: their
+  // bounds come from their pen points once every list is read.
+  std::array<std::vector<std::size_t>, kTrackCount> emptyBounds;
+
+  // Each record file is read into its own list by a job of its own: the
+  // lists of a track and the tracks do not depend on one another while they
+  // are read, and a long lesson's files are read on several threads.
+  const auto readMasters = [&](int t, const fs::path& f) {
     // An index that is no track of the player belongs to the track of its file.
     const auto track = [t](uint8_t index) { return static_cast<uint8_t>(index < kTrackCount ? index : t); };
+    float time = 0;
+    ReserveFor<TEMInfo>(MasterLists[t], f);
+    // Masters in a row mostly stand on one note: its name is converted
+    // once for them.
+    std::string lastRaw;
+    std::u16string lastName;
+    bool named = false;
+    ForEachRecordInfo<TEMInfo>(f, [&](const TEMInfo& s, int) {
+      auto M = std::make_unique<TEventMaster>();
+      M->MediaPos = s.MediaPos;
+      M->Kind = s.Kind;
+      M->StrData = s.StrData;
+      M->EventID = s.EventID;
+      M->Scale = s.Scale;
+      M->VScroll = s.VScroll;
+      M->HScroll = s.HScroll;
+      M->TouchIndex = s.TouchIndex;
+      if (!named || s.NoteName != lastRaw) {
+        lastRaw = s.NoteName;
+        lastName = rec::TextFromShortString(s.NoteName, cp);
+        named = true;
+      }
+      M->NoteName = lastName;
+      M->TouchIndex = track(M->TouchIndex);
+      values.Repair(*M, time);
+      MasterLists[t].push_back(std::move(M));
+    });
+  };
+  const auto readPens = [&](int t, const fs::path& f) {
+    // Every stroke must end with an up point before the next one starts,
+    // also where the recorder lost the up: the replay keeps a stroke open
+    // until its up point.
+    TMouseBtn previous = TMouseBtn::mobUp;
+    float time = 0;
+    TLastPoints last, lastMoved;
+    ReserveFor<TFreePenInfo>(FreePenLists[t], f, 64);
+    ForEachRecordInfo<TFreePenInfo>(f, [&](const TFreePenInfo& s, int i) {
+      auto p = std::make_unique<TPenPoint43>();
+      static_cast<TFreePenPoints&>(*p) = FromInfo(s);
+      values.Repair(*p, time, last, lastMoved);
+      if (p->MouseAction == TMouseBtn::mobDown && previous != TMouseBtn::mobUp && i > 0) {
+        // The up is a copy of the point before the new down, as repaired.
+        auto up = std::make_unique<TPenPoint43>(*FreePenLists[t].back());
+        up->MouseAction = TMouseBtn::mobUp;
+        FreePenLists[t].push_back(std::move(up));
+      }
+      previous = p->MouseAction;
+      FreePenLists[t].push_back(std::move(p));
+    });
+  };
+  const auto readDetails = [&](int t, const fs::path& f) {
+    ReserveFor<TEDInfo>(DetailLists[t], f);
+    ForEachRecordInfo<TEDInfo>(f, [&](const TEDInfo& s, int) {
+      auto D = std::make_unique<TEventDetail>(FromInfo(s));
+      values.Repair(*D);
+      if (D->OriginRF.Width == 0 && D->OriginRF.Height == 0 && D->BoundRF.Width == 0 && D->BoundRF.Height == 0)
+        emptyBounds[t].push_back(DetailLists[t].size());
+      DetailLists[t].push_back(std::move(D));
+    });
+  };
+  const auto readModifies = [&](int t, const fs::path& f) {
+    const auto track = [t](uint8_t index) { return static_cast<uint8_t>(index < kTrackCount ? index : t); };
+    float time = 0;
+    ReserveFor<TModifyEventInfo>(ModifyEventLists[t], f);
+    ForEachRecordInfo<TModifyEventInfo>(f, [&](const TModifyEventInfo& s, int) {
+      auto E = std::make_unique<TModifyEvent>(FromInfo(s));
+      E->TouchIndex = track(E->TouchIndex);
+      values.Repair(*E, time);
+      ModifyEventLists[t].push_back(std::move(E));
+    });
+  };
+  const auto readErases = [&](int t, const fs::path& f) {
+    float time = 0;
+    TLastPoints last;
+    ReserveFor<TErasePointsInfo>(ErasePointsLists[t], f);
+    ForEachRecordInfo<TErasePointsInfo>(f, [&](const TErasePointsInfo& s, int) {
+      auto p = std::make_unique<TErasePoint43>();
+      static_cast<TErasePoints&>(*p) = FromInfo(s);
+      values.Repair(*p, time, last);
+      ErasePointsLists[t].push_back(std::move(p));
+    });
+  };
+  const auto readSubs = [&](int t, const fs::path& f) {
+    ReserveFor<TEDSubInfo>(DetailSubLists[t], f);
+    ForEachRecordInfo<TEDSubInfo>(f, [&](const TEDSubInfo& s, int) {
+      auto S = std::make_unique<TEventDetailSub>(FromInfo(s));
+      values.Repair(*S);
+      DetailSubLists[t].push_back(std::move(S));
+    });
+  };
 
-    if (fs::path f = TrackFile(WorkFolder, "EM", t); fs::is_regular_file(f, ec)) {
-      float time = 0;
-      ReserveFor<TEMInfo>(MasterLists[t], f);
-      // Masters in a row mostly stand on one note: its name is converted
-      // once for them.
-      std::string lastRaw;
-      std::u16string lastName;
-      bool named = false;
-      ForEachRecordInfo<TEMInfo>(f, [&](const TEMInfo& s, int) {
-        auto M = std::make_unique<TEventMaster>();
-        M->MediaPos = s.MediaPos;
-        M->Kind = s.Kind;
-        M->StrData = s.StrData;
-        M->EventID = s.EventID;
-        M->Scale = s.Scale;
-        M->VScroll = s.VScroll;
-        M->HScroll = s.HScroll;
-        M->TouchIndex = s.TouchIndex;
-        if (!named || s.NoteName != lastRaw) {
-          lastRaw = s.NoteName;
-          lastName = rec::TextFromShortString(s.NoteName, cp);
-          named = true;
-        }
-        M->NoteName = lastName;
-        M->TouchIndex = track(M->TouchIndex);
-        values.Repair(*M, time);
-        MasterLists[t].push_back(std::move(M));
-      });
+  // The jobs in the order the files were always read, which is the order a
+  // failure is told in: the first file that cannot be read is the one named.
+  // Each list's index by id is made by its job right after the list, while
+  // its records are still at hand in the cache. A job touches its own list
+  // and its own part of the track's indexes only.
+  struct TJob {
+    std::function<void()> Run;
+    std::uintmax_t Bytes = 0;
+    std::exception_ptr Failure;
+  };
+  std::vector<TJob> jobs;
+  constexpr std::size_t kFamilies = 6;
+  const std::size_t firstMasters = 0;
+  for (int t = 0; t < kTrackCount; ++t) {
+    const auto add = [&](const char* family, auto read, auto index) {
+      fs::path f = TrackFile(WorkFolder, family, t);
+      std::error_code ec;
+      const bool exists = fs::is_regular_file(f, ec);
+      const std::uintmax_t bytes = exists ? fs::file_size(f, ec) : 0;
+      jobs.push_back({[t, exists, f = std::move(f), read, index] {
+                        if (exists) read(t, f);
+                        index(t);
+                      },
+                      ec ? 0 : bytes, nullptr});
+    };
+    add("EM", readMasters, [this](int t) { (void)PlayOrder(t); });
+    add("FreePts", readPens, [this](int t) { (void)PenIndex(t); });
+    add("ED", readDetails, [this](int t) { (void)DetailPositionsOf(t, 0); });
+    add("ModifyEvent", readModifies, [](int) {});
+    add("ErasePts", readErases, [this](int t) { (void)EraseIndex(t); });
+    add("EDSub", readSubs, [](int) {});
+  }
+  // Track 0, the main writer's and mostly the largest, is read on this
+  // thread in file order: its masters first, so that the first note's
+  // picture is read while the rest of the files are. The other tracks' files
+  // are read on threads meanwhile, the largest first so that no thread is
+  // left with a large one at the end. Records made on a new thread take
+  // memory the process has not touched yet, which on a small lesson costs
+  // more than the thread saves: such a lesson is read on this thread alone.
+  const auto run = [](TJob& job) {
+    try {
+      job.Run();
+    } catch (...) {
+      // Nothing may leave a thread: the failure is told once all ended.
+      job.Failure = std::current_exception();
     }
-    (void)PlayOrder(t);
-    // The first note's picture is read while the rest of the files are.
-    if (t == 0) StartNoteAhead();
-
-    if (fs::path f = TrackFile(WorkFolder, "FreePts", t); fs::is_regular_file(f, ec)) {
-      // Every stroke must end with an up point before the next one starts,
-      // also where the recorder lost the up: the replay keeps a stroke open
-      // until its up point.
-      TMouseBtn previous = TMouseBtn::mobUp;
-      float time = 0;
-      TLastPoints last, lastMoved;
-      ReserveFor<TFreePenInfo>(FreePenLists[t], f, 64);
-      ForEachRecordInfo<TFreePenInfo>(f, [&](const TFreePenInfo& s, int i) {
-        auto p = std::make_unique<TPenPoint43>();
-        static_cast<TFreePenPoints&>(*p) = FromInfo(s);
-        values.Repair(*p, time, last, lastMoved);
-        if (p->MouseAction == TMouseBtn::mobDown && previous != TMouseBtn::mobUp && i > 0) {
-          // The up is a copy of the point before the new down, as repaired.
-          auto up = std::make_unique<TPenPoint43>(*FreePenLists[t].back());
-          up->MouseAction = TMouseBtn::mobUp;
-          FreePenLists[t].push_back(std::move(up));
-        }
-        previous = p->MouseAction;
-        FreePenLists[t].push_back(std::move(p));
-      });
+  };
+  std::vector<std::size_t> others;
+  std::uintmax_t otherBytes = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    if (i >= firstMasters + kFamilies && jobs[i].Bytes > 0) {
+      others.push_back(i);
+      otherBytes += jobs[i].Bytes;
     }
-    // Each list's index by id is made right after the list, while its
-    // records are still at hand in the cache.
-    (void)PenIndex(t);
-
-    if (fs::path f = TrackFile(WorkFolder, "ED", t); fs::is_regular_file(f, ec)) {
-      ReserveFor<TEDInfo>(DetailLists[t], f);
-      ForEachRecordInfo<TEDInfo>(f, [&](const TEDInfo& s, int) {
-        auto D = std::make_unique<TEventDetail>(FromInfo(s));
-        values.Repair(*D);
-        if (D->OriginRF.Width == 0 && D->OriginRF.Height == 0 && D->BoundRF.Width == 0 &&
-            D->BoundRF.Height == 0)
-          RepairEmptyBounds(*D, PenPointsOf(t, D->EventID));
-        DetailLists[t].push_back(std::move(D));
-      });
+  std::stable_sort(others.begin(), others.end(),
+                   [&](std::size_t a, std::size_t b) { return jobs[a].Bytes > jobs[b].Bytes; });
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next.fetch_add(1); k < others.size(); k = next.fetch_add(1)) run(jobs[others[k]]);
+  };
+  const std::size_t wanted =
+      otherBytes < kThreadedBytes43
+          ? 0
+          : std::min<std::size_t>(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8) - 1,
+                                  others.size());
+  std::vector<std::thread> threads;
+  struct TJoin {
+    std::vector<std::thread>& Threads;
+    ~TJoin() {
+      for (std::thread& thread : Threads)
+        if (thread.joinable()) thread.join();
     }
-    (void)DetailPositionsOf(t, 0);
-
-    if (fs::path f = TrackFile(WorkFolder, "ModifyEvent", t); fs::is_regular_file(f, ec)) {
-      float time = 0;
-      ReserveFor<TModifyEventInfo>(ModifyEventLists[t], f);
-      ForEachRecordInfo<TModifyEventInfo>(f, [&](const TModifyEventInfo& s, int) {
-        auto E = std::make_unique<TModifyEvent>(FromInfo(s));
-        E->TouchIndex = track(E->TouchIndex);
-        values.Repair(*E, time);
-        ModifyEventLists[t].push_back(std::move(E));
-      });
-    }
-
-    if (fs::path f = TrackFile(WorkFolder, "ErasePts", t); fs::is_regular_file(f, ec)) {
-      float time = 0;
-      TLastPoints last;
-      ReserveFor<TErasePointsInfo>(ErasePointsLists[t], f);
-      ForEachRecordInfo<TErasePointsInfo>(f, [&](const TErasePointsInfo& s, int) {
-        auto p = std::make_unique<TErasePoint43>();
-        static_cast<TErasePoints&>(*p) = FromInfo(s);
-        values.Repair(*p, time, last);
-        ErasePointsLists[t].push_back(std::move(p));
-      });
-    }
-    (void)EraseIndex(t);
-
-    if (fs::path f = TrackFile(WorkFolder, "EDSub", t); fs::is_regular_file(f, ec)) {
-      ReserveFor<TEDSubInfo>(DetailSubLists[t], f);
-      ForEachRecordInfo<TEDSubInfo>(f, [&](const TEDSubInfo& s, int) {
-        auto S = std::make_unique<TEventDetailSub>(FromInfo(s));
-        values.Repair(*S);
-        DetailSubLists[t].push_back(std::move(S));
-      });
+  } join{threads};
+  for (std::size_t h = 0; h < wanted; ++h) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones there are do the work
     }
   }
+  for (std::size_t i = firstMasters; i < firstMasters + kFamilies; ++i) {
+    run(jobs[i]);
+    if (i == firstMasters && !jobs[i].Failure) StartNoteAhead();
+  }
+  // What no thread has taken yet is read here.
+  work();
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
+  // Track 0's empty jobs and those of tracks without files make their
+  // (empty) indexes here.
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    if (i >= firstMasters + kFamilies && jobs[i].Bytes == 0) run(jobs[i]);
+  for (const TJob& job : jobs)
+    if (job.Failure) std::rethrow_exception(job.Failure);
+
+  for (int t = 0; t < kTrackCount; ++t)
+    for (const std::size_t at : emptyBounds[t]) {
+      TEventDetail& D = *DetailLists[t][at];
+      RepairEmptyBounds(D, PenPointsOf(t, D.EventID));
+    }
   // Every point was made undrawn just now: the first replay has no marks to
   // clear.
   FDrawnPens.clear();
@@ -571,13 +673,6 @@ void TContents43::ResetPlay() {
   ++ReplayEpoch;
   ViewRefreshSkip = 0;
   ViewScale = 1.0f;
-  NoteBmp.SetSize(NoteWidth, NoteHeight);
-  NoteBmp.Clear(NoteColor);
-  BackBmp.Assign(NoteBmp);
-  // A replay from the start draws every point again.
-  ClearDrawnFlags();
-  MasterCursor = DetailCursor = FreePenCursor = EraseCursor = {};
-  ClearNoteCache();
   int before = 0;
   const TEventMaster* start = nullptr;
   for (const TEventMaster* M : PlayOrder(0)) {
@@ -587,14 +682,28 @@ void TContents43::ResetPlay() {
       break;
     }
   }
-  MasterCursor[0] = before;
+  std::optional<std::u16string> shown;
   if (start) {
-    ShowNote(start->NoteName);
+    shown = start->NoteName;
   } else if (!NoteFileList.empty()) {
     // No start mark: begin on the first note rather than on a blank one.
     const std::u16string& first = NoteFileList.front();
-    ShowNote(first.size() > 4 ? first.substr(0, first.size() - 4) : first);
+    shown = first.size() > 4 ? first.substr(0, first.size() - 4) : first;
   }
+  // The note's background, unless a listed note is shown, which replaces
+  // both pictures: a note-sized picture cleared for nothing costs a long
+  // lesson's load as much as reading a track.
+  if (!shown || !IsPlainName43(*shown) || NoteIndexOf(*shown + u".jpg") < 0) {
+    NoteBmp.SetSize(NoteWidth, NoteHeight);
+    NoteBmp.Clear(NoteColor);
+    BackBmp.Assign(NoteBmp);
+  }
+  // A replay from the start draws every point again.
+  ClearDrawnFlags();
+  MasterCursor = DetailCursor = FreePenCursor = EraseCursor = {};
+  ClearNoteCache();
+  MasterCursor[0] = before;
+  if (shown) ShowNote(*shown);
 }
 
 std::optional<fs::path> TContents43::NotePicture(const std::u16string& noteFile) const {
