@@ -144,6 +144,8 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
   if (rowFrom >= rowTo) return;
   // Wholly right of the box: it changes no pixel in it.
   if (std::min(X0, X1) >= FBox.Right * kOne) return;
+  FRowsFrom = std::min(FRowsFrom, rowFrom - FBox.Top);
+  FRowsTo = std::max(FRowsTo, rowTo - FBox.Top);
   const double dxdy = static_cast<double>(X1 - X0) / static_cast<double>(Y1 - Y0);
   const bool leftOfBox = std::max(X0, X1) <= FBox.Left * kOne;
   for (int r = rowFrom; r < rowTo; ++r) {
@@ -325,6 +327,8 @@ bool TFixedRaster::Begin(TPixelBox box, bool clipped) {
     FRowMax.resize(static_cast<std::size_t>(height), -1);
   }
   FMasked = clipped || width > 64;
+  FRowsFrom = static_cast<int>(height);
+  FRowsTo = 0;
   FWords = static_cast<int>((width + 63) / 64);
   const std::size_t words = static_cast<std::size_t>(FWords) * static_cast<std::size_t>(height);
   if (FMask.size() < words) FMask.resize(words, 0);
@@ -337,8 +341,8 @@ void TFixedRaster::Blend(TColor32 argb, std::uint32_t* bits, std::ptrdiff_t stri
       (a << 24) | (Mul((argb >> 16) & 0xFF, a) << 16) | (Mul((argb >> 8) & 0xFF, a) << 8) | Mul(argb & 0xFF, a);
   gSource.Use(premultiplied, a);
   std::size_t band = 0;
-  const int height = FBox.Bottom - FBox.Top;
-  for (int row = 0; row < height; ++row)
+  // Only the rows an edge reached hold values.
+  for (int row = FRowsFrom; row < FRowsTo; ++row)
     BlendRow(row, bits + (static_cast<std::ptrdiff_t>(FBox.Top) + row) * stride, premultiplied, a, clip, band);
 }
 
@@ -369,8 +373,8 @@ bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixel
 
 bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride) {
   const std::size_t size = fill.RowIndex.size();
-  const std::size_t bands = size / 2;
-  if (size != 2 * bands + 1 || fill.RowIndex[bands] != fill.EdgeCount())
+  const std::size_t bands = size / 4;
+  if (size != 4 * bands + 1 || fill.RowIndex[bands] != fill.EdgeCount())
     return Fill(fill.Packed.empty() ? fill.Edges : fill.AllEdges(), fill.Color, box, bits, stride, fill.Clip);
   // The edges give no pixel outside their bounds, which hold the kept ones.
   box = WithinClip(box.Intersected(fill.Bounds), fill.Clip);
@@ -384,6 +388,16 @@ bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t*
   // row, or starts in a later band up to that of its bottom row.
   const auto firstBand = static_cast<std::size_t>((top - fill.IndexTop) / rows);
   const auto lastBand = static_cast<std::size_t>((bottom - 1 - fill.IndexTop) / rows);
+  // Edges reaching the box's rows only left of it add up to no coverage in
+  // it, row by row (their heights cancel out along each closed outline);
+  // those only right of it add nothing at all.
+  const std::uint32_t* reach = fill.RowIndex.data() + 2 * bands + 1;
+  std::int32_t left = INT32_MAX, right = INT32_MIN;
+  for (std::size_t k = firstBand; k <= lastBand; ++k) {
+    left = std::min(left, static_cast<std::int32_t>(reach[2 * k]));
+    right = std::max(right, static_cast<std::int32_t>(reach[2 * k + 1]));
+  }
+  if (right <= box.Left || left >= box.Right) return true;
   const std::uint32_t from = fill.RowIndex[bands + 1 + firstBand], to = fill.RowIndex[lastBand + 1];
   if (fill.Packed.empty()) {
     const TFixedEdge* edges = fill.Edges.data();
@@ -473,7 +487,7 @@ void IndexRows(TRecordedFill& fill) {
   // Counted into their bands in the order they come: an outline's edges
   // mostly follow one another down and up, and stay near each other.
   std::vector<std::uint32_t>& index = fill.RowIndex;
-  index.assign(2 * bands + 1, 0);
+  index.assign(4 * bands + 1, 0);
   for (const TFixedEdge& e : edges) ++index[band(TopRow(e)) + 1];
   for (std::size_t k = 1; k <= bands; ++k) index[k] += index[k - 1];
   {
@@ -488,11 +502,22 @@ void IndexRows(TRecordedFill& fill) {
   // The first edge reaching into each band: its own first edge, or one of
   // an earlier band that runs on down into it.
   for (std::size_t k = 0; k < bands; ++k) index[bands + 1 + k] = index[k];
+  // The columns each band's edges reach: whole pixels from the edge's
+  // leftmost to its rightmost end.
+  std::uint32_t* reach = index.data() + 2 * bands + 1;
+  for (std::size_t k = 0; k < bands; ++k) {
+    reach[2 * k] = static_cast<std::uint32_t>(INT32_MAX);
+    reach[2 * k + 1] = static_cast<std::uint32_t>(INT32_MIN);
+  }
   for (std::uint32_t i = 0; i < edges.size(); ++i) {
     const TFixedEdge& e = edges[i];
-    const std::size_t last = band(BottomRow(e) - 1);
-    for (std::size_t k = band(TopRow(e)) + 1; k <= last; ++k)
-      index[bands + 1 + k] = std::min(index[bands + 1 + k], i);
+    const std::size_t first = band(TopRow(e)), last = band(BottomRow(e) - 1);
+    for (std::size_t k = first + 1; k <= last; ++k) index[bands + 1 + k] = std::min(index[bands + 1 + k], i);
+    const std::int32_t l = FloorDiv(std::min(e.x0, e.x1)), r = CeilDiv(std::max(e.x0, e.x1));
+    for (std::size_t k = first; k <= last; ++k) {
+      reach[2 * k] = static_cast<std::uint32_t>(std::min(static_cast<std::int32_t>(reach[2 * k]), l));
+      reach[2 * k + 1] = static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(reach[2 * k + 1]), r));
+    }
   }
   fill.IndexTop = top;
   PackEdges(fill);

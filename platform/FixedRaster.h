@@ -96,6 +96,7 @@ class TFixedRaster {
   int FWidth = 0;
   std::vector<std::int32_t> FCells;
   std::vector<int> FRowMin, FRowMax;  // touched cells of each row, max < min when none
+  int FRowsFrom = 0, FRowsTo = 0;     // rows of the box an edge reached
   int FWords = 0;                     // mask words a row
   std::vector<std::uint64_t> FMask;   // per row one bit for each cell that got a value
   // Whether the mask is kept: a box of one mask word's width without a clip
@@ -147,8 +148,11 @@ struct TRecordedFill {
   // Where the edges of each band of kIndexRows rows lie, made by IndexRows
   // (empty: none, every edge is looked at). With it the edges are ordered by
   // the band of their top row; for the band k from IndexTop + k * kIndexRows,
-  // RowIndex[k] is the first edge of that band or a later one and
-  // RowIndex[bands + 1 + k] the first edge that reaches into the band.
+  // RowIndex[k] is the first edge of that band or a later one,
+  // RowIndex[bands + 1 + k] the first edge that reaches into the band, and
+  // RowIndex[2 * bands + 1 + 2 * k] and the entry after it the leftmost and
+  // the rightmost pixel column those edges reach (signed numbers kept as
+  // unsigned ones): a box wholly beside them is not filled at all.
   std::vector<std::uint32_t> RowIndex;
   int IndexTop = 0;
   static constexpr int kIndexRows = 32;

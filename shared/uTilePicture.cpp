@@ -200,6 +200,16 @@ void TTilePicture::SetLogo(std::u16string_view key, const std::function<void(TBi
   MarkDirty(FLogoBox);
 }
 
+TTilePicture::TShown TTilePicture::ShownOf(const void* key, std::uint64_t signature, const TEntry& entry) {
+  TShown shown{key, signature, entry.Bounds};
+  if (entry.Fills) {
+    shown.Fills = entry.Fills->Fills.data();
+    shown.FillCount = static_cast<std::uint32_t>(entry.Fills->Fills.size());
+  }
+  shown.Painter = entry.Painter;
+  return shown;
+}
+
 TPixelBox TTilePicture::TileBox(std::size_t tile) const {
   const int column = static_cast<int>(tile % static_cast<std::size_t>(FColumns));
   const int row = static_cast<int>(tile / static_cast<std::size_t>(FColumns));
@@ -255,14 +265,18 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source,
     for (int y = B.Top; y < B.Bottom; ++y) std::memcpy(bits + y * stride + B.Left, from + y * fromStride + B.Left, bytes);
   }
   for (const std::uint32_t index : FGrid[tile]) {
-    const TEntry& e = *FShownEntries[index];
-    if (e.Painter) {
+    // Of a tile's many objects, those that reach no part of the box are
+    // told by the shown list alone.
+    const TShown& shown = FShown[index];
+    if (!shown.Bounds.Intersects(B)) continue;
+    if (shown.Painter) {
       if (!withPainter) continue;
       source.DrawWithin(index, FPicture, B);
       bits = FPicture.Bits();
       continue;
     }
-    for (const platform::TRecordedFill& f : e.Fills->Fills) {
+    for (std::uint32_t k = 0; k < shown.FillCount; ++k) {
+      const platform::TRecordedFill& f = shown.Fills[k];
       const TPixelBox box = f.Bounds.Intersected(B);
       if (box.Empty()) continue;
       raster.Fill(f, box, bits, stride);
@@ -369,14 +383,14 @@ bool TTilePicture::UpdateChanges(TTileSource& source, TStats& stats) {
         const auto at = std::lower_bound(cell.begin(), cell.end(), index);
         if (at != cell.end() && *at == index) cell.erase(at);
       });
-      FShown[i] = TShown{key, signatures[k], entry->Bounds};
+      FShown[i] = ShownOf(key, signatures[k], *entry);
       FShownEntries[i] = entry;
       cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) {
         cell.insert(std::lower_bound(cell.begin(), cell.end(), index), index);
       });
       MarkDirty(entry->Bounds);
     } else {
-      FShown.push_back(TShown{key, signatures[k], entry->Bounds});
+      FShown.push_back(ShownOf(key, signatures[k], *entry));
       FShownEntries.push_back(entry);
       cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) { cell.push_back(index); });
       appended.push_back(i);
@@ -474,7 +488,7 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
   std::vector<TShown> shown(n);
   for (std::size_t i = 0; i < n; ++i) {
     entries[i] = &FEntries.find(keys[i])->second;
-    shown[i] = TShown{keys[i], signatures[i], entries[i]->Bounds};
+    shown[i] = ShownOf(keys[i], signatures[i], *entries[i]);
   }
 
   // Only new objects at the end, everything before them as it was shown.
@@ -573,7 +587,7 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
     FDirty[t] = 0;
     FDirtyBox[t] = {};
     const bool painter = std::any_of(FGrid[t].begin(), FGrid[t].end(),
-                                     [&](std::uint32_t i) { return FShownEntries[i]->Painter; });
+                                     [&](std::uint32_t i) { return FShown[i].Painter; });
     (painter ? withPainter : filled).push_back(t);
   }
   // The pixels are taken here, with no painter at work on any of the

@@ -158,11 +158,18 @@ class TTilePicture {
     platform::TPixelBox Bounds;
     bool Painter = false;  // painted by the source, not from its fills
   };
+  // What a tile is painted from, per shown object, lying together in
+  // memory: a page's tiles are crossed by thousands of objects, most of
+  // which reach no part of a changed box.
   struct TShown {
     const void* Key;
     std::uint64_t Signature;
     platform::TPixelBox Bounds;
+    const platform::TRecordedFill* Fills = nullptr;  // the entry's, while it is kept
+    std::uint32_t FillCount = 0;
+    bool Painter = false;
   };
+  static TShown ShownOf(const void* key, std::uint64_t signature, const TEntry& entry);
 
   void Resize(int width, int height, bool keepScaled);
   // The whole background into the kept tiles, when it is to be kept so.
