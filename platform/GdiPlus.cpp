@@ -259,7 +259,8 @@ class TStepFill {
   }
 
  private:
-  static constexpr int kMaxSide = 1024;
+  // Wider steps go to the painter: the cells a thread keeps stay small.
+  static constexpr int kMaxSide = 256;
   static constexpr double kMaxFixed = 1 << 24;  // 1/64 pixels
   struct TPoint {
     int x, y;
