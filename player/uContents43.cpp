@@ -285,9 +285,9 @@ bool TContents43::LoadContents(std::u16string* error) {
     BakePreRecordImages();
     LoadPlayRange();
     Loaded = true;
+    ResetPlay();
     // The look-ups a jump makes are built now, with the document, so that
-    // the first jump into a long lesson costs no more than the others; and
-    // before the first note is shown, while its picture is still being read.
+    // the first jump into a long lesson costs no more than the others.
     (void)NoteMastersOf(std::u16string());
     (void)LastMasterAtOrBefore(0);
     for (int t = 0; t < kTrackCount; ++t) {
@@ -295,7 +295,6 @@ bool TContents43::LoadContents(std::u16string* error) {
       (void)EraseIndex(t);
       (void)DetailPositionsOf(t, 0);
     }
-    ResetPlay();
     FAhead = {};
     FAheadFile.clear();
     return true;
@@ -673,6 +672,13 @@ void TContents43::ResetPlay() {
   ++ReplayEpoch;
   ViewRefreshSkip = 0;
   ViewScale = 1.0f;
+  NoteBmp.SetSize(NoteWidth, NoteHeight);
+  NoteBmp.Clear(NoteColor);
+  BackBmp.Assign(NoteBmp);
+  // A replay from the start draws every point again.
+  ClearDrawnFlags();
+  MasterCursor = DetailCursor = FreePenCursor = EraseCursor = {};
+  ClearNoteCache();
   int before = 0;
   const TEventMaster* start = nullptr;
   for (const TEventMaster* M : PlayOrder(0)) {
@@ -682,28 +688,14 @@ void TContents43::ResetPlay() {
       break;
     }
   }
-  std::optional<std::u16string> shown;
+  MasterCursor[0] = before;
   if (start) {
-    shown = start->NoteName;
+    ShowNote(start->NoteName);
   } else if (!NoteFileList.empty()) {
     // No start mark: begin on the first note rather than on a blank one.
     const std::u16string& first = NoteFileList.front();
-    shown = first.size() > 4 ? first.substr(0, first.size() - 4) : first;
+    ShowNote(first.size() > 4 ? first.substr(0, first.size() - 4) : first);
   }
-  // The note's background, unless a listed note is shown, which replaces
-  // both pictures: a note-sized picture cleared for nothing costs a long
-  // lesson's load as much as reading a track.
-  if (!shown || !IsPlainName43(*shown) || NoteIndexOf(*shown + u".jpg") < 0) {
-    NoteBmp.SetSize(NoteWidth, NoteHeight);
-    NoteBmp.Clear(NoteColor);
-    BackBmp.Assign(NoteBmp);
-  }
-  // A replay from the start draws every point again.
-  ClearDrawnFlags();
-  MasterCursor = DetailCursor = FreePenCursor = EraseCursor = {};
-  ClearNoteCache();
-  MasterCursor[0] = before;
-  if (shown) ShowNote(*shown);
 }
 
 std::optional<fs::path> TContents43::NotePicture(const std::u16string& noteFile) const {
