@@ -264,9 +264,10 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
     targets[k].ShareMemoryOf(target);
     if (!eraserSource.Empty()) sources[k].ShareMemoryOf(eraserSource);
   }
-  // More bands than threads: the objects gather in some parts of a note,
-  // and a thread done with a light band takes the next.
-  const int bands = std::clamp(static_cast<int>(threads) * 2, 1, std::max(H / 32, 1));
+  // A band per thread: an object reaching into two bands is drawn twice,
+  // each time cut to one of them, so more and thinner bands cost more than
+  // they even out.
+  const int bands = std::clamp(static_cast<int>(threads), 1, std::max(H / 32, 1));
   const int rows = (H + bands - 1) / bands;
   std::vector<std::string> failures(static_cast<std::size_t>(bands));
   workers.Run(static_cast<std::size_t>(bands), [&](std::size_t b, int worker) {
