@@ -2,7 +2,7 @@
 // and per lesson differ: 24 notes shown ten seconds each, then two notes
 // shown again and written on further. Each showing holds pen strokes of
 // two writers with their points (plain and light pens, tablet and mouse
-// brushes), arrows and other shapes, an eraser stroke through earlier
+// brushes, the mouse brushes of every other note wider), arrows and other shapes, an eraser stroke through earlier
 // strokes, and on every fifth note a snapshot after an edit that moves the
 // first stroke. The note pictures are patterned, so that what an eraser
 // restores shows.
@@ -106,7 +106,10 @@ class Lesson {
       const bool brush = style == 2 || style == 4;
       const TEventKind kind = brush ? TEventKind::ekBrush : TEventKind::ekFree;
       folder.Master(track, t, K(kind), id, name);
-      folder.Detail(track, id, {x, y, 70, 56}, color, 5, style == 1 ? 110 : 255, style == 2);
+      // A mouse brush begun thinner than a pixel is painted on one thread
+      // by a jump, a wider one by the workers a band each: both on half the notes.
+      const int width = style == 4 && note % 2 == 0 ? 12 : 5;
+      folder.Detail(track, id, {x, y, 70, 56}, color, width, style == 1 ? 110 : 255, style == 2);
       for (int p = 0; p < 8; ++p)
         folder.Pen(track, id, t + 0.02f * static_cast<float>(p), p == 0 ? kDown : p == 7 ? kUp : kMove, x + p * 10,
                    y + (p % 2) * 8 + p * 6, brush ? static_cast<float>(3 + p % 4) : 0.0f);
