@@ -72,6 +72,51 @@ class TSourceTable {
 
 thread_local TSourceTable gSource;
 
+// Lays the colour over n pixels at their coverages (0 to 255), as
+// TSourceTable::Over does one at a time: every channel is Mul of the colour
+// by the coverage plus Mul of what was there by what the colour leaves of it.
+// Coverage 0 keeps a pixel as it was, 255 of an opaque colour gives the
+// colour itself, so the pixels need no sorting out first.
+void BlendCoverage(std::uint32_t* px, const std::uint16_t* covered, int n, TColor32 premultiplied,
+                   std::uint32_t alpha) {
+  int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(128);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i colour = _mm_unpacklo_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(premultiplied)), zero),
+                                            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(premultiplied)), zero));
+  // Mul of each 16-bit lane: both factors at most 255, so nothing leaves its lane.
+  const auto mul = [&](__m128i x, __m128i y) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), round);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  // Two pixels in 16-bit lanes at the coverages in the lanes of each.
+  const auto over = [&](__m128i d, __m128i c) {
+    const __m128i source = mul(colour, c);
+    const __m128i keep =
+        _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                _MM_SHUFFLE(3, 3, 3, 3)));
+    return _mm_add_epi16(source, mul(d, keep));
+  };
+  (void)alpha;  // the colour's own alpha channel is its alpha
+  for (; i + 4 <= n; i += 4) {
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covered + i));
+    if (_mm_cvtsi128_si64(c) == 0) continue;  // a gap inside the outline
+    const __m128i pairs = _mm_unpacklo_epi16(c, c);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    const __m128i lo = over(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(pairs, pairs));
+    const __m128i hi = over(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(pairs, pairs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t c = covered[i];
+    if (c == 0) continue;
+    px[i] = c == 255 && alpha == 255 ? premultiplied : gSource.Over(px[i], c);
+  }
+}
+
 }  // namespace
 
 // x rounded to the nearest whole number, halves to even, as lrint does in
@@ -130,6 +175,39 @@ TPixelBox EdgeBounds(std::span<const TFixedEdge> edges) {
   return {FloorDiv(l), FloorDiv(t), CeilDiv(r) + 1, CeilDiv(b)};
 }
 
+void TFixedRaster::AddShortRow(std::int32_t* cells, int row, int ia, int ib, double lo, double hi, std::int32_t D) {
+  // The row of an edge over one pixel or across one pixel border, from lo
+  // to hi (pixels ia to ib, inside the box), as the general walk in AddEdge
+  // gives it, with the ramps' cases known.
+  const int cell = ia - FBox.Left;
+  // Rounded half up by truncation of a positive number: no library call.
+  const auto rounded = [D](double f) { return static_cast<std::int32_t>(f * D + (kFullArea + 0.5)) - kFullArea; };
+  if (ib == ia + 1) {
+    // Within one pixel the area left of the edge is its middle's distance
+    // from the pixel's right side; the next pixel takes the rest.
+    const std::int32_t c = rounded(std::clamp((ia + 1.0) - 0.5 * (lo + hi), 0.0, 1.0));
+    cells[cell] += c;
+    cells[cell + 1] += D - c;
+  } else {
+    // Across a border nothing of the edge lies right of the first pixel's
+    // right side, and it may end on the second's.
+    const double span = hi - lo;
+    const double s0 = (ia + 1.0) - lo;
+    const std::int32_t c0 = rounded(std::clamp((0.5 * s0 * s0) / span, 0.0, 1.0));
+    const double s1 = (ia + 2.0) - lo, s2 = (ia + 2.0) - hi;
+    const double ramp2 = s2 <= 0 ? 0.0 : 0.5 * s2 * s2;
+    const std::int32_t c1 = rounded(std::clamp(((s1 - 0.5) - ramp2) / span, 0.0, 1.0));
+    cells[cell] += c0;
+    cells[cell + 1] += c1 - c0;
+    cells[cell + 2] += D - c1;
+    Touch(row, cell + 2);
+  }
+  Touch(row, cell);
+  Touch(row, cell + 1);
+  FRowMin[static_cast<std::size_t>(row)] = std::min(FRowMin[static_cast<std::size_t>(row)], cell);
+  FRowMax[static_cast<std::size_t>(row)] = std::max(FRowMax[static_cast<std::size_t>(row)], ib - FBox.Left);
+}
+
 void TFixedRaster::AddEdge(const TFixedEdge& e) {
   std::int32_t X0 = e.x0, Y0 = e.y0, X1 = e.x1, Y1 = e.y1;
   if (Y0 == Y1) return;
@@ -139,23 +217,49 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
     std::swap(Y0, Y1);
     dir = -1;
   }
-  const int rowFrom = std::max(FloorDiv(Y0), FBox.Top);
+  const int boxLeft = FBox.Left, boxRight = FBox.Right, boxTop = FBox.Top;
+  const int rowFrom = std::max(FloorDiv(Y0), boxTop);
   const int rowTo = std::min(CeilDiv(Y1), FBox.Bottom);
   if (rowFrom >= rowTo) return;
   // Wholly right of the box: it changes no pixel in it.
-  if (std::min(X0, X1) >= FBox.Right * kOne) return;
-  FRowsFrom = std::min(FRowsFrom, rowFrom - FBox.Top);
-  FRowsTo = std::max(FRowsTo, rowTo - FBox.Top);
+  if (std::min(X0, X1) >= boxRight * kOne) return;
+  FRowsFrom = std::min(FRowsFrom, rowFrom - boxTop);
+  FRowsTo = std::max(FRowsTo, rowTo - boxTop);
+  std::int32_t* const allCells = FCells.data();
+  int* const rowMins = FRowMin.data();
+  int* const rowMaxs = FRowMax.data();
+  const std::size_t width = static_cast<std::size_t>(FWidth);
+  if (rowTo == rowFrom + 1 && Y0 >= rowFrom * kOne && Y1 <= rowTo * kOne) {
+    // An edge within one row inside the box, over one or two pixels: the
+    // chords of a small round outline nearly all are. Its pixels are told
+    // from the fixed-point ends, before the positions are worked out: the
+    // top end's position is its own, and the bottom end's lies so near its
+    // own that it makes the same pixels unless it stands on a pixel border.
+    const std::int32_t lx = std::min(X0, X1), hx = std::max(X0, X1);
+    const int ia = lx >> 8;
+    const int ib = std::max((hx + kOne - 1) >> 8, ia + 1);
+    if ((X1 == X0 || (X1 & (kOne - 1)) != 0) && ia >= boxLeft && ib < boxRight && ib - ia <= 2) {
+      const double dxdy = static_cast<double>(X1 - X0) / static_cast<double>(Y1 - Y0);
+      const std::int32_t D = dir * (Y1 - Y0) * kOne;
+      const int row = rowFrom - boxTop;
+      std::int32_t* cells = allCells + static_cast<std::size_t>(row) * width;
+      const double xa = (X0 + (Y0 - Y0) * dxdy) / kOne, xb = (X0 + (Y1 - Y0) * dxdy) / kOne;
+      const double lo = std::min(xa, xb), hi = std::max(xa, xb);
+      // Two pixels apart the ends lie a fixed-point unit apart at least.
+      AddShortRow(cells, row, ia, ib, lo, hi, D);
+      return;
+    }
+  }
   const double dxdy = static_cast<double>(X1 - X0) / static_cast<double>(Y1 - Y0);
-  const bool leftOfBox = std::max(X0, X1) <= FBox.Left * kOne;
+  const bool leftOfBox = std::max(X0, X1) <= boxLeft * kOne;
   for (int r = rowFrom; r < rowTo; ++r) {
     const std::int32_t ya = std::max(r * kOne, Y0), yb = std::min(r * kOne + kOne, Y1);
     if (ya >= yb) continue;
     const std::int32_t D = dir * (yb - ya) * kOne;
-    const int row = r - FBox.Top;
-    std::int32_t* cells = FCells.data() + static_cast<std::size_t>(row) * FWidth;
-    int& rowMin = FRowMin[static_cast<std::size_t>(row)];
-    int& rowMax = FRowMax[static_cast<std::size_t>(row)];
+    const int row = r - boxTop;
+    std::int32_t* cells = allCells + static_cast<std::size_t>(row) * width;
+    int& rowMin = rowMins[row];
+    int& rowMax = rowMaxs[row];
     if (leftOfBox) {
       cells[0] += D;
       Touch(row, 0);
@@ -168,11 +272,16 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
     const double lo = std::min(xa, xb), hi = std::max(xa, xb);
     // Floor and ceiling by truncation: the positions lie well within int.
     int ia = static_cast<int>(lo);
-    if (lo < ia) --ia;
+    ia -= lo < ia ? 1 : 0;
     int ib = static_cast<int>(hi);
-    if (hi > ib) ++ib;
-    if (ib <= ia) ib = ia + 1;
+    ib += hi > ib ? 1 : 0;
+    ib = std::max(ib, ia + 1);
+    if (ia >= boxRight) continue;
     const double span = hi - lo;
+    if (ib - ia <= 2 && ia >= boxLeft && ib < boxRight && (ib == ia + 1 || span >= 1e-9)) {
+      AddShortRow(cells, row, ia, ib, lo, hi, D);
+      continue;
+    }
     const bool oneCell = ib == ia + 1;
     // The part of the row's area lying in pixels up to p, rounded once.
     const auto upTo = [&](int p) -> std::int32_t {
@@ -190,31 +299,15 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
       // Rounded half up by truncation of a positive number: no library call.
       return static_cast<std::int32_t>(f * D + (kFullArea + 0.5)) - kFullArea;
     };
-    if (ia >= FBox.Right) continue;
-    if (ib == ia + 1 && ia >= FBox.Left && ib < FBox.Right) {
-      // Within one pixel (the most common row of a small outline): the
-      // pixel takes its part of the area and the next one the rest, as the
-      // general walk below gives them.
-      const double f = std::clamp((ia + 1.0) - 0.5 * (lo + hi), 0.0, 1.0);
-      const std::int32_t c = static_cast<std::int32_t>(f * D + (kFullArea + 0.5)) - kFullArea;
-      const int cell = ia - FBox.Left;
-      cells[cell] += c;
-      cells[cell + 1] += D - c;
-      Touch(row, cell);
-      Touch(row, cell + 1);
-      rowMin = std::min(rowMin, cell);
-      rowMax = std::max(rowMax, cell + 1);
-      continue;
-    }
-    if (ib < FBox.Left) {
+    if (ib < boxLeft) {
       cells[0] += D;
       Touch(row, 0);
       rowMin = 0;
       rowMax = std::max(rowMax, 0);
       continue;
     }
-    const int pFrom = std::max(ia, FBox.Left);
-    const int pTo = std::min(ib, FBox.Right - 1);
+    const int pFrom = std::max(ia, boxLeft);
+    const int pTo = std::min(ib, boxRight - 1);
     std::int32_t previous = 0;
     if (pFrom > ia) {
       previous = upTo(pFrom - 1);
@@ -224,12 +317,12 @@ void TFixedRaster::AddEdge(const TFixedEdge& e) {
     }
     for (int p = pFrom; p <= pTo; ++p) {
       const std::int32_t c = upTo(p);
-      cells[p - FBox.Left] += c - previous;
-      Touch(row, p - FBox.Left);
+      cells[p - boxLeft] += c - previous;
+      Touch(row, p - boxLeft);
       previous = c;
     }
-    rowMin = std::min(rowMin, pFrom - FBox.Left);
-    rowMax = std::max(rowMax, pTo - FBox.Left);
+    rowMin = std::min(rowMin, pFrom - boxLeft);
+    rowMax = std::max(rowMax, pTo - boxLeft);
   }
 }
 
@@ -288,13 +381,13 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
     // them give below, with less work than finding each touched cell.
     if (FMasked)
       for (int w = mn / 64; w <= mx / 64; ++w) mask[w] = 0;
+    std::array<std::uint16_t, 64> covered;
     for (int i = mn; i <= mx; ++i) {
       sum += cells[i];
       cells[i] = 0;
-      const std::uint32_t c = coverage(sum);
-      if (c == 0) continue;
-      px[i] = c == 255 && alpha == 255 ? premultiplied : gSource.Over(px[i], c);
+      covered[static_cast<std::size_t>(i - mn)] = static_cast<std::uint16_t>(coverage(sum));
     }
+    BlendCoverage(px + mn, covered.data(), mx - mn + 1, premultiplied, alpha);
     if (sum != 0) span(mx + 1, FWidth, coverage(sum));
     return;
   }

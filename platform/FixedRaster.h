@@ -83,6 +83,7 @@ class TFixedRaster {
   // the box is too large for them.
   bool Begin(TPixelBox box, bool clipped);
   void AddEdge(const TFixedEdge& e);
+  void AddShortRow(std::int32_t* cells, int row, int ia, int ib, double lo, double hi, std::int32_t D);
   void Blend(TColor32 argb, std::uint32_t* bits, std::ptrdiff_t stride, std::span<const TPixelBox> clip);
   void Touch(int row, int cell) {
     if (!FMasked) return;
