@@ -108,6 +108,29 @@ TBitmap32::~TBitmap32() {
   EndPainting();
 }
 
+TBitmap32::TBitmap32(TBitmap32&& other) noexcept {
+  Swap(other);
+}
+
+TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept {
+  if (&other == this) return *this;
+  TBitmap32 gone;
+  gone.Swap(other);
+  Swap(gone);
+  return *this;
+}
+
+void TBitmap32::Swap(TBitmap32& other) noexcept {
+  if (&other == this) return;
+  // A painter draws on its own bitmap's image: both are ended first, so
+  // that neither is left painting on pixels that went to the other.
+  EndPainting();
+  other.EndPainting();
+  FImage.swap(other.FImage);
+  std::swap(DrawMode, other.DrawMode);
+  std::swap(MasterAlpha, other.MasterAlpha);
+}
+
 void TBitmap32::SetSize(int width, int height) {
   EndPainting();
   width = std::max(width, 0);
@@ -233,7 +256,10 @@ bool TBitmap32::LoadFromFile(const std::filesystem::path& fileName) {
   QImage loaded(ToQString(fileName));
   if (loaded.isNull()) return false;
   EndPainting();
-  FImage = loaded.convertToFormat(kPixelFormat);
+  // Converted in the memory just read where the formats allow it (an opaque
+  // picture's pixels only gain their alpha): no second picture of its size.
+  loaded.convertTo(kPixelFormat);
+  FImage = std::move(loaded);
   return true;
 }
 

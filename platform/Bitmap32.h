@@ -32,6 +32,12 @@ class TBitmap32 {
   ~TBitmap32();
   TBitmap32(const TBitmap32&) = delete;
   TBitmap32& operator=(const TBitmap32&) = delete;
+  // The pixels, DrawMode and MasterAlpha pass over without a copy; the
+  // bitmap moved from is left empty.
+  TBitmap32(TBitmap32&& other) noexcept;
+  TBitmap32& operator=(TBitmap32&& other) noexcept;
+  // Exchanges the pixels, DrawMode and MasterAlpha with other, without a copy.
+  void Swap(TBitmap32& other) noexcept;
 
   // Used when this bitmap draws itself onto another (DrawTo).
   TDrawMode DrawMode = TDrawMode::dmOpaque;

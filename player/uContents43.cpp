@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -625,6 +627,27 @@ void TContents43::MarkEraseDrawn(int track, int index) {
   FDrawnErases.emplace_back(track, index);
 }
 
+namespace {
+// src's pixels, DrawMode and MasterAlpha in dst, whose memory is used again
+// when the size is the same: a note-sized picture is not mapped and
+// faulted in afresh for every copy.
+void CopyPixels(const platform::TBitmap32& src, platform::TBitmap32& dst) {
+  if (&src == &dst) return;
+  const int w = src.Width(), h = src.Height();
+  if (src.Empty() || dst.Width() != w || dst.Height() != h) {
+    dst.Assign(src);
+    return;
+  }
+  dst.DrawMode = src.DrawMode;
+  dst.MasterAlpha = src.MasterAlpha;
+  const std::uint32_t* in = src.ConstBits();
+  std::uint32_t* out = dst.Bits();
+  if (!in || !out) return;
+  const std::ptrdiff_t si = src.Stride(), so = dst.Stride();
+  for (int y = 0; y < h; ++y) std::memcpy(out + y * so, in + y * si, static_cast<std::size_t>(w) * 4);
+}
+}  // namespace
+
 // The note ResetPlay shows is known once the masters of track 0 are read:
 // its picture is read on another thread meanwhile. Not for a note that
 // pictures placed before the recording are baked into before it is shown.
@@ -648,33 +671,39 @@ void TContents43::StartNoteAhead() {
   FAheadFile = WorkFolder / fs::path(name + u".jpg");
   try {
     FAhead = std::async(std::launch::async, [file = FAheadFile] {
-      auto picture = std::make_unique<platform::TBitmap32>();
-      if (!picture->LoadFromFile(file)) picture.reset();
-      return picture;
+      auto ahead = std::make_unique<TAheadNote>();
+      if (!ahead->Note.LoadFromFile(file)) return std::unique_ptr<TAheadNote>();
+      CopyPixels(ahead->Note, ahead->Back);
+      return ahead;
     });
   } catch (const std::system_error&) {
     FAheadFile.clear();  // no thread: ShowNote reads it itself
   }
 }
 
-bool TContents43::LoadNotePicture(const fs::path& file) {
+bool TContents43::LoadNotePicture(const fs::path& file, bool& backSet) {
+  backSet = false;
   if (FAhead.valid() && file == FAheadFile) {
-    const std::unique_ptr<platform::TBitmap32> picture = FAhead.get();
+    const std::unique_ptr<TAheadNote> ahead = FAhead.get();
     FAheadFile.clear();
-    if (!picture) return false;
-    NoteBmp.Assign(*picture);
+    if (!ahead) return false;
+    // The pictures read ahead become the note and the eraser's source
+    // themselves: no copy of their size.
+    NoteBmp.Swap(ahead->Note);
+    if (ahead->Back.Width() == NoteBmp.Width() && ahead->Back.Height() == NoteBmp.Height()) {
+      BackBmp.Swap(ahead->Back);
+      backSet = true;
+    }
     return true;
   }
   return NoteBmp.LoadFromFile(file);
 }
 
+
 void TContents43::ResetPlay() {
   ++ReplayEpoch;
   ViewRefreshSkip = 0;
   ViewScale = 1.0f;
-  NoteBmp.SetSize(NoteWidth, NoteHeight);
-  NoteBmp.Clear(NoteColor);
-  BackBmp.Assign(NoteBmp);
   // A replay from the start draws every point again.
   ClearDrawnFlags();
   MasterCursor = DetailCursor = FreePenCursor = EraseCursor = {};
@@ -689,13 +718,23 @@ void TContents43::ResetPlay() {
     }
   }
   MasterCursor[0] = before;
+  std::optional<std::u16string> shown;
   if (start) {
-    ShowNote(start->NoteName);
+    shown = start->NoteName;
   } else if (!NoteFileList.empty()) {
     // No start mark: begin on the first note rather than on a blank one.
     const std::u16string& first = NoteFileList.front();
-    ShowNote(first.size() > 4 ? first.substr(0, first.size() - 4) : first);
+    shown = first.size() > 4 ? first.substr(0, first.size() - 4) : first;
   }
+  // A note of the lesson that is shown lays its picture, or its background
+  // when that cannot be read, over the whole note and the eraser's source:
+  // they are cleared here only for a start without one.
+  if (!shown || !IsPlainName43(*shown) || NoteIndexOf(*shown + u".jpg") < 0) {
+    if (NoteBmp.Width() != NoteWidth || NoteBmp.Height() != NoteHeight) NoteBmp.SetSize(NoteWidth, NoteHeight);
+    NoteBmp.Clear(NoteColor);
+    CopyPixels(NoteBmp, BackBmp);
+  }
+  if (shown) ShowNote(*shown);
 }
 
 std::optional<fs::path> TContents43::NotePicture(const std::u16string& noteFile) const {
@@ -716,7 +755,8 @@ void TContents43::ShowNote(const std::u16string& noteName) {
     std::error_code ec;
     const fs::path cached = CacheFolder2.empty() ? fs::path() : CacheFolder2 / fs::path(noteName + u".bmp");
     const bool fromCache = !cached.empty() && fs::is_regular_file(cached, ec) && NoteBmp.LoadFromFile(cached);
-    const bool clean = fromCache || LoadNotePicture(WorkFolder / fs::path(file));
+    bool backSet = false;
+    const bool clean = fromCache || LoadNotePicture(WorkFolder / fs::path(file), backSet);
     if (!clean) {
       // Keep the note's background rather than the previous note's drawing.
       WriteTrace(u"ShowNote43: the note picture cannot be read: " + file);
@@ -727,9 +767,9 @@ void TContents43::ShowNote(const std::u16string& noteName) {
     // unless the note came from the cache with its drawing.
     platform::TBitmap32 picture;
     if (fromCache && picture.LoadFromFile(WorkFolder / fs::path(file)))
-      BackBmp.Assign(picture);
-    else
-      BackBmp.Assign(NoteBmp);
+      BackBmp.Swap(picture);
+    else if (!clean || !backSet)
+      CopyPixels(NoteBmp, BackBmp);
     ViewRefreshSkip = 0;
     CurrNoteIndex = index;
   } else {

@@ -264,11 +264,17 @@ class TContents43 {
   mutable std::vector<float> FLeastFrom;
   // The picture of the note a load shows first, read on another thread while
   // the record files are read; ShowNote takes it when it shows that note.
+  // The eraser's source, the same clean picture, is copied there too, so
+  // that neither note-sized picture is made on the loading thread.
+  struct TAheadNote {
+    platform::TBitmap32 Note, Back;
+  };
   std::filesystem::path FAheadFile;
-  std::future<std::unique_ptr<platform::TBitmap32>> FAhead;
+  std::future<std::unique_ptr<TAheadNote>> FAhead;
   void StartNoteAhead();
-  // The clean picture of a note file into NoteBmp; false when it cannot be read.
-  bool LoadNotePicture(const std::filesystem::path& file);
+  // The clean picture of a note file into NoteBmp; false when it cannot be
+  // read. backSet tells whether BackBmp was given the same picture as well.
+  bool LoadNotePicture(const std::filesystem::path& file, bool& backSet);
   // The points marked drawn since the last clear, as (track, index), and the
   // point lists as they stood at that clear.
   std::vector<std::pair<int, int>> FDrawnPens, FDrawnErases;

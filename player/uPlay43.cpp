@@ -54,6 +54,28 @@ namespace {
 bool Due(float mediaPos, double pos) {
   return !(mediaPos > pos);
 }
+
+// Whether bmp holds the pixels of src, an opaque or premultiplied picture,
+// as laid into a bitmap (the unused byte of an opaque pixel full alpha).
+bool SamePixels(const QImage& src, const TBitmap32& bmp) {
+  const int w = src.width(), h = src.height();
+  if (src.isNull() || bmp.Width() != w || bmp.Height() != h) return false;
+  const std::uint32_t* in = bmp.ConstBits();
+  if (!in) return false;
+  const std::ptrdiff_t stride = bmp.Stride();
+  const bool opaque = src.format() == QImage::Format_RGB32;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
+    const std::uint32_t* have = in + y * stride;
+    if (opaque) {
+      for (int x = 0; x < w; ++x)
+        if ((row[x] | 0xFF000000u) != have[x]) return false;
+    } else if (std::memcmp(row, have, static_cast<std::size_t>(w) * 4) != 0) {
+      return false;
+    }
+  }
+  return bmp.DrawMode == TDrawMode::dmOpaque;
+}
 }  // namespace
 
 double GetNoteMediaPos43(const TContents43& doc, int noteIdx) {
@@ -268,7 +290,14 @@ void TPlayer43::SetView(int width, int height, bool scrolls, float viewScale) {
   if (HasView()) {
     if (KeepNotePicture && !FTiles) FTiles = std::make_unique<TNoteTiles43>();
     if (FDoc.Loaded)
-      if (const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile)) (void)DecodeCleanPicture(*pic);
+      if (const auto pic = FDoc.NotePicture(FDoc.CurrNoteFile))
+        if (const auto key = DecodeCleanPicture(*pic)) {
+          // The view's eraser source just made shows that clean picture
+          // when the eraser's source is it: the first jump onto this note
+          // then keeps it rather than shrinking the same picture again.
+          if (FViewBackShows.empty() && !FDoc.ViewBackBmp.Empty() && SamePixels(FClean, FDoc.BackBmp))
+            FViewBackShows = *key;
+        }
   }
   // The view half of a stroke in progress was laid out for the old view: it
   // is dropped and begun again from where the note half stands, so the
