@@ -251,12 +251,16 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_TRUE(Drawn(end.Samples.back().Probes[3]));
 
   // The page of iPhone and iPad hosts draws the same lesson on its own
-  // canvases (its video, which a host serves, is not there).
+  // canvases (its video, which a host serves, is not there). The page starts
+  // that video three seconds after it opened; on a slow machine the last
+  // sample can outlast that, and the refused start of the absent video is
+  // then reported too. It says nothing about the drawing.
   const TReplayRun ios =
       Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500, "main_ios.html");
   ASSERT_FALSE(ios.Samples.empty());
   for (const std::string& e : ios.Errors)
-    if (e.starts_with("pageerror")) ADD_FAILURE() << "main_ios.html reported: " << e;
+    if (e.starts_with("pageerror") && e.find("no supported sources") == std::string::npos)
+      ADD_FAILURE() << "main_ios.html reported: " << e;
   EXPECT_EQ(ios.Status.count("/jquery.min.js") ? ios.Status.at("/jquery.min.js") : 0, 200);
   EXPECT_TRUE(Drawn(ios.Samples.back().Probes[1]));
   EXPECT_FALSE(Drawn(ios.Samples.back().Probes[2]));
