@@ -332,13 +332,27 @@ void RedrawUnchanged(benchmark::State& state) {
 }
 BENCHMARK(RedrawUnchanged)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The stroke an edit benchmark edits: with place 0 one drawn half-way
+// through the document, under the strokes drawn after it; with place 1 the
+// last one drawn, on top of all the others (what an undo takes away).
+TEventDetail& EditedStroke(const benchmark::State& state) {
+  const auto strokes = static_cast<std::size_t>(state.range(0));
+  return *DetailLists[0][state.range(1) == 0 ? strokes / 2 : strokes - 1];
+}
+
+void EditedStrokes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"strokes", "place"});
+  for (const int place : {0, 1})
+    for (const int strokes : {1000, 10000, 50000}) b->Args({strokes, place});
+}
+
 // Deleting one stroke and bringing it back (undo), one redraw each.
 void DeleteOneStroke(benchmark::State& state) {
   const int strokes = static_cast<int>(state.range(0));
   MakeDocument(false, strokes);
   TTiledPage tiled(0);
   tiled.Render();
-  TEventDetail& D = *DetailLists[0][static_cast<std::size_t>(strokes / 2)];
+  TEventDetail& D = EditedStroke(state);
   int tiles = 0;
   for (auto _ : state) {
     D.Deleted = !D.Deleted;
@@ -349,7 +363,7 @@ void DeleteOneStroke(benchmark::State& state) {
   state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
   ResetEventLists();
 }
-BENCHMARK(DeleteOneStroke)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeleteOneStroke)->Apply(EditedStrokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Moving one stroke 30 pixels and back, one redraw each.
 void MoveOneStroke(benchmark::State& state) {
@@ -357,7 +371,7 @@ void MoveOneStroke(benchmark::State& state) {
   MakeDocument(false, strokes);
   TTiledPage tiled(0);
   tiled.Render();
-  TEventDetail& D = *DetailLists[0][static_cast<std::size_t>(strokes / 2)];
+  TEventDetail& D = EditedStroke(state);
   std::vector<TFreePenPoints*> points;
   for (const auto& F : FreePenLists[0])
     if (F->EventID == D.EventID) points.push_back(F.get());
@@ -373,7 +387,7 @@ void MoveOneStroke(benchmark::State& state) {
   state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
   ResetEventLists();
 }
-BENCHMARK(MoveOneStroke)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MoveOneStroke)->Apply(EditedStrokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Giving one stroke another colour and back, one redraw each.
 void RecolourOneStroke(benchmark::State& state) {
@@ -381,7 +395,7 @@ void RecolourOneStroke(benchmark::State& state) {
   MakeDocument(false, strokes);
   TTiledPage tiled(0);
   tiled.Render();
-  TEventDetail& D = *DetailLists[0][static_cast<std::size_t>(strokes / 2)];
+  TEventDetail& D = EditedStroke(state);
   const TColor colours[2] = {0x000000FF, D.PenColor};
   int tiles = 0, turn = 0;
   for (auto _ : state) {
@@ -393,7 +407,7 @@ void RecolourOneStroke(benchmark::State& state) {
   state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
   ResetEventLists();
 }
-BENCHMARK(RecolourOneStroke)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecolourOneStroke)->Apply(EditedStrokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A stroke finished on the page and committed to the kept picture at the
 // pen's lift as the board does it: its points, master and detail appended,

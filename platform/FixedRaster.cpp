@@ -360,6 +360,7 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
     if (c == 0 || from >= to) return;
     if (c == 255 && alpha == 255) {
       std::fill(px + from, px + to, premultiplied);
+      if (FMarks) Mark(row, from, to);
       return;
     }
     for (int x = from; x < to; ++x) px[x] = gSource.Over(px[x], c);
@@ -388,6 +389,9 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
       covered[static_cast<std::size_t>(i - mn)] = static_cast<std::uint16_t>(coverage(sum));
     }
     BlendCoverage(px + mn, covered.data(), mx - mn + 1, premultiplied, alpha);
+    if (FMarks && alpha == 255)
+      for (int i = mn; i <= mx; ++i)
+        if (covered[static_cast<std::size_t>(i - mn)] == 255) Mark(row, i, i + 1);
     if (sum != 0) span(mx + 1, FWidth, coverage(sum));
     return;
   }
@@ -406,6 +410,16 @@ void TFixedRaster::BlendRow(int row, std::uint32_t* line, TColor32 premultiplied
   }
   // A polygon reaching on past the box keeps its coverage to the box's end.
   if (sum != 0) span(next, FWidth, coverage(sum));
+}
+
+void TFixedRaster::Mark(int row, int from, int to) {
+  const std::ptrdiff_t at = (static_cast<std::ptrdiff_t>(FBox.Top) + row) * FMarks->Stride + FBox.Left;
+  std::uint32_t* top = FMarks->Top + at;
+  std::uint32_t* below = FMarks->Below + at;
+  const std::uint32_t stamp = FMarks->Stamp;
+  // Another fill of the same object leaves what lay under the object.
+  for (int x = from; x < to; ++x)
+    if (top[x] != stamp) below[x] = top[x], top[x] = stamp;
 }
 
 bool TFixedRaster::Begin(TPixelBox box, bool clipped) {
@@ -464,7 +478,15 @@ bool TFixedRaster::Fill(std::span<const TFixedEdge> edges, TColor32 argb, TPixel
   return true;
 }
 
-bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride) {
+bool TFixedRaster::Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride,
+                        const TCoverMarks* marks) {
+  FMarks = marks;
+  const bool done = FillIndexed(fill, box, bits, stride);
+  FMarks = nullptr;
+  return done;
+}
+
+bool TFixedRaster::FillIndexed(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride) {
   const std::size_t size = fill.RowIndex.size();
   const std::size_t bands = size / 4;
   if (size != 4 * bands + 1 || fill.RowIndex[bands] != fill.EdgeCount())

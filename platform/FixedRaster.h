@@ -59,6 +59,18 @@ inline constexpr double kFixedRasterLimit = 1 << 22;
 
 struct TRecordedFill;
 
+// Where a fill notes the pixels it turned wholly into its own opaque
+// colour, so that nothing under them shows any more: per pixel the stamp
+// of the last fill to do so (Top) and the different stamp it replaced
+// there (Below). Both lists have the rows of the image filled, Stride
+// entries apart.
+struct TCoverMarks {
+  std::uint32_t* Top = nullptr;
+  std::uint32_t* Below = nullptr;
+  std::ptrdiff_t Stride = 0;
+  std::uint32_t Stamp = 0;
+};
+
 // One raster per thread: it keeps its cells between fills.
 class TFixedRaster {
  public:
@@ -73,7 +85,10 @@ class TFixedRaster {
   // A kept fill, within box and under its own clip: with its rows indexed
   // (IndexRows), only the edges whose rows reach the box are looked at, so
   // a small box costs what lies in it, not the whole outline.
-  bool Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride);
+  // marks, when given, notes the pixels the fill covered whole in an
+  // opaque colour.
+  bool Fill(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride,
+            const TCoverMarks* marks = nullptr);
 
   // The most cells a fill may use (a box of this many pixels).
   static constexpr std::int64_t kMaxCells = std::int64_t{1} << 22;
@@ -93,8 +108,13 @@ class TFixedRaster {
   void BlendRow(int row, std::uint32_t* line, TColor32 premultiplied, std::uint32_t alpha,
                 std::span<const TPixelBox> clip, std::size_t& band);
 
+  bool FillIndexed(const TRecordedFill& fill, TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride);
+  // Notes pixels [from, to) of the box's row as covered whole.
+  void Mark(int row, int from, int to);
+
   TPixelBox FBox;
   int FWidth = 0;
+  const TCoverMarks* FMarks = nullptr;  // for the fill under way
   std::vector<std::int32_t> FCells;
   std::vector<int> FRowMin, FRowMax;  // touched cells of each row, max < min when none
   int FRowsFrom = 0, FRowsTo = 0;     // rows of the box an edge reached

@@ -15,6 +15,9 @@ namespace {
 
 // Fewer objects than this to record are recorded on the calling thread.
 constexpr std::size_t kParallelRecording = 16;
+// From this many objects on a page the covers are kept: below it they cost
+// more memory than the document and spare little painting.
+constexpr std::size_t kCoverObjects = 4096;
 
 std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 128;
@@ -52,6 +55,12 @@ void TTilePicture::Resize(int width, int height, bool keepScaled) {
   FColumns = (width + kTileSize - 1) / kTileSize;
   FRows = (height + kTileSize - 1) / kTileSize;
   DirtyAll();
+  if (Covers()) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    FCoverTop.assign(pixels, 0);
+    FCoverBelow.assign(pixels, 0);
+    FReach.assign(pixels, 0);
+  }
   // Fills are kept in device pixels: a new size makes them all new.
   FEntries.clear();
   FShown.clear();
@@ -217,15 +226,99 @@ TPixelBox TTilePicture::TileBox(std::size_t tile) const {
                    std::min((row + 1) * kTileSize, FPicture.Height())};
 }
 
-void TTilePicture::MarkDirty(TPixelBox box) {
+void TTilePicture::TDirtyStamps::Note(std::uint32_t stamp) {
+  if (Top == kAnyStamp) return;
+  if (stamp == kAnyStamp) {
+    Top = kAnyStamp;
+    return;
+  }
+  Top = std::max(Top, stamp);
+  if (Holds(stamp)) return;
+  if (Count < Changed.size()) Changed[Count] = stamp;
+  ++Count;
+}
+
+bool TTilePicture::TDirtyStamps::Holds(std::uint32_t stamp) const {
+  if (Count > Changed.size()) return true;
+  for (std::uint32_t k = 0; k < Count; ++k)
+    if (Changed[k] == stamp) return true;
+  return false;
+}
+
+void TTilePicture::MarkDirty(TPixelBox box, std::uint32_t stamp) {
   box = box.Intersected({0, 0, FPicture.Width(), FPicture.Height()});
   if (box.Empty()) return;
   for (int row = box.Top / kTileSize; row <= (box.Bottom - 1) / kTileSize; ++row)
     for (int column = box.Left / kTileSize; column <= (box.Right - 1) / kTileSize; ++column) {
       const std::size_t tile = static_cast<std::size_t>(row) * FColumns + column;
+      // A tile waiting to be painted whole (or for other reasons) takes
+      // this change along with them.
+      if (!FDirty[tile]) FDirtyWhy[tile] = {};
       FDirty[tile] = 1;
       FDirtyBox[tile] = FDirtyBox[tile].United(box.Intersected(TileBox(tile)));
+      FDirtyWhy[tile].Note(stamp);
     }
+}
+
+void TTilePicture::ZeroCovers() {
+  std::fill(FCoverTop.begin(), FCoverTop.end(), 0);
+  std::fill(FCoverBelow.begin(), FCoverBelow.end(), 0);
+  std::fill(FReach.begin(), FReach.end(), 0);
+  // What the tiles still to paint were waiting for went with the reach.
+  for (std::size_t t = 0; t < FDirtyWhy.size(); ++t)
+    if (FDirty[t]) FDirtyWhy[t].Top = kAnyStamp;
+}
+
+bool TTilePicture::NoteReach(const TShown& shown) {
+  if (!Covers()) return true;
+  if (shown.Painter) return false;
+  const int width = FPicture.Width();
+  for (std::uint32_t k = 0; k < shown.FillCount; ++k) {
+    // Every pixel the fill gives any colour to, whatever it lays over.
+    platform::TRecordedFill fill = shown.Fills[k];
+    fill.Color = 0xFFFFFFFFu;
+    const TPixelBox box = fill.Bounds.Intersected({0, 0, width, FPicture.Height()});
+    if (!box.Empty() && !FRasters[0]->Fill(fill, box, FReach.data(), width)) return false;
+  }
+  return true;
+}
+
+TTilePicture::TReach TTilePicture::Reached(TPixelBox box, const TDirtyStamps& why) const {
+  if (!Covers() || why.Top == kAnyStamp) return {box, 0};
+  // A pixel no changed object gave any colour to, before or after, keeps
+  // its own; so does one covered whole by an object above every changed
+  // one, which shows none of them. The others lie in the box returned.
+  TPixelBox reach;
+  const std::size_t width = static_cast<std::size_t>(FPicture.Width());
+  for (int y = box.Top; y < box.Bottom; ++y) {
+    const std::uint32_t* top = FCoverTop.data() + static_cast<std::size_t>(y) * width;
+    const std::uint32_t* reached = FReach.data() + static_cast<std::size_t>(y) * width;
+    int left = box.Right, right = box.Left;
+    for (int x = box.Left; x < box.Right; ++x) {
+      if (top[x] > why.Top || reached[x] == 0) continue;
+      left = std::min(left, x);
+      right = x + 1;
+    }
+    if (left < right) reach = reach.United(TPixelBox{left, y, right, y + 1});
+  }
+  if (reach.Empty()) return {};
+  // Every pixel of that box is painted again from the same object on,
+  // over what it shows: from one low enough to cover each of them whole
+  // (or the background), and untouched by the changes.
+  std::uint32_t from = kAnyStamp;
+  for (int y = reach.Top; y < reach.Bottom && from > 0; ++y) {
+    const std::uint32_t* top = FCoverTop.data() + static_cast<std::size_t>(y) * width;
+    const std::uint32_t* below = FCoverBelow.data() + static_cast<std::size_t>(y) * width;
+    for (int x = reach.Left; x < reach.Right; ++x) {
+      std::uint32_t start = top[x];
+      if (start != 0 && why.Holds(start)) {
+        start = below[x];
+        if (start != 0 && why.Holds(start)) start = 0;
+      }
+      from = std::min(from, start);
+    }
+  }
+  return {reach, from};
 }
 
 void TTilePicture::Invalidate(TPixelBox box) { MarkDirty(box); }
@@ -234,6 +327,7 @@ void TTilePicture::DirtyAll() {
   FFresh.clear();
   const std::size_t tiles = static_cast<std::size_t>(FColumns) * FRows;
   FDirty.assign(tiles, 1);
+  FDirtyWhy.assign(tiles, TDirtyStamps{kAnyStamp});
   FDirtyBox.resize(tiles);
   for (std::size_t t = 0; t < tiles; ++t) FDirtyBox[t] = TileBox(t);
 }
@@ -242,10 +336,34 @@ std::size_t TTilePicture::Pending() const {
   return static_cast<std::size_t>(std::count(FDirty.begin(), FDirty.end(), std::uint8_t{1}));
 }
 
-void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source, platform::TFixedRaster& raster,
-                             std::uint32_t* bits, bool withPainter) {
+void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, const TDirtyStamps& why, TTileSource& source,
+                             platform::TFixedRaster& raster, std::uint32_t* bits, bool withPainter) {
   const std::ptrdiff_t stride = FPicture.Stride();
-  if (FBackWidth > 0) {
+  const TReach reach = Reached(B, why);
+  if (Covers()) {
+    // What the changes reached is told; the marks go with it.
+    const std::size_t width = static_cast<std::size_t>(FPicture.Width());
+    for (int y = B.Top; y < B.Bottom; ++y)
+      std::fill_n(FReach.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width + B.Left),
+                  B.Right - B.Left, 0u);
+  }
+  if (reach.Box.Empty()) return;
+  B = reach.Box;
+  platform::TCoverMarks marks;
+  if (Covers()) {
+    const std::size_t width = static_cast<std::size_t>(FPicture.Width());
+    for (int y = B.Top; y < B.Bottom; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(B.Left);
+      std::fill_n(FCoverTop.begin() + static_cast<std::ptrdiff_t>(at), B.Right - B.Left, 0u);
+      std::fill_n(FCoverBelow.begin() + static_cast<std::ptrdiff_t>(at), B.Right - B.Left, 0u);
+    }
+    marks = {FCoverTop.data(), FCoverBelow.data(), static_cast<std::ptrdiff_t>(width), 0};
+  }
+  // Painted from an object that covers each pixel of the box whole, the
+  // box needs nothing from under it: not even the background.
+  if (reach.From > 0) {
+    // Every pixel is laid anew by the first object covering it whole.
+  } else if (FBackWidth > 0) {
     const TPixelBox T = TileBox(tile);
     const std::size_t w = static_cast<std::size_t>(T.Right - T.Left);
     const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
@@ -264,7 +382,11 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source,
     const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
     for (int y = B.Top; y < B.Bottom; ++y) std::memcpy(bits + y * stride + B.Left, from + y * fromStride + B.Left, bytes);
   }
-  for (const std::uint32_t index : FGrid[tile]) {
+  const std::vector<std::uint32_t>& grid = FGrid[tile];
+  // Stamps are shown indices + 1; the grid lists indices in drawing order.
+  const auto first = reach.From == 0 ? grid.begin() : std::lower_bound(grid.begin(), grid.end(), reach.From - 1);
+  for (auto at = first; at != grid.end(); ++at) {
+    const std::uint32_t index = *at;
     // Of a tile's many objects, those that reach no part of the box are
     // told by the shown list alone.
     const TShown& shown = FShown[index];
@@ -275,11 +397,12 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, TTileSource& source,
       bits = FPicture.Bits();
       continue;
     }
+    marks.Stamp = index + 1;
     for (std::uint32_t k = 0; k < shown.FillCount; ++k) {
       const platform::TRecordedFill& f = shown.Fills[k];
       const TPixelBox box = f.Bounds.Intersected(B);
       if (box.Empty()) continue;
-      raster.Fill(f, box, bits, stride);
+      raster.Fill(f, box, bits, stride, Covers() ? &marks : nullptr);
     }
   }
   const TPixelBox logo = FLogoBox.Intersected(B);
@@ -359,6 +482,10 @@ bool TTilePicture::UpdateChanges(TTileSource& source, TStats& stats) {
   }
   std::vector<TEntry> recorded = RecordObjects(source, record, recordSignatures);
   stats.ObjectsRecorded = static_cast<int>(record.size());
+  // The pixels a changed object reached, while its old fills are still kept.
+  std::vector<std::uint8_t> reachedBefore(look.size(), 0);
+  for (std::size_t k = 0; k < look.size(); ++k)
+    if (look[k] < kept && FShown[look[k]].Signature != signatures[k]) reachedBefore[k] = NoteReach(FShown[look[k]]);
   for (std::size_t k = 0; k < record.size(); ++k) FEntries[source.Key(record[k])] = std::move(recorded[k]);
 
   const auto cellsOf = [&](TPixelBox b, auto&& visit) {
@@ -378,17 +505,20 @@ bool TTilePicture::UpdateChanges(TTileSource& source, TStats& stats) {
     if (i < kept) {
       // Unchanged in look and place: its tiles stay as they are.
       if (FShown[i].Signature == signatures[k] && FShownEntries[i] == entry) continue;
-      MarkDirty(FShown[i].Bounds);
+      // Only a change whose every pixel is known can be left under covers.
+      const TShown now = ShownOf(key, signatures[k], *entry);
+      const std::uint32_t stamp = reachedBefore[k] && NoteReach(now) ? index + 1 : kAnyStamp;
+      MarkDirty(FShown[i].Bounds, stamp);
       cellsOf(FShown[i].Bounds, [&](std::vector<std::uint32_t>& cell) {
         const auto at = std::lower_bound(cell.begin(), cell.end(), index);
         if (at != cell.end() && *at == index) cell.erase(at);
       });
-      FShown[i] = ShownOf(key, signatures[k], *entry);
+      FShown[i] = now;
       FShownEntries[i] = entry;
       cellsOf(entry->Bounds, [&](std::vector<std::uint32_t>& cell) {
         cell.insert(std::lower_bound(cell.begin(), cell.end(), index), index);
       });
-      MarkDirty(entry->Bounds);
+      MarkDirty(entry->Bounds, stamp);
     } else {
       FShown.push_back(ShownOf(key, signatures[k], *entry));
       FShownEntries.push_back(entry);
@@ -445,11 +575,14 @@ void TTilePicture::PaintAppended(const std::vector<std::size_t>& appended) {
     const std::size_t tile = order[k];
     const TPixelBox B = TileBox(tile);
     platform::TFixedRaster& raster = *FRasters[static_cast<std::size_t>(worker)];
-    for (const std::uint32_t index : work[tile])
+    platform::TCoverMarks marks{FCoverTop.data(), FCoverBelow.data(), FPicture.Width(), 0};
+    for (const std::uint32_t index : work[tile]) {
+      marks.Stamp = index + 1;
       for (const platform::TRecordedFill& f : FShownEntries[index]->Fills->Fills) {
         const TPixelBox box = f.Bounds.Intersected(B);
-        if (!box.Empty()) raster.Fill(f, box, bits, stride);
+        if (!box.Empty()) raster.Fill(f, box, bits, stride, Covers() ? &marks : nullptr);
       }
+    }
   }, 2);
   for (const std::size_t t : order) FFresh.push_back(reach[t]);
 }
@@ -461,6 +594,19 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
   if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
   const bool all = !FHasShown || page != FShownPage;
   if (all) DirtyAll();
+  const bool covers = FKeepCovers && source.Count() >= kCoverObjects;
+  const bool turned = covers != Covers();
+  if (turned) {
+    const std::size_t pixels = covers ? static_cast<std::size_t>(W) * static_cast<std::size_t>(H) : 0;
+    FCoverTop.assign(pixels, 0);
+    FCoverBelow.assign(pixels, 0);
+    FReach.assign(pixels, 0);
+    FCoverTop.shrink_to_fit();
+    FCoverBelow.shrink_to_fit();
+    FReach.shrink_to_fit();
+  }
+  // Newly kept covers know nothing yet, nor do those of another page.
+  if (all || turned) ZeroCovers();
 
   const std::size_t n = source.Count();
   stats.Objects = static_cast<int>(n);
@@ -497,6 +643,8 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
     onlyAppended = FShown[j].Key == shown[j].Key && FShown[j].Signature == shown[j].Signature;
   const std::size_t shownBefore = FShown.size();
   if (!all && !onlyAppended) {
+    // The covers name objects by their place, which may have changed.
+    ZeroCovers();
     // Objects gone, come or changed dirty the tiles under their old and new
     // bounds; objects that stayed as they were but changed their order
     // among themselves dirty theirs too.
@@ -582,10 +730,13 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   std::vector<std::size_t> filled, withPainter;
   // Only the part of each tile that changed is painted again.
   std::vector<TPixelBox> area(tiles);
+  std::vector<TDirtyStamps> why(tiles);
   for (const std::size_t t : order) {
     area[t] = FDirtyBox[t].Empty() ? TileBox(t) : FDirtyBox[t];
+    why[t] = FDirtyBox[t].Empty() ? TDirtyStamps{kAnyStamp} : FDirtyWhy[t];
     FDirty[t] = 0;
     FDirtyBox[t] = {};
+    FDirtyWhy[t] = {};
     const bool painter = std::any_of(FGrid[t].begin(), FGrid[t].end(),
                                      [&](std::uint32_t i) { return FShown[i].Painter; });
     (painter ? withPainter : filled).push_back(t);
@@ -606,18 +757,29 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   const auto workers = static_cast<std::size_t>(FWorkers->Count());
   const std::size_t bandsPerTile =
       filled.empty() || filled.size() >= workers ? 1 : (workers + filled.size() - 1) / filled.size();
-  constexpr int kLeastBand = 16;
+  constexpr int kLeastBand = 16, kCoveredBand = 8;
   for (const std::size_t t : filled) {
     const TPixelBox a = area[t];
     const int rows = a.Bottom - a.Top;
+    if (Covers() && bandsPerTile > 1) {
+      // Under covers a thin band is painted from higher up the drawing
+      // order than a thick one: fewer of its pixels decide where to begin.
+      for (int top = a.Top; top < a.Bottom;) {
+        const int bottom = std::min(a.Bottom, (top / kCoveredBand + 1) * kCoveredBand);
+        parts.push_back(TPart{t, TPixelBox{a.Left, top, a.Right, bottom}});
+        top = bottom;
+      }
+      continue;
+    }
     const int band = std::max(kLeastBand, static_cast<int>((rows + bandsPerTile - 1) / bandsPerTile));
     for (int top = a.Top; top < a.Bottom; top += band)
       parts.push_back(TPart{t, TPixelBox{a.Left, top, a.Right, std::min(a.Bottom, top + band)}});
   }
   FWorkers->Run(parts.size(), [&](std::size_t k, int worker) {
-    PaintTile(parts[k].Tile, parts[k].Box, source, *FRasters[static_cast<std::size_t>(worker)], bits, false);
+    PaintTile(parts[k].Tile, parts[k].Box, why[parts[k].Tile], source, *FRasters[static_cast<std::size_t>(worker)],
+              bits, false);
   }, 2);
-  for (const std::size_t t : withPainter) PaintTile(t, area[t], source, *FRasters[0], FPicture.Bits(), true);
+  for (const std::size_t t : withPainter) PaintTile(t, area[t], why[t], source, *FRasters[0], FPicture.Bits(), true);
   if (std::find(FDirty.begin(), FDirty.end(), std::uint8_t{1}) == FDirty.end()) FPicturePage = FShownPage;
   // What Update painted itself goes out with the tiles.
   painted.reserve(order.size() + FFresh.size());
@@ -637,6 +799,9 @@ void TTilePicture::Adopt(const TBitmap32& picture) {
   CopyBox(picture, FPicture, {0, 0, FPicture.Width(), FPicture.Height()});
   std::fill(FDirty.begin(), FDirty.end(), 0);
   std::fill(FDirtyBox.begin(), FDirtyBox.end(), TPixelBox{});
+  std::fill(FDirtyWhy.begin(), FDirtyWhy.end(), TDirtyStamps{});
+  // Painted by the owner: which object covers what is not known.
+  ZeroCovers();
   FPicturePage = FShownPage;
 }
 
@@ -665,6 +830,8 @@ std::size_t TTilePicture::Bytes() const {
   }
   for (const auto& cell : FGrid) bytes += sizeof(cell) + cell.capacity() * sizeof(std::uint32_t);
   bytes += FShown.capacity() * sizeof(TShown) + FShownEntries.capacity() * sizeof(void*);
+  bytes += (FCoverTop.capacity() + FCoverBelow.capacity() + FReach.capacity()) * sizeof(std::uint32_t) +
+           FDirtyWhy.capacity() * sizeof(TDirtyStamps);
   return bytes;
 }
 

@@ -15,6 +15,7 @@
 // and fill tiles while a call waits for them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -138,6 +139,12 @@ class TTilePicture {
   void Invalidate(platform::TPixelBox box);
   // Forgets every tile and every object's fills.
   void Clear();
+  // On: a page of many objects keeps, per pixel, which objects last covered
+  // it whole in an opaque colour. An object edited under such a cover then
+  // leaves those pixels as they are, and the pixels it does reach are
+  // painted again from the topmost object still covering them whole rather
+  // than from the background (two numbers a pixel).
+  void KeepCovers(bool on) { FKeepCovers = on; }
 
   [[nodiscard]] const platform::TBitmap32& Picture() const { return FPicture; }
   [[nodiscard]] bool Ready() const { return !FPicture.Empty() && FHasShown; }
@@ -171,6 +178,32 @@ class TTilePicture {
   };
   static TShown ShownOf(const void* key, std::uint64_t signature, const TEntry& entry);
 
+  // Why a tile is to paint again: the stamps (shown index + 1) of the
+  // objects changed on it, the highest in Top; kAnyStamp in Top when
+  // anything else changed (the whole tile is then painted from the
+  // background). More changed objects than Changed holds: Count says so,
+  // and no cover below them is trusted.
+  static constexpr std::uint32_t kAnyStamp = UINT32_MAX;
+  struct TDirtyStamps {
+    std::uint32_t Top = 0;
+    std::uint32_t Count = 0;
+    std::array<std::uint32_t, 6> Changed{};
+    void Note(std::uint32_t stamp);
+    [[nodiscard]] bool Holds(std::uint32_t stamp) const;
+  };
+  [[nodiscard]] bool Covers() const { return !FCoverTop.empty(); }
+  void ZeroCovers();
+  // Notes in FReach the pixels the shown object's fills give any colour
+  // to; false when they cannot be told (an object the source paints).
+  bool NoteReach(const TShown& shown);
+  // The part of box whose pixels what changed can reach, and the first
+  // stamp to paint it from (0: the background), by the covers.
+  struct TReach {
+    platform::TPixelBox Box;
+    std::uint32_t From = 0;
+  };
+  [[nodiscard]] TReach Reached(platform::TPixelBox box, const TDirtyStamps& why) const;
+
   void Resize(int width, int height, bool keepScaled);
   // The whole background into the kept tiles, when it is to be kept so.
   void CompactBackground();
@@ -186,14 +219,15 @@ class TTilePicture {
   // Fills for objects `record` of source (on the workers).
   std::vector<TEntry> RecordObjects(TTileSource& source, const std::vector<std::size_t>& record,
                                     const std::vector<std::uint64_t>& signatures);
-  void MarkDirty(platform::TPixelBox box);
+  // stamp: the object whose change dirties box (kAnyStamp: not one object's).
+  void MarkDirty(platform::TPixelBox box, std::uint32_t stamp = kAnyStamp);
   // Every tile is to paint whole.
   void DirtyAll();
   [[nodiscard]] platform::TPixelBox TileBox(std::size_t tile) const;
   // Paints one tile into the picture's pixels; withPainter: on the owner's
   // thread, also the objects only the source paints.
-  void PaintTile(std::size_t tile, platform::TPixelBox box, TTileSource& source, platform::TFixedRaster& raster,
-                 std::uint32_t* bits, bool withPainter);
+  void PaintTile(std::size_t tile, platform::TPixelBox box, const TDirtyStamps& why, TTileSource& source,
+                 platform::TFixedRaster& raster, std::uint32_t* bits, bool withPainter);
 
   std::unique_ptr<TTileWorkers> FWorkers;
   std::vector<std::unique_ptr<platform::TFixedRaster>> FRasters;
@@ -216,6 +250,15 @@ class TTilePicture {
   int FColumns = 0, FRows = 0;
   std::vector<std::uint8_t> FDirty;               // per tile
   std::vector<platform::TPixelBox> FDirtyBox;     // per tile, the part of it to paint again
+  std::vector<TDirtyStamps> FDirtyWhy;            // per tile
+  bool FKeepCovers = false;
+  // Per pixel of the picture (rows of its width), when kept: the stamp of
+  // the last object that covered it whole in an opaque colour, and of the
+  // one before that (0: none, the background shows through).
+  std::vector<std::uint32_t> FCoverTop, FCoverBelow;
+  // Per pixel, with the covers: not 0 where an object changed since the
+  // pixel was last painted gave it any colour, before or after the change.
+  std::vector<std::uint32_t> FReach;
   // Parts of the picture an Update painted itself (appended objects), not
   // yet handed out by PaintPending.
   std::vector<platform::TPixelBox> FFresh;

@@ -280,6 +280,7 @@ struct TPageTiles::TKept {
 
 TPageTiles::TPageTiles(int threads, bool followEdits) : FPicture(threads) {
   FPicture.KeepBackgroundCompact(true);
+  FPicture.KeepCovers(true);
   for (int i = 0; i < FPicture.Threads(); ++i) FPainters.push_back(std::make_unique<TObjectPainter>());
   if (followEdits) FKept = std::make_unique<TKept>();
 }

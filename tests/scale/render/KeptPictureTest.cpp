@@ -138,6 +138,22 @@ TEST_F(KeptPicture, AfterEveryKindOfEditTheKeptPictureOfTenThousandStrokesIsTheP
   const TEdit edits[] = {
       {"delete a stroke", [&] { stroke.Deleted = true, TDocumentEdits::Object(stroke); }, kLocal},
       {"undo the delete", [&] { stroke.Deleted = false, TDocumentEdits::Object(stroke); }, kLocal},
+      {"delete the last stroke of the first slot, on top of the strokes under it",
+       [&] { DetailLists[0][kStrokes - 1]->Deleted = true, TDocumentEdits::Object(*DetailLists[0][kStrokes - 1]); },
+       kLocal},
+      {"delete two strokes at once, one lying over the other",
+       [&] {
+         for (const std::size_t i : {std::size_t{kStrokes - 2}, std::size_t{kStrokes / 3}})
+           DetailLists[0][i]->Deleted = true, TDocumentEdits::Object(*DetailLists[0][i]);
+       },
+       kWide},
+      {"a delete painted only in part before the next edit",
+       [&] {
+         DetailLists[0][kStrokes - 3]->Deleted = true, TDocumentEdits::Object(*DetailLists[0][kStrokes - 3]);
+         kept.RenderPending(BoardPaintSource(), 0, &shown, {}, 1);
+         DetailLists[0][kStrokes - 1]->Deleted = false, TDocumentEdits::Object(*DetailLists[0][kStrokes - 1]);
+       },
+       kWide},
       {"move a stroke",
        [&] {
          stroke.BoundRF.X += 37;
