@@ -55,12 +55,7 @@ void TTilePicture::Resize(int width, int height, bool keepScaled) {
   FColumns = (width + kTileSize - 1) / kTileSize;
   FRows = (height + kTileSize - 1) / kTileSize;
   DirtyAll();
-  if (Covers()) {
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    FCoverTop.assign(pixels, 0);
-    FCoverBelow.assign(pixels, 0);
-    FReach.assign(pixels, 0);
-  }
+  if (Covers()) SizeCovers(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   // Fills are kept in device pixels: a new size makes them all new.
   FEntries.clear();
   FShown.clear();
@@ -260,6 +255,13 @@ void TTilePicture::MarkDirty(TPixelBox box, std::uint32_t stamp) {
     }
 }
 
+void TTilePicture::SizeCovers(std::size_t pixels) {
+  for (std::vector<std::uint32_t>* list : {&FCoverTop, &FCoverBelow, &FReach}) {
+    list->assign(pixels, 0);
+    list->shrink_to_fit();
+  }
+}
+
 void TTilePicture::ZeroCovers() {
   std::fill(FCoverTop.begin(), FCoverTop.end(), 0);
   std::fill(FCoverBelow.begin(), FCoverBelow.end(), 0);
@@ -360,10 +362,9 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, const TDirtyStamps& 
     marks = {FCoverTop.data(), FCoverBelow.data(), static_cast<std::ptrdiff_t>(width), 0};
   }
   // Painted from an object that covers each pixel of the box whole, the
-  // box needs nothing from under it: not even the background.
-  if (reach.From > 0) {
-    // Every pixel is laid anew by the first object covering it whole.
-  } else if (FBackWidth > 0) {
+  // box needs nothing from under it, not even the background: every pixel
+  // is laid anew by the first object covering it whole.
+  if (reach.From == 0 && FBackWidth > 0) {
     const TPixelBox T = TileBox(tile);
     const std::size_t w = static_cast<std::size_t>(T.Right - T.Left);
     const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
@@ -375,7 +376,7 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, const TDirtyStamps& 
       else
         std::memcpy(line, pixels.data() + static_cast<std::size_t>(y - T.Top) * w + (B.Left - T.Left), bytes);
     }
-  } else {
+  } else if (reach.From == 0) {
     // Read without a painter at work on it: the painters ended before.
     const std::uint32_t* from = withPainter ? FBackground.ConstBits() : FBackgroundBits;
     const std::ptrdiff_t fromStride = FBackground.Stride();
@@ -596,15 +597,7 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
   if (all) DirtyAll();
   const bool covers = FKeepCovers && source.Count() >= kCoverObjects;
   const bool turned = covers != Covers();
-  if (turned) {
-    const std::size_t pixels = covers ? static_cast<std::size_t>(W) * static_cast<std::size_t>(H) : 0;
-    FCoverTop.assign(pixels, 0);
-    FCoverBelow.assign(pixels, 0);
-    FReach.assign(pixels, 0);
-    FCoverTop.shrink_to_fit();
-    FCoverBelow.shrink_to_fit();
-    FReach.shrink_to_fit();
-  }
+  if (turned) SizeCovers(covers ? static_cast<std::size_t>(W) * static_cast<std::size_t>(H) : 0);
   // Newly kept covers know nothing yet, nor do those of another page.
   if (all || turned) ZeroCovers();
 

@@ -192,6 +192,8 @@ class TTilePicture {
     [[nodiscard]] bool Holds(std::uint32_t stamp) const;
   };
   [[nodiscard]] bool Covers() const { return !FCoverTop.empty(); }
+  // The covers and the reach at that many pixels, all 0 (none: not kept).
+  void SizeCovers(std::size_t pixels);
   void ZeroCovers();
   // Notes in FReach the pixels the shown object's fills give any colour
   // to; false when they cannot be told (an object the source paints).
