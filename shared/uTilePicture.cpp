@@ -18,6 +18,9 @@ constexpr std::size_t kParallelRecording = 16;
 // From this many objects on a page the covers are kept: below it they cost
 // more memory than the document and spare little painting.
 constexpr std::size_t kCoverObjects = 4096;
+// Nor on a picture larger than this (a deep zoom), where they would cost
+// more memory than they are worth: 12 bytes a pixel.
+constexpr std::int64_t kCoverPixels = std::int64_t{1} << 22;
 
 std::uint32_t Mul(std::uint32_t x, std::uint32_t y) {
   const std::uint32_t t = x * y + 128;
@@ -55,7 +58,10 @@ void TTilePicture::Resize(int width, int height, bool keepScaled) {
   FColumns = (width + kTileSize - 1) / kTileSize;
   FRows = (height + kTileSize - 1) / kTileSize;
   DirtyAll();
-  if (Covers()) SizeCovers(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (Covers()) {
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    SizeCovers(pixels <= kCoverPixels ? static_cast<std::size_t>(pixels) : 0);
+  }
   // Fills are kept in device pixels: a new size makes them all new.
   FEntries.clear();
   FShown.clear();
@@ -595,7 +601,8 @@ TTilePicture::TStats TTilePicture::Update(TTileSource& source, std::u16string_vi
   if (W != FPicture.Width() || H != FPicture.Height()) Resize(W, H, false);
   const bool all = !FHasShown || page != FShownPage;
   if (all) DirtyAll();
-  const bool covers = FKeepCovers && source.Count() >= kCoverObjects;
+  const bool covers = FKeepCovers && source.Count() >= kCoverObjects &&
+                      static_cast<std::int64_t>(W) * H <= kCoverPixels;
   const bool turned = covers != Covers();
   if (turned) SizeCovers(covers ? static_cast<std::size_t>(W) * static_cast<std::size_t>(H) : 0);
   // Newly kept covers know nothing yet, nor do those of another page.

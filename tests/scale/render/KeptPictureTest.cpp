@@ -282,6 +282,12 @@ TEST_F(KeptPicture, AfterEveryKindOfEditTheKeptPictureOfTenThousandStrokesIsTheP
        },
        kWide},
       {"another appended at that size", [&] { Append(150, 400, 600, 700, 38); }, kLocal},
+      {"a stroke deleted after a zoom to three times the size, a picture too large to keep covers for",
+       [&] {
+         zoom(3);
+         DetailLists[0][kStrokes - 5]->Deleted = true, TDocumentEdits::Object(*DetailLists[0][kStrokes - 5]);
+       },
+       kWide},
       {"a stroke appended after the zoom back",
        [&] {
          zoom(1);
