@@ -252,8 +252,8 @@ void TTilePicture::MarkDirty(TPixelBox box, std::uint32_t stamp) {
   for (int row = box.Top / kTileSize; row <= (box.Bottom - 1) / kTileSize; ++row)
     for (int column = box.Left / kTileSize; column <= (box.Right - 1) / kTileSize; ++column) {
       const std::size_t tile = static_cast<std::size_t>(row) * FColumns + column;
-      // A tile waiting to be painted whole (or for other reasons) takes
-      // this change along with them.
+      // A clean tile starts its reasons afresh; one already waiting adds
+      // this change to its own.
       if (!FDirty[tile]) FDirtyWhy[tile] = {};
       FDirty[tile] = 1;
       FDirtyBox[tile] = FDirtyBox[tile].United(box.Intersected(TileBox(tile)));

@@ -143,7 +143,8 @@ class TTilePicture {
   // it whole in an opaque colour. An object edited under such a cover then
   // leaves those pixels as they are, and the pixels it does reach are
   // painted again from the topmost object still covering them whole rather
-  // than from the background (two numbers a pixel).
+  // than from the background (three numbers a pixel: two covers and what
+  // an edit reached).
   void KeepCovers(bool on) { FKeepCovers = on; }
 
   [[nodiscard]] const platform::TBitmap32& Picture() const { return FPicture; }
@@ -180,7 +181,7 @@ class TTilePicture {
 
   // Why a tile is to paint again: the stamps (shown index + 1) of the
   // objects changed on it, the highest in Top; kAnyStamp in Top when
-  // anything else changed (the whole tile is then painted from the
+  // anything else changed (its dirty part is then painted from the
   // background). More changed objects than Changed holds: Count says so,
   // and no cover below them is trusted.
   static constexpr std::uint32_t kAnyStamp = UINT32_MAX;
