@@ -318,6 +318,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The multi-user bar, the users' areas and dividing lines on the present
   // screen; run by the tool position's writer for fpMulti.
   void LayoutMultiUser();
+  // The multi-user bar, the users' areas and the lines between them fitted
+  // to the board's size now, each user's tools as they are.
+  void PlaceMultiUser();
   // UserButtonRects from the buttons as they stand (board-window
   // coordinates, which are the screen's while the board covers it).
   void CalcUserButtonRects();

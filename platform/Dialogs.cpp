@@ -63,7 +63,8 @@ int DefaultAnswer(std::uint32_t style) {
 // it never opens behind it.
 QWidget* OwnerOrActive(QWidget* owner) { return owner ? owner->window() : QApplication::activeWindow(); }
 
-int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
+int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style,
+                  const std::vector<std::u16string>& buttonTexts) {
   QMessageBox box(OwnerOrActive(owner));
   box.setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
   box.setText(QString::fromStdU16String(std::u16string(text)));
@@ -96,6 +97,27 @@ int RunMessageBox(QWidget* owner, std::u16string_view text, std::u16string_view 
     default:
       box.setStandardButtons(QMessageBox::Ok);
       break;
+  }
+  {
+    // The buttons in the order the style names them.
+    std::vector<QMessageBox::StandardButton> order;
+    switch (style & 0x0F) {
+      case MB_OKCANCEL:
+        order = {QMessageBox::Ok, QMessageBox::Cancel};
+        break;
+      case MB_YESNOCANCEL:
+        order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+        break;
+      case MB_YESNO:
+        order = {QMessageBox::Yes, QMessageBox::No};
+        break;
+      default:
+        order = {QMessageBox::Ok};
+        break;
+    }
+    for (std::size_t i = 0; i < order.size() && i < buttonTexts.size(); ++i)
+      if (QAbstractButton* button = box.button(order[i]); button && !buttonTexts[i].empty())
+        button->setText(QString::fromStdU16String(buttonTexts[i]));
   }
   if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   // A box sizes itself by its text; a title longer than that (a project's
@@ -153,18 +175,23 @@ void FitDetailColumns(QFileDialog& dialog) {
 }  // namespace
 
 int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
+  return MessageBox(owner, text, caption, style, {});
+}
+
+int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style,
+               const std::vector<std::u16string>& buttonTexts) {
   Script& s = TheScript();
   {
     std::lock_guard lock(s.mutex);
     if (s.active) {
-      s.shown.push_back({std::u16string(text), std::u16string(caption), style, false});
+      s.shown.push_back({std::u16string(text), std::u16string(caption), style, false, buttonTexts});
       if (s.answers.empty()) return DefaultAnswer(style);
       const int answer = s.answers.front();
       s.answers.pop_front();
       return answer;
     }
   }
-  return RunMessageBox(owner, text, caption, style);
+  return RunMessageBox(owner, text, caption, style, buttonTexts);
 }
 
 std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOptions& o) {

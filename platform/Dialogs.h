@@ -32,6 +32,11 @@ constexpr int IDNO = 7;
 
 // Shows a modal message box and returns the button pressed.
 int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style);
+// The same with buttons that say what they do: their words in the order the
+// style names them (Yes, No, Cancel; OK, Cancel); an empty or missing text
+// keeps the standard word. The answer is still IDYES, IDNO ...
+int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style,
+               const std::vector<std::u16string>& buttonTexts);
 
 struct TFileDialogOptions {
   bool Save = false;
@@ -68,6 +73,7 @@ struct TShownDialog {
   std::u16string Caption;  // message caption; empty for file dialogs
   std::uint32_t Style = 0;
   bool FileDialog = false;
+  std::vector<std::u16string> Buttons;  // a message box's own button words, if it has any
 };
 
 // Answers dialogs in tests. While a script is active no dialog is shown: each

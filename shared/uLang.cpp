@@ -122,6 +122,11 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 284, u"Choose a subject first."},
     {u"Messages", 285, u"Files of 2 GB or more cannot be uploaded."},
     {u"Messages", 286, u"Version %s is available. Ask the person who looks after this computer to install it."},
+    {u"Messages", 320, u"Insert and capture more"},
+    {u"Messages", 321, u"Insert and return to the board"},
+    {u"Messages", 322, u"Discard and stay on the desktop"},
+    {u"Messages", 323, u"The screen could not be captured: the display gave no picture of it. Nothing was added."},
+    {u"Messages", 324, u"The captured picture could not be written to %s. Nothing was added."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -421,7 +426,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 368);
+static_assert(kTextCount == 373);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

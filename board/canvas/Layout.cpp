@@ -157,6 +157,11 @@ void TfrmCanvas::PlaceToolBar() {
       }
       break;
     }
+    case TToolPosition::fpMulti:
+      // The bar, the users' areas and the lines between them follow the
+      // screen's size.
+      PlaceMultiUser();
+      break;
     default:
       break;
   }

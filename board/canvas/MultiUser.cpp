@@ -254,6 +254,30 @@ void TfrmCanvas::LayoutMultiUser() {
   if (!pnlMulti) return;
   const int users = MultiUserCount;
   if (users < 2 || users > 4) return;
+  PlaceMultiUser();
+
+  for (int u = 1; u <= 4; ++u) {
+    const auto i = static_cast<std::size_t>(u) - 1;
+    ChangeMultiPenKind(btnFigureUser[i], 1, 15 + u);
+    SetUserPenColor(u, PenColors[0]);
+    UserPenWidths[i] = 1;
+    ChangeUserPenWidthRes(btnPenWidthUser[i], 1);
+  }
+  SetPenTrans(TPenTransparency::ptNormal);
+  if (FBGScale != 1.0) ZoomBackTo100();
+  if (pb) pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+  // The page number moves clear of the right return button.
+  WriteCurrPaper();
+}
+
+void TfrmCanvas::PlaceMultiUser() {
+  if (!pnlMulti) return;
+  const int users = MultiUserCount;
+  if (users < 2 || users > 4) return;
+  // A user's strip stands where the bar was: it closes rather than float
+  // off the bar.
+  for (int u = 1; u <= 4; ++u)
+    if (TfrmMenu* strip = UserStrip(u); strip && strip->isVisible()) strip->Close();
   const QRect bounds = BoardBoundsOnScreen();
   const int W = bounds.width(), H = bounds.height();
 
@@ -290,25 +314,12 @@ void TfrmCanvas::LayoutMultiUser() {
     line->raise();
   }
   CalcUserButtonRects();
-
-  for (int u = 1; u <= 4; ++u) {
-    const auto i = static_cast<std::size_t>(u) - 1;
-    ChangeMultiPenKind(btnFigureUser[i], 1, 15 + u);
-    SetUserPenColor(u, PenColors[0]);
-    UserPenWidths[i] = 1;
-    ChangeUserPenWidthRes(btnPenWidthUser[i], 1);
-  }
-  SetPenTrans(TPenTransparency::ptNormal);
-  if (FBGScale != 1.0) ZoomBackTo100();
-  if (pb) pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
   pnlMulti->show();
   pnlMulti->raise();
   for (QWidget* w : {pnlLeftReturnSingle, pnlRightReturnSingle}) {
     w->show();
     w->raise();
   }
-  // The page number moves clear of the right return button.
-  WriteCurrPaper();
 }
 
 void TfrmCanvas::CalcUserButtonRects() {

@@ -17,15 +17,18 @@ namespace veltra {
 class TPageNumberPicture {
  public:
   // Blends the text right-aligned at `right`, its line's top at `top`, in
-  // black onto surface (an RGB32 picture); the pixels are those drawing the
-  // text there with the board's page-number font gives. Returns the box
-  // the number covers, with a margin for anti-aliasing, clipped to the
-  // surface.
+  // black onto surface (an RGB32 picture), with a white rim kRim pixels
+  // wide round its glyphs so that it reads on any background; the glyphs'
+  // pixels are those drawing the text there with the board's page-number
+  // font gives. Returns the box the number covers, with a margin for
+  // anti-aliasing and the rim, clipped to the surface.
   QRect Draw(QImage& surface, std::u16string_view text, int right, int top);
 
   // The page-number font's family and pixel size.
   static constexpr std::u16string_view kFamily = u"Tahoma";
   static constexpr float kSize = 28.0f;
+  // The width of the white rim round the glyphs.
+  static constexpr int kRim = 2;
 
  private:
   void Make(std::u16string_view text);

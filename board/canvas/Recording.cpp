@@ -10,6 +10,7 @@
 #include "board/canvas/DurableRecording.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uFloatMain.h"
+#include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
 #include "board/uPreviewVideo.h"
 #include "board/uScreenEncoder.h"
@@ -177,6 +178,12 @@ void TfrmCanvas::SetRecState(TRecState Value) {
     btnStopLR->setEnabled(enabled);
     if (FloatRec) FloatRec->btnStop->setEnabled(enabled);
   };
+  // The intelligent mode takes the pointer of the whole screen, which the
+  // screen recording must keep seeing: the ring offers it only outside one,
+  // as the button strip does.
+  auto intelligentOffered = [this](bool offered) {
+    if (FloatPen) FloatPen->btnSwapModeInteligent->setVisible(offered);
+  };
   switch (Value) {
     case TRecState::rcRecording:
     case TRecState::rcScreenRecording:
@@ -188,6 +195,7 @@ void TfrmCanvas::SetRecState(TRecState Value) {
       if (Value == TRecState::rcRecording) {
         SetFileMenusEnabled(false);
       } else {
+        intelligentOffered(false);
         for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR}) {
           SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
           b->Tag = 1;
@@ -216,6 +224,7 @@ void TfrmCanvas::SetRecState(TRecState Value) {
       recHint(938);
       stopEnabled(false);
       SetFileMenusEnabled(true);
+      intelligentOffered(true);
       break;
     default:
       break;

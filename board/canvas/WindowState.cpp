@@ -286,13 +286,12 @@ void TfrmCanvas::ReturnToNoteDraw() {
     }
     show();
     if (screenChanged) AdaptToScreenSize();
+    // The programs the teacher used meanwhile may stand above the board's
+    // old place; without a window manager only a raise brings it back in
+    // front of them, with its own windows above it, and the keys to it.
+    platform::RaiseWindowGroup(this);
+    activateWindow();
     switch (FToolPosition) {
-      case TToolPosition::fpBottom:
-      case TToolPosition::fpTop:
-      case TToolPosition::fpLeft:
-      case TToolPosition::fpRight:
-        platform::RaiseWindowGroup(this);
-        break;
       case TToolPosition::fpFloating:
         if (FloatMain) {
           FloatMain->show();

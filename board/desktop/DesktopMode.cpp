@@ -2,9 +2,11 @@
 
 #include "board/uCanvas.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 
@@ -18,8 +20,10 @@
 #include "board/uMenu.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
+#include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/WindowOrder.h"
+#include "shared/uLang.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 
@@ -43,6 +47,21 @@ QRect WindowBounds(TfrmCanvas& Board) {
   return QRect(0, 0, dual ? s.DesktopWidth : s.Width, s.Height);
 }
 
+// The picture encoded in memory and written whole or not at all: a full
+// disk leaves no cut page file behind.
+bool WriteWhole(const QImage& picture, const std::filesystem::path& file, const char* format) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format)) return false;
+  }
+  QSaveFile out(QString::fromStdU16String(file.u16string()));
+  // The flush is checked itself: a commit does not hear of a buffered
+  // write that failed.
+  return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit();
+}
+
 // The page file written beside itself first, so that a failed write leaves
 // the screenshot as it was.
 bool ReplaceFile(const platform::TBitmap32& page, const std::filesystem::path& file) {
@@ -55,47 +74,84 @@ bool ReplaceFile(const platform::TBitmap32& page, const std::filesystem::path& f
   return !ec;
 }
 
+// What the teacher is told when a capture made no page.
+std::u16string FaultText(TCaptureFault fault) {
+  if (fault == TCaptureFault::NoPicture) return Lang(u"Messages", 323);
+  QString text = QString::fromStdU16String(Lang(u"Messages", 324));
+  text.replace(QStringLiteral("%s"), QString::fromStdU16String(WorkArea));
+  return text.toStdU16String();
+}
+
 void FinishCapture(TfrmCanvas& Board, int savedLeft) {
-  const std::u16string Name = DesktopCapture(Board);
+  // The page shown before, to be given back when no page is made.
+  platform::TBitmap32 shown, shownBack;
+  if (Board.MemBMP) shown.Assign(*Board.MemBMP);
+  if (Board.BackBmp) shownBack.Assign(*Board.BackBmp);
+
+  TCaptureFault fault = TCaptureFault::None;
+  const std::u16string Name = DesktopCapture(Board, &fault);
+  const std::filesystem::path file = std::filesystem::path(WorkArea) / std::filesystem::path(Name);
+  bool made = !Name.empty() && IsGoodPageFile(file);
+  // The strokes drawn over the desktop go onto the page, or there is no
+  // page: one without them would lose what the teacher wrote.
+  if (made && !WinMasterList.empty() && Board.MemBMP) {
+    platform::TBitmap32 page, back;
+    made = page.LoadFromFile(file);
+    if (made) {
+      back.Assign(page);
+      ReplayDesktopDrawing(page, back,
+                           TDesktopDrawing{WinMasterList, WinDetailList, WinFreePenList, WinEraserPointList});
+      made = ReplaceFile(page, file) && Board.MemBMP->LoadFromFile(file);
+    }
+    if (made) {
+      Board.DrawLogo(*Board.MemBMP);
+    } else {
+      WriteTrace(u"DoCapture: cannot write the page " + Name);
+      fault = TCaptureFault::NotWritten;
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+    }
+  }
   // 6.
-  Board.show();
+  if (made) Board.show();
   if (Board.ToolPosition() == TToolPosition::fpFloating) {
     if (Board.FloatMain) Board.FloatMain->move(savedLeft, Board.FloatMain->y());
   } else if (Board.ToolPosition() != TToolPosition::fpMulti && Board.ToolPosition() != TToolPosition::fpNone) {
     Board.move(savedLeft, Board.y());
   }
-  // 7.
-  const std::filesystem::path file = std::filesystem::path(WorkArea) / std::filesystem::path(Name);
-  if (!Name.empty() && IsGoodPageFile(file)) {
-    if (!WinMasterList.empty() && Board.MemBMP) {
-      platform::TBitmap32 page, back;
-      if (page.LoadFromFile(file)) {
-        back.Assign(page);
-        ReplayDesktopDrawing(page, back,
-                             TDesktopDrawing{WinMasterList, WinDetailList, WinFreePenList, WinEraserPointList});
-        if (!ReplaceFile(page, file)) WriteTrace(u"DoCapture: cannot write the page " + Name);
-        if (Board.MemBMP->LoadFromFile(file)) Board.DrawLogo(*Board.MemBMP);
-      }
-    }
-    WinMasterList.clear();
-    WinDetailList.clear();
-    WinFreePenList.clear();
-    WinEraserPointList.clear();
-    if (static_cast<std::size_t>(Board.CurrNote()) == NoteFileList.size())
-      NoteFileList.push_back(Name);
-    else
-      Board.InsertNote(Name);
-    Board.SetCurrNote(Board.CurrNote() + 1);
-    Board.AppendPageRecord(TEventKind::ekNoteChange);
-    Board.UndoRedoClear();
-    // The new page has its cache image at once, so that both page lists
-    // always have an entry for every page.
-    Board.MemBmpToCache(Board.CurrNote());
-    Board.EnsureBackBmp();
-    Board.SetModified();
-  } else {
+  if (!made) {
+    // No page: the teacher hears why and stays in the desktop mode with
+    // what was drawn over the desktop, to try again or go back.
     WriteTrace(u"DoCapture: the screen could not be taken; no page was made");
+    if (Board.MemBMP && !shown.Empty()) Board.MemBMP->Assign(shown);
+    if (Board.BackBmp && !shownBack.Empty()) Board.BackBmp->Assign(shownBack);
+    Board.DisplayMsg(FaultText(fault == TCaptureFault::None ? TCaptureFault::NotWritten : fault),
+                     platform::MB_ICONERROR, platform::MB_OK);
+    if (frmWinMode && Board.ClassState() == TClassState::csWinMode) {
+      frmWinMode->ReturnAfterFailedCapture();
+      return;
+    }
+    Board.show();
+    Board.SetClassState(TClassState::csNoteDraw);
+    Board.btnFigureClick();
+    return;
   }
+  WinMasterList.clear();
+  WinDetailList.clear();
+  WinFreePenList.clear();
+  WinEraserPointList.clear();
+  if (static_cast<std::size_t>(Board.CurrNote()) == NoteFileList.size())
+    NoteFileList.push_back(Name);
+  else
+    Board.InsertNote(Name);
+  Board.SetCurrNote(Board.CurrNote() + 1);
+  Board.AppendPageRecord(TEventKind::ekNoteChange);
+  Board.UndoRedoClear();
+  // The new page has its cache image at once, so that both page lists
+  // always have an entry for every page.
+  Board.MemBmpToCache(Board.CurrNote());
+  Board.EnsureBackBmp();
+  Board.SetModified();
   // 8.
   Board.SetClassState(TClassState::csNoteDraw);
   Board.btnFigureClick();
@@ -115,6 +171,15 @@ TfrmWinMode* OpenDesktopWindow(TfrmCanvas& Board, int Tag) {
   };
   link.Ask = [board](std::u16string_view Msg, int Buttons) {
     return board ? board->DisplayMsg(std::u16string(Msg), 32, Buttons) : 2;
+  };
+  link.Choose = [board](std::u16string_view Msg, const std::vector<std::u16string>& Buttons) {
+    if (!board) return 2;
+    return platform::MessageBox(board, Msg, u"Veltra",
+                                platform::MB_ICONQUESTION | platform::MB_YESNOCANCEL | platform::MB_TOPMOST,
+                                Buttons);
+  };
+  link.Tell = [board](std::u16string_view Msg) {
+    if (board) board->DisplayMsg(std::u16string(Msg), platform::MB_ICONERROR, platform::MB_OK);
   };
   link.InsertPicture = [board](const std::u16string& File) {
     if (!board) return;
@@ -218,7 +283,10 @@ void DoCapture(TfrmCanvas& Board, bool) {
   });
 }
 
-std::u16string DesktopCapture(TfrmCanvas& Board) {
+std::u16string DesktopCapture(TfrmCanvas& Board, TCaptureFault* fault) {
+  TCaptureFault unused = TCaptureFault::None;
+  TCaptureFault& why = fault ? *fault : unused;
+  why = TCaptureFault::NotWritten;
   try {
     // 1.
     if (Board.BGScale() != 1.0) Board.ZoomBackTo100();
@@ -227,9 +295,15 @@ std::u16string DesktopCapture(TfrmCanvas& Board) {
     const int w = Board.MemBMP->Width(), h = Board.MemBMP->Height();
     // 2.
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
+    if (!screen) {
+      why = TCaptureFault::NoPicture;
+      return {};
+    }
     QImage shot = screen->grabWindow(0, 0, 0, w, h).toImage().convertToFormat(QImage::Format_ARGB32);
-    if (shot.isNull()) return {};
+    if (shot.isNull()) {
+      why = TCaptureFault::NoPicture;
+      return {};
+    }
     if (shot.size() != QSize(w, h)) {
       QImage full(w, h, QImage::Format_ARGB32);
       full.fill(Qt::black);
@@ -246,17 +320,17 @@ std::u16string DesktopCapture(TfrmCanvas& Board) {
     // 5. (before 4: the page file is what the board's bitmaps are read from)
     const std::u16string Name = FreeImageName(u"");
     const std::filesystem::path file = std::filesystem::path(WorkArea) / std::filesystem::path(Name);
-    if (!shot.save(QString::fromStdU16String(file.u16string()), "BMP") || !IsGoodPageFile(file)) {
+    if (!WriteWhole(shot, file, "BMP") || !IsGoodPageFile(file) || !Board.MemBMP->LoadFromFile(file)) {
       std::error_code ec;
       std::filesystem::remove(file, ec);
       return {};
     }
-    if (!Board.MemBMP->LoadFromFile(file)) return {};
     // 4.
     if (!Board.BackBmp) Board.BackBmp = std::make_unique<platform::TBitmap32>();
     Board.BackBmp->Assign(*Board.MemBMP);
     // 6.
     Board.DrawLogo(*Board.MemBMP);
+    why = TCaptureFault::None;
     return Name;
   } catch (const std::exception& e) {
     WriteTrace(u"DesktopCapture: " + QString::fromUtf8(e.what()).toStdU16String());

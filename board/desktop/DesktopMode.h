@@ -21,15 +21,19 @@ void FitDesktopWindow(TfrmCanvas& Board);
 
 // Hides every window of the program, takes the screen when it is clear and
 // makes it a page (with the strokes drawn over the desktop replayed onto
-// it), then returns to the board. The work goes on in later turns of the
+// it), then returns to the board. When no page could be made the teacher
+// is told why and the desktop mode comes back as it was. The work goes on in later turns of the
 // event loop; a second capture asked for meanwhile is ignored.
 void DoCapture(TfrmCanvas& Board, bool bDrawPen);
 [[nodiscard]] bool CaptureRunning();
 
+// Why a capture made no page.
+enum class TCaptureFault { None, NoPicture, NotWritten };
+
 // The framed screenshot as a new page file in the work folder: its name, or
-// empty when the screen could not be taken or the file not written. The
-// board's page bitmap holds the page with the logo afterwards, its eraser
-// background the page without it.
-std::u16string DesktopCapture(TfrmCanvas& Board);
+// empty when the screen could not be taken or the file not written (fault
+// then says which). The board's page bitmap holds the page with the logo
+// afterwards, its eraser background the page without it.
+std::u16string DesktopCapture(TfrmCanvas& Board, TCaptureFault* fault = nullptr);
 
 }  // namespace veltra

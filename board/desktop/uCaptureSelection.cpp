@@ -13,11 +13,13 @@ namespace veltra {
 
 namespace {
 
-// The desktop as the X server shows it now, at its own pixels.
+// The desktop as the X server shows it now, at its own pixels; null when
+// the screen gives no picture at all.
 QImage GrabDesktop(const QRect& desktop) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
   const QPixmap shot = screen->grabWindow(0, desktop.x(), desktop.y(), desktop.width(), desktop.height());
+  if (shot.isNull()) return {};
   QImage image = shot.toImage().convertToFormat(QImage::Format_RGB32);
   if (image.size() != desktop.size()) {
     // A screen that gives less (or nothing) leaves the rest black.
@@ -50,6 +52,11 @@ TCaptureRectForm::TCaptureRectForm(const QRect& desktop, QWidget* parent)
   const int count = static_cast<int>(QGuiApplication::screens().size());
   M = CaptureMonitor >= 0 && CaptureMonitor < count ? CaptureMonitor : MonitorNearestCursor();
   fBmp = GrabDesktop(desktop);
+  FGrabbed = !fBmp.isNull();
+  if (!FGrabbed) {
+    fBmp = QImage(desktop.size(), QImage::Format_RGB32);
+    fBmp.fill(Qt::black);
+  }
   setGeometry(desktop);
   setCursor(Qt::CrossCursor);
   setMouseTracking(false);

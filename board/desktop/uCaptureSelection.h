@@ -32,6 +32,9 @@ class TCaptureRectForm : public QDialog {
 
   [[nodiscard]] const QImage& RectBitmap() const { return FRectBitmap; }
   [[nodiscard]] const QImage& Frozen() const { return fBmp; }
+  // The X server gave a picture of the desktop; without one the frozen
+  // picture is black and nothing should be cut from it.
+  [[nodiscard]] bool Grabbed() const { return FGrabbed; }
   [[nodiscard]] int Monitor() const { return M; }
   // The size hint as it was last shown (empty when hidden).
   [[nodiscard]] QString SizeHint() const { return FHint; }
@@ -55,6 +58,7 @@ class TCaptureRectForm : public QDialog {
   QRect FDesktop;
   QImage fBmp;
   QImage FRectBitmap;
+  bool FGrabbed = false;
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   bool FDragging = false;
   int M = 0;

@@ -1,11 +1,14 @@
 #include "board/desktop/uWinMode.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -317,6 +320,8 @@ void TfrmWinMode::StartRegionCapture() {
   if (FCapturing) return;
   FCapturing = true;
   tmrTopMost->stop();
+  // The panels leave the screen, the ink stays on it (see the Hide event):
+  // the frozen picture holds the desktop with the ink as the teacher sees it.
   hide();
   // The desktop below repaints before it is frozen: the picture is taken
   // once the X server has had a moment to expose it.
@@ -327,11 +332,19 @@ void TfrmWinMode::StartRegionCapture() {
         dual ? QRect(s.DesktopLeft, s.DesktopTop, s.DesktopWidth, s.DesktopHeight) : QRect(0, 0, s.Width, s.Height);
     CaptureMonitor = 0;
     int result = 0;
+    bool grabbed = false;
     {
       TCaptureRectForm form(desktop);
-      form.setModal(true);
-      result = form.exec();
-      if (result == QDialog::Accepted) SelCaptureBmp = form.RectBitmap().convertToFormat(QImage::Format_RGB32);
+      // The ink is in the frozen picture now; on the screen it would lie
+      // over the band being dragged.
+      ShowTiles(false);
+      grabbed = form.Grabbed();
+      if (grabbed) {
+        form.setModal(true);
+        result = form.exec();
+        if (result == QDialog::Accepted)
+          SelCaptureBmp = form.RectBitmap().convertToFormat(QImage::Format_RGB32);
+      }
     }
     FCapturing = false;
     show();
@@ -339,7 +352,13 @@ void TfrmWinMode::StartRegionCapture() {
     tmrTopMost->start();
     if (result == QDialog::Accepted) {
       platform::PostMessage(Handle(), platform::WM_USER + 109, 0, 0);
-    } else if (Tag == 2) {
+      return;
+    }
+    if (!grabbed) {
+      WriteTrace(u"StartRegionCapture: the screen gave no picture");
+      TellFault(Lang(u"Messages", 323));
+    }
+    if (Tag == 2) {
       // Abandoned with the right button: as the Cancel answer, the pen
       // works again.
       RunHook();
@@ -350,6 +369,51 @@ void TfrmWinMode::StartRegionCapture() {
   });
 }
 
+void TfrmWinMode::TellFault(std::u16string_view Msg) {
+  if (!Board.Tell) return;
+  const bool hooked = FHookRunning;
+  // The box takes the pointer: the pen waits until it is answered.
+  KillHook();
+  bShowMessageBox = true;
+  Board.Tell(Msg);
+  bShowMessageBox = false;
+  if (hooked) RunHook();
+}
+
+bool TfrmWinMode::InsertRegion() {
+  if (SelCaptureBmp.isNull() || SelCaptureBmp.width() <= 0) return true;  // an empty band puts nothing in
+  const std::filesystem::path file =
+      std::filesystem::path(TempPath) /
+      std::filesystem::path(DateTimeToFileStamp(QDateTime::currentDateTime()) + u".jpg");
+  // Encoded in memory and written whole or not at all: a full disk leaves no
+  // cut picture behind to be put on the page.
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.write(SelCaptureBmp)) bytes.clear();
+  }
+  QSaveFile out(QString::fromStdU16String(file.u16string()));
+  // The flush is checked itself: a commit does not hear of a buffered
+  // write that failed.
+  const bool written = !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+                       out.flush() && out.commit();
+  if (!written) {
+    WriteTrace(u"WMRegionCaptured: cannot write " + file.u16string());
+    QString text = QString::fromStdU16String(Lang(u"Messages", 324));
+    text.replace(QStringLiteral("%s"), QString::fromStdU16String(TempPath));
+    TellFault(text.toStdU16String());
+    return false;
+  }
+  if (Board.InsertPicture) Board.InsertPicture(file.u16string());
+  // The page keeps a copy of its own among the document's files: this one
+  // has served.
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  return true;
+}
+
 void TfrmWinMode::WMRegionCaptured() {
   struct TCursorBack {
     ~TCursorBack() {
@@ -357,24 +421,20 @@ void TfrmWinMode::WMRegionCaptured() {
     }
   } cursorBack;
   bShowMessageBox = true;
-  const int answer = Board.Ask ? Board.Ask(Lang(u"Messages", 135), 3) : 2;
+  // Each button says what its answer does.
+  const std::vector<std::u16string> buttons = {Lang(u"Messages", 320), Lang(u"Messages", 321),
+                                               Lang(u"Messages", 322)};
+  const int answer = Board.Choose ? Board.Choose(Lang(u"Messages", 135), buttons)
+                     : Board.Ask  ? Board.Ask(Lang(u"Messages", 135), 3)
+                                  : 2;
   bShowMessageBox = false;
-  auto insert = [this] {
-    if (SelCaptureBmp.isNull() || SelCaptureBmp.width() <= 0) return;
-    const std::filesystem::path file =
-        std::filesystem::path(TempPath) / std::filesystem::path(DateTimeToFileStamp(QDateTime::currentDateTime()) + u".jpg");
-    if (!SaveBitmapAsJpeg(SelCaptureBmp, file)) {
-      WriteTrace(u"WMRegionCaptured: cannot write " + file.u16string());
-      return;
-    }
-    if (Board.InsertPicture) Board.InsertPicture(file.u16string());
-  };
-  if (answer == 6) {
-    insert();
-    tmrSelCapture->start();
-  } else if (answer == 7) {
-    insert();
-    if (Board.BackToBoard) Board.BackToBoard();
+  // A region that could not be kept leaves the teacher in the desktop mode,
+  // as the Cancel answer does.
+  if ((answer == 6 || answer == 7) && InsertRegion()) {
+    if (answer == 6)
+      tmrSelCapture->start();
+    else if (Board.BackToBoard)
+      Board.BackToBoard();
   } else {
     show();
     platform::RaiseWindow(this);
@@ -407,6 +467,13 @@ void TfrmWinMode::CloseByBoard() {
   close();
 }
 
+void TfrmWinMode::ReturnAfterFailedCapture() {
+  FClosingByBoard = false;
+  show();
+  platform::RaiseWindow(this);
+  tmrTopMost->start();
+}
+
 void TfrmWinMode::closeEvent(QCloseEvent* event) {
   if (FClosingByBoard) {
     QWidget::closeEvent(event);
@@ -423,7 +490,8 @@ bool TfrmWinMode::event(QEvent* event) {
   if (PointerEvent(event)) return true;
   switch (event->type()) {
     case QEvent::Hide:
-      ShowTiles(false);
+      // A region capture freezes the screen with the ink on it.
+      if (!FCapturing) ShowTiles(false);
       break;
     case QEvent::Show:
       ShowTiles(true);

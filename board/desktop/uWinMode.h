@@ -56,6 +56,11 @@ struct TWinModeBoard {
   // A question with the question icon; Buttons 3 yes/no/cancel, 4 yes/no;
   // the answer 6 yes, 7 no, 2 cancel.
   std::function<int(std::u16string_view Msg, int Buttons)> Ask;
+  // A yes/no/cancel question whose buttons say what each answer does
+  // (their words in that order); the answer 6, 7 or 2 as with Ask.
+  std::function<int(std::u16string_view Msg, const std::vector<std::u16string>& Buttons)> Choose;
+  // Tells the teacher that something could not be done, and why.
+  std::function<void(std::u16string_view Msg)> Tell;
   // A picture file put in the middle of the current page, to be selected
   // when the board comes back (AddImageFile, SelCaptured).
   std::function<void(const std::u16string& File)> InsertPicture;
@@ -126,6 +131,9 @@ class TfrmWinMode : public TToolForm {
   void AlignBtns();
   // The board leaves the desktop mode: timers off, the window goes.
   void CloseByBoard();
+  // A screen capture that closed the window made no page: the window comes
+  // back as it was, with its ink, and the teacher goes on where they were.
+  void ReturnAfterFailedCapture();
 
   // Runs the region capture and hands a chosen region on (WM_USER+109).
   void StartRegionCapture();
@@ -233,6 +241,11 @@ class TfrmWinMode : public TToolForm {
   void StartSlide(TWinModePanel* panel, int step, int target);
   void SlideStep();
   void KeepOnTop();
+  // Shows why something failed, the pen waiting meanwhile.
+  void TellFault(std::u16string_view Msg);
+  // Puts the region captured last on the page; false when it could not be
+  // kept (the teacher was told why).
+  bool InsertRegion();
 
   void CreateInteligentControls();
   bool EraserActive() const;

@@ -270,9 +270,15 @@ TEST_F(DesktopRegionCapture, ARegionCutFromTheFrozenScreenGoesOnThePageWhichever
   EXPECT_EQ(first, second);
   for (QPoint at : {QPoint(0, 0), QPoint(199, 79), QPoint(30, 40)})
     EXPECT_TRUE(Near(first.pixelColor(at), TDesktopStandIn::ColorAt(at + QPoint(100, 100))));
-  const auto files = CapturedFiles();
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(ReadFile(files[0]), ReadFile(files[1]));
+  // The page keeps its pictures among the document's files; the temporary
+  // folder keeps none.
+  EXPECT_TRUE(CapturedFiles().empty());
+  ASSERT_EQ(StrDataList.size(), 2u);
+  const auto kept = [](std::size_t i) {
+    return ReadFile(std::filesystem::path(WorkArea) / std::filesystem::path(StrDataList[i]));
+  };
+  EXPECT_FALSE(kept(0).empty());
+  EXPECT_EQ(kept(0), kept(1));
   EXPECT_EQ(ImagesOnPages(), 2u);
   // Back on the board, the region put in last is selected.
   EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
@@ -280,6 +286,9 @@ TEST_F(DesktopRegionCapture, ARegionCutFromTheFrozenScreenGoesOnThePageWhichever
   const auto shown = platform::TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].Text, u"Do you want to continue region capture?");
+  EXPECT_EQ(shown[0].Buttons,
+            (std::vector<std::u16string>{u"Insert and capture more", u"Insert and return to the board",
+                                         u"Discard and stay on the desktop"}));
 }
 
 TEST_F(DesktopRegionCapture, AClickIsAnEmptyRegionAndTheRightButtonOrCancelLeaveTheDesktopModeAsItWas) {

@@ -1,7 +1,9 @@
-// The page number blended from its kept picture gives the pixels and the
-// box that laying the text out and drawing it with the font on the screen
-// surface gives, for any text, place and background, also when the text
-// changes between showings and when the number reaches over the edge.
+// The page number blended from its kept picture gives the glyphs that
+// laying the text out and drawing it with the font on the screen surface
+// gives, for any text, place and background, also when the text changes
+// between showings and when the number reaches over the edge; round the
+// glyphs lies a white rim, so that it reads on a dark page as on a white
+// one, where the rim does not show.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -64,7 +66,7 @@ int DifferentPixels(const QImage& a, const QImage& b) {
   return n;
 }
 
-TEST(PageNumberPicture, BlendsThePixelsAndBoxOfTheFontDrawForEveryTextPlaceAndBackground) {
+TEST(PageNumberPicture, BlendsTheGlyphsOfTheFontDrawOnAWhiteRimForEveryTextPlaceAndBackground) {
   struct TCase {
     std::u16string Text;
     int Right, Top;
@@ -86,11 +88,42 @@ TEST(PageNumberPicture, BlendsThePixelsAndBoxOfTheFontDrawForEveryTextPlaceAndBa
     QImage expected = Surface(c.Background), blended = Surface(c.Background);
     const QRect expectedBox = DrawnWithTheFont(expected, c.Text, c.Right, c.Top);
     const QRect box = number.Draw(blended, c.Text, c.Right, c.Top);
-    EXPECT_EQ(DifferentPixels(blended, expected), 0);
-    EXPECT_EQ(box, expectedBox);
-    // The number is there at all where it lies on the surface.
-    if (c.Right > 0 && c.Right <= blended.width() && c.Top >= 0 && c.Top < blended.height() - 10)
+    constexpr int r = TPageNumberPicture::kRim;
+    EXPECT_EQ(box, expectedBox.adjusted(-r, -r, r, r) & blended.rect());
+    // The glyphs as the font draws them, where they are solid black.
+    QImage glyphs = Surface(TBackground::White);
+    DrawnWithTheFont(glyphs, c.Text, c.Right, c.Top);
+    int solid = 0, rimmed = 0, outside = 0;
+    for (int y = 0; y < glyphs.height(); ++y)
+      for (int x = 0; x < glyphs.width(); ++x) {
+        const QRgb g = glyphs.pixel(x, y);
+        if (g == qRgb(0, 0, 0)) {
+          ++solid;
+          EXPECT_EQ(blended.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+        }
+        if (g != qRgb(255, 255, 255)) continue;
+        // Off the glyphs: white within the rim of a glyph's solid pixel,
+        // the background further off.
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx)
+            near = glyphs.valid(x + dx, y + dy) && glyphs.pixel(x + dx, y + dy) == qRgb(0, 0, 0);
+        bool far = true;
+        for (int dy = -r - 2; dy <= r + 2 && far; ++dy)
+          for (int dx = -r - 2; dx <= r + 2 && far; ++dx)
+            far = !glyphs.valid(x + dx, y + dy) || glyphs.pixel(x + dx, y + dy) == qRgb(255, 255, 255);
+        if (near) rimmed += blended.pixel(x, y) == qRgb(255, 255, 255);
+        if (near) EXPECT_EQ(blended.pixel(x, y), qRgb(255, 255, 255)) << "no rim at " << x << "," << y;
+        if (far) outside += blended.pixel(x, y) != expected.pixel(x, y);
+      }
+    EXPECT_EQ(outside, 0) << "pixels changed beyond the rim";
+    if (c.Background == TBackground::White) EXPECT_EQ(DifferentPixels(blended, expected), 0);
+    // The number is there at all where it lies on the surface, rim and all.
+    if (c.Right > 0 && c.Right <= blended.width() && c.Top >= 0 && c.Top < blended.height() - 10) {
       EXPECT_GT(DifferentPixels(blended, Surface(c.Background)), 20);
+      EXPECT_GT(solid, 20);
+      EXPECT_GT(rimmed, 20);
+    }
   }
 }
 
