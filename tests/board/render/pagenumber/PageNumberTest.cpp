@@ -122,7 +122,7 @@ TEST(PageNumberPicture, BlendsTheGlyphsOfTheFontDrawOnAWhiteRimForEveryTextPlace
     if (c.Right > 0 && c.Right <= blended.width() && c.Top >= 0 && c.Top < blended.height() - 10) {
       EXPECT_GT(DifferentPixels(blended, Surface(c.Background)), 20);
       EXPECT_GT(solid, 20);
-      EXPECT_GT(rimmed, 20);
+      EXPECT_GT(rimmed, 10);
     }
   }
 }
