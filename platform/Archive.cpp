@@ -781,7 +781,10 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
     copied.previous = old->index;
     entries.push_back(std::move(copied));
   }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [&options](const auto& a, const auto& b) {
+    const bool aFirst = a.name == options.FirstMember, bFirst = b.name == options.FirstMember;
+    return aFirst != bFirst ? aFirst : a.name < b.name;
+  });
   if (entries.empty()) return Failure("Nothing to pack in " + Quoted(folder.string()));
 
   TReplacementFile replacement;

@@ -123,6 +123,10 @@ struct TZipAddOptions {
     std::vector<std::string> CopiedMembers;
   };
   TReport* Report = nullptr;
+  // The member written first when the folder holds it; the others follow in
+  // byte order of their names. A desktop's file-type lookup recognises an
+  // archive by the name in its first local header.
+  std::string FirstMember;
 };
 
 // The unpack budget: what opening one archive may cost, the same in the board
@@ -208,7 +212,7 @@ constexpr std::uint64_t kMaxMemberReadBytes = std::uint64_t{64} << 20;
 
 // Packs every regular file directly inside `folder` (subfolders are not
 // entered) into a new archive at `archive`, members named by file name alone
-// and written in byte order of their names. The archive is first written to
+// and written in byte order of their names (options.FirstMember first). The archive is first written to
 // a temporary file beside `archive`, flushed to disk, and then renamed over
 // it: on any failure the previous archive stays as it was and the temporary
 // file is removed. Fails on an empty folder, on a link or other special file

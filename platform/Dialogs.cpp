@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/TitleFit.h"
 
@@ -172,6 +174,25 @@ void FitDetailColumns(QFileDialog& dialog) {
   for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
 }
 
+// The Type column names our own files as ours. Qt asks the desktop's
+// file-type database, which knows them only where the suite's types are
+// installed and searched (not for a program run from its build, nor from a
+// prefix outside XDG_DATA_DIRS): there it finds the ZIP inside and says "Zip
+// archive". The names are those install/veltra-types.xml gives the desktop.
+class TOwnTypeNames : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isFile()) {
+      const QString suffix = info.suffix();
+      for (const auto& [own, name] :
+           {std::pair{"vlp", "Veltra project"}, std::pair{"vlt", "Veltra recorded lesson"},
+            std::pair{"vlx", "Veltra web lesson link"}})
+        if (suffix.compare(QLatin1String(own), Qt::CaseInsensitive) == 0) return QString::fromLatin1(name);
+    }
+    return QFileIconProvider::type(info);
+  }
+};
+
 }  // namespace
 
 int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
@@ -212,7 +233,10 @@ std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOpt
       return files;
     }
   }
+  // Declared first: the dialog's list uses it until the dialog is gone.
+  TOwnTypeNames typeNames;
   QFileDialog dialog(OwnerOrActive(owner), QString::fromStdU16String(o.Title), QString::fromStdU16String(o.InitialDir));
+  dialog.setIconProvider(&typeNames);
   dialog.setAcceptMode(o.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(o.Save ? QFileDialog::AnyFile : o.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   const QStringList filters = QtFilters(o.Filter);

@@ -17,6 +17,8 @@ PACKAGES=(
   chromium
   libjs-jquery  # the web host of published lessons
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin  # the install test: desktop entries and file types
+  libfile-mimeinfo-perl  # xdg-open without a desktop environment knows file types by the shared database
+  python3  # a plain static web server for the published lesson's browser test
   clang libclang-rt-dev  # make fuzz: libFuzzer and clang's sanitizers
 )
 

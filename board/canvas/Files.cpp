@@ -402,6 +402,9 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
       WriteTextList(folder / fs::path(kStrDataName), StrDataList, codePage);
 
       platform::TZipAddOptions zipOptions = DocumentZipOptions();
+      // The header first: it names the kind of file to a desktop that looks
+      // at the content (see install/veltra-types.xml).
+      zipOptions.FirstMember = platform::Utf16ToUtf8(contents ? kContentsHeaderName : kProjectHeaderName);
       zipOptions.SaveJournal = journal;
       platform::TZipAddOptions::TReport report;
       zipOptions.Report = &report;

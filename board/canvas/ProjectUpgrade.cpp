@@ -334,7 +334,9 @@ fs::path TProjectUpgrade::Run() const {
   // Packed straight beside the old file under a name no file has: the old
   // project and any earlier upgrade stay as they are.
   const fs::path target = FreeUpgradeName(OldArchive);
-  if (platform::TZipResult r = platform::PackFolder(dst, target, DocumentZipOptions()); !r.Ok())
+  platform::TZipAddOptions options = DocumentZipOptions();
+  options.FirstMember = platform::Utf16ToUtf8(kProjectHeaderName);
+  if (platform::TZipResult r = platform::PackFolder(dst, target, options); !r.Ok())
     Fail("cannot write " + target.string() + ": " + r.Error);
   return target;
 }

@@ -370,7 +370,7 @@ bool TfrmCanvas::ChooseContentsFileName() {
     options.Save = true;
     options.InitialDir = AppInfo.RecFolder;
     options.DefaultExt = u"vlt";
-    options.Filter = u"Veltra contetns file|*.vlt";
+    options.Filter = u"Veltra contents file|*.vlt";
     options.FileName = stamp + u".vlt";
     SetFormFloat();
     const bool oskOurs = IsOskRunning();

@@ -185,7 +185,12 @@ TPublishResult PublishLesson(const fs::path& lessonIn, const fs::path& folderIn,
       const platform::TZipData page = reader.ReadMember(name);
       if (!page.Ok()) return {unreadable + page.Error + "."};
       const std::string text = WithRelativeHostReferences(std::string(page.Bytes.begin(), page.Bytes.end()));
-      if (!WriteWhole(work / name, std::vector<std::uint8_t>(text.begin(), text.end())))
+      const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+      if (!WriteWhole(work / name, bytes)) return {"The folder " + Quoted(folderIn) + " cannot be written."};
+      // The page the index shows in its frame, under a name that every web
+      // server sends as a page: most static servers know no type for .php and
+      // send it as a download, which the browser will not show in a frame.
+      if (name == "main.php" && !WriteWhole(work / kPublishedReplayPage, bytes))
         return {"The folder " + Quoted(folderIn) + " cannot be written."};
       continue;
     }

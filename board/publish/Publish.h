@@ -1,8 +1,9 @@
 // Publishing a lesson for the web: the web replay a contents file carries,
 // unpacked into a folder together with the files its pages ask their host
-// for, a copy of the lesson's media that browsers play, and an index page
-// that plays the media and keeps the replay's drawing in step with it. The
-// folder then works from any folder of any static web server.
+// for (its page also as main.html, which any server sends as HTML), a copy
+// of the lesson's media that browsers play, and an index page that plays
+// the media and keeps the replay's drawing in step with it. The folder then
+// works from any folder of any static web server.
 //
 // The folder is built beside the target under a hidden name and renamed to
 // the target only once it is complete, so a failure leaves nothing behind; an
@@ -29,6 +30,10 @@ struct TPublishOptions {
 
 // The name the pages give the browser-playable media.
 inline constexpr const char* kPublishedMedia = "$Video.mp4";
+// The replay page as the index page shows it: main.php under a name that
+// every web server sends as HTML. main.php itself stays for the players that
+// ask for it by that name.
+inline constexpr const char* kPublishedReplayPage = "main.html";
 
 TPublishResult PublishLesson(const std::filesystem::path& lesson, const std::filesystem::path& folder,
                              const TPublishOptions& options = {});

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "board/recording/RecordingFixture.h"
+#include "install/InstallFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "support/ContentsFixtures.h"
@@ -28,52 +29,6 @@ namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-struct TRun {
-  int Exit = -1;
-  QString Out, Err;
-};
-
-TRun Tool(const QString& program, const QStringList& args, const QProcessEnvironment& env = {}) {
-  QProcess p;
-  if (!env.isEmpty()) p.setProcessEnvironment(env);
-  p.start(program, args);
-  TRun r;
-  if (!p.waitForStarted(10000)) {
-    r.Err = program + QStringLiteral(" did not start");
-    return r;
-  }
-  p.waitForFinished(120000);
-  r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  r.Err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
-
-bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
-
-// The build installed into the prefix as `cmake --install` does.
-void Install(const fs::path& prefix) {
-  const TRun r = Tool(QStringLiteral("cmake"), {QStringLiteral("--install"), Q(BinDir().parent_path()),
-                                                QStringLiteral("--prefix"), Q(prefix)});
-  ASSERT_EQ(r.Exit, 0) << r.Out.toStdString() << r.Err.toStdString();
-}
-
-// The player window of the process, once it shows one of the titles.
-bool PlayerShows(qint64 pid, const std::vector<std::u16string>& titles, platform::HWND& window) {
-  return WaitUntil(
-      [&] {
-        for (const std::u16string& title : titles) {
-          window = platform::FindWindow(u"TfrmPlayerMain", title);
-          if (window != 0 && (pid == 0 || platform::WindowProcessId(window) == static_cast<std::uint32_t>(pid)))
-            return true;
-        }
-        return false;
-      },
-      30000);
-}
 
 class Installed : public ::testing::Test {
  protected:
@@ -104,7 +59,7 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, TheDesktopEntriesAreValidAndNameOurProgramsForTheirFileTypes) {
   for (const char* entry : {"veltra.desktop", "veltra-player.desktop"}) {
-    const TRun r = Tool(QStringLiteral("desktop-file-validate"), {Q(Entry(entry))});
+    const TToolRun r = Tool(QStringLiteral("desktop-file-validate"), {Q(Entry(entry))});
     EXPECT_EQ(r.Exit, 0) << entry << ": " << r.Out.toStdString() << r.Err.toStdString();
     EXPECT_TRUE(r.Out.isEmpty() && r.Err.isEmpty()) << entry << ": " << r.Out.toStdString() << r.Err.toStdString();
   }
@@ -125,14 +80,15 @@ TEST_F(Installed, TheDesktopEntriesAreValidAndNameOurProgramsForTheirFileTypes) 
     // The desktop's own type lookup (the shared file-type database, as
     // file managers use it; xdg-mime's fallback asks `file`, which knows
     // only ZIP and text).
-    const TRun type = Tool(QStringLiteral("gio"), {QStringLiteral("info"), QStringLiteral("-a"),
-                                                   QStringLiteral("standard::content-type"), Q(files / c.File)},
-                           Desktop());
+    const TToolRun type = Tool(QStringLiteral("gio"),
+                               {QStringLiteral("info"), QStringLiteral("-a"),
+                                QStringLiteral("standard::content-type"), Q(files / c.File)},
+                               Desktop());
     EXPECT_TRUE(type.Out.endsWith(QStringLiteral("standard::content-type: ") + QString::fromLatin1(c.Type)))
         << c.File << ": " << type.Out.toStdString() << type.Err.toStdString();
-    const TRun app = Tool(QStringLiteral("xdg-mime"),
-                         {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(c.Type)},
-                         Desktop());
+    const TToolRun app =
+        Tool(QStringLiteral("xdg-mime"),
+             {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(c.Type)}, Desktop());
     EXPECT_EQ(app.Out.toStdString(), c.Entry) << c.Type << app.Err.toStdString();
   }
 }

@@ -16,46 +16,20 @@
 #include <QUrlQuery>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "board/html5/Html5Export.h"
-#include "board/recording/RecordingFixture.h"
 #include "platform/Archive.h"
 #include "support/ContentsFixtures.h"
+#include "webhost/PublishedLesson.h"
 
 namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TPublishRun {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-// The real program, as a teacher runs it from a terminal.
-TPublishRun Publish(const fs::path& lesson, const fs::path& folder) {
-  QProcess veltra;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  veltra.setProcessEnvironment(env);
-  veltra.start(QString::fromStdString((BinDir() / "Veltra").string()),
-               {"--publish", QString::fromStdString(lesson.string()), QString::fromStdString(folder.string())});
-  TPublishRun run;
-  if (!veltra.waitForFinished(120000)) {
-    veltra.kill();
-    veltra.waitForFinished();
-    run.Err = "Veltra --publish did not finish";
-    return run;
-  }
-  run.ExitCode = veltra.exitStatus() == QProcess::NormalExit ? veltra.exitCode() : -1;
-  run.Out = veltra.readAllStandardOutput().toStdString();
-  run.Err = veltra.readAllStandardError().toStdString();
-  return run;
-}
 
 std::set<std::string> FolderNames(const fs::path& folder) {
   std::set<std::string> names;
@@ -229,9 +203,9 @@ TEST_P(PublishedMedia, IsWhatBrowsersPlayAndTheReplayIsAllThereIs) {
   EXPECT_EQ(FolderNames(dir), (std::set<std::string>{"lesson.vlt", "web"}));
 
   const std::set<std::string> names = FolderNames(dir / "web");
-  const std::set<std::string> expected{"main.php",   "main_ios.html", "0.js",          "1500.js",
-                                       "n1.jpg",     "$Video.mp4",    "index.html",    "h5utils.js",
-                                       "range.css",  "jquery.min.js", "jquery.jswipe-0.1.2.js"};
+  const std::set<std::string> expected{"main.php",   "main.html", "main_ios.html", "0.js",
+                                       "1500.js",    "n1.jpg",    "$Video.mp4",    "index.html",
+                                       "h5utils.js", "range.css", "jquery.min.js", "jquery.jswipe-0.1.2.js"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(Streams(dir / "web" / "$Video.mp4"), c.Streams);
   // The host files are ours, shipped beside the program.
@@ -247,6 +221,8 @@ TEST_P(PublishedMedia, IsWhatBrowsersPlayAndTheReplayIsAllThereIs) {
   }
   EXPECT_EQ(ios, expectedIos);
   EXPECT_EQ(ReadText(dir / "web" / "main.php"), ReplayLesson(c.MediaKind, 3)["main.php"]);
+  // The same page under a name every server sends as HTML, for the index.
+  EXPECT_EQ(ReadText(dir / "web" / "main.html"), ReplayLesson(c.MediaKind, 3)["main.php"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PublishedMedia,
@@ -256,166 +232,26 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PublishedMedia,
 
 // ---------------------------------------------------------------- in a browser
 
-struct TStrokeProbe {
-  std::string Name;
-  TMyPoint At;
-  double FirstMs = 0, LastMs = 0;
-};
-
-struct TSample {
-  double M0 = 0, M1 = 0;
-  std::string Query;
-  std::vector<std::array<int, 4>> Probes;
-};
-
-struct TBrowserRun {
-  std::vector<std::vector<TSample>> Steps;
-  std::vector<std::string> Errors;
-  std::vector<std::pair<std::string, int>> Requests;
-  double Duration = 0;
-};
-
-fs::path BrowserFolder() {
-  return FixtureDir().parent_path() / "board" / "html5" / "browser";
-}
-
-std::string ChromiumPath() {
-  const QString found = QStandardPaths::findExecutable("chromium");
-  return found.isEmpty() ? std::string() : found.toStdString();
-}
-
-// The browser driver from the npm registry, installed from the lock file
-// when a fresh checkout has none.
-std::string EnsureDriver() {
-  const fs::path folder = BrowserFolder();
-  if (fs::exists(folder / "node_modules" / "playwright-core" / "package.json")) return {};
-  QProcess npm;
-  npm.setWorkingDirectory(QString::fromStdString(folder.string()));
-  npm.setProcessChannelMode(QProcess::MergedChannels);
-  npm.start("npm", {"ci", "--no-audit", "--no-fund"});
-  if (!npm.waitForFinished(10 * 60 * 1000)) return "npm ci did not finish";
-  if (npm.exitStatus() != QProcess::NormalExit || npm.exitCode() != 0)
-    return "npm ci failed: " + npm.readAll().toStdString();
-  return {};
-}
-
-// The replay was opened running at the time (or after it, re-opened to
-// follow the media).
-bool OpenedPlaying(const std::string& query, double from) {
-  const QUrlQuery q(QString::fromStdString(query.empty() ? query : query.substr(1)));
-  return q.queryItemValue("pause") == "false" && q.queryItemValue("jumpTime").toDouble() >= from - 100;
-}
-
-bool Drawn(const std::array<int, 4>& px) {
-  return px[3] > 128;
-}
-
-class PublishedLessonInBrowser : public RecordingTest {
- protected:
-  // A stroke drawn as a hand draws it, a point every few milliseconds.
-  TStrokeProbe HandStroke(const std::string& name, QPoint from, QPoint step, int moves) {
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= moves; ++i) {
-      Pump(30);
-      Mouse(QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
-    }
-    Pump(30);
-    Mouse(QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
-    const TEventMaster& EM = *MasterLists[0].back();
-    EXPECT_EQ(EM.Kind, TEventKind::ekFree);
-    TStrokeProbe probe{name, {}, 0, 0};
-    bool first = true;
-    for (const auto& P : FreePenLists[0]) {
-      if (P->EventID != EM.EventID) continue;
-      if (first) probe.At = P->oP, probe.FirstMs = P->MediaPos * 1000.0;
-      first = false;
-      probe.LastMs = P->MediaPos * 1000.0;
-    }
-    return probe;
-  }
-
-  TBrowserRun Drive(const fs::path& folder, const std::vector<TStrokeProbe>& probes, const QJsonArray& steps,
-                    const fs::path& screenshot) {
-    QJsonArray points;
-    for (const TStrokeProbe& p : probes) points.append(QJsonObject{{"x", p.At.X}, {"y", p.At.Y}});
-    const QJsonObject config{{"root", QString::fromStdString(folder.string())},
-                             {"chromium", QString::fromStdString(ChromiumPath())},
-                             {"probes", points},
-                             {"radius", 3},
-                             {"steps", steps},
-                             {"screenshot", QString::fromStdString(screenshot.string())}};
-    const fs::path file = FreshDir("webhost-config") / "config.json";
-    WriteFile(file, QJsonDocument(config).toJson().toStdString());
-
-    QProcess node;
-    node.setWorkingDirectory(QString::fromStdString(BrowserFolder().string()));
-    node.start("node", {QString::fromStdString((BrowserFolder() / "webhost.mjs").string()),
-                        QString::fromStdString(file.string())});
-    TBrowserRun run;
-    if (!node.waitForFinished(240000)) {
-      node.kill();
-      node.waitForFinished();
-      ADD_FAILURE() << "the browser did not finish";
-      return run;
-    }
-    const QByteArray out = node.readAllStandardOutput();
-    if (node.exitCode() != 0) {
-      ADD_FAILURE() << "webhost.mjs failed: " << node.readAllStandardError().toStdString();
-      return run;
-    }
-    const QJsonObject result = QJsonDocument::fromJson(out).object();
-    for (const QJsonValue step : result["steps"].toArray()) {
-      std::vector<TSample> samples;
-      for (const QJsonValue s : step["samples"].toArray()) {
-        TSample sample{s["m0"].toDouble(), s["m1"].toDouble(), s["query"].toString().toStdString(), {}};
-        for (const QJsonValue p : s["probes"].toArray()) {
-          const QJsonArray c = p.toArray();
-          sample.Probes.push_back({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()});
-        }
-        samples.push_back(std::move(sample));
-      }
-      run.Steps.push_back(std::move(samples));
-    }
-    for (const QJsonValue e : result["errors"].toArray()) run.Errors.push_back(e.toString().toStdString());
-    for (const QJsonValue r : result["requests"].toArray())
-      run.Requests.emplace_back(QUrl(r["url"].toString()).path().toStdString(), r["status"].toInt());
-    run.Duration = result["duration"].toDouble();
-    return run;
-  }
-};
+class PublishedLessonInBrowser : public PublishedLessonTest {};
 
 TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
-  const std::string chromium = ChromiumPath();
-  if (chromium.empty())
-    GTEST_SKIP() << "chromium is not installed (scripts/setup-deps.sh installs it): the published lesson cannot be "
+  if (const std::string missing = MissingBrowserTools(); !missing.empty()) {
+    if (UnderCi()) FAIL() << missing << " missing: scripts/setup-deps.sh installs them";
+    GTEST_SKIP() << missing
+                 << " missing (scripts/setup-deps.sh installs them): the published lesson cannot be "
                     "played in a browser here";
+  }
   ASSERT_EQ(EnsureDriver(), "");
 
   // A lesson as a teacher records one: strokes with the mouse, a new page
   // half-way.
-  TfrmCanvas& b = StartRecordingBoard(1);
-  b.btnRecClick();
-  ASSERT_EQ(b.RecState(), TRecState::rcRecording);
-  Pump(1200);
-  const TStrokeProbe first = HandStroke("first", {320, 160}, {6, 3}, 16);
-  Pump(1500);
-  const TStrokeProbe second = HandStroke("second", {320, 320}, {7, -2}, 16);
-  Pump(1000);
-  b.LoadNote(1);
-  const TEventMaster* change = nullptr;
-  for (const auto& m : MasterLists[0])
-    if (m->Kind == TEventKind::ekNoteChange && m->MediaPos > 0) change = m.get();
-  ASSERT_NE(change, nullptr) << "the new page was not recorded";
-  const double changeMs = change->MediaPos * 1000.0;
-  Pump(1000);
-  const TStrokeProbe third = HandStroke("on the new page", {520, 240}, {5, 5}, 16);
-  Pump(1500);
-  b.btnStopClick();
-  ASSERT_EQ(b.RecState(), TRecState::rcStop);
-  const fs::path lesson = fs::path(ContentsFileName);
-  ASSERT_TRUE(fs::is_regular_file(lesson));
-  ASSERT_LT(second.LastMs, changeMs);
-  ASSERT_LT(changeMs, third.FirstMs);
+  const TRecordedLesson recorded = RecordLesson();
+  ASSERT_FALSE(HasFailure());
+  const fs::path lesson = recorded.File;
+  const TStrokeProbe& first = recorded.Strokes[0];
+  const TStrokeProbe& second = recorded.Strokes[1];
+  const TStrokeProbe& third = recorded.Strokes[2];
+  const double changeMs = recorded.ChangeMs;
 
   const fs::path folder = FreshDir("published") / "Lesson on the web";
   const TPublishRun published = Publish(lesson, folder);
@@ -443,7 +279,7 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
   steps.append(QJsonObject{{"do", "seek"}, {"to", 0}, {"paused", true}});
   steps.append(QJsonObject{{"do", "play"}, {"until", third.LastMs + 800}, {"rate", 3}});
   const fs::path shot = FreshDir("webhost-shot") / "index.png";
-  const TBrowserRun run = Drive(folder, probes, steps, shot);
+  const TBrowserRun run = Drive(folder.string(), probes, steps, shot);
   ASSERT_EQ(run.Steps.size(), 9u);
 
   for (const std::string& e : run.Errors) ADD_FAILURE() << "the page reported: " << e;
@@ -452,36 +288,11 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
     asked.insert(path);
     EXPECT_TRUE(status == 200 || status == 206 || status == 304) << path << " answered " << status;
   }
-  for (const char* path : {"/index.html", "/main.php", "/$Video.mp4", "/0.js"})
+  for (const char* path : {"/index.html", "/main.html", "/$Video.mp4", "/0.js"})
     EXPECT_TRUE(asked.count(path)) << path << " was never asked for";
   EXPECT_GT(run.Duration, third.LastMs) << "the published media is shorter than the lesson";
 
-  // While the media plays, a stroke is never drawn before its time in the
-  // media, and is drawn once its time has passed (a margin for a busy
-  // machine); the page change takes the first page's strokes away.
-  constexpr double kMargin = 1500;
-  auto checkPlay = [&](const std::vector<TSample>& samples, double from, const std::string& label) {
-    std::size_t probed = 0;
-    for (std::size_t i = 0; i < probes.size(); ++i) {
-      const TStrokeProbe& p = probes[i];
-      const bool onFirstPage = i < 2;
-      for (const TSample& s : samples) {
-        // The replay is still being opened there.
-        if (!OpenedPlaying(s.Query, from) || s.Probes.empty()) continue;
-        ASSERT_EQ(s.Probes.size(), probes.size()) << label << " at " << s.M0 << " (" << s.Query << ")";
-        ++probed;
-        const bool drawn = Drawn(s.Probes[i]);
-        if (s.M1 < p.FirstMs - 200) EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1;
-        if (s.M0 > p.LastMs + kMargin && (!onFirstPage || s.M1 < changeMs - 200))
-          EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0;
-        if (onFirstPage && s.M0 > changeMs + kMargin)
-          EXPECT_FALSE(drawn) << label << ": " << p.Name << " still drawn at media " << s.M0 << " after the page change";
-      }
-    }
-    // Most samples saw the replay running from the media's time.
-    EXPECT_GE(probed, samples.size() * probes.size() / 2) << label;
-  };
-  checkPlay(run.Steps[0], 0, "playing from the start");
+  CheckPlay(run.Steps[0], 0, "playing from the start", probes, changeMs);
   EXPECT_GE(run.Steps[0].back().M0, third.LastMs + 800) << "the media did not play";
 
   // Paused seeks show the state at the new time.
@@ -502,7 +313,7 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
       EXPECT_EQ(Drawn(s.Probes[i]), still.Shown[i]) << probes[i].Name << " after the seek to " << still.At;
   }
 
-  checkPlay(run.Steps[6], between, "playing after a seek back");
+  CheckPlay(run.Steps[6], between, "playing after a seek back", probes, changeMs);
   const TSample& end = run.Steps[6].back();
   ASSERT_EQ(end.Probes.size(), probes.size());
   EXPECT_TRUE(!Drawn(end.Probes[0]) && !Drawn(end.Probes[1])) << "the page change came again";

@@ -1,28 +1,31 @@
 // Serves a published lesson folder as any plain static web server would (no
-// stand-ins: every file comes from the folder) and drives its index.html in
-// headless Chromium: plays the media, seeks it, and reports what the
-// replay's drawing layer shows against the media's own clock.
+// stand-ins: every file comes from the folder), or opens it where another
+// server serves it, and drives its index.html in headless Chromium: plays
+// the media, seeks it, and reports what the replay's drawing layer shows
+// against the media's own clock.
 //
 //   node webhost.mjs CONFIG.json
 //
-// CONFIG: { "root": the published folder, "chromium": "/usr/bin/chromium",
+// CONFIG: { "root": the published folder, or "url": its index.html on a
+//           server already running, "chromium": "/usr/bin/chromium",
 //           "probes": [{"x": 10, "y": 20}], "radius": 3,
 //           "steps": [ {"do": "play", "until": 5000},        // media ms
 //                      {"do": "seek", "to": 1200, "paused": true},
 //                      {"do": "seek", "to": 800, "paused": false},
 //                      {"do": "play", "until": 9000, "rate": 3} ],
 //           "screenshot": "out.png" (optional) }
-// Prints one JSON object: { steps: [{ do, samples: [{ m0, m1, query,
+// Prints one JSON object: { steps: [{ do, landed, samples: [{ m0, m1, query,
 // probes: [[r, g, b, a]] }] }], errors: [text], requests: [{ url, status }],
 // duration }. m0 and m1 are the media's time in ms just before and just
-// after the probes were read; query is the replay's address query.
+// after the probes were read; query is the replay's address query; landed is
+// where a seek put the media.
 import { createServer } from "node:http";
 import { open, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
 const config = JSON.parse(await readFile(process.argv[2], "utf8"));
-const root = path.resolve(config.root);
+const root = config.url ? "" : path.resolve(config.root);
 
 const types = {
   ".php": "text/html; charset=utf-8",
@@ -83,8 +86,11 @@ const server = createServer(async (request, response) => {
     response.end();
   }
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const port = server.address().port;
+let address = config.url;
+if (!address) {
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  address = `http://127.0.0.1:${server.address().port}/index.html`;
+}
 
 const result = { steps: [], errors: [], requests: [], duration: 0 };
 const browser = await chromium.launch({
@@ -135,15 +141,22 @@ try {
   page.on("console", (message) => {
     if (message.type() === "error") result.errors.push("console: " + message.text() + " " + message.location().url);
   });
-  page.on("response", (response) => result.requests.push({ url: response.url(), status: response.status() }));
+  page.on("response", (response) => {
+    // What the server answered (the page's own copies of what it fetched,
+    // blob: addresses, are not asked of it).
+    if (/^https?:/.test(response.url())) result.requests.push({ url: response.url(), status: response.status() });
+  });
   page.on("requestfailed", (request) => {
     // A navigation the index page itself replaces is aborted, not failed.
     const why = request.failure()?.errorText || "";
     if (why.includes("ERR_ABORTED") && request.frame() && request.frame() !== page.mainFrame()) return;
+    // So is the media's own download when the page changes the media over
+    // to a copy it keeps.
+    if (why.includes("ERR_ABORTED") && request.resourceType() === "media") return;
     result.requests.push({ url: request.url(), status: 0, failure: why });
   });
 
-  await page.goto(`http://127.0.0.1:${port}/index.html`, { waitUntil: "load" });
+  await page.goto(address, { waitUntil: "load" });
   await page.waitForFunction(() => document.getElementById("media").readyState >= 1, null, { timeout: 60000 });
   result.duration = await page.evaluate(() => document.getElementById("media").duration * 1000);
 
@@ -192,6 +205,7 @@ try {
           }),
         { to, paused },
       );
+      done.landed = landed;
       if (paused) {
         // The replay opened at the new time, standing still, settles: the
         // same picture twice in a row, well after its page has loaded.
@@ -225,6 +239,6 @@ try {
   if (config.screenshot) await page.screenshot({ path: config.screenshot });
 } finally {
   await browser.close();
-  server.close();
+  if (server.listening) server.close();
 }
 process.stdout.write(JSON.stringify(result) + "\n");
