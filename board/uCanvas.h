@@ -63,6 +63,7 @@ class TfrmFloatMain;
 class TfrmMenu;  // board/uMenu.h
 class TBoardNotice;
 class TDurableRecording;
+struct TInterruptedRecording;  // board/canvas/DurableRecording.h
 struct TJournalState;
 class TfrmNavi;
 class TPaintBox;
@@ -663,6 +664,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // elsewhere), a previous file of that name is unchanged and a contents
   // file's recording is kept.
   bool SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure = true);
+  // Why the last SaveDoc failed (English, with the system's reason); empty
+  // after one that succeeded.
+  [[nodiscard]] const std::string& SaveFailure() const { return FSaveFailure; }
   // Reads the project's version: True to go on opening OpenName ("" for
   // Filename itself, "1" for Filename with the short master records, or the
   // upgraded copy). False, after any message, to keep the current document.
@@ -1037,6 +1041,12 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The recording kept on disk as it goes, and what keeps it up to date.
   std::unique_ptr<TDurableRecording> FDurable;
   bool BeginDurableRecording(std::string& error);
+  // A screen recording's journal: its start and video file, then its clock
+  // about once a second; at its end the folder goes (or stays while the
+  // encoder left an unfinished file).
+  bool BeginScreenDurableRecording(const std::u16string& video, std::string& error);
+  void KeepScreenRecordingTime();
+  void EndScreenDurableRecording();
   void FinishDurableRecording();
   // Every tick of the recording clock: the journal and the free space.
   void KeepRecordingRunning();
@@ -1056,6 +1066,12 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The recording stopped by itself (a write failed): saves what was
   // recorded where there is room and tells why.
   void AutoStopRecording(const std::string& reason);
+  // Saves the lesson just recorded as ContentsFileName or, when its folder
+  // has no room or refuses the file, under its name in the home folder (a
+  // recording that stopped by itself checks the room first and stages its
+  // repaired media beside the file). The file written, empty when none;
+  // `refused`: why the first folder did not take it (the system's reason).
+  std::filesystem::path SaveRecordedLesson(bool stopByItself, std::string& refused);
   // Puts the recording's media where the contents save takes it.
   bool StageRecordedMedia(const std::filesystem::path& saveFolder, bool Repair, std::string& error);
   // After the contents file of a recording was written: the question to
@@ -1063,7 +1079,14 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void OfferPlayer();
   void ShowNotice(const std::u16string& text);
   // Rebuilds a recording an earlier run left and saves its contents file.
-  bool RestoreInterruptedRecording(const std::filesystem::path& folder, std::u16string& savedAs, std::string& error);
+  // When a folder refused the file before the one it went to: that folder
+  // and its reason in refusedIn and refused.
+  bool RestoreInterruptedRecording(const std::filesystem::path& folder, std::u16string& savedAs, std::string& error,
+                                   std::filesystem::path& refusedIn, std::string& refused);
+  // Finishes the video of a screen recording the board did not stop (its
+  // packets kept, its header written anew), offers to play it, and lets
+  // the folder and the encoder's unfinished file go.
+  void RecoverScreenRecording(const TInterruptedRecording& found);
   TBoardNotice* FNotice = nullptr;
   std::int64_t FLastKeepMs = 0;   // steady-clock ms of the last journal sync
   std::int64_t FLastSpaceMs = 0;  // steady-clock ms of the last free-space check
@@ -1072,6 +1095,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int FRecoveryTries = 0;  // offers closed without an answer
   bool FSpaceNotice = false;     // the notice shows the free space
   std::string FAutoStopReason;   // set while a stop by itself is queued
+  std::string FSaveFailure;      // SaveFailure()
   bool FPauseQuestionQueued = false;
   bool FPlayerSeen = false;
   std::int64_t FPlayerWatchStart = 0;  // PlayerWatchClock milliseconds

@@ -187,6 +187,11 @@ struct TScreenSession::TState {
     packet->stream_index = stream->index;
     std::lock_guard guard(MuxLock);
     if (av_interleaved_write_frame(Out.get(), packet) < 0) WriteFailed = true;
+    // What the muxer completed goes to the file now, not when the buffer
+    // fills: a board killed while recording loses only the last moments,
+    // which the next start's repair of the unfinished file cannot bring back.
+    avio_flush(Out->pb);
+    if (Out->pb->error < 0) WriteFailed = true;
   }
 
   // Sends a frame (null: the end) to the encoder and writes what comes out.

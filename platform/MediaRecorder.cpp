@@ -23,10 +23,11 @@
 // before that moment, and pads with silence what did not come.
 //
 // The file is written through a descriptor of the recorder's own (FileSink):
-// every packet the muxer completes goes to the kernel at once, a thread of
-// its own forces the file to the disk every two seconds and sees a file that
-// was removed, and a write that fails keeps the system's reason. So a crash
-// leaves a file cut after its last packets, which RepairRecording finishes.
+// every packet the muxer completes goes to the kernel at once (a sound
+// recording's packets are kept short for it), a thread of its own forces the
+// file to the disk every two seconds and sees a file that was removed, and a
+// write that fails keeps the system's reason. So a crash leaves a file cut
+// after its last packets, which RepairRecording finishes.
 //
 // A device lost after its first data is closed and its capture thread keeps
 // its place in the file: silence up to the clock's reading, or the last
@@ -898,7 +899,10 @@ struct TMediaRecorder::Impl {
     if (!sink->Open(settings.FileName, message)) return false;
     output->pb = sink->Io();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const int header = avformat_write_header(output.get(), nullptr);
+    AVDictionary* muxerOptions = nullptr;
+    if (const int size = SoundPacketSize(); size > 0) av_dict_set_int(&muxerOptions, "packet_size", size, 0);
+    const int header = avformat_write_header(output.get(), &muxerOptions);
+    av_dict_free(&muxerOptions);
     if (header < 0) return Refuse(message, "cannot write \"" + fileName + "\": " + AvError(header));
     // The header is on the disk before the first sound is taken: a file cut
     // off at any moment from now on can be repaired.
@@ -907,6 +911,28 @@ struct TMediaRecorder::Impl {
     if (std::string reason = sink->Sync(); !reason.empty()) return Refuse(message, std::move(reason));
     headerWritten = true;
     return true;
+  }
+
+  // The size of the ASF data packets of a recording of sound alone; 0 for
+  // the muxer's own (3,200 bytes). The muxer hands a data packet to the file
+  // only once it is full, and puts a sound frame whole into one packet: at
+  // 32 kbit/s its own size holds eleven frames, 0.7 s that a kill would
+  // lose. A packet sized for a quarter of a second of whole frames (each
+  // with its payload header) reaches the file as soon, and wastes less on
+  // padding than the default. With a picture, packets fill in a tenth of a
+  // second anyway.
+  [[nodiscard]] int SoundPacketSize() const {
+    if (video || !audio || !audio->encoder || settings.Kind == TRecordKind::MicrophoneWave) return 0;
+    const AVCodecContext* enc = audio->encoder.get();
+    if (enc->block_align <= 0 || audio->frameSize <= 0 || audio->rate <= 0) return 0;
+    constexpr int kPayloadHeader = 17;  // stream, object number, offset, replicated data, length
+    constexpr int kPacketHeader = 16;   // error correction, flags, send time, duration, room for padding
+    constexpr std::int64_t kPacketUs = 250'000;
+    const std::int64_t frameUs = av_rescale(audio->frameSize, kMicrosPerSecond, audio->rate);
+    const int frames =
+        static_cast<int>(std::max<std::int64_t>(1, kPacketUs / std::max<std::int64_t>(1, frameUs)));
+    const int size = frames * (enc->block_align + kPayloadHeader) + kPacketHeader;
+    return size <= 3200 ? std::max(size, 100) : 0;
   }
 
   bool OpenAudioEncoder(std::string& message) {

@@ -12,7 +12,7 @@
 // breaks at once makes Start fail, one that never delivers within seconds
 // stops the recording by itself.
 //
-// The file reaches the disk as it is written (at most about two seconds
+// The file reaches the disk as it is written (at most about a second
 // behind, and forced to the disk every two seconds), so that a recording cut
 // off by a crash or a power cut can be repaired (RepairRecording). A device
 // lost after its first data (the sound server gone, the source removed, the

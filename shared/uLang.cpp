@@ -101,6 +101,8 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 195, u"The camera is back: the recording takes its picture again."},
     {u"Messages", 196, u"The recording stopped by itself: %s. What was recorded was saved as %s."},
     {u"Messages", 197, u"The recording stopped by itself: %s. What was recorded could not be saved; it is kept and offered again at the next start."},
+    {u"Messages", 198, u"The contents file could not be saved in %s: %s. It was saved as %s."},
+    {u"Messages", 199, u"The contents file could not be saved: %s. The recording is kept and offered again at the next start."},
     {u"Messages", 240, u"The virtual keyboard cannot be shown: the on-screen keyboard program \"%s\" is not installed."},
     {u"Messages", 241, u"The virtual keyboard cannot be shown: the on-screen keyboard program \"%s\" did not start."},
     {u"Messages", 242, u"No program on this computer could play the recording. It is saved as:"},
@@ -426,7 +428,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 373);
+static_assert(kTextCount == 375);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -1,6 +1,12 @@
 #include "board/canvas/DurableRecording.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 namespace veltra {
 
@@ -55,6 +61,51 @@ bool TDurableRecording::Begin(const fs::path& root, const std::u16string& name, 
     return false;
   }
   return true;
+}
+
+bool TDurableRecording::BeginMediaOnly(const fs::path& root, const std::u16string& name,
+                                       const TJournalStart& start, const TJournalState& state,
+                                       std::string& error) {
+  Discard();
+  if (!FFolder.Create(root, name, error)) return false;
+  FWriter = std::make_unique<TJournalWriter>(FFolder.JournalFile());
+  if (!FWriter->IsOpen()) {
+    error = FWriter->Error();
+    Discard();
+    return false;
+  }
+  FLastState.reset();
+  FStart = start;
+  FWriter->Append(TJournalKind::Start, start.Encode());
+  if (!SyncState(state, error)) {
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool TDurableRecording::SyncState(const TJournalState& state, std::string& error) {
+  if (!Active() || !FWriter) {
+    error = "The recording's journal is not open";
+    return false;
+  }
+  if (WorthWriting(FLastState, state)) {
+    FWriter->Append(TJournalKind::State, state.Encode());
+    FLastState = state;
+  }
+  if (!FWriter->Flush()) {
+    error = FWriter->Error();
+    return false;
+  }
+  return true;
+}
+
+bool TDurableRecording::NoteSaving(const fs::path& target, const fs::path& staging, std::string& error) {
+  if (!Active()) {
+    error = "The recording's folder is not open";
+    return false;
+  }
+  return NoteRecordingSaving(FFolder.Path(), target, staging, error);
 }
 
 bool TDurableRecording::Sync(TDocumentView doc, const TJournalState& state, const fs::path& workArea,
@@ -140,11 +191,53 @@ TInterruptedRecording LoadInterruptedRecording(const fs::path& folder, bool list
     found.Ended = replay.Ended;
     found.Damaged = found.Damaged || replay.Damaged;
   }
+  // The note of the last save tried: the file's name, the staging folder's.
+  std::error_code ec;
+  const fs::path saving = folder / kRecordingSavingName;
+  if (fs::is_regular_file(saving, ec)) {
+    std::ifstream in(saving, std::ios::binary);
+    std::string target, staging;
+    std::getline(in, target);
+    std::getline(in, staging);
+    const auto since = fs::last_write_time(saving, ec);
+    if (!target.empty() && !ec) {
+      found.SavingTo = fs::path(target);
+      found.SavingStage = fs::path(staging);
+      found.SavingSince = since;
+    }
+  }
   if (!found.Start)
     found.Problem = "The recording's journal holds no start";
   else if (!found.State)
     found.Problem = "The recording's journal holds no page list";
   return found;
+}
+
+bool NoteRecordingSaving(const fs::path& folder, const fs::path& target, const fs::path& staging,
+                         std::string& error) {
+  // Written whole beside its name, then put in its place: a note is never
+  // read half-written. Its time is the moment the save begins.
+  const fs::path note = folder / kRecordingSavingName;
+  const fs::path part = folder / (std::string(kRecordingSavingName) + ".new");
+  const std::string text = target.string() + "\n" + staging.string() + "\n";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  if (ok) {
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+  }
+  const int code = errno;
+  if (fd >= 0) ::close(fd);
+  if (ok && ::rename(part.c_str(), note.c_str()) == 0) return true;
+  error = "Cannot write " + note.string() + ": " + std::strerror(ok ? errno : code);
+  ::unlink(part.c_str());
+  return false;
 }
 
 }  // namespace veltra

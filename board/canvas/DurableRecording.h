@@ -38,6 +38,14 @@ class TDurableRecording {
                            const TJournalStart& start, TDocumentView doc, const TJournalState& state,
                            const std::filesystem::path& workArea, std::string& error);
 
+  // A recording whose media another writer keeps (the screen's encoder
+  // library): only the start and the state are journaled, no document.
+  [[nodiscard]] bool BeginMediaOnly(const std::filesystem::path& root, const std::u16string& name,
+                                    const TJournalStart& start, const TJournalState& state,
+                                    std::string& error);
+  // Journals the state alone (its clock, its pause) when it is worth it.
+  [[nodiscard]] bool SyncState(const TJournalState& state, std::string& error);
+
   // Journals what changed since the last call and hands it to the kernel.
   // False, with the reason, when the journal or a page file cannot be
   // written (a full disk).
@@ -48,6 +56,12 @@ class TDurableRecording {
   // durable. The folder stays (with its lock let go) until Discard.
   [[nodiscard]] bool Finish(TDocumentView doc, const TJournalState& state,
                             const std::filesystem::path& workArea, std::string& error);
+
+  // Notes the file a save of the lesson is about to write (and the folder it
+  // stages in, may be empty): should the board end right after that save,
+  // the next start finds the lesson saved and does not offer it again.
+  [[nodiscard]] bool NoteSaving(const std::filesystem::path& target, const std::filesystem::path& staging,
+                                std::string& error);
 
   // Deletes the folder: the recording is in a contents file, or the teacher
   // gave it up.
@@ -75,11 +89,21 @@ struct TInterruptedRecording {
   bool Ended = false;    // it stopped, but its contents file was not saved
   bool Damaged = false;  // the journal's tail was cut or spoilt; what came before is kept
   std::string Problem;   // why it cannot be rebuilt (empty when it can)
+  // The file a save of the lesson wrote last, and the folder it staged in;
+  // empty when no save was tried. SavingSince: when the save began.
+  std::filesystem::path SavingTo, SavingStage;
+  std::filesystem::file_time_type SavingSince{};
   TDocumentLists Lists;  // filled by LoadInterruptedRecording(…, true)
 };
 
 // Reads the recording in `folder`: its facts and state and, with `lists`,
 // its document.
 [[nodiscard]] TInterruptedRecording LoadInterruptedRecording(const std::filesystem::path& folder, bool lists);
+
+// Writes the note of TDurableRecording::NoteSaving into a recording's folder
+// (also one being recovered). False, with the reason, when it cannot.
+[[nodiscard]] bool NoteRecordingSaving(const std::filesystem::path& folder,
+                                       const std::filesystem::path& target,
+                                       const std::filesystem::path& staging, std::string& error);
 
 }  // namespace veltra

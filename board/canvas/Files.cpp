@@ -303,8 +303,10 @@ fs::path RecoverRecording(const fs::path& target, int mediaKind) {
 const std::vector<std::string>& MembersKeptByLastSave() { return KeptByLastSave; }
 
 bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure) {
+  FSaveFailure.clear();
   if (FFileOperation) {
     WriteTrace(u"SaveDoc: another file operation is running");
+    FSaveFailure = "another file operation is running";
     return false;
   }
   TFileOperation busy(FFileOperation);
@@ -441,6 +443,7 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
 
   if (!failure.empty()) {
     WriteTrace(u"SaveDoc: " + Filename + u": " + Text(failure));
+    FSaveFailure = failure;
     // A caller that tries another place says itself how it ended.
     if (!ReportFailure) {
       if (!contents && !folder.empty()) DeleteFolder(folder.u16string());

@@ -42,10 +42,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace veltra {
 
@@ -96,6 +98,13 @@ std::u16string Replaced(std::u16string text, std::u16string_view what, const std
   const std::size_t at = text.find(what);
   if (at != std::u16string::npos) text.replace(at, what.size(), with);
   return text;
+}
+
+// What a failure text says at its end: the system's reason ("No space left
+// on device"), without the names and steps before it.
+std::string ReasonOf(const std::string& failure) {
+  const std::size_t at = failure.rfind(": ");
+  return at == std::string::npos ? failure : failure.substr(at + 2);
 }
 
 // Bytes a second the recording of the profile writes (sound and picture),
@@ -260,10 +269,12 @@ void TfrmCanvas::btnRecClick() {
     case TRecState::rcScreenRecording:
       if (PauseEncProc) PauseEncProc();
       SetRecState(TRecState::rcPauseScreenRecording);
+      KeepScreenRecordingTime();
       return;
     case TRecState::rcPauseScreenRecording:
       if (ResumeEncProc) ResumeEncProc();
       SetRecState(TRecState::rcScreenRecording);
+      KeepScreenRecordingTime();
       return;
     default:
       break;
@@ -606,12 +617,18 @@ void TfrmCanvas::StartScreenRecording() {
   bool encoding = false;
   try {
     ScreenRecFileName = PathOf(chosenName).string();
+    // Kept on the board's side too: should the board be killed, the next
+    // start finishes the video the encoder left unfinished.
+    std::string kept;
+    if (!BeginScreenDurableRecording(chosenName, kept))
+      WriteTrace(u"The screen recording is not kept for the next start: " + Text(kept));
     if (StartEncProc(ScreenRecFileName.c_str(), 0) == 1) {
       encoding = true;
       SetRecState(TRecState::rcScreenRecording);
       StartRecTimer();
       if (AppInfo.AskRecName) ContentsFileName = chosenName;
     } else {
+      if (FDurable) FDurable->Discard();
       DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
     }
   } catch (const std::exception& e) {
@@ -619,10 +636,52 @@ void TfrmCanvas::StartScreenRecording() {
     // The encoder runs already when the clock fails; left alone it would
     // record on with nothing on the board to stop it.
     if (encoding && EndEncProc) EndEncProc();
+    EndScreenDurableRecording();
     StopRecTimer();
     SetRecState(TRecState::rcStop);
     DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
   }
+}
+
+bool TfrmCanvas::BeginScreenDurableRecording(const std::u16string& video, std::string& error) {
+  if (!FDurable) FDurable = std::make_unique<TDurableRecording>();
+  if (TempPath.empty() && !InitTempPath()) {
+    error = "No temporary folder for the recording";
+    return false;
+  }
+  TJournalStart start;
+  start.ContentsName = video;
+  start.MediaKind = kScreenMediaKind;
+  start.StartMs = QDateTime::currentMSecsSinceEpoch();
+  start.CodePage = platform::ActiveCodePage();
+  return FDurable->BeginMediaOnly(RecordingsRoot(), DateTimeToFileStamp(QDateTime::currentDateTime()), start,
+                                  TJournalState{}, error);
+}
+
+void TfrmCanvas::KeepScreenRecordingTime() {
+  if (!FDurable || !FDurable->Active()) return;
+  TJournalState state;
+  state.CurrMediaPos = std::max(0, FCounter) / 10.0;
+  state.Paused = FRecState == TRecState::rcPauseScreenRecording;
+  std::string error;
+  if (!FDurable->SyncState(state, error))
+    WriteTrace(u"The screen recording's time is not kept: " + Text(error));
+}
+
+void TfrmCanvas::EndScreenDurableRecording() {
+  if (!FDurable || !FDurable->Active()) return;
+  // A video the encoder could finish but not put in its place stays under
+  // its working name, for the next start to offer.
+  const fs::path video(ScreenRecFileName);
+  std::error_code ec;
+  bool unfinished = false;
+  const std::string prefix = video.filename().string() + ".part-";
+  for (const auto& entry : fs::directory_iterator(video.parent_path(), ec))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) unfinished = true;
+  if (unfinished)
+    FDurable->Keep();
+  else
+    FDurable->Discard();
 }
 
 // ---------------------------------------------------------------- the clock
@@ -686,6 +745,7 @@ void TfrmCanvas::WMRecordTick(platform::TMessage&) {
     case TRecState::rcScreenRecording:
       ++FCounter;
       if (FCounter > 0 && FCounter % 10 == 0) {
+        KeepScreenRecordingTime();
         int h = 0, m = 0, s = 0;
         SplitRecTime(FCounter, h, m, s);
         RecTimeText = QStringLiteral("%1:%2:%3")
@@ -779,7 +839,10 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
   const fs::path media = MediaFile(kind);
   if ((kind == 1 || kind == 2) && (!fs::is_regular_file(media, ec) || fs::file_size(media, ec) == 0))
     DisplayMsg(Lang(u"Messages", 100), kWarning, kOk);
-  const bool saved = SaveDoc(ContentsFileName, 1);
+  const fs::path wanted = PathOf(ContentsFileName);
+  std::string refused;
+  const fs::path savedAs = SaveRecordedLesson(false, refused);
+  const bool saved = !savedAs.empty();
   if (FDurable) {
     // Only a lesson inside its contents file may leave its folder.
     if (saved)
@@ -787,7 +850,16 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
     else
       FDurable->Keep();
   }
-  if (!OfferPlayback || !saved) return;
+  if (!saved) {
+    DisplayMsg(Replaced(Lang(u"Messages", 199), u"%s", Text(refused)), kWarning, kOk);
+    return;
+  }
+  if (savedAs != wanted)
+    DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", wanted.parent_path().u16string()),
+                                 u"%s", Text(refused)),
+                        u"%s", savedAs.u16string()),
+               kWarning, kOk);
+  if (!OfferPlayback) return;
   OfferPlayer();
 }
 
@@ -828,11 +900,13 @@ void TfrmCanvas::StopScreenRecording() {
   if (!EndEncProc) return;
   try {
     EndEncProc();
+    EndScreenDurableRecording();
     StopRecTimer();
     SetRecState(TRecState::rcStop);
     if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
   } catch (const std::exception& e) {
     WriteTrace(u"Screen recording did not stop cleanly: " + Text(e.what()));
+    EndScreenDurableRecording();
     SetRecState(TRecState::rcStop);
     StopRecTimer();
     DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
@@ -902,6 +976,8 @@ bool TfrmCanvas::ConfirmCloseRecording() {
     SetRecState(TRecState::rcStop);
     std::error_code ec;
     fs::remove(fs::path(ScreenRecFileName), ec);
+    // The teacher gave the video up: nothing of it is offered again.
+    if (FDurable) FDurable->Discard();
     return true;
   }
   if (answer == kNo) {
@@ -1108,47 +1184,8 @@ void TfrmCanvas::AutoStopRecording(const std::string& reason) {
   WriteTrace(u"The recording stopped by itself: " + Text(reason));
   if (FloatRec) FloatRec->Close();
   EndRecording();
-
-  // Where there is room: the contents folder, else the home folder. The save
-  // is staged beside the file it makes, not in the temporary folder that may
-  // be the one that filled.
-  const fs::path wanted = PathOf(ContentsFileName);
-  std::error_code ec;
-  const fs::path media = FDurable && FDurable->Active() ? FDurable->MediaFile() : fs::path();
-  const std::uint64_t need = (fs::is_regular_file(media, ec) ? fs::file_size(media, ec) : 0) + (16u << 20);
-  std::vector<fs::path> folders{wanted.parent_path()};
-  const fs::path home = PathOf(QDir::homePath().toStdU16String());
-  if (!home.empty() && home != wanted.parent_path()) folders.push_back(home);
-  const std::u16string savedSaveArea = SaveArea;
-  const std::u16string savedName = ContentsFileName;
-  fs::path savedAs;
-  for (const fs::path& folder : folders) {
-    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
-    const std::optional<std::uint64_t> free = FreeBytesAt(folder);
-    if (free && *free < need) continue;
-    fs::path target = folder / wanted.filename();
-    for (int n = 1; folder != wanted.parent_path() && fs::exists(fs::symlink_status(target, ec)) && n < 100;
-         ++n)
-      target = folder / fs::path(wanted.stem().u16string() + u" (" + QString::number(n).toStdU16String() +
-                                 u")" + wanted.extension().u16string());
-    std::string templ = (folder / ".veltra-rec-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) continue;
-    const fs::path staging(templ);
-    std::string staged;
-    bool saved = false;
-    // Sound that cannot be read does not cost the lesson its drawing.
-    if (!StageRecordedMedia(staging, true, staged)) WriteTrace(u"The recording's media: " + Text(staged));
-    SaveArea = staging.u16string() + u"/";
-    ContentsFileName = target.u16string();
-    saved = SaveDoc(ContentsFileName, 1, false);
-    SaveArea = savedSaveArea;
-    fs::remove_all(staging, ec);
-    if (saved) {
-      savedAs = target;
-      break;
-    }
-    ContentsFileName = savedName;
-  }
+  std::string refused;
+  const fs::path savedAs = SaveRecordedLesson(true, refused);
   const std::u16string why = Text(reason);
   if (!savedAs.empty()) {
     if (FDurable) FDurable->Discard();
@@ -1158,6 +1195,68 @@ void TfrmCanvas::AutoStopRecording(const std::string& reason) {
     if (FDurable) FDurable->Keep();
     DisplayMsg(Replaced(Lang(u"Messages", 197), u"%s", why), kWarning, kOk);
   }
+}
+
+fs::path TfrmCanvas::SaveRecordedLesson(bool stopByItself, std::string& refused) {
+  // Where there is room: the contents folder, else the home folder.
+  const fs::path wanted = PathOf(ContentsFileName);
+  std::error_code ec;
+  const fs::path media = FDurable && FDurable->Active() ? FDurable->MediaFile() : fs::path();
+  const std::uint64_t need = (fs::is_regular_file(media, ec) ? fs::file_size(media, ec) : 0) + (16u << 20);
+  std::vector<fs::path> folders{wanted.parent_path()};
+  const fs::path home = PathOf(QDir::homePath().toStdU16String());
+  if (!home.empty() && home != wanted.parent_path()) folders.push_back(home);
+  const std::u16string savedSaveArea = SaveArea;
+  const std::u16string savedName = ContentsFileName;
+  refused.clear();
+  auto refuse = [&](std::string why) {
+    if (refused.empty())
+      refused = why.empty() ? std::string("the file could not be written") : std::move(why);
+  };
+  for (const fs::path& folder : folders) {
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+      refuse(std::system_category().message(ENOENT));
+      continue;
+    }
+    // A recording that stopped by itself checks the room first: the disk
+    // that refused it may be this one.
+    const std::optional<std::uint64_t> free = FreeBytesAt(folder);
+    if (stopByItself && free && *free < need) {
+      refuse(std::system_category().message(ENOSPC));
+      continue;
+    }
+    fs::path target = folder / wanted.filename();
+    for (int n = 1; folder != wanted.parent_path() && fs::exists(fs::symlink_status(target, ec)) && n < 100;
+         ++n)
+      target = folder / fs::path(wanted.stem().u16string() + u" (" + QString::number(n).toStdU16String() +
+                                 u")" + wanted.extension().u16string());
+    // A recording that stopped by itself is staged beside the file it makes,
+    // not in the temporary folder that may be the one that filled.
+    fs::path staging;
+    if (stopByItself) {
+      std::string templ = (folder / ".veltra-rec-XXXXXX").string();
+      if (!::mkdtemp(templ.data())) {
+        refuse(std::system_category().message(errno));
+        continue;
+      }
+      staging = fs::path(templ);
+      std::string staged;
+      // Sound that cannot be read does not cost the lesson its drawing.
+      if (!StageRecordedMedia(staging, true, staged)) WriteTrace(u"The recording's media: " + Text(staged));
+      SaveArea = staging.u16string() + u"/";
+    }
+    std::string noted;
+    if (FDurable && FDurable->Active() && !FDurable->NoteSaving(target, staging, noted))
+      WriteTrace(u"The recording's save is not noted: " + Text(noted));
+    ContentsFileName = target.u16string();
+    const bool saved = SaveDoc(ContentsFileName, 1, false);
+    if (!saved) refuse(ReasonOf(SaveFailure()));
+    SaveArea = savedSaveArea;
+    if (!staging.empty()) fs::remove_all(staging, ec);
+    if (saved) return target;
+    ContentsFileName = savedName;
+  }
+  return {};
 }
 
 // ---------------------------------------------------------------- the player

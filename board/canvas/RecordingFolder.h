@@ -7,6 +7,7 @@
 //                  Journal.dat   the drawing events, appended as they happen
 //                  $Audio.wma    or $Video.wmv, written by the recorder as it goes
 //                  Pages/        the page files and pictures the lesson shows
+//                  Saving        the file a save of the lesson writes, once one is tried
 //
 // A folder whose lock nobody holds belongs to a recording that did not reach
 // its end: the next start of the board offers to recover it. Nothing here
@@ -28,6 +29,9 @@ inline constexpr std::string_view kRecordingsFolder = "$tmp_Veltra4_rec";
 inline constexpr std::string_view kRecordingLockName = "Lock";
 inline constexpr std::string_view kRecordingJournalName = "Journal.dat";
 inline constexpr std::string_view kRecordingPagesName = "Pages";
+// Written just before a save of the recording is tried: the file the save
+// writes and the folder it stages in, one a line.
+inline constexpr std::string_view kRecordingSavingName = "Saving";
 
 class TRecordingFolder {
  public:

@@ -572,7 +572,7 @@ std::optional<TJournalStart> TJournalStart::Decode(std::span<const uint8_t> payl
   s.StartMs = r.Int<int64_t>();
   s.MediaName = r.Text();
   s.CodePage = r.Int<int32_t>();
-  if (!r.Whole() || (s.MediaKind != 1 && s.MediaKind != 2)) return std::nullopt;
+  if (!r.Whole() || s.MediaKind < 1 || s.MediaKind > kScreenMediaKind) return std::nullopt;
   return s;
 }
 

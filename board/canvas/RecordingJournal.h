@@ -157,10 +157,16 @@ class TJournalWriter {
 
 // ---------------------------------------------------------------- the recording's facts
 
+// A screen recording: the encoder library writes a video file of its own
+// (ContentsName) beside its final name; the journal holds only the start and
+// the clock, so that the next start can finish the video of a board that was
+// killed.
+inline constexpr int kScreenMediaKind = 3;
+
 // Written once when a recording starts.
 struct TJournalStart {
   std::u16string ContentsName;                           // the contents file the recording will be saved as
-  int MediaKind = 1;                                     // 1 sound, 2 camera
+  int MediaKind = 1;                                     // 1 sound, 2 camera, 3 the screen
   std::array<uint8_t, TContentsHeader::kSize> Header{};  // as the recording set it
   int32_t RecStartNote = 0;
   int32_t RecStartEventIndex = 0;
@@ -170,7 +176,7 @@ struct TJournalStart {
 
   [[nodiscard]] std::vector<uint8_t> Encode() const;
   // None when the payload is cut short, too long or holds a media kind other
-  // than 1 or 2.
+  // than 1, 2 or 3.
   [[nodiscard]] static std::optional<TJournalStart> Decode(std::span<const uint8_t> payload);
   friend bool operator==(const TJournalStart&, const TJournalStart&) = default;
 };

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -52,24 +53,62 @@ std::u16string LengthText(double seconds) {
       .toStdU16String();
 }
 
-// A name for the recovered contents file that takes nothing's place: the
-// name the recording was meant for, else one beside it with a number, in the
-// documents folder or the home folder when its own folder is gone.
-fs::path RecoveredName(const fs::path& wanted, const std::u16string& docFolder) {
-  std::vector<fs::path> folders{wanted.parent_path()};
-  if (!docFolder.empty()) folders.emplace_back(docFolder);
-  folders.emplace_back(QDir::homePath().toStdU16String());
+// The folders a recovered file may go to, in order: the one the recording
+// was meant for, the documents folder, the home folder; those that exist.
+std::vector<fs::path> RecoveryFolders(const fs::path& wanted, const std::u16string& docFolder) {
+  std::vector<fs::path> candidates{wanted.parent_path()};
+  if (!docFolder.empty()) candidates.emplace_back(docFolder);
+  candidates.emplace_back(QDir::homePath().toStdU16String());
+  std::vector<fs::path> folders;
   std::error_code ec;
-  for (const fs::path& folder : folders) {
-    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
-    for (int n = 0; n < 1000; ++n) {
-      fs::path name = folder / wanted.stem();
-      if (n > 0) name += " (" + std::to_string(n) + ")";
-      name += wanted.extension().empty() ? fs::path(".vlt") : wanted.extension();
-      if (!fs::exists(fs::symlink_status(name, ec))) return name;
-    }
+  for (const fs::path& folder : candidates)
+    if (!folder.empty() && fs::is_directory(folder, ec) &&
+        std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  return folders;
+}
+
+// A name in `folder` for the recovered file that takes nothing's place: the
+// name the recording was meant for, else one with a number.
+fs::path RecoveredName(const fs::path& folder, const fs::path& wanted) {
+  std::error_code ec;
+  for (int n = 0; n < 1000; ++n) {
+    fs::path name = folder / wanted.stem();
+    if (n > 0) name += " (" + std::to_string(n) + ")";
+    name += wanted.extension().empty() ? fs::path(".vlt") : wanted.extension();
+    if (!fs::exists(fs::symlink_status(name, ec))) return name;
   }
   return {};
+}
+
+// What a failure text says at its end: the system's reason, without the
+// names and steps before it.
+std::string ReasonOf(const std::string& failure) {
+  const std::size_t at = failure.rfind(": ");
+  return at == std::string::npos ? failure : failure.substr(at + 2);
+}
+
+// The files the screen's encoder library writes, or left, for the video
+// `final`: "<final>.part-XXXXXX", written since `sinceMs` (ms since the
+// epoch, a little before the recording began), newest first.
+std::vector<fs::path> ScreenRecordingParts(const fs::path& final, std::int64_t sinceMs) {
+  std::vector<std::pair<fs::file_time_type, fs::path>> found;
+  std::error_code ec;
+  const std::string prefix = final.filename().string() + ".part-";
+  const auto since = fs::file_time_type::clock::now() -
+                     std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch() - sinceMs + 2000);
+  for (const auto& entry : fs::directory_iterator(final.parent_path(), ec)) {
+    std::error_code e;
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!entry.is_regular_file(e) || entry.is_symlink(e)) continue;
+    const auto written = entry.last_write_time(e);
+    if (!e && written >= since) found.emplace_back(written, entry.path());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<fs::path> parts;
+  for (auto& f : found) parts.push_back(std::move(f.second));
+  return parts;
 }
 
 // The contents file is what it should be: an archive holding the contents
@@ -97,6 +136,27 @@ bool ReadsBack(const fs::path& file, int mediaKind, std::string& error) {
   return true;
 }
 
+// A recording whose lesson a save had written when the board ended: the file
+// the save named exists, was written since the save began, and reads back as
+// the recording's contents file.
+bool SavedAlready(const TInterruptedRecording& found) {
+  if (found.SavingTo.empty() || !found.Start || found.Start->MediaKind == kScreenMediaKind) return false;
+  std::error_code ec;
+  const auto written = fs::last_write_time(found.SavingTo, ec);
+  if (ec || written < found.SavingSince) return false;
+  std::string error;
+  return ReadsBack(found.SavingTo, found.Start->MediaKind, error);
+}
+
+// Lets a recording's folder go, with what a save left beside its file.
+void ForgetRecording(const TInterruptedRecording& found) {
+  std::error_code ec;
+  if (!found.SavingStage.empty() && found.SavingStage.filename().string().rfind(".veltra-rec-", 0) == 0)
+    fs::remove_all(found.SavingStage, ec);
+  TRecordingFolder owned;
+  if (owned.Adopt(found.Folder)) owned.Discard();
+}
+
 }  // namespace
 
 void TfrmCanvas::OfferRecordingRecovery() {
@@ -105,8 +165,25 @@ void TfrmCanvas::OfferRecordingRecovery() {
   if (TempPath.empty()) return;
   for (const fs::path& folder : FindInterruptedRecordings(RecordingsRoot())) {
     // A recording may not be taken from under a board that records now.
-    if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording) return;
+    if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording ||
+        FRecState == TRecState::rcScreenRecording || FRecState == TRecState::rcPauseScreenRecording)
+      return;
     const TInterruptedRecording found = LoadInterruptedRecording(folder, false);
+    // The board ended right after the lesson was saved: nothing is lost, and
+    // what is left of it goes.
+    if (SavedAlready(found)) {
+      WriteTrace(u"The recording in " + folder.u16string() + u" was saved as " + found.SavingTo.u16string());
+      ForgetRecording(found);
+      continue;
+    }
+    const bool screen = found.Start && found.Start->MediaKind == kScreenMediaKind;
+    const fs::path screenFile = screen ? fs::path(found.Start->ContentsName) : fs::path();
+    if (screen && ScreenRecordingParts(screenFile, found.Start->StartMs).empty()) {
+      // The video was finished (or never begun): nothing is left to recover.
+      WriteTrace(u"The screen recording in " + folder.u16string() + u" left nothing to recover");
+      ForgetRecording(found);
+      continue;
+    }
     std::u16string when = Text(folder.filename().string());
     double length = 0;
     if (found.Start)
@@ -131,11 +208,24 @@ void TfrmCanvas::OfferRecordingRecovery() {
       return;
     }
     if (answer == kYes) {
+      // A screen recording is a video of its own: the document stays.
+      if (screen) {
+        RecoverScreenRecording(found);
+        continue;
+      }
       if (ProjectState.Modified && !ConfirmSave(false)) continue;
       std::u16string savedAs;
       std::string error;
-      if (RestoreInterruptedRecording(folder, savedAs, error)) {
-        DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs), kInformation, kOk);
+      fs::path refusedIn;
+      std::string refused;
+      if (RestoreInterruptedRecording(folder, savedAs, error, refusedIn, refused)) {
+        if (refusedIn.empty())
+          DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs), kInformation, kOk);
+        else
+          DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", refusedIn.u16string()), u"%s",
+                                       Text(refused)),
+                              u"%s", savedAs),
+                     kWarning, kOk);
         ContentsFileName = savedAs;
         OfferPlayer();
         // The player takes the board's place; the others wait for the next start.
@@ -149,13 +239,72 @@ void TfrmCanvas::OfferRecordingRecovery() {
     // Only an explicit No to keeping it throws the recording away.
     if (DisplayMsg(Lang(u"Messages", 188), kQuestion, kYesNo) == kNo) {
       TRecordingFolder owned;
-      if (owned.Adopt(folder)) owned.Discard();
+      if (owned.Adopt(folder)) {
+        std::error_code ec;
+        if (screen)
+          for (const fs::path& part : ScreenRecordingParts(screenFile, found.Start->StartMs))
+            fs::remove(part, ec);
+        owned.Discard();
+      }
     }
   }
 }
 
+void TfrmCanvas::RecoverScreenRecording(const TInterruptedRecording& found) {
+  std::string error = "The recording is in use by another program";
+  fs::path savedAs, refusedIn;
+  std::string refused;
+  TRecordingFolder owned;
+  if (owned.Adopt(found.Folder)) {
+    error.clear();
+    const fs::path wanted(found.Start->ContentsName);
+    const std::vector<fs::path> parts = ScreenRecordingParts(wanted, found.Start->StartMs);
+    // The newest is the recording's own; the video's header is written anew
+    // around its packets.
+    for (const fs::path& folder : RecoveryFolders(wanted, AppInfo.DocFolder)) {
+      if (parts.empty()) break;
+      const fs::path target = RecoveredName(folder, wanted);
+      if (target.empty()) continue;
+      const platform::TRepairResult repaired = platform::RepairRecording(parts.front(), target);
+      if (repaired.Ok()) {
+        savedAs = target;
+        break;
+      }
+      WriteTrace(u"The screen recording could not be finished in " + folder.u16string() + u": " +
+                 Text(repaired.Error));
+      if (refused.empty()) {
+        refused = ReasonOf(repaired.Error);
+        refusedIn = folder;
+      }
+    }
+    if (parts.empty())
+      error = "The video file of the screen is gone";
+    else if (savedAs.empty())
+      error = "The video file of the screen cannot be finished: " + refused;
+    if (!savedAs.empty()) {
+      std::error_code ec;
+      for (const fs::path& part : parts) fs::remove(part, ec);
+      owned.Discard();
+    }
+  }
+  if (savedAs.empty()) {
+    WriteTrace(u"The recording in " + found.Folder.u16string() + u" could not be recovered: " + Text(error));
+    DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
+    return;
+  }
+  if (refusedIn.empty())
+    DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs.u16string()), kInformation, kOk);
+  else
+    DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", refusedIn.u16string()), u"%s",
+                                 Text(refused)),
+                        u"%s", savedAs.u16string()),
+               kWarning, kOk);
+  ScreenRecFileName = savedAs.string();
+  if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
+}
+
 bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16string& savedAs,
-                                             std::string& error) {
+                                             std::string& error, fs::path& refusedIn, std::string& refused) {
   TRecordingFolder owned;
   if (!owned.Adopt(folder)) {
     error = "The recording is in use by another program";
@@ -223,19 +372,36 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
   }
   CurrMediaPos = 0;
 
-  const fs::path target = RecoveredName(fs::path(start.ContentsName), AppInfo.DocFolder);
+  // Where there is room: the folder the lesson was meant for, else the
+  // documents folder, else the home folder.
+  const fs::path wanted(start.ContentsName);
+  fs::path target;
+  for (const fs::path& place : RecoveryFolders(wanted, AppInfo.DocFolder)) {
+    const fs::path name = RecoveredName(place, wanted);
+    if (name.empty()) continue;
+    std::string noted;
+    if (!NoteRecordingSaving(folder, name, {}, noted))
+      WriteTrace(u"The recovery's save is not noted: " + Text(noted));
+    ContentsFileName = name.u16string();
+    std::string why;
+    if (SaveDoc(ContentsFileName, 1, false)) {
+      if (ReadsBack(name, start.MediaKind, why)) {
+        target = name;
+        break;
+      }
+      std::error_code e;
+      fs::remove(name, e);
+    } else {
+      why = ReasonOf(SaveFailure());
+    }
+    if (refused.empty()) {
+      refused = why;
+      refusedIn = place;
+    }
+  }
   if (target.empty()) {
-    error = "No folder to save the recovered lesson in";
-    return false;
-  }
-  ContentsFileName = target.u16string();
-  if (!SaveDoc(ContentsFileName, 1, false)) {
-    error = "The contents file " + target.string() + " could not be written";
-    return false;
-  }
-  if (!ReadsBack(target, start.MediaKind, error)) {
-    std::error_code e;
-    fs::remove(target, e);
+    error = refused.empty() ? std::string("No folder to save the recovered lesson in")
+                            : "The contents file could not be written: " + refused;
     return false;
   }
   // The lesson is safe in its contents file: its folder may go.

@@ -412,7 +412,7 @@ TEST(JournalReplay, RefusesAnEntryItCannotApplyAndKeepsWhatCameBefore) {
   std::vector<uint8_t> startCut = SampleStart().Encode();
   startCut.pop_back();
   std::vector<uint8_t> startKind = SampleStart().Encode();
-  startKind[4 + 2 * SampleStart().ContentsName.size()] = 3;  // the media kind byte
+  startKind[4 + 2 * SampleStart().ContentsName.size()] = 4;  // the media kind byte: 1 to 3 are known
   std::vector<uint8_t> stateLong = SampleState().Encode();
   stateLong.push_back(0);
   struct TCase {
@@ -434,7 +434,7 @@ TEST(JournalReplay, RefusesAnEntryItCannotApplyAndKeepsWhatCameBefore) {
       {"record head cut", TJournalKind::Record, {2, 0, 1}},
       {"reset of slot 10", TJournalKind::Reset, {2, 10}},
       {"start cut", TJournalKind::Start, startCut},
-      {"start of media kind 3", TJournalKind::Start, startKind},
+      {"start of media kind 4", TJournalKind::Start, startKind},
       {"state too long", TJournalKind::State, stateLong},
       {"end with a payload", TJournalKind::End, {0}},
       {"unknown kind", static_cast<TJournalKind>(9), {}},
