@@ -376,11 +376,11 @@ constexpr TLangText kTexts[] = {
     {u"Import", 1407, u"The document took too long to convert and was given up. Nothing was imported."},
     {u"Import", 1408, u"The pages could not be saved. Nothing was imported."},
     {u"Import", 1409, u"The import was stopped after %1 of %2 pages. Keep the pages imported so far?"},
-    {u"Import", 1410, u"There is not enough free disk space for more pages: the import stopped after %1 of %2 pages. Keep the pages imported so far?"},
-    {u"Import", 1411, u"There is not enough free disk space to import the document. Nothing was imported."},
-    {u"Import", 1412, u"Page %1 is very large (%2 x %3 inches): it was imported at %4 dots per inch so that it fits in memory and on the disk."},
-    {u"Import", 1413, u"A document is being imported. Please wait until it is done, or cancel it, before doing this."},
-    {u"Import", 1414, u"Only %1 of the %2 pages of the document could be printed: there was not enough free disk space or the printing failed after that page."},
+    {u"Import", 1410, u"Not enough free disk space: the import stopped after %1 of %2 pages. Keep the pages imported so far?"},
+    {u"Import", 1411, u"Not enough free disk space to import the document. Nothing was imported."},
+    {u"Import", 1412, u"Page %1 is very large (%2 x %3 inches): it was imported at %4 dots per inch."},
+    {u"Import", 1413, u"A document is being imported. Wait until it is done, or cancel it."},
+    {u"Import", 1414, u"Only %1 of the %2 pages could be printed (not enough free disk space or a printing error)."},
     // NotePreview
     {u"NotePreview", 1600, u"Preview"},
     // SelRecType
