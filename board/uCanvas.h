@@ -416,6 +416,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::u16string AddImagePage(const std::u16string& FileName);
   void WireImport();
   [[nodiscard]] TDocumentImport* DocumentImport() const { return FDocumentImport.get(); }
+  // While an import adds pages, what would change the pages under it (New,
+  // Open, a new page, the page list, a second import) is refused: true,
+  // after saying so.
+  bool RefusedWhileImporting();
   struct TImportDeleter {
     void operator()(TDocumentImport* Import) const;
   };

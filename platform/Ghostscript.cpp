@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <charconv>
+#include <cstdlib>
 #include <deque>
 #include <string_view>
 #include <system_error>
@@ -151,6 +152,23 @@ std::vector<std::u16string> PageCountArguments(const fs::path& pdf) {
           u"File (r) file runpdfbegin pdfpagecount = quit"};
 }
 
+std::vector<std::u16string> PageSizeArguments(const fs::path& pdf, int First, int Last) {
+  // One line "width height" in points for each page; a page without a
+  // media box has the default letter size, as Ghostscript renders it.
+  return {u"-q",
+          u"-dNODISPLAY",
+          u"-dSAFER",
+          u"-sFile=" + Utf16(pdf),
+          u"--permit-file-read=" + Utf16(pdf),
+          u"-dFirst=" + Number(First),
+          u"-dLast=" + Number(Last),
+          u"-c",
+          u"File (r) file runpdfbegin First 1 Last { pdfgetpage /P exch def "
+          u"P /UserUnit pget not { 1 } if /U exch def "
+          u"P /MediaBox pget { aload pop 3 -1 roll sub abs 3 1 roll exch sub abs exch } { 612 792 } ifelse "
+          u"U mul exch U mul exch exch =only ( ) print = } for quit"};
+}
+
 std::vector<std::u16string> BitmapArguments(const fs::path& pdf, int First, int Last, const fs::path& Folder,
                                             int Dpi) {
   std::vector<std::u16string> args = RenderOptions();
@@ -160,11 +178,15 @@ std::vector<std::u16string> BitmapArguments(const fs::path& pdf, int First, int 
   return args;
 }
 
-std::vector<std::u16string> TiffArguments(const fs::path& pdf, const fs::path& tiff, int Dpi) {
+std::vector<std::u16string> TiffArguments(const fs::path& pdf, const fs::path& tiff, int Dpi, int First,
+                                          int Last) {
   std::vector<std::u16string> args = RenderOptions();
   args.insert(args.begin(), u"-q");
-  args.insert(args.end(), {u"-sDEVICE=tiff24nc", u"-r" + Number(Dpi) + u"x" + Number(Dpi),
-                           u"-sOutputFile=" + GhostscriptOutputName(tiff), Utf16(pdf)});
+  if (First > 0 && Last >= First)
+    args.insert(args.end(), {u"-dFirstPage=" + Number(First), u"-dLastPage=" + Number(Last)});
+  args.insert(args.end(),
+              {u"-sDEVICE=tiff24nc", u"-dUseBigTIFF=true", u"-r" + Number(Dpi) + u"x" + Number(Dpi),
+               u"-sOutputFile=" + GhostscriptOutputName(tiff), Utf16(pdf)});
   return args;
 }
 
@@ -198,6 +220,36 @@ std::optional<int> CountPdfPages(const fs::path& pdf, TGhostscriptRun* runOut, c
   return count;
 }
 
+std::optional<std::vector<TPdfPageSize>> PdfPageSizes(const fs::path& pdf, int First, int Last,
+                                                      TGhostscriptRun* runOut,
+                                                      const TGhostscriptCancel& cancel) {
+  TGhostscriptRun run = First < 1 || Last < First ? NotStarted("no pages asked for") : TGhostscriptRun{};
+  std::vector<TPdfPageSize> sizes;
+  if (run.Output.empty()) {
+    TScratch scratch;
+    const fs::path input = scratch.Plain(pdf, 1);
+    if (input.empty()) {
+      run = NotStarted("no private folder for the document's name");
+    } else {
+      run = Run(PageSizeArguments(input, First, Last), kCountLimit, cancel, [&](std::string_view line) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) return;
+        const std::string text(line);
+        char* end = nullptr;
+        const double w = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + blank) return;
+        const char* rest = text.c_str() + blank + 1;
+        const double h = std::strtod(rest, &end);
+        if (end == rest || !(w > 0) || !(h > 0)) return;
+        sizes.push_back({w, h});
+      });
+    }
+  }
+  if (runOut) *runOut = run;
+  if (!run.Ok() || sizes.size() != static_cast<std::size_t>(Last - First + 1)) return std::nullopt;
+  return sizes;
+}
+
 TGhostscriptRun RenderPdfToBitmaps(const fs::path& pdf, int First, int Last, const fs::path& Folder, int Dpi,
                                    const std::function<void(int)>& OnPage, const TGhostscriptCancel& cancel) {
   if (First < 1 || Last < First || Dpi <= 0) return NotStarted("no pages asked for");
@@ -212,12 +264,13 @@ TGhostscriptRun RenderPdfToBitmaps(const fs::path& pdf, int First, int Last, con
   });
 }
 
-TGhostscriptRun PrintPdfToTiff(const fs::path& pdf, const fs::path& tiff, int Dpi, const TGhostscriptCancel& cancel) {
+TGhostscriptRun PrintPdfToTiff(const fs::path& pdf, const fs::path& tiff, int Dpi,
+                               const TGhostscriptCancel& cancel, int First, int Last) {
   if (Dpi <= 0) return NotStarted("no resolution");
   TScratch scratch;
   const fs::path input = scratch.Plain(pdf, 1);
   if (input.empty()) return NotStarted("no private folder for the document's name");
-  return Run(TiffArguments(input, tiff, Dpi), kPrintLimit, cancel);
+  return Run(TiffArguments(input, tiff, Dpi, First, Last), kPrintLimit, cancel);
 }
 
 TGhostscriptRun JoinPdfFiles(const std::vector<fs::path>& pdfs, const fs::path& output,

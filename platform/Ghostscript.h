@@ -42,6 +42,18 @@ using TGhostscriptCancel = std::function<bool()>;
 [[nodiscard]] std::optional<int> CountPdfPages(const std::filesystem::path& pdf, TGhostscriptRun* run = nullptr,
                                                const TGhostscriptCancel& cancel = {});
 
+// A page's size in points (1/72 inch), its user unit applied.
+struct TPdfPageSize {
+  double Width = 0, Height = 0;
+};
+
+// The sizes of pages First..Last of the PDF, in page order; nothing when
+// Ghostscript failed or did not name every page.
+[[nodiscard]] std::optional<std::vector<TPdfPageSize>> PdfPageSizes(const std::filesystem::path& pdf,
+                                                                    int First, int Last,
+                                                                    TGhostscriptRun* run = nullptr,
+                                                                    const TGhostscriptCancel& cancel = {});
+
 // Renders pages First..Last of the PDF at Dpi dots per inch as 24-bit BMP
 // files "001.bmp", "002.bmp", ... (numbered within the range) into Folder.
 // OnPage hears the number of each page as Ghostscript begins it.
@@ -50,9 +62,11 @@ TGhostscriptRun RenderPdfToBitmaps(const std::filesystem::path& pdf, int First, 
                                    const std::function<void(int page)>& OnPage = {},
                                    const TGhostscriptCancel& cancel = {});
 
-// Prints every page of the PDF into one multi-page 24-bit TIFF at Dpi.
+// Prints every page of the PDF into one multi-page 24-bit TIFF at Dpi, or
+// pages First..Last of it when First > 0. The TIFF is a BigTIFF: a long
+// document is not cut where a classic TIFF's 4 GiB of offsets end.
 TGhostscriptRun PrintPdfToTiff(const std::filesystem::path& pdf, const std::filesystem::path& tiff, int Dpi,
-                               const TGhostscriptCancel& cancel = {});
+                               const TGhostscriptCancel& cancel = {}, int First = 0, int Last = 0);
 
 // Writes the pages of the PDFs, in order, as one PDF. The output is written
 // beside its final name and renamed over it only when Ghostscript succeeded,
@@ -63,10 +77,11 @@ TGhostscriptRun JoinPdfFiles(const std::vector<std::filesystem::path>& pdfs, con
 // The argument lists of the runs above, as Ghostscript receives them (the
 // inputs already safe to name).
 std::vector<std::u16string> PageCountArguments(const std::filesystem::path& pdf);
+std::vector<std::u16string> PageSizeArguments(const std::filesystem::path& pdf, int First, int Last);
 std::vector<std::u16string> BitmapArguments(const std::filesystem::path& pdf, int First, int Last,
                                             const std::filesystem::path& Folder, int Dpi);
 std::vector<std::u16string> TiffArguments(const std::filesystem::path& pdf, const std::filesystem::path& tiff,
-                                          int Dpi);
+                                          int Dpi, int First = 0, int Last = 0);
 std::vector<std::u16string> JoinArguments(const std::vector<std::filesystem::path>& pdfs,
                                           const std::filesystem::path& output);
 

@@ -382,6 +382,12 @@ constexpr TLangText kTexts[] = {
     {u"Import", 1406, u"PDF documents are read with Ghostscript, which is not installed on this computer. Nothing was imported."},
     {u"Import", 1407, u"The document took too long to convert and was given up. Nothing was imported."},
     {u"Import", 1408, u"The pages could not be saved. Nothing was imported."},
+    {u"Import", 1409, u"The import was stopped after %1 of %2 pages. Keep the pages imported so far?"},
+    {u"Import", 1410, u"Not enough free disk space: the import stopped after %1 of %2 pages. Keep the pages imported so far?"},
+    {u"Import", 1411, u"Not enough free disk space to import the document. Nothing was imported."},
+    {u"Import", 1412, u"Page %1 is very large (%2 x %3 inches): it was imported at %4 dots per inch."},
+    {u"Import", 1413, u"A document is being imported. Wait until it is done, or cancel it."},
+    {u"Import", 1414, u"Only %1 of the %2 pages could be printed (not enough free disk space or a printing error)."},
     // NotePreview
     {u"NotePreview", 1600, u"Preview"},
     // SelRecType
@@ -428,7 +434,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 375);
+static_assert(kTextCount == 381);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -74,7 +74,6 @@ bool CloseRequested = false;
 bool UpdateReady = false;
 bool UpdateAccepted = false;
 bool ReturnOnActivate = false;
-bool PrintingImage = false;
 TToolPosition SingleUserToolPos = TToolPosition::fpNone;
 std::unique_ptr<platform::TEndpointVolume> SpeakerEndpointVolume;
 std::unique_ptr<platform::TEndpointVolume> MicEndpointVolume;
@@ -341,7 +340,7 @@ void ResetGlobals() {
   ContentsFileName.clear();
   LanguageID = 0;
   UpdateServerURL.clear();
-  CloseRequested = UpdateReady = UpdateAccepted = ReturnOnActivate = PrintingImage = false;
+  CloseRequested = UpdateReady = UpdateAccepted = ReturnOnActivate = false;
   SingleUserToolPos = TToolPosition::fpNone;
   SpeakerEndpointVolume.reset();
   MicEndpointVolume.reset();

@@ -184,7 +184,6 @@ extern bool CloseRequested;
 extern bool UpdateReady;
 extern bool UpdateAccepted;
 extern bool ReturnOnActivate;
-extern bool PrintingImage;
 extern TToolPosition SingleUserToolPos;
 // Volume controls of the default speaker and microphone, kept by
 // GetSpeakerVolume and GetMicVolume for the settings dialog's sliders; null

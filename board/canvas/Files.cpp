@@ -584,6 +584,7 @@ bool TfrmCanvas::ConfirmSave(bool ConfirmClose) {
 
 void TfrmCanvas::mnuNewClick() {
   if (FFileOperation) return;
+  if (RefusedWhileImporting()) return;
   if (!ProjectState.Modified || ConfirmSave(false)) PrepareNew(u"");
 }
 
@@ -591,6 +592,7 @@ void TfrmCanvas::mnuNewClick() {
 
 void TfrmCanvas::mnuOpenClick() {
   if (FFileOperation) return;
+  if (RefusedWhileImporting()) return;
   platform::TFileDialogOptions options;
   options.InitialDir = AppInfo.DocFolder;
   options.Filter = std::u16string(kProjectFilter);
@@ -655,6 +657,7 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     WriteTrace(u"OpenDoc: another file operation is running");
     return;
   }
+  if (RefusedWhileImporting()) return;
   TFileOperation busy(FFileOperation);
   std::u16string OpenName;
   if (!CheckProjectVersion(FileName, OpenName)) return;

@@ -34,6 +34,8 @@ namespace {
 
 constexpr int kIconWarning = 48;
 constexpr int kUnreadableText = 1405;
+constexpr int kImportRunningText = 1413;
+constexpr int kIconInformation = 64;
 
 // The board as the import sees it.
 class TCanvasImportBoard final : public IImportBoard {
@@ -78,8 +80,15 @@ void TfrmCanvas::WireImport() {
   Hooks.DocumentPrint = [this] { DocumentPrint(); };
 }
 
+bool TfrmCanvas::RefusedWhileImporting() {
+  if (!FDocumentImport || !FDocumentImport->Running()) return false;
+  DisplayMsg(Lang(u"Import", kImportRunningText), kIconInformation, 0);
+  return true;
+}
+
 void TfrmCanvas::DocumentPrint() {
   if (!FDocumentImport || isDrawing() || FFileOperation) return;
+  if (RefusedWhileImporting()) return;
   platform::TFileDialogOptions options;
   options.Filter = ImportFilter(LanguageID);
   options.FileName.clear();
@@ -107,23 +116,19 @@ void TfrmCanvas::DocumentPrint() {
     if (ring) ring->Close();
 
   switch (RouteOf(*file)) {
+    // A picture's printout is fitted as a picture: the printer's message
+    // says so for that printout alone.
     case TImportRoute::Picture: {
-      PrintingImage = true;
       bool printed = false;
       {
         TWaitCursor wait;
         printed = PrintImageFile(*file);
       }
-      if (!printed) {
-        // Nothing goes to the printer: the next document is no picture.
-        PrintingImage = false;
-        DisplayMsg(Lang(u"Import", kUnreadableText), kIconWarning, 0);
-      }
+      if (!printed) DisplayMsg(Lang(u"Import", kUnreadableText), kIconWarning, 0);
       break;
     }
     case TImportRoute::PictureByOffice:
-      PrintingImage = true;
-      if (!FDocumentImport->PrintOfficeDocument(*file, true)) PrintingImage = false;
+      FDocumentImport->PrintOfficeDocument(*file, true);
       break;
     case TImportRoute::Pdf:
       // The range dialog waits for the teacher with the ordinary cursor

@@ -119,6 +119,7 @@ void TfrmCanvas::ChangeBackground(const std::u16string& Filename) {
 }
 
 void TfrmCanvas::LoadImage() {
+  if (RefusedWhileImporting()) return;
   platform::TFileDialogOptions options;
   options.Filter = PictureFilter();
   options.MultiSelect = true;

@@ -265,6 +265,7 @@ void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
 
 void TfrmCanvas::LoadNote(int Kind) {
   if (Kind < 1 || Kind > 6) return;
+  if (RefusedWhileImporting()) return;
   TWaitCursor wait;
   if (FBGScale != 1.0) ZoomBackTo100();
   if (FCurrNote != 0) MemBmpToCache(FCurrNote);
@@ -336,6 +337,7 @@ void TfrmCanvas::btnNextMouseUp() {
 
 void TfrmCanvas::btnPaperListClick() {
   if (isDrawing()) return;
+  if (RefusedWhileImporting()) return;
   SetFormFloat();
   MemBmpToCache(FCurrNote);
   {

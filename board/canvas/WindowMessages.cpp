@@ -114,6 +114,7 @@ void TfrmCanvas::WMCopyData(platform::TMessage& message) {
     QMetaObject::invokeMethod(
         this,
         [this, path] {
+          if (RefusedWhileImporting()) return;
           if (ProjectState.Modified && !ConfirmSave(false)) return;
           OpenDoc(path);
         },

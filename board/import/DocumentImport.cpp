@@ -8,7 +8,9 @@
 #include <QPrinter>
 #include <QString>
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "board/import/ImportBoard.h"
 #include "board/import/ImportedPages.h"
@@ -37,6 +39,20 @@ constexpr int kUnreadableText = 1405;
 constexpr int kNoGhostscriptText = 1406;
 constexpr int kIconInformation = 64;
 constexpr int kIconWarning = 48;
+constexpr int kIconQuestion = 32;
+constexpr int kButtonsYesNo = 4;
+constexpr int kAnswerYes = 6;
+constexpr int kStoppedKeepText = 1409;
+constexpr int kDiskFullKeepText = 1410;
+constexpr int kNoRoomText = 1411;
+constexpr int kLargePageText = 1412;
+
+// The 1-based number of the listed page (the document's last page when it
+// is not listed).
+int PageNumberOf(const std::u16string& name) {
+  const auto it = std::find(NoteFileList.begin(), NoteFileList.end(), name);
+  return static_cast<int>(it - NoteFileList.begin()) + (it == NoteFileList.end() ? 0 : 1);
+}
 
 QString Upper(const fs::path& file) { return QString::fromStdU16String(file.extension().u16string()).toUpper(); }
 
@@ -110,6 +126,10 @@ const fs::path& TDocumentImport::SpoolFolder() {
   return FSpool;
 }
 
+bool TDocumentImport::Running() const {
+  return FRunning || (FTiffImport && FTiffImport->Importing());
+}
+
 TVirtualPrinter& TDocumentImport::Printer() {
   if (!FPrinter) FPrinter = std::make_unique<TVirtualPrinter>(SpoolFolder());
   return *FPrinter;
@@ -140,25 +160,56 @@ void TDocumentImport::ImportPdf(const std::u16string& fileName) {
     Say(kUnreadableText);
     return;
   }
-  const int before = FBoard->PageCount();
   FBoard->KeepCurrentPage();
-  std::u16string first;
+  // The pages this import made: the only ones it ever takes back.
+  std::vector<std::u16string> added;
+  dialog.BoardSize = FBoard->BoardSize();
   dialog.OnPageBitmap = [&](const std::u16string& bitmap) {
     const std::u16string name = FBoard->AddImagePage(bitmap);
     if (name.empty()) return false;
-    if (first.empty()) first = name;
+    added.push_back(name);
     return true;
   };
   // The dialog is a working window, not a question: it is shown also while
   // a test answers the message boxes.
+  FRunning = true;
   const int result = dialog.exec();
-  if (result != QDialog::Accepted || first.empty()) {
-    RemovePagesAfter(before);
-    if (dialog.Failed) FBoard->Message(dialog.FailureText, kIconWarning, 0);
+  FRunning = false;
+  if (dialog.Failed) {
+    RemoveImportedPages(added);
+    FBoard->Message(dialog.FailureText, kIconWarning, 0);
     return;
   }
-  if (!AppendImportRecord(first)) FBoard->Message(std::u16string(kSlotFullMessage), kIconInformation, 0);
-  FBoard->ShowImportedPage(before + 1);
+  if (dialog.Cancelled || dialog.DiskFull) {
+    if (added.empty()) {
+      if (dialog.DiskFull) Say(kNoRoomText);
+      return;
+    }
+    // Stopped halfway: the teacher says whether the pages so far stay.
+    const QString question =
+        QString::fromStdU16String(Lang(u"Import", dialog.DiskFull ? kDiskFullKeepText : kStoppedKeepText))
+            .arg(static_cast<int>(added.size()))
+            .arg(dialog.RangePages);
+    if (FBoard->Message(question.toStdU16String(), kIconQuestion, kButtonsYesNo) != kAnswerYes) {
+      // The board still shows the page it showed.
+      RemoveImportedPages(added);
+      return;
+    }
+  } else if (result != QDialog::Accepted || added.empty()) {
+    RemoveImportedPages(added);
+    return;
+  }
+  if (!AppendImportRecord(added.front()))
+    FBoard->Message(std::u16string(kSlotFullMessage), kIconInformation, 0);
+  FBoard->ShowImportedPage(PageNumberOf(added.front()));
+  if (dialog.LargePage > 0) {
+    const QString note = QString::fromStdU16String(Lang(u"Import", kLargePageText))
+                             .arg(dialog.LargePage)
+                             .arg(dialog.LargeWidthInches, 0, 'f', 0)
+                             .arg(dialog.LargeHeightInches, 0, 'f', 0)
+                             .arg(dialog.LargeDpi);
+    FBoard->Message(note.toStdU16String(), kIconInformation, 0);
+  }
 }
 
 bool TDocumentImport::PrintImageFile(const std::u16string& fileName) {

@@ -56,6 +56,9 @@ class TDocumentImport {
   [[nodiscard]] TfrmTiffImport* TiffImport() const { return FTiffImport.get(); }
   [[nodiscard]] TVirtualPrinter& Printer();
   [[nodiscard]] IImportBoard& Board() const { return *FBoard; }
+  // True while pages are being added (a PDF converted, or a printed
+  // document imported): the board refuses what would change its pages.
+  [[nodiscard]] bool Running() const;
 
  private:
   void Say(int importTextKey);
@@ -66,6 +69,7 @@ class TDocumentImport {
   std::unique_ptr<TVirtualPrinter> FPrinter;
   std::unique_ptr<TfrmTiffImport> FTiffImport;
   bool FStopped = false;
+  bool FRunning = false;
   int FPictureNumber = 0;
 };
 

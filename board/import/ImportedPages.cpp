@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "board/canvas/PageNames.h"
@@ -93,6 +95,29 @@ void RemovePagesAfter(int count) {
   };
   drop(NoteFileList, WorkArea);
   drop(CacheNoteList, CacheArea);
+}
+
+void RemoveImportedPages(const std::vector<std::u16string>& names) {
+  const auto drop = [](std::vector<std::u16string>& list, const std::u16string& folder,
+                       const std::u16string& name) {
+    const auto it = std::find(list.begin(), list.end(), name);
+    if (it == list.end()) return;
+    list.erase(it);
+    if (!IsPlainFileName(name)) return;
+    std::error_code ec;
+    fs::remove(fs::path(folder) / fs::path(name), ec);
+  };
+  for (const std::u16string& name : names) {
+    drop(NoteFileList, WorkArea, name);
+    drop(CacheNoteList, CacheArea, name);
+  }
+}
+
+std::uintmax_t FreeDiskSpace(const fs::path& folder) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(folder, ec);
+  if (ec) return std::numeric_limits<std::uintmax_t>::max();
+  return space.available;
 }
 
 fs::path MakeImportFolder(std::string_view prefix) {

@@ -6,9 +6,11 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltra {
 
@@ -29,6 +31,18 @@ void RemoveImportRecord(const TEventMaster* record);
 // Takes every page after the first `count` off both lists and deletes its
 // files (a failed import leaves the document as it was).
 void RemovePagesAfter(int count);
+
+// Takes exactly these pages off both lists and deletes their files: an
+// import takes back its own pages and never one the teacher made meanwhile.
+// A name no longer listed is passed over.
+void RemoveImportedPages(const std::vector<std::u16string>& names);
+
+// The bytes free for this process on the file system of the folder; the
+// largest number when it cannot be told (the write itself then says so).
+[[nodiscard]] std::uintmax_t FreeDiskSpace(const std::filesystem::path& folder);
+// What an import keeps free on the disks it writes to, beyond its next
+// batch: the lesson's own saves need room too.
+constexpr std::uintmax_t kImportDiskReserve = 256ull << 20;
 
 // A new, empty folder of this import's own below the temporary folder (mode
 // 0700, a name no other has); empty when none can be made.

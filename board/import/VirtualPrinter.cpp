@@ -8,11 +8,16 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "board/import/ImportedPages.h"
+#include "board/import/uTiffImport.h"
 #include "platform/ConsoleProgram.h"
 #include "platform/Ghostscript.h"
+#include "shared/uTrace.h"
 
 namespace veltra {
 
@@ -25,6 +30,7 @@ constexpr int kNoOfficeText = 1404;
 constexpr int kUnreadableText = 1405;
 constexpr int kNoGhostscriptText = 1406;
 constexpr int kTooLongText = 1407;
+constexpr int kNoRoomText = 1411;
 // dwData of the path message of a printed picture (as the import window
 // reads it).
 constexpr std::uint64_t kPictureData = 1;
@@ -110,7 +116,6 @@ void TVirtualPrinter::Print(const TPrintJob& job) {
   const int number = ++FJobNumber;
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(number);
   const fs::path run = FSpool / ("job-" + tag);
-  const fs::path tiff = FSpool / ("printed-" + tag + ".tif");
   // The board shows its import window, waiting, as soon as a job arrives.
   SendCopyData(u"TfrmCanvas", kPrintedDocumentData, job.Source.u16string());
 
@@ -122,27 +127,62 @@ void TVirtualPrinter::Print(const TPrintJob& job) {
     pdf = ConvertOffice(job.Source, run, failure);
   }
   if (failure == 0 && !platform::GhostscriptAvailable()) failure = kNoGhostscriptText;
+  std::optional<int> count;
   if (failure == 0) {
-    const platform::TGhostscriptRun printed =
-        platform::PrintPdfToTiff(pdf, tiff, kDpi, [this] { return Stopping(); });
-    if (printed.TimedOut)
-      failure = kTooLongText;
-    else if (!printed.Ok() || !NonEmptyFile(tiff))
-      failure = kUnreadableText;
+    count = platform::CountPdfPages(pdf, nullptr, [this] { return Stopping(); });
+    if (!count) failure = kUnreadableText;
+  }
+  std::vector<fs::path> parts;
+  int printedPages = 0;
+  const int perFile = std::max(1, PagesPerFile);
+  for (int first = 1; failure == 0 && count && first <= *count && !Stopping(); first += perFile) {
+    const int last = std::min(*count, first + perFile - 1);
+    // The batch's size from its pages' sizes, before anything is written.
+    std::uintmax_t need = 0;
+    if (const auto sizes = platform::PdfPageSizes(pdf, first, last, nullptr, [this] { return Stopping(); })) {
+      for (const platform::TPdfPageSize& s : *sizes)
+        need += static_cast<std::uintmax_t>(s.Width / 72.0 * Dpi + 1) *
+                static_cast<std::uintmax_t>(s.Height / 72.0 * Dpi + 1) * 3;
+    }
+    const fs::path part = FSpool / ("printed-" + tag + "-" + std::to_string(parts.size() + 1) + ".tif");
+    bool printed = (DiskSpace ? DiskSpace(FSpool) : FreeDiskSpace(FSpool)) >= need + kImportDiskReserve;
+    if (printed) {
+      const platform::TGhostscriptRun result = platform::PrintPdfToTiff(
+          pdf, part, Dpi, [this] { return Stopping(); }, first, last);
+      printed = result.Ok() && NonEmptyFile(part);
+      if (!printed && parts.empty()) failure = result.TimedOut ? kTooLongText : kUnreadableText;
+    } else {
+      WriteTrace(u"Printer: no room on the disk for pages " + QString::number(first).toStdU16String() +
+                 u" to " + QString::number(last).toStdU16String());
+      if (parts.empty()) failure = kNoRoomText;
+    }
+    if (!printed) {
+      RemoveAll(part);
+      break;
+    }
+    parts.push_back(part);
+    printedPages = last;
   }
   RemoveAll(run);
   if (job.DeleteSource) RemoveAll(job.Source);
+  const auto removeParts = [&] {
+    for (const fs::path& part : parts) RemoveAll(part);
+  };
   if (Stopping()) {
-    RemoveAll(tiff);
+    removeParts();
     return;
   }
-  if (failure != 0) {
-    RemoveAll(tiff);
-    SendFailure(failure);
+  if (failure != 0 || parts.empty()) {
+    removeParts();
+    SendFailure(failure != 0 ? failure : kUnreadableText);
     return;
   }
-  // Nobody to take the file: it is not left behind.
-  if (!SendCopyData(u"TfrmTiffImport", job.Picture ? kPictureData : 0, tiff.u16string())) RemoveAll(tiff);
+  // Printed only in part: said before the pages arrive.
+  if (printedPages < *count) SendShort(printedPages, *count);
+  std::u16string paths;
+  for (const fs::path& part : parts) paths += (paths.empty() ? u"" : u"\n") + part.u16string();
+  // Nobody to take the files: they are not left behind.
+  if (!SendCopyData(u"TfrmTiffImport", job.Picture ? kPictureData : 0, paths)) removeParts();
 }
 
 fs::path TVirtualPrinter::ConvertOffice(const fs::path& source, const fs::path& runFolder, int& failure) {
@@ -210,6 +250,15 @@ bool TVirtualPrinter::SendCopyData(std::u16string_view windowClass, std::uint64_
   cds.cbData = static_cast<std::uint32_t>(block.size() * sizeof(char16_t));
   cds.lpData = block.data();
   platform::SendCopyData(window, 0, cds);
+  return true;
+}
+
+bool TVirtualPrinter::SendShort(int printedPages, int documentPages) {
+  std::lock_guard gate(FSendGate);
+  if (FClosed || Stopping()) return false;
+  const platform::HWND window = platform::FindWindow(u"TfrmTiffImport", u"");
+  if (window == 0) return false;
+  platform::SendMessage(window, WM_PRINT_SHORT, static_cast<std::uint64_t>(printedPages), documentPages);
   return true;
 }
 

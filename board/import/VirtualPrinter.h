@@ -1,11 +1,18 @@
 // The board's virtual printer: documents the board cannot read itself are
-// printed here into a multi-page TIFF and handed to the printed-document
+// printed here into multi-page TIFF files and handed to the printed-document
 // import the way a printer program of its own would do it. It works on a
 // thread of its own and talks to the board only by window messages, found
 // by class name: WM_COPYDATA with dwData 3 to "TfrmCanvas" when a job
 // begins (the board shows the import window waiting), then WM_COPYDATA with
-// the TIFF's full path (NUL-terminated UTF-16) to "TfrmTiffImport", or
-// WM_PRINT_FAILED to "TfrmTiffImport" when the job could not be printed.
+// the TIFF files' full paths (a line each, NUL-terminated UTF-16) to
+// "TfrmTiffImport", or WM_PRINT_FAILED to "TfrmTiffImport" when the job
+// could not be printed.
+//
+// A document is printed a batch of pages at a time, a TIFF file per batch,
+// so that no file grows without end, and the free disk is checked before
+// each batch. When a later batch cannot be printed (no room, or a failure)
+// the batches printed come with WM_PRINT_SHORT first, which says how many
+// pages of how many they hold: a document never arrives cut without a word.
 //
 // A job is a PDF (a picture the board laid out on A4 paper) or any other
 // document, which the office program converts to PDF first. The TIFF is
@@ -16,8 +23,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,6 +78,12 @@ class TVirtualPrinter {
 
   // Resolution of the printed TIFF.
   static constexpr int kDpi = 200;
+  int Dpi = kDpi;
+  // Pages per TIFF file: about 1.2 GB of A4 pages at 200 dots per inch.
+  int PagesPerFile = 100;
+  // The bytes free on the disk of a folder (the real disk unless a test
+  // says otherwise); asked on the printer's thread.
+  std::function<std::uintmax_t(const std::filesystem::path&)> DiskSpace;
   // The office program's conversion of one document may take this long.
   std::chrono::milliseconds OfficeLimit{std::chrono::minutes(3)};
 
@@ -81,6 +96,7 @@ class TVirtualPrinter {
   // Sends within the gate that Stop closes; false once stopped.
   bool SendCopyData(std::u16string_view windowClass, std::uint64_t dwData, const std::u16string& text);
   bool SendFailure(int reasonKey);
+  bool SendShort(int printedPages, int documentPages);
   [[nodiscard]] bool Stopping() const { return FStopping.load(); }
 
   std::filesystem::path FSpool;

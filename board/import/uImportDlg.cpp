@@ -1,5 +1,7 @@
 #include "board/import/uImportDlg.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -7,8 +9,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "board/import/ImportedPages.h"
@@ -16,6 +18,7 @@
 #include "platform/Ghostscript.h"
 #include "shared/uLang.h"
 #include "shared/uTrace.h"
+#include "shared/uTypes.h"
 
 namespace veltra {
 
@@ -177,18 +180,79 @@ void TfrmImportDlg::btnOkClick() {
   }
   TBusyCursor busy;
   btnOk->setEnabled(false);
-  btnCancel->setEnabled(false);
+  // Cancel stays: a long document can be stopped at any page.
+  btnCancel->setEnabled(true);
   edtFrom->setEnabled(false);
   edtTo->setEnabled(false);
   ImportList.clear();
+  Cancelled = DiskFull = false;
+  FCancelRequested = false;
+  RangePages = To - From + 1;
   FConverting = true;
   FailureText = Convert(From, To);
   FConverting = false;
   Failed = !FailureText.empty();
-  if (Failed)
-    reject();
+  if (Failed || Cancelled || DiskFull)
+    QDialog::reject();
   else
     accept();
+}
+
+namespace {
+
+// A rendered page is bounded before Ghostscript draws it: no more pixels
+// than this (an A0 sheet at about 140 dots per inch), and no side longer
+// than kMaxPageSide. The board reads the bitmap as a 32-bit picture, which
+// Qt's readers refuse beyond 128 MB; and the board fits a page to its own
+// width, so finer renderings of a large page would only fill the disk.
+constexpr double kMaxPagePixels = 30e6;
+constexpr double kMaxPageSide = 30000;
+// Page sizes read per Ghostscript run.
+constexpr int kSizesPerRun = 256;
+
+int DpiFor(const platform::TPdfPageSize& size) {
+  const double w = size.Width / 72.0, h = size.Height / 72.0;
+  double dpi = kRenderDpi;
+  dpi = std::min(dpi, std::sqrt(kMaxPagePixels / (w * h)));
+  dpi = std::min(dpi, kMaxPageSide / std::max(w, h));
+  return std::max(1, static_cast<int>(std::floor(dpi)));
+}
+
+QSize PixelsAt(const platform::TPdfPageSize& size, int dpi) {
+  return {std::max(1, static_cast<int>(std::ceil(size.Width / 72.0 * dpi))),
+          std::max(1, static_cast<int>(std::ceil(size.Height / 72.0 * dpi)))};
+}
+
+std::uintmax_t BitmapBytes(QSize pixels) {
+  const auto row = (static_cast<std::uintmax_t>(pixels.width()) * 3 + 3) / 4 * 4;
+  return row * static_cast<std::uintmax_t>(pixels.height()) + 54;
+}
+
+bool SameDisk(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+}  // namespace
+
+bool TfrmImportDlg::RoomFor(const std::vector<QSize>& bitmaps, const fs::path& bitmapFolder) const {
+  std::uintmax_t rendered = 0, pages = 0;
+  const int W = std::max(1, BoardSize.width()), H = std::max(1, BoardSize.height());
+  for (const QSize& b : bitmaps) {
+    rendered += BitmapBytes(b);
+    // The page file and its cache image, as wide as the board and as long
+    // as the page is at that width.
+    const long long h =
+        std::max<long long>(H, static_cast<long long>(W) * b.height() / std::max(1, b.width()));
+    pages += 2 * BitmapBytes(QSize(W, static_cast<int>(std::min<long long>(h, 1 << 30))));
+  }
+  const auto space = [this](const fs::path& folder) {
+    return DiskSpace ? DiskSpace(folder) : FreeDiskSpace(folder);
+  };
+  const fs::path work(WorkArea);
+  if (SameDisk(bitmapFolder, work)) return space(work) >= rendered + pages + kImportDiskReserve;
+  return space(bitmapFolder) >= rendered + kImportDiskReserve && space(work) >= pages + kImportDiskReserve;
 }
 
 std::u16string TfrmImportDlg::Convert(int From, int To) {
@@ -198,48 +262,99 @@ std::u16string TfrmImportDlg::Convert(int From, int To) {
   if (folder.Path().empty()) return unreadable;
   FFrom = From;
   FRenderedPages = FHandedPages = 0;
+  LargePage = LargeDpi = 0;
   ProgressBar->setRange(0, 2 * (To - From + 1));
   ProgressBar->setValue(0);
   ProgressBar->show();
   QApplication::processEvents();
+  const auto stop = [this] { return FCancelRequested; };
+  const auto failed = [&](const platform::TGhostscriptRun& run) {
+    WriteTrace(u"Import: Ghostscript failed on " + DocName + u": " +
+               QString::fromStdString(run.Output).trimmed().toStdU16String());
+    return run.TimedOut ? Lang(u"Import", 1407) : unreadable;
+  };
   const int batch = std::max(1, BatchSize);
+  std::vector<platform::TPdfPageSize> known;
+  int sizesFirst = From;
   for (int first = From; first <= To; first += batch) {
+    if (FCancelRequested) break;
     const int last = std::min(To, first + batch - 1);
-    const platform::TGhostscriptRun run =
-        platform::RenderPdfToBitmaps(fs::path(DocName), first, last, folder.Path(), kRenderDpi, [&](int page) {
-          platform::SendMessage(Handle(), WM_STEP_PROGRESS, 0, page);
-        });
-    if (!run.Ok()) {
-      WriteTrace(u"Import: Ghostscript failed on " + DocName + u": " +
-                 QString::fromStdString(run.Output).trimmed().toStdU16String());
-      return run.TimedOut ? Lang(u"Import", 1407) : unreadable;
+    // The sizes first: nothing is rendered before its size is known. They
+    // are read for several batches at once (each run reads the document).
+    if (last >= sizesFirst + static_cast<int>(known.size())) {
+      const int upTo = std::min(To, first + kSizesPerRun - 1);
+      platform::TGhostscriptRun sizing;
+      auto read = platform::PdfPageSizes(fs::path(DocName), first, upTo, &sizing, stop);
+      if (FCancelRequested) break;
+      if (!read) return failed(sizing);
+      known = std::move(*read);
+      sizesFirst = first;
     }
-    FRenderedPages = last - From + 1;
-    for (int d = 1; d <= last - first + 1; ++d) {
-      const fs::path bitmap = folder.Path() / (ThreeDigits(d) + u".bmp");
-      std::error_code ec;
-      // Ghostscript may succeed on a damaged file and write nothing.
-      if (!fs::is_regular_file(bitmap, ec)) return unreadable;
-      ImportList.push_back(bitmap.u16string());
-      if (OnPageBitmap && !OnPageBitmap(bitmap.u16string())) return Lang(u"Import", 1408);
-      fs::remove(bitmap, ec);
-      ++FHandedPages;
-      ProgressBar->setValue(std::min(ProgressBar->maximum(), FRenderedPages + FHandedPages));
-      QApplication::processEvents();
+    const std::vector<platform::TPdfPageSize> sizes(known.begin() + (first - sizesFirst),
+                                                    known.begin() + (last - sizesFirst + 1));
+    // Pages of one resolution are rendered together.
+    for (int groupFirst = first; groupFirst <= last;) {
+      const int dpi = DpiFor(sizes[groupFirst - first]);
+      int groupLast = groupFirst;
+      while (groupLast < last && DpiFor(sizes[groupLast + 1 - first]) == dpi) ++groupLast;
+      std::vector<QSize> pixels;
+      for (int p = groupFirst; p <= groupLast; ++p) pixels.push_back(PixelsAt(sizes[p - first], dpi));
+      if (!RoomFor(pixels, folder.Path())) {
+        WriteTrace(u"Import: no room on the disk for pages " + QString::number(groupFirst).toStdU16String() +
+                   u" to " + QString::number(groupLast).toStdU16String());
+        DiskFull = true;
+        return {};
+      }
+      if (dpi < kRenderDpi && LargePage == 0) {
+        LargePage = groupFirst;
+        LargeWidthInches = sizes[groupFirst - first].Width / 72.0;
+        LargeHeightInches = sizes[groupFirst - first].Height / 72.0;
+        LargeDpi = dpi;
+      }
+      const platform::TGhostscriptRun run = platform::RenderPdfToBitmaps(
+          fs::path(DocName), groupFirst, groupLast, folder.Path(), dpi,
+          [&](int page) { platform::SendMessage(Handle(), WM_STEP_PROGRESS, 0, page); }, stop);
+      if (FCancelRequested) break;
+      if (!run.Ok()) return failed(run);
+      FRenderedPages = groupLast - From + 1;
+      for (int d = 1; d <= groupLast - groupFirst + 1; ++d) {
+        const fs::path bitmap = folder.Path() / (ThreeDigits(d) + u".bmp");
+        std::error_code ec;
+        // Ghostscript may succeed on a damaged file and write nothing.
+        if (!fs::is_regular_file(bitmap, ec)) return unreadable;
+        ImportList.push_back(bitmap.u16string());
+        if (OnPageBitmap && !OnPageBitmap(bitmap.u16string())) return Lang(u"Import", 1408);
+        fs::remove(bitmap, ec);
+        ++FHandedPages;
+        ProgressBar->setValue(std::min(ProgressBar->maximum(), FRenderedPages + FHandedPages));
+        QApplication::processEvents();
+        // Stopped between two pages: the rest of the batch is not added.
+        if (FCancelRequested) break;
+      }
+      if (FCancelRequested) break;
+      groupFirst = groupLast + 1;
     }
   }
+  if (FCancelRequested) Cancelled = true;
   return {};
 }
 
 void TfrmImportDlg::btnCancelClick() { reject(); }
 
 void TfrmImportDlg::reject() {
-  if (!FConverting) QDialog::reject();
+  if (!FConverting) {
+    QDialog::reject();
+    return;
+  }
+  // Under way: the conversion stops at the next page and ends the dialog.
+  FCancelRequested = true;
+  btnCancel->setEnabled(false);
 }
 
 void TfrmImportDlg::closeEvent(QCloseEvent* event) {
   if (FConverting) {
     event->ignore();
+    reject();
     return;
   }
   QDialog::closeEvent(event);

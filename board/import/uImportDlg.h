@@ -3,12 +3,18 @@
 // Ok has Ghostscript render them, a batch at a time, into a private folder,
 // handing each rendered page to the board (which makes it a note page)
 // before the next batch is rendered, so the temporary disk holds at most a
-// batch of page bitmaps.
+// batch of page bitmaps. Each page's size is read before it is rendered: a
+// page too large for the pixel bound is rendered at the finest resolution
+// that fits it. Before each batch the free disk is checked. Cancel (or the
+// close box, or Escape) stops the conversion at the next page.
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QSpinBox>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +69,24 @@ class TfrmImportDlg : public QDialog, public platform::TMessageWindow {
   // Set when Ok ended in a failure; the reason for the message.
   bool Failed = false;
   std::u16string FailureText;
+  // Set when the teacher stopped the conversion, or when the disk had no
+  // room for the next batch; the pages handed on before stay handed on.
+  bool Cancelled = false;
+  bool DiskFull = false;
+  // The pages of the range and how many of them were handed on.
+  int RangePages = 0;
+  int HandedPages() const { return FHandedPages; }
+  // The first page rendered below the normal resolution for its size: its
+  // number, its size in inches and the resolution used (0: none).
+  int LargePage = 0;
+  double LargeWidthInches = 0, LargeHeightInches = 0;
+  int LargeDpi = 0;
+  // The board's size: what a page file is made for, to reckon the disk a
+  // batch takes.
+  QSize BoardSize{1920, 1080};
+  // The bytes free on the disk of a folder (the real disk unless a test
+  // says otherwise).
+  std::function<std::uintmax_t(const std::filesystem::path&)> DiskSpace;
   // The page count the dialog was set up with (0: none).
   int PageCount = 0;
   // Pages rendered per Ghostscript run.
@@ -90,11 +114,15 @@ class TfrmImportDlg : public QDialog, public platform::TMessageWindow {
   void FormCreate();
   void SetPageRange(int Count);
   // Renders From..To batch by batch and hands each page on; the failure's
-  // text, or empty on success.
+  // text, or empty on success, on Cancel and on a full disk.
   std::u16string Convert(int From, int To);
+  // Whether the disks have room for the rendered bitmaps and the page files
+  // of these pages (sizes in pixels).
+  bool RoomFor(const std::vector<QSize>& bitmaps, const std::filesystem::path& bitmapFolder) const;
 
   bool FChecksDetached = false;
   bool FConverting = false;
+  bool FCancelRequested = false;
   int FFrom = 0;
   int FRenderedPages = 0;
   int FHandedPages = 0;

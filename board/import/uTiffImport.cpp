@@ -33,6 +33,13 @@ constexpr int kClientWidth = 471, kClientHeight = 360;
 // The preview keeps no more of the first page than it can show.
 constexpr int kPreviewSide = 1200;
 constexpr int kUnreadableText = 1405;
+constexpr int kStoppedKeepText = 1409;
+constexpr int kDiskFullKeepText = 1410;
+constexpr int kNoRoomText = 1411;
+constexpr int kPrintedShortText = 1414;
+constexpr int kIconQuestion = 32;
+constexpr int kButtonsYesNo = 4;
+constexpr int kAnswerYes = 6;
 
 QString Text(std::u16string_view section, int key) { return QString::fromStdU16String(Lang(section, key)); }
 
@@ -114,6 +121,7 @@ TfrmTiffImport::TfrmTiffImport(IImportBoard& board, fs::path spoolFolder, QWidge
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   OnMessage(platform::WM_COPYDATA, [this](platform::TMessage& m) { WMCopyData(m); });
   OnMessage(WM_PRINT_FAILED, [this](platform::TMessage& m) { WMPrintFailed(m); });
+  OnMessage(WM_PRINT_SHORT, [this](platform::TMessage& m) { WMPrintShort(m); });
   FormCreate();
   SetWaitingLook();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -164,16 +172,37 @@ void TfrmTiffImport::WMCopyData(platform::TMessage& message) {
   const auto* cds = reinterpret_cast<const platform::COPYDATASTRUCT*>(message.LParam);
   if (!cds) return;
   TArrival arrival;
-  arrival.Path = CopyDataText(*cds);
+  // One path, or the paths of a long document's files, a line each.
+  const std::u16string text = CopyDataText(*cds);
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t end = std::min(text.find(u'\n', from), text.size());
+    if (end > from) arrival.Parts.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
   std::error_code ec;
   // A name of no file changes nothing: the window keeps waiting.
-  if (arrival.Path.empty() || !fs::is_regular_file(fs::path(arrival.Path), ec)) return;
-  // Whether it is a picture is settled now: a picture printed later must
-  // not make this document one.
-  arrival.Picture = cds->dwData == kPrintedPictureData || PrintingImage;
+  if (arrival.Parts.empty()) return;
+  for (const std::u16string& part : arrival.Parts)
+    if (!fs::is_regular_file(fs::path(part), ec)) return;
+  // Whether it is a picture is the message's own word: a picture printed
+  // before or after this document never makes it one.
+  arrival.Picture = cds->dwData == kPrintedPictureData;
+  if (FShortTotal > 0) {
+    arrival.PrintedPages = FShortPrinted;
+    arrival.DocumentPages = FShortTotal;
+    FShortPrinted = FShortTotal = 0;
+  }
   message.Result = 1;
   // The sender waits for this handler: the file is taken in once it is free.
   QTimer::singleShot(0, this, [this, arrival] { Take(arrival); });
+}
+
+void TfrmTiffImport::WMPrintShort(platform::TMessage& message) {
+  if (FShutDown) return;
+  FShortPrinted = static_cast<int>(message.WParam);
+  FShortTotal = static_cast<int>(message.LParam);
+  message.Result = 1;
 }
 
 void TfrmTiffImport::WMPrintFailed(platform::TMessage& message) {
@@ -181,6 +210,7 @@ void TfrmTiffImport::WMPrintFailed(platform::TMessage& message) {
   TArrival arrival;
   arrival.FailureKey = static_cast<int>(message.WParam);
   if (arrival.FailureKey <= 0) arrival.FailureKey = kUnreadableText;
+  FShortPrinted = FShortTotal = 0;
   QTimer::singleShot(0, this, [this, arrival] { Take(arrival); });
 }
 
@@ -198,22 +228,27 @@ void TfrmTiffImport::Take(const TArrival& arrival) {
 }
 
 void TfrmTiffImport::LoadTiff(const TArrival& arrival) {
-  TiffName = arrival.Path;
+  TiffParts = arrival.Parts;
+  TiffName = TiffParts.front();
   FPicture = arrival.Picture;
   FShowing = true;
   CloseTiff();
   int count = 0;
   QImage first;
-  if (FMultiBitmap->Open(fs::path(TiffName))) {
-    count = FMultiBitmap->GetPageCount();
-    if (count > 0 && FMultiBitmap->LockPage(0, *FPage)) first = FPage->ToImage();
+  bool readable = true;
+  for (std::size_t i = 0; i < TiffParts.size() && readable; ++i) {
+    readable = FMultiBitmap->Open(fs::path(TiffParts[i])) && FMultiBitmap->GetPageCount() > 0;
+    if (!readable) break;
+    count += FMultiBitmap->GetPageCount();
+    if (i == 0 && FMultiBitmap->LockPage(0, *FPage)) first = FPage->ToImage();
+    CloseTiff();
   }
   CloseTiff();
   Animate1->hide();
   show();
   raise();
   activateWindow();
-  if (first.isNull()) {
+  if (!readable || first.isNull()) {
     WriteTrace(u"Import: cannot read the printed document " + TiffName);
     ShowFailure(kUnreadableText);
     return;
@@ -229,13 +264,15 @@ void TfrmTiffImport::LoadTiff(const TArrival& arrival) {
   chkRotate->setEnabled(true);
   btnImport->setEnabled(true);
   btnCancel->setEnabled(true);
-  lblInfo->setText(Text(u"TiffImport", 2003));
+  // A document printed only in part says so before it is imported.
+  if (arrival.DocumentPages > 0)
+    lblInfo->setText(Text(u"Import", kPrintedShortText).arg(arrival.PrintedPages).arg(arrival.DocumentPages));
+  else
+    lblInfo->setText(Text(u"TiffImport", 2003));
 }
 
 void TfrmTiffImport::ShowFailure(int key) {
   FShowing = true;
-  // A picture that was not printed must not make the next document one.
-  PrintingImage = false;
   Animate1->hide();
   Image321->hide();
   lblPageInfo->hide();
@@ -254,16 +291,25 @@ void TfrmTiffImport::chkRotateClick() {
   Image321->SetPicture(chkRotate->isChecked() ? Rotated90(FPreview) : FPreview);
 }
 
-void TfrmTiffImport::btnImportClick() {
-  if (FImporting || TiffName.empty() || FShutDown) return;
+bool TfrmTiffImport::OpenPart(std::size_t part) {
   CloseTiff();
-  if (!FMultiBitmap->Open(fs::path(TiffName)) || FMultiBitmap->GetPageCount() <= 0) {
-    FImporting = true;
-    FinishImport(true);
+  FPart = part;
+  FPartPage = 0;
+  return part < TiffParts.size() && FMultiBitmap->Open(fs::path(TiffParts[part])) &&
+         FMultiBitmap->GetPageCount() > 0;
+}
+
+void TfrmTiffImport::btnImportClick() {
+  if (FImporting || TiffParts.empty() || FShutDown) return;
+  FImporting = true;
+  FCancelRequested = false;
+  FAddedNames.clear();
+  FRecord = nullptr;
+  FPageIndex = 0;
+  if (!OpenPart(0)) {
+    FinishImport(TEnd::Failed);
     return;
   }
-  FImporting = true;
-  FCount = FMultiBitmap->GetPageCount();
   lblPageInfo->setText(QStringLiteral("Page 1 of %1").arg(FCount));
   ProgressBar1->setRange(0, FCount);
   ProgressBar1->setValue(0);
@@ -271,14 +317,11 @@ void TfrmTiffImport::btnImportClick() {
   lblInfo->setText(Text(u"TiffImport", 2006));
   chkRotate->setEnabled(false);
   btnImport->setEnabled(false);
-  btnCancel->setEnabled(false);
+  // Cancel stays: a long document can be stopped at any page.
+  btnCancel->setEnabled(true);
   Image321->show();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  FPagesBefore = FBoard.PageCount();
   FBoard.KeepCurrentPage();
-  FPageIndex = 0;
-  FAdded = 0;
-  FRecord = nullptr;
   QTimer::singleShot(0, this, [this] { ImportStep(); });
 }
 
@@ -297,70 +340,121 @@ QImage TfrmTiffImport::FitImportedPage(const QImage& Image, int Width, int Heigh
 
 void TfrmTiffImport::ImportStep() {
   if (FShutDown || !FImporting) return;
+  if (FCancelRequested) {
+    FinishImport(TEnd::Cancelled);
+    return;
+  }
+  // The part read to its end: its file goes (the disk is wanted for the
+  // pages) and the next one is opened.
+  if (FPartPage >= FMultiBitmap->GetPageCount()) {
+    CloseTiff();
+    if (IsFileDirectlyIn(TiffParts[FPart], FSpool.u16string())) {
+      std::error_code ec;
+      fs::remove(fs::path(TiffParts[FPart]), ec);
+    }
+    if (!OpenPart(FPart + 1)) {
+      FinishImport(TEnd::Failed);
+      return;
+    }
+  }
   QImage image;
-  if (FMultiBitmap->LockPage(FPageIndex, *FPage)) image = FPage->ToImage();
+  if (FMultiBitmap->LockPage(FPartPage, *FPage)) image = FPage->ToImage();
   FMultiBitmap->UnlockPage(*FPage);
   if (image.isNull()) {
-    FinishImport(true);
+    FinishImport(TEnd::Failed);
     return;
   }
   if (chkRotate->isChecked()) image = Rotated90(image);
   const QSize board = FBoard.BoardSize();
   const QImage page = FitImportedPage(image, board.width(), board.height(), FPicture);
   image = QImage();
-  const std::u16string name = FreeImageName(u"");
-  if (page.isNull() || !AppendImportedPage(page, name)) {
-    FinishImport(true);
+  if (page.isNull()) {
+    FinishImport(TEnd::Failed);
     return;
   }
-  ++FAdded;
-  if (FAdded == 1) {
+  // The page file and its cache image, with room left for the lesson's
+  // own saves; a full disk stops the import before it is full.
+  const std::uintmax_t pageBytes = 2 * static_cast<std::uintmax_t>(page.width()) * page.height() * 3;
+  if (FreeDiskSpace(fs::path(WorkArea)) < pageBytes + kImportDiskReserve ||
+      FreeDiskSpace(fs::path(CacheArea)) < pageBytes + kImportDiskReserve) {
+    FinishImport(TEnd::DiskFull);
+    return;
+  }
+  const std::u16string name = FreeImageName(u"");
+  if (!AppendImportedPage(page, name)) {
+    FinishImport(TEnd::Failed);
+    return;
+  }
+  FAddedNames.push_back(name);
+  if (FAddedNames.size() == 1) {
     FRecord = AppendImportRecord(name);
     if (!FRecord) FBoard.Message(std::u16string(kSlotFullMessage), 64, 0);
   }
   ++FPageIndex;
+  ++FPartPage;
   ProgressBar1->setValue(FPageIndex);
   lblPageInfo->setText(QStringLiteral("Page %1 of %2").arg(FPageIndex).arg(FCount));
   if (FPageIndex < FCount) {
     QTimer::singleShot(0, this, [this] { ImportStep(); });
   } else {
-    FinishImport(false);
+    FinishImport(TEnd::Done);
   }
 }
 
-void TfrmTiffImport::FinishImport(bool failed) {
-  if (failed) {
-    // A document read only in part is not half imported.
-    RemovePagesAfter(FPagesBefore);
+void TfrmTiffImport::FinishImport(TEnd end) {
+  CloseTiff();
+  QGuiApplication::restoreOverrideCursor();
+  bool keep = end == TEnd::Done;
+  if ((end == TEnd::Cancelled || end == TEnd::DiskFull) && !FAddedNames.empty()) {
+    // Stopped halfway: the teacher says whether the pages so far stay.
+    const int key = end == TEnd::DiskFull ? kDiskFullKeepText : kStoppedKeepText;
+    const QString question = Text(u"Import", key).arg(static_cast<int>(FAddedNames.size())).arg(FCount);
+    keep = FBoard.Message(question.toStdU16String(), kIconQuestion, kButtonsYesNo) == kAnswerYes;
+  }
+  if (!keep) {
+    // A document read only in part is not half imported; only the pages
+    // this import made go, whatever else the board did meanwhile.
+    RemoveImportedPages(FAddedNames);
     RemoveImportRecord(FRecord);
-    FAdded = 0;
+    FAddedNames.clear();
     // The board stayed usable meanwhile: a page it went to may be gone.
     if (FBoard.CurrentPage() > FBoard.PageCount()) FBoard.ShowImportedPage(FBoard.PageCount());
   }
   FRecord = nullptr;
-  CloseTiff();
   FImporting = false;
-  PrintingImage = false;
-  QGuiApplication::restoreOverrideCursor();
-  if (FAdded > 0) FBoard.ShowImportedPage(FPagesBefore + 1);
-  if (failed) {
+  if (!FAddedNames.empty()) {
+    const auto it = std::find(NoteFileList.begin(), NoteFileList.end(), FAddedNames.front());
+    if (it != NoteFileList.end()) FBoard.ShowImportedPage(static_cast<int>(it - NoteFileList.begin()) + 1);
+  }
+  FAddedNames.clear();
+  if (end == TEnd::Failed) {
     WriteTrace(u"Import: cannot import the printed document " + TiffName);
     DeleteTiff();
     ShowFailure(kUnreadableText);
+    return;
+  }
+  if (end == TEnd::DiskFull && FPageIndex == 0) {
+    DeleteTiff();
+    ShowFailure(kNoRoomText);
     return;
   }
   Done();
 }
 
 void TfrmTiffImport::btnCancelClick() {
-  if (FImporting) return;
-  PrintingImage = false;
+  if (FImporting) {
+    // The import stops at the next page and asks about the pages so far.
+    FCancelRequested = true;
+    btnCancel->setEnabled(false);
+    return;
+  }
   Done();
 }
 
 void TfrmTiffImport::Done() {
   DeleteTiff();
   TiffName.clear();
+  TiffParts.clear();
   FPreview = QImage();
   FShowing = false;
   hide();
@@ -376,10 +470,12 @@ void TfrmTiffImport::Done() {
 }
 
 void TfrmTiffImport::DeleteTiff() {
-  // Only the printer's own file goes, and only from its folder.
-  if (TiffName.empty() || !IsFileDirectlyIn(TiffName, FSpool.u16string())) return;
-  std::error_code ec;
-  fs::remove(fs::path(TiffName), ec);
+  // Only the printer's own files go, and only from its folder.
+  for (const std::u16string& part : TiffParts) {
+    if (!IsFileDirectlyIn(part, FSpool.u16string())) continue;
+    std::error_code ec;
+    fs::remove(fs::path(part), ec);
+  }
 }
 
 void TfrmTiffImport::CloseTiff() {
@@ -390,16 +486,14 @@ void TfrmTiffImport::CloseTiff() {
 
 void TfrmTiffImport::closeEvent(QCloseEvent* event) {
   // The close box hides the window; a document shown goes as with Cancel,
-  // one being imported finishes first.
+  // one being imported stops at the next page as with Cancel.
   if (FImporting) {
     event->ignore();
+    btnCancelClick();
     return;
   }
   event->accept();
-  if (FShowing) {
-    PrintingImage = false;
-    Done();
-  }
+  if (FShowing) Done();
 }
 
 }  // namespace veltra

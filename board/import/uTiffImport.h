@@ -2,8 +2,12 @@
 // the printer works, previews the first page of the printed TIFF, lets the
 // teacher turn every page by 90 degrees, and on "Import" appends each page
 // to the document, fitted to the board, one page per turn of the event loop
-// so that the board stays usable. Documents that arrive while one is shown
-// or imported wait their turn.
+// so that the board stays usable (the board refuses meanwhile whatever would
+// change its pages). Cancel stops the import at the next page and asks
+// whether the pages so far stay; the free disk is checked before each page.
+// A long document arrives as several TIFF files, one per batch of pages,
+// imported in turn as one document. Documents that arrive while one is
+// shown or imported wait their turn.
 #pragma once
 
 #include <QImage>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/import/PageFit.h"
 #include "platform/Messages.h"
@@ -34,6 +39,9 @@ struct TEventMaster;
 
 // dwData of the path message when the TIFF is a picture the board printed.
 constexpr std::uint64_t kPrintedPictureData = 1;
+// To "TfrmTiffImport" before the path message of a document printed only in
+// part: WParam the pages printed, LParam the pages of the document.
+constexpr std::uint32_t WM_PRINT_SHORT = platform::WM_USER + 1102;
 
 // The preview: the picture scaled to fit, centred on grey.
 class TTiffPreview : public QWidget {
@@ -62,6 +70,7 @@ class TfrmTiffImport : public QWidget, public platform::TMessageWindow {
   void ShowWaiting();
   void WMCopyData(platform::TMessage& message);
   void WMPrintFailed(platform::TMessage& message);
+  void WMPrintShort(platform::TMessage& message);
   void chkRotateClick();
   void btnImportClick();
   void btnCancelClick();
@@ -76,7 +85,9 @@ class TfrmTiffImport : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] bool Busy() const;
   [[nodiscard]] bool Importing() const { return FImporting; }
 
+  // The document's first TIFF file, and all of them in page order.
   std::u16string TiffName;
+  std::vector<std::u16string> TiffParts;
   std::unique_ptr<platform::TFreeMultiBitmap> FMultiBitmap;
   std::unique_ptr<platform::TFreeWinBitmap> FPage;
 
@@ -96,15 +107,20 @@ class TfrmTiffImport : public QWidget, public platform::TMessageWindow {
  private:
   // A document that arrived: a printed TIFF, or the reason a job failed.
   struct TArrival {
-    std::u16string Path;
+    std::vector<std::u16string> Parts;
     bool Picture = false;
     int FailureKey = 0;
+    // Printed only in part: the pages printed and those of the document.
+    int PrintedPages = 0, DocumentPages = 0;
   };
+  enum class TEnd { Done, Failed, Cancelled, DiskFull };
   void Take(const TArrival& arrival);
   void LoadTiff(const TArrival& arrival);
   void ShowFailure(int key);
   void ImportStep();
-  void FinishImport(bool failed);
+  // Opens TIFF part `part` for reading; false when it cannot be read.
+  bool OpenPart(std::size_t part);
+  void FinishImport(TEnd end);
   // The document's file goes when it lies in the spool folder; the window
   // hides and the next document, if any, comes in.
   void Done();
@@ -121,8 +137,12 @@ class TfrmTiffImport : public QWidget, public platform::TMessageWindow {
   QImage FPreview;
   int FCount = 0;
   int FPageIndex = 0;
-  int FPagesBefore = 0;
-  int FAdded = 0;
+  std::size_t FPart = 0;
+  int FPartPage = 0;
+  bool FCancelRequested = false;
+  int FShortPrinted = 0, FShortTotal = 0;  // the printer's last WM_PRINT_SHORT
+  // The pages this import made, the only ones it may take back.
+  std::vector<std::u16string> FAddedNames;
   TEventMaster* FRecord = nullptr;  // the import's page-change record
 };
 

@@ -28,7 +28,7 @@ inline void MakePdf(const std::filesystem::path& file, int pages, int w = 595, i
                          "1 1 %1 { /n exch def "
                          "n 3 mod dup 0 eq { pop 0 0 1 } { 1 eq { 1 0 0 } { 0 0.6 0 } ifelse } ifelse setrgbcolor "
                          "0 0 %2 %3 rectfill 0 setgray "
-                         "%4 %5 moveto (Page ) show n 3 string cvs show showpage } for")
+                         "%4 %5 moveto (Page ) show n 5 string cvs show showpage } for")
                          .arg(pages)
                          .arg(w / 4)
                          .arg(h)

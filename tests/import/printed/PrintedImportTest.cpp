@@ -94,7 +94,7 @@ TEST_F(PrintedImport, TheWindowWaitsPreviewsAndImportsEveryPageFitted) {
   EXPECT_EQ(PageCount(), 3) << "no page is added within the click";
   EXPECT_TRUE(w.ProgressBar1->isVisible());
   EXPECT_FALSE(w.btnImport->isEnabled());
-  EXPECT_FALSE(w.btnCancel->isEnabled());
+  EXPECT_TRUE(w.btnCancel->isEnabled()) << "the import can be stopped";
   ASSERT_TRUE(WaitUntil([&] { return !w.isVisible(); }, 60000));
 
   ASSERT_EQ(PageCount(), 6);
@@ -141,22 +141,19 @@ TEST_F(PrintedImport, RotationTurnsThePreviewAndEveryPage) {
 
 TEST_F(PrintedImport, APrintedPictureKeepsItsShapeOnAWiderPage) {
   Start();
-  PrintingImage = true;
   JobBegins();
   const fs::path tiff = spool / "band.tif";
   MakeTiff(tiff, {{4000, 1000, kPage}});
-  Printed(tiff);
+  Printed(tiff, kPrintedPictureData);
   ASSERT_TRUE(Loaded());
   Import();
   EXPECT_EQ(PageFileSize(2), QSize(4320, 1080));
-  EXPECT_FALSE(PrintingImage) << "the next document is no picture";
 }
 
 TEST_F(PrintedImport, CancelAddsNothingAndRemovesThePrintedFile) {
   TfrmCanvas& b = Start();
   GrowTo(2);
   const auto records = PageRecords();
-  PrintingImage = true;
   JobBegins();
   const fs::path tiff = spool / "cancelled.tif";
   MakeTiff(tiff, {{300, 400, kPage}});
@@ -171,7 +168,6 @@ TEST_F(PrintedImport, CancelAddsNothingAndRemovesThePrintedFile) {
   EXPECT_EQ(PageRecords(), records);
   EXPECT_FALSE(fs::exists(tiff));
   EXPECT_TRUE(fs::exists(spool / "other printout.tif")) << "only the document's own file goes";
-  EXPECT_FALSE(PrintingImage);
 }
 
 TEST_F(PrintedImport, AFileOutsideThePrintersFolderIsImportedButNeverDeleted) {
@@ -249,16 +245,14 @@ TEST_F(PrintedImport, ADocumentArrivingDuringAnImportWaitsItsTurn) {
   EXPECT_EQ(board->CurrNote(), 5);
 }
 
-TEST_F(PrintedImport, AFailedPrintIsSaidInTheWindowAndResetsThePictureRule) {
+TEST_F(PrintedImport, AFailedPrintIsSaidInTheWindow) {
   Start();
-  PrintingImage = true;
   JobBegins();
   const platform::HWND window = platform::FindWindow(u"TfrmTiffImport", u"");
   platform::SendMessage(window, WM_PRINT_FAILED, 1407, 0);
   TfrmTiffImport& w = Window();
   ASSERT_TRUE(WaitUntil([&] { return w.btnCancel->isEnabled(); }, 20000));
   EXPECT_EQ(w.lblInfo->text(), QString::fromStdU16String(Lang(u"Import", 1407)));
-  EXPECT_FALSE(PrintingImage);
   Click(w.btnCancel);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(PageCount(), 1);

@@ -73,7 +73,6 @@ TEST_F(VirtualPrinter, APictureIsPrintedOnPaperAndComesBackAsAPage) {
   SavePicture(picture, {4000, 1000}, kMagenta);
   Choose(picture);
   ClickOffice();
-  EXPECT_TRUE(PrintingImage) << "the printout is fitted as a picture";
   ASSERT_TRUE(WaitUntil([&] { return Window() && Exposed(Window()); }, 20000)) << "the import window waits";
   ASSERT_TRUE(Arrived()) << Window()->lblInfo->text().toStdString();
   EXPECT_EQ(Window()->lblPageInfo->text(), "Page 1 of 1");
@@ -85,7 +84,6 @@ TEST_F(VirtualPrinter, APictureIsPrintedOnPaperAndComesBackAsAPage) {
   EXPECT_TRUE(NearColour(page.pixelColor(960, 540), kMagenta));
   EXPECT_EQ(page.pixelColor(960, 100), QColor(Qt::white)) << "the sheet's margin above the picture";
   EXPECT_EQ(page.pixelColor(100, 540), QColor(Qt::white));
-  EXPECT_FALSE(PrintingImage);
   EXPECT_TRUE(SpoolEmpty(b.DocumentImport()->SpoolFolder()));
 }
 
@@ -117,7 +115,6 @@ TEST_F(VirtualPrinter, APictureThatCannotBeReadIsSaidAndIsNoPictureForLater) {
   Choose(picture);
   ClickOffice();
   EXPECT_EQ(Shown(Lang(u"Import", 1405)), 1);
-  EXPECT_FALSE(PrintingImage);
   EXPECT_TRUE(!Window() || !Window()->isVisible());
   EXPECT_EQ(PageCount(), 1);
   EXPECT_EQ(b.CurrNote(), 1);
@@ -130,7 +127,6 @@ TEST_F(VirtualPrinter, AnOfficeDocumentIsConvertedAndPrinted) {
   WriteFile(deck, kPresentation);
   Choose(deck);
   ClickOffice();
-  EXPECT_FALSE(PrintingImage);
   ASSERT_TRUE(Arrived(240000)) << Window()->lblInfo->text().toStdString();
   EXPECT_EQ(Window()->lblPageInfo->text(), "Page 1 of 2");
   Import();
@@ -151,7 +147,6 @@ TEST_F(VirtualPrinter, WithoutTheOfficeProgramNothingIsImportedAndTheTeacherIsTo
   for (const char* name : {"deck.fodp", "clip.wmf"}) {
     Choose(dir / name);
     ClickOffice();
-    EXPECT_FALSE(PrintingImage) << name;
   }
   EXPECT_EQ(Shown(Lang(u"Import", 1404)), 2);
   EXPECT_TRUE(!Window() || !Window()->isVisible());
