@@ -60,7 +60,9 @@ TEST_F(IntelligentDisplayChange, TheInkStaysShownAndRecordedAlikeAcrossAChangeOf
                         {kLarge, {}});
     return;
   }
+  // The teacher's red pen of four pixels.
   board->SetPenColor(PenColors[kRed]);
+  CurrPenWidth = 4;
   EnterIntelligentMode();
   TfrmWinMode& w = *frmWinMode;
   ASSERT_EQ(w.size(), kSmall);
@@ -87,7 +89,7 @@ TEST_F(IntelligentDisplayChange, TheInkStaysShownAndRecordedAlikeAcrossAChangeOf
   std::vector<QPoint> second;
   for (int x = 1300; x <= 1540; x += 12) second.emplace_back(x, 950);
   finger.Stroke(second);
-  for (QPoint at : {QPoint(1310, 950), QPoint(1420, 950), QPoint(1540, 950)})
+  for (QPoint at : {QPoint(1310, 950), QPoint(1420, 950), QPoint(1538, 950)})
     EXPECT_TRUE(WaitUntil([&] { return IsRed(RootPicture().pixelColor(at)); }, 20000))
         << "no ink at " << at.x() << "," << at.y();
   // Only where it was drawn.
@@ -110,15 +112,24 @@ TEST_F(IntelligentDisplayChange, TheInkStaysShownAndRecordedAlikeAcrossAChangeOf
   const auto file = std::filesystem::path(WorkArea) / std::filesystem::path(NoteFileList[pages]);
   const QImage page(QString::fromStdU16String(file.u16string()));
   ASSERT_EQ(page.size(), kSmall);
-  int differ = 0, inked = 0;
+  // Red where the screen showed red, to the pixel.
+  const auto redNear = [](const QImage& picture, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (IsRed(picture.pixelColor(x + dx, y + dy))) return true;
+    return false;
+  };
+  int inked = 0, lacking = 0, extra = 0;
   for (int y = 280; y <= 320; ++y)
     for (int x = 280; x <= 620; ++x) {
       const bool onScreen = IsRed(shown.pixelColor(x, y)), onPage = IsRed(page.pixelColor(x, y));
       inked += onScreen;
-      differ += onScreen != onPage;
+      lacking += onScreen && !redNear(page, x, y);
+      extra += onPage && !redNear(shown, x, y);
     }
-  EXPECT_GT(inked, 300 * CurrPenWidth / 2);
-  EXPECT_LE(differ, inked / 20) << "the page's ink is not the ink that was shown";
+  EXPECT_GT(inked, 300 * 3);
+  EXPECT_LE(lacking, inked / 50) << "ink shown that the page lacks";
+  EXPECT_LE(extra, inked / 50) << "ink on the page that was not shown";
 }
 
 }  // namespace

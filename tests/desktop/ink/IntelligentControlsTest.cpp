@@ -4,12 +4,10 @@
 // replays, and closing the window from the task bar (the window system's
 // close request, with and without a window manager) brings the board back
 // and ends the program as it closes, settings written.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <QImage>
 
 #include "IntelligentModeFixture.h"
+#include "TaskBar.h"
 #include "platform/Colors.h"
 #include "shared/KeltTracker.h"
 
@@ -41,24 +39,6 @@ void Drag(QPoint from, QPoint to) {
   drag << "mouseup"
        << "1";
   XDo(drag);
-}
-
-// What a task bar's close item does: the window system asks the window to
-// close (WM_DELETE_WINDOW), as a window manager passes such a request on.
-bool AskToClose(QWidget* window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = static_cast<Window>(window->winId());
-  e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
-  XFlush(display);
-  XCloseDisplay(display);
-  return sent != 0;
 }
 
 class IntelligentControls : public IntelligentModeTest {
@@ -163,7 +143,7 @@ class IntelligentTaskBarClose : public IntelligentModeTest {
     const auto config = settingsDir / "Config.ini";
     std::error_code ec;
     std::filesystem::remove(config, ec);
-    ASSERT_TRUE(AskToClose(frmWinMode));
+    ASSERT_TRUE(AskWindowToClose(static_cast<unsigned long>(frmWinMode->winId())));
     ASSERT_TRUE(WaitUntil([&] { return !frmWinMode && !board->isVisible(); }, 30000))
         << "the board did not close";
     EXPECT_EQ(board->ClassState(), TClassState::csNoteDraw);
