@@ -1,8 +1,9 @@
 // The desktop mode under the pen and at its capture. One ink move of the
 // intelligent mode on a full-HD overlay, with the window's shape following
 // the new ink, after 0, 200 and 2000 strokes drawn before it (the cost must
-// not grow with the ink): goal under 2 ms a move. And the capture's replay
-// of 200 strokes (pens and erasers) onto a full-HD screenshot.
+// not grow with the ink): goal at most 100 us a move, after 2000 strokes
+// too. And the capture's replay of 200 strokes (pens and erasers) onto a
+// full-HD screenshot.
 // Run it on an X server (xvfb-run -s "-screen 0 1920x1080x24") to measure
 // the shape requests; on the offscreen platform the shape steps are left out.
 #include <benchmark/benchmark.h>

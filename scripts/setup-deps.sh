@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
+  qt6-base-private-dev  # the tests queue tablet reports through the window system interface
   qt6-translations-l10n  # the standard buttons of message boxes in the chosen language
   ffmpeg libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev

@@ -59,7 +59,11 @@ void ReplayPen(TGPGraphics& G, TSpline& spline, const TEventDetail& D,
       case TMouseBtn::mobUp: {
         if (!path) break;
         const TGPPointF r = spline.Up_Pen(x, y);
-        path->AddLine(A, TGPPointF{Rounded(r.X), Rounded(r.Y)});
+        const TGPPointF B{Rounded(r.X), Rounded(r.Y)};
+        path->AddLine(A, B);
+        // The smoothed line trails the pen: it is drawn on to the lift, as
+        // the live ink was.
+        path->AddLine(B, TGPPointF{static_cast<float>(x), static_cast<float>(y)});
         G.DrawPath(pen, *path);
         path.reset();
         break;

@@ -11,16 +11,16 @@
 #include <QTabletEvent>
 #include <QTimer>
 #include <QTouchEvent>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "board/canvas/PageRender.h"
 #include "board/desktop/uWinMode.h"
 #include "platform/GdiPlus.h"
 #include "platform/PointerHook.h"
-#include "platform/WindowOrder.h"
 #include "platform/Resources.h"
+#include "platform/WindowOrder.h"
 #include "platform/WindowShape.h"
 #include "shared/BitmapRgn.h"
 #include "shared/KeltTracker.h"
@@ -34,7 +34,8 @@ namespace {
 
 constexpr int kEraserSize = 40;
 // The tops of the colour buttons, in their order.
-constexpr std::array<int, 16> kColorTops = {0, 36, 72, 108, 144, 180, 396, 360, 324, 288, 252, 216, 540, 504, 468, 432};
+constexpr std::array<int, 16> kColorTops = {0,   36,  72,  108, 144, 180, 396, 360,
+                                            324, 288, 252, 216, 540, 504, 468, 432};
 
 // The pen-colour pair's pictures by colour value; lime is one step off pure
 // lime so that it never matches a key colour.
@@ -43,10 +44,10 @@ struct TColorSkin {
   const char16_t* Name;
 };
 constexpr TColorSkin kColorSkins[] = {
-    {0x000000, u"BLACK"}, {0x000080, u"Maroon"}, {0x0000FF, u"RED"},    {0x008000, u"GREEN"},
-    {0x008080, u"Olive"}, {0x00FF01, u"Lime"},   {0x00FFFF, u"YELLOW"}, {0xFFFF00, u"AQUA"},
-    {0x800000, u"Navy"},  {0x800080, u"PURPLE"}, {0x808000, u"Teal"},   {0x808080, u"Gray"},
-    {0xC0C0C0, u"Silver"}, {0xFF0000, u"BLUE"},  {0xFF00FF, u"Fuchsia"}, {0xFFFFFF, u"WHITE"}};
+    {0x000000, u"BLACK"},  {0x000080, u"Maroon"}, {0x0000FF, u"RED"},     {0x008000, u"GREEN"},
+    {0x008080, u"Olive"},  {0x00FF01, u"Lime"},   {0x00FFFF, u"YELLOW"},  {0xFFFF00, u"AQUA"},
+    {0x800000, u"Navy"},   {0x800080, u"PURPLE"}, {0x808000, u"Teal"},    {0x808080, u"Gray"},
+    {0xC0C0C0, u"Silver"}, {0xFF0000, u"BLUE"},   {0xFF00FF, u"Fuchsia"}, {0xFFFFFF, u"WHITE"}};
 
 QCursor PenCursor() {
   // "Pen.Cur" beside the program when there is one; the board's own pen
@@ -63,14 +64,15 @@ QCursor PenCursor() {
 // ---------------------------------------------------------------- controls
 
 void TfrmWinMode::CreateInteligentControls() {
-  for (TPngImageButton* b : {btnColorL, btnColorR, btnPenWidthL, btnPenWidthR, btnEraserL, btnEraserR,
-                             btnEraseAllL, btnEraseAllR})
+  for (TPngImageButton* b :
+       {btnColorL, btnColorR, btnPenWidthL, btnPenWidthR, btnEraserL, btnEraserR, btnEraseAllL, btnEraseAllR})
     b->hide();
   btnColorL->OnClick = [this](TPngImageButton*) { btnColorLClick(); };
   btnColorR->OnClick = [this](TPngImageButton*) { btnColorRClick(); };
   btnPenWidthL->OnClick = [this](TPngImageButton*) { btnPenWidthLClick(); };
   btnPenWidthR->OnClick = [this](TPngImageButton*) { btnPenWidthRClick(); };
-  for (TPngImageButton* b : {btnEraserL, btnEraserR}) b->OnClick = [this](TPngImageButton*) { btnEraserLClick(); };
+  for (TPngImageButton* b : {btnEraserL, btnEraserR})
+    b->OnClick = [this](TPngImageButton*) { btnEraserLClick(); };
   for (TPngImageButton* b : {btnEraseAllL, btnEraseAllR}) {
     SetButtonSkin(b, u"eraserall", u"eraserall_over", u"eraserall_Down");
     b->OnClick = [this](TPngImageButton*) { btnEraseAllRClick(); };
@@ -131,12 +133,11 @@ void TfrmWinMode::CreateInteligentControls() {
 }
 
 void TfrmWinMode::AlignBtnsForInteligent() {
-  // The ink covers the window: a new pen on a bitmap of its size.
-  FInk.SetSize(width(), height());
-  FStroke.SetSize(width(), height());
-  FStrokeGraphics = std::make_unique<platform::TGPGraphics>(FStroke);
-  SmoothPen = std::make_unique<TSmoothPen>();
-  SmoothPen->SetCanvas(FStroke);
+  // The ink covers the window, after a change of display too.
+  FitInk();
+  // The colour panel and the width bar stood beside a panel that is parked now.
+  pnlColor->hide();
+  pnlPenWidth->hide();
   trPenWidth->setGeometry(6, 4, 23, 158);
   const platform::TScreenMetrics s = Board.Screen ? Board.Screen() : platform::CurrentScreenMetrics();
   for (TWinModePanel* p : {pnlToolL, pnlToolR}) {
@@ -176,7 +177,8 @@ void TfrmWinMode::SetPenColorSkin(TColor Color) {
   for (const TColorSkin& skin : kColorSkins) {
     if (skin.Color != Color) continue;
     const std::u16string base(skin.Name);
-    for (TPngImageButton* b : {btnColorL, btnColorR}) SetButtonSkin(b, base, base + u"_OVER", base + u"_DOWN");
+    for (TPngImageButton* b : {btnColorL, btnColorR})
+      SetButtonSkin(b, base, base + u"_OVER", base + u"_DOWN");
     return;
   }
 }
@@ -185,7 +187,8 @@ void TfrmWinMode::SetPenWidthSkin(int Width) {
   FPenWidth = Width;
   if (Width < 1 || Width > 10) return;
   const std::u16string base = u"p" + QString::number(Width).toStdU16String();
-  for (TPngImageButton* b : {btnPenWidthL, btnPenWidthR}) SetButtonSkin(b, base, base + u"_over", base + u"_down");
+  for (TPngImageButton* b : {btnPenWidthL, btnPenWidthR})
+    SetButtonSkin(b, base, base + u"_over", base + u"_down");
 }
 
 void TfrmWinMode::btnColorLClick() {
@@ -325,8 +328,9 @@ void TfrmWinMode::AppendStroke(TEventKind Kind) {
 
 void TfrmWinMode::AppendPoint(TObjectList<TFreePenPoints>& List, TMouseBtn Action, QPoint P, bool AtDown) {
   auto Q = std::make_unique<TFreePenPoints>();
-  Q->EventID = AtDown || WinMasterList.empty() ? static_cast<uint16_t>(WinMasterList.empty() ? 0 : WinMasterList.back()->EventID)
-                                               : static_cast<uint16_t>(WinMasterList.size() - 1);
+  Q->EventID = AtDown || WinMasterList.empty()
+                   ? static_cast<uint16_t>(WinMasterList.empty() ? 0 : WinMasterList.back()->EventID)
+                   : static_cast<uint16_t>(WinMasterList.size() - 1);
   Q->MouseAction = Action;
   Q->oP = Q->mP = TMyPoint{P.x(), P.y()};
   List.push_back(std::move(Q));
@@ -335,27 +339,32 @@ void TfrmWinMode::AppendPoint(TObjectList<TFreePenPoints>& List, TMouseBtn Actio
 QRegion TfrmWinMode::InkShape(const QRect& area) const {
   const QRect r = area.intersected(QRect(0, 0, FInk.Width(), FInk.Height()));
   if (r.isEmpty()) return {};
-  QRegion out;
+  // One rectangle a run of inked pixels, row by row from the left: the
+  // banded order a region is kept in, so it is taken whole rather than
+  // merged run after run (which costs more the more ink there is).
+  std::vector<QRect> runs;
   for (int y = r.top(); y <= r.bottom(); ++y) {
     const std::uint32_t* ink = FInk.ConstBits() + static_cast<std::ptrdiff_t>(y) * FInk.Stride();
     const std::uint32_t* stroke = FStroke.ConstBits() + static_cast<std::ptrdiff_t>(y) * FStroke.Stride();
     int runStart = -1;
     for (int x = r.left(); x <= r.right() + 1; ++x) {
-      const bool on = x <= r.right() && ((ink[x] >> 24) != 0 || (stroke[x] >> 24) != 0);
+      const bool on = x <= r.right() && ((ink[x] | stroke[x]) >> 24) != 0;
       if (on && runStart < 0) runStart = x;
       if (!on && runStart >= 0) {
-        out += QRect(runStart, y, x - runStart, 1);
+        runs.emplace_back(runStart, y, x - runStart, 1);
         runStart = -1;
       }
     }
   }
+  QRegion out;
+  if (!runs.empty()) out.setRects(runs.data(), static_cast<int>(runs.size()));
   return out;
 }
 
 void TfrmWinMode::ReshapeAll() {
   for (auto& tile : FTiles)
     if (tile) {
-      tile->Reshape();
+      tile->Reshape(InkShape(tile->InkArea()));
       tile->update();
     }
   UpdateShape();
@@ -375,6 +384,41 @@ void TfrmWinMode::DrawTo(QPoint P) {
   InkChanged(dirty);
   FStrokeWrote = true;
   AppendPoint(WinFreePenList, TMouseBtn::mobMove, P, false);
+}
+
+void TfrmWinMode::StartInk(QPointF w) {
+  SmoothPen->fLive = true;
+  SmoothPen->isTablet = false;
+  SmoothPen->PenKind = TPenKind::pkNormalPen;
+  SmoothPen->fLight = false;
+  SmoothPen->PenWidth = FPenWidth;
+  SmoothPen->PenColor = FPenColor;
+  SmoothPen->Down_Pen(FStrokeGraphics.get(), static_cast<int>(std::lround(w.x())),
+                      static_cast<int>(std::lround(w.y())));
+}
+
+void TfrmWinMode::InkToLift(QPoint P) {
+  if (!SmoothPen) return;
+  // The smoothed line trails the pen; at the lift the pen draws on to the
+  // lift's point, as the board's pens and the capture's replay do. The ink
+  // lies between where the line had come to, the points it smooths and
+  // the lift.
+  const QPoint w = ToWindow(P);
+  double left = std::min<double>(SmoothPen->Oldnx, w.x()), right = std::max<double>(SmoothPen->Oldnx, w.x());
+  double top = std::min<double>(SmoothPen->Oldny, w.y()), bottom = std::max<double>(SmoothPen->Oldny, w.y());
+  for (const TPoint& p : SmoothPen->ptMPoint) {
+    left = std::min<double>(left, p.X);
+    right = std::max<double>(right, p.X);
+    top = std::min<double>(top, p.Y);
+    bottom = std::max<double>(bottom, p.Y);
+  }
+  SmoothPen->Up_Pen(w.x(), w.y(), false);
+  const int reach = FPenWidth / 2 + 4;
+  const QRect dirty = QRectF(QPointF(left, top), QPointF(right, bottom))
+                          .toAlignedRect()
+                          .adjusted(-reach, -reach, reach + 1, reach + 1);
+  FStrokeArea |= dirty;
+  InkChanged(dirty);
 }
 
 void TfrmWinMode::PlaceEraser(QPoint P) {
@@ -437,14 +481,8 @@ void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
   FMouseTrail.assign(1, P);
   FStrokeWrote = false;
   if (SmoothPen) {
-    SmoothPen->fLive = true;
-    SmoothPen->isTablet = false;
-    SmoothPen->PenKind = TPenKind::pkNormalPen;
-    SmoothPen->fLight = false;
-    SmoothPen->PenWidth = FPenWidth;
-    SmoothPen->PenColor = FPenColor;
     const QPoint w = ToWindow(P);
-    SmoothPen->Down_Pen(FStrokeGraphics.get(), w.x(), w.y());
+    StartInk(w);
     const int reach = FPenWidth / 2 + 3;
     const QRect dot(w.x() - reach, w.y() - reach, 2 * reach + 1, 2 * reach + 1);
     FStrokeArea = dot;
@@ -530,6 +568,7 @@ void TfrmWinMode::PenUp(QPoint P, std::uint32_t M) {
   AppendPoint(WinFreePenList, TMouseBtn::mobUp, P, false);
   const bool mouseAction = TandrelState == TTandrelState::psMouse;
   const bool wrote = TandrelState == TTandrelState::psPen || FStrokeWrote;
+  if (wrote && !mouseAction) InkToLift(P);
   EndStroke(!mouseAction);
   if (mouseAction) {
     FMouseTrail.push_back(P);
@@ -547,7 +586,8 @@ void TfrmWinMode::PenUp(QPoint P, std::uint32_t M) {
       dRaiseDblClickedTime = dSecondTime;
       tmrCheckDblclick->start();
       // The two taps' dots are no writing either.
-      for (std::size_t i = WinDetailList.size() >= 2 ? WinDetailList.size() - 2 : 0; i < WinDetailList.size(); ++i)
+      for (std::size_t i = WinDetailList.size() >= 2 ? WinDetailList.size() - 2 : 0; i < WinDetailList.size();
+           ++i)
         WinDetailList[i]->Deleted = true;
       HandOn({P}, 2);
     }
@@ -598,6 +638,14 @@ void TfrmWinMode::tmrCheckDblclickTimer() {
 
 // ---------------------------------------------------------------- events
 
+bool TfrmWinMode::OnControl(QPoint global) const {
+  // The widget the toolkit gives a press there (cut panels take it only
+  // inside their shape); the eraser that follows the pen is none.
+  for (const QWidget* w = childAt(ToWindow(global)); w && w != this; w = w->parentWidget())
+    if (w == pnlToolL || w == pnlToolR || w == pnlColor || w == pnlPenWidth) return true;
+  return false;
+}
+
 bool TfrmWinMode::PointerEvent(QEvent* event) {
   if (Tag != 2 || !FHookRunning || FHandingOn) return false;
   switch (event->type()) {
@@ -606,9 +654,20 @@ bool TfrmWinMode::PointerEvent(QEvent* event) {
     case QEvent::TabletRelease: {
       auto* e = static_cast<QTabletEvent*>(event);
       const QPoint P = e->globalPosition().toPoint();
-      if (event->type() == QEvent::TabletPress) PenDown(P, kMarkerPen);
-      else if (event->type() == QEvent::TabletMove) PenMove(P, kMarkerPen);
-      else PenUp(P, kMarkerPen);
+      // A press on a control is the control's: left unaccepted, it reaches
+      // the control as the mouse press the toolkit makes of it.
+      if (event->type() == QEvent::TabletPress) FTabletOnControl = OnControl(P);
+      if (FTabletOnControl) {
+        if (event->type() == QEvent::TabletRelease) FTabletOnControl = false;
+        e->ignore();
+        return false;
+      }
+      if (event->type() == QEvent::TabletPress)
+        PenDown(P, kMarkerPen);
+      else if (event->type() == QEvent::TabletMove)
+        PenMove(P, kMarkerPen);
+      else
+        PenUp(P, kMarkerPen);
       e->accept();
       return true;
     }
@@ -618,9 +677,18 @@ bool TfrmWinMode::PointerEvent(QEvent* event) {
       auto* e = static_cast<QTouchEvent*>(event);
       if (e->points().isEmpty()) return true;
       const QPoint P = e->points().first().globalPosition().toPoint();
-      if (event->type() == QEvent::TouchBegin) PenDown(P, kMarkerPen);
-      else if (event->type() == QEvent::TouchUpdate) PenMove(P, kMarkerPen);
-      else PenUp(P, kMarkerPen);
+      // As the tablet's: a finger on a control presses it.
+      if (event->type() == QEvent::TouchBegin) FTouchOnControl = OnControl(P);
+      if (FTouchOnControl) {
+        e->ignore();
+        return false;
+      }
+      if (event->type() == QEvent::TouchBegin)
+        PenDown(P, kMarkerPen);
+      else if (event->type() == QEvent::TouchUpdate)
+        PenMove(P, kMarkerPen);
+      else
+        PenUp(P, kMarkerPen);
       e->accept();
       return true;
     }
@@ -663,12 +731,12 @@ TInkTile::TInkTile(TfrmWinMode& owner, const QRect& area)
       Area(area) {
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setGeometry(owner.geometry().topLeft().x() + area.x(), owner.geometry().topLeft().y() + area.y(), area.width(),
-              area.height());
+  setGeometry(owner.geometry().topLeft().x() + area.x(), owner.geometry().topLeft().y() + area.y(),
+              area.width(), area.height());
 }
 
-void TInkTile::Reshape() {
-  platform::SetWindowShape(this, Owner.InkShape(Area).translated(-Area.topLeft()), QRegion());
+void TInkTile::Reshape(const QRegion& ink) {
+  platform::SetWindowShape(this, ink.translated(-Area.topLeft()), QRegion());
 }
 
 void TInkTile::paintEvent(QPaintEvent* event) {
@@ -681,26 +749,78 @@ void TInkTile::paintEvent(QPaintEvent* event) {
   p.drawImage(r.topLeft(), Owner.StrokeInk().Image(), source);
 }
 
+namespace {
+
+// The bitmap grown to at least width x height, holding its pixels where
+// they were.
+void GrowKeeping(platform::TBitmap32& bitmap, int width, int height) {
+  if (!bitmap.Empty() && bitmap.Width() >= width && bitmap.Height() >= height) return;
+  platform::TBitmap32 grown(std::max(width, bitmap.Width()), std::max(height, bitmap.Height()));
+  grown.DrawMode = bitmap.DrawMode;
+  if (!bitmap.Empty()) {
+    bitmap.DrawMode = platform::TDrawMode::dmOpaque;
+    bitmap.DrawTo(grown, 0, 0);
+  }
+  bitmap = std::move(grown);
+}
+
+}  // namespace
+
+void TfrmWinMode::FitInk() {
+  if (FInk.Empty() || FStroke.Empty() || FInk.Width() < width() || FInk.Height() < height() ||
+      FStroke.Width() < width() || FStroke.Height() < height()) {
+    // A stroke under way goes on from where its ink has come to, on the
+    // new bitmap.
+    const bool writing = SmoothPen && bDown && !EraserActive() && TandrelState != TTandrelState::psMouse;
+    const QPointF at = SmoothPen ? QPointF(SmoothPen->Oldnx, SmoothPen->Oldny) : QPointF();
+    SmoothPen.reset();
+    FStrokeGraphics.reset();
+    GrowKeeping(FInk, width(), height());
+    GrowKeeping(FStroke, width(), height());
+    FStrokeGraphics = std::make_unique<platform::TGPGraphics>(FStroke);
+    SmoothPen = std::make_unique<TSmoothPen>();
+    SmoothPen->SetCanvas(FStroke);
+    if (writing) StartInk(at);
+  }
+  LayTiles();
+}
+
+void TfrmWinMode::LayTiles() {
+  const int columns = (width() + kTileSize - 1) / kTileSize;
+  const int rows = (height() + kTileSize - 1) / kTileSize;
+  const QPoint origin = geometry().topLeft();
+  if (columns == FTileColumns && rows == FTileRows && origin == FTileOrigin &&
+      FTiles.size() == static_cast<std::size_t>(columns * rows))
+    return;
+  FTiles.clear();
+  FTileColumns = columns;
+  FTileRows = rows;
+  FTileOrigin = origin;
+  FTiles.resize(static_cast<std::size_t>(std::max(columns * rows, 0)));
+  // The ink kept shows again in the pieces of the new grid.
+  if (!FInk.Empty()) InkChanged(rect());
+}
+
 void TfrmWinMode::InkChanged(const QRect& area) {
   const QRect r = area.intersected(rect());
   if (r.isEmpty() || FInk.Empty()) return;
-  if (FTileColumns == 0) {
-    FTileColumns = (width() + kTileSize - 1) / kTileSize;
-    const int rows = (height() + kTileSize - 1) / kTileSize;
-    FTiles.resize(static_cast<std::size_t>(FTileColumns * rows));
-  }
+  // The grid follows the window, whatever changed its size.
+  LayTiles();
   bool made = false;
   for (int row = r.top() / kTileSize; row <= r.bottom() / kTileSize; ++row)
     for (int col = r.left() / kTileSize; col <= r.right() / kTileSize; ++col) {
       auto& tile = FTiles[static_cast<std::size_t>(row * FTileColumns + col)];
       const QRect cell = QRect(col * kTileSize, row * kTileSize, kTileSize, kTileSize).intersected(rect());
+      const QRegion ink = InkShape(cell);
       if (!tile) {
+        // A piece is made where ink first comes.
+        if (ink.isEmpty()) continue;
         tile = std::make_unique<TInkTile>(*this, cell);
-        tile->Reshape();
+        tile->Reshape(ink);
         if (isVisible() && !FCapturing) tile->show();
         made = true;
       } else {
-        tile->Reshape();
+        tile->Reshape(ink);
       }
       tile->update(r.intersected(cell).translated(-cell.topLeft()));
     }

@@ -11,12 +11,10 @@
 // TWinModeBoard.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-
-#include <QElapsedTimer>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -107,7 +105,9 @@ class TfrmWinMode;
 class TInkTile : public QWidget {
  public:
   TInkTile(TfrmWinMode& owner, const QRect& area);
-  void Reshape();
+  // The ink's pixels in the piece's area, in window coordinates.
+  void Reshape(const QRegion& ink);
+  [[nodiscard]] const QRect& InkArea() const { return Area; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -189,6 +189,9 @@ class TfrmWinMode : public TToolForm {
   [[nodiscard]] const platform::TBitmap32& StrokeInk() const { return FStroke; }
   // The pixels with ink in an area of the window.
   [[nodiscard]] QRegion InkShape(const QRect& area) const;
+  // The pieces of the screen that show ink, as rows and columns.
+  [[nodiscard]] int InkTileColumns() const { return FTileColumns; }
+  [[nodiscard]] int InkTileRows() const { return FTileRows; }
 
   TPngImageButton *btnColorL, *btnColorR, *btnPenWidthL, *btnPenWidthR;
   TPngImageButton *btnEraserL, *btnEraserR, *btnEraseAllL, *btnEraseAllR;
@@ -253,6 +256,8 @@ class TfrmWinMode : public TToolForm {
   void AppendStroke(TEventKind Kind);
   void AppendPoint(TObjectList<TFreePenPoints>& List, TMouseBtn Action, QPoint P, bool AtDown);
   void DrawTo(QPoint P);
+  // The stroke's ink reaches the pen's lift at P.
+  void InkToLift(QPoint P);
   void EraseTo(QPoint P);
   // The stroke just ended: its ink joins the rest, or goes when it was a
   // mouse action.
@@ -266,6 +271,17 @@ class TfrmWinMode : public TToolForm {
   void ReshapeAll();
   void ShowTiles(bool show);
   void PlaceEraser(QPoint P);
+  // The ink bitmaps hold at least the window; what was drawn stays where
+  // it is on the screen (outside a smaller screen too, as the records keep
+  // it), and the pieces are laid anew for the window's size.
+  void FitInk();
+  void LayTiles();
+  // A new stroke of the live pen at a window point.
+  void StartInk(QPointF w);
+  // Whether a press at a screen point is on one of the window's controls
+  // (the panels, the colour panel, the width bar), which answer it as a
+  // click rather than a stroke.
+  [[nodiscard]] bool OnControl(QPoint global) const;
   [[nodiscard]] std::int64_t Ticks() const { return FClock.elapsed(); }
   QPoint ToWindow(QPoint global) const { return global - geometry().topLeft(); }
   bool PointerEvent(QEvent* event);
@@ -281,8 +297,12 @@ class TfrmWinMode : public TToolForm {
   platform::TBitmap32 FInk, FStroke;
   std::unique_ptr<platform::TGPGraphics> FStrokeGraphics;
   std::unique_ptr<TSmoothPen> SmoothPen;
-  std::vector<std::unique_ptr<TInkTile>> FTiles;  // by row and column, made when first inked
-  int FTileColumns = 0;
+  std::vector<std::unique_ptr<TInkTile>> FTiles;  // by row and column, each made when first inked
+  int FTileColumns = 0, FTileRows = 0;
+  QPoint FTileOrigin;  // the window's place on the screen when the pieces were laid
+  // The touch or the tablet press under way began on a control: its events
+  // are the control's.
+  bool FTouchOnControl = false, FTabletOnControl = false;
   QElapsedTimer FClock;
   bool FCapturing = false;
   std::unique_ptr<QTimer> FSlideTimer;
