@@ -72,9 +72,13 @@ void TfrmCanvas::ApplySettings(const TInfo& Before, const TInfo& After) {
                         Before.LogoPos != After.LogoPos || Before.LogoTrans != After.LogoTrans ||
                         Before.BGFile != After.BGFile || Before.BGTrans != After.BGTrans;
   AppInfo = After;
+  ShowUploadItems();
 
   // The tool bar moves at once (the record follows the bar as it moves).
+  // With the remember box unticked the position the dialog showed at OK is
+  // where the bar starts from now on.
   const auto position = static_cast<TToolPosition>(After.ToolPos);
+  if (!After.RememberToolPos && IsDockOrFloat(position)) FChosenToolPos = After.ToolPos;
   if (IsDockOrFloat(position) && position != FToolPosition) SetToolPosition(position);
 
   // The width buttons hold the width now drawn with, if it is one of them.

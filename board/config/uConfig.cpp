@@ -553,7 +553,7 @@ void TfrmConfig::FormCreate() {
   lblLogoFile->setText(Config(352));
   lblLogoPos->setText(Config(353));
   lblLogoTrans->setText(Config(354));
-  btnNotePreview->setText(QStringLiteral("Preview"));
+  btnNotePreview->setText(QString::fromStdU16String(Lang(u"NotePreview", 1600)));
   gbDual->setTitle(Config(316));
   chkUseDual->setText(Config(317));
   lblDual->setText(Config(318));
@@ -611,7 +611,7 @@ void TfrmConfig::FormCreate() {
   Label1->hide();
   rbDefaultServerClick();
 
-  for (const std::u16string_view name : NoteColorNames) cbNoteColor->addItem(Q(std::u16string(name)));
+  for (int i = 0; i < kColorCount; ++i) cbNoteColor->addItem(NoteColorName(i));
 
   gbLanguage->setTitle(QString::fromStdU16String(Lang(u"Menu", 817)));
   lblLanguage->setText(QString::fromStdU16String(Lang(u"Menu", 817)));
