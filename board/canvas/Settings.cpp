@@ -62,6 +62,11 @@ void TfrmCanvas::mnuConfigClick() {
   TWaitCursorScope wait;
   TInfo changed = AppInfo;
   dialog.Store(changed);
+  // A position the teacher set with the remember box unticked is where the
+  // bar starts from now on.
+  if (dialog.ToolPosPicked() && !changed.RememberToolPos &&
+      IsDockOrFloat(static_cast<TToolPosition>(changed.ToolPos)))
+    FChosenToolPos = changed.ToolPos;
   ApplySettings(AppInfo, changed);
   LoadCurrNote();
   if (dialog.Tag == 1) StartUpdateCheck();
@@ -75,10 +80,7 @@ void TfrmCanvas::ApplySettings(const TInfo& Before, const TInfo& After) {
   ShowUploadItems();
 
   // The tool bar moves at once (the record follows the bar as it moves).
-  // With the remember box unticked the position the dialog showed at OK is
-  // where the bar starts from now on.
   const auto position = static_cast<TToolPosition>(After.ToolPos);
-  if (!After.RememberToolPos && IsDockOrFloat(position)) FChosenToolPos = After.ToolPos;
   if (IsDockOrFloat(position) && position != FToolPosition) SetToolPosition(position);
 
   // The width buttons hold the width now drawn with, if it is one of them.

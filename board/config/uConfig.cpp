@@ -160,6 +160,11 @@ TfrmConfig::TfrmConfig(TConfigBoard board, QWidget* owner) : QDialog(owner), FBo
   connect(cbVideoDevice, &QComboBox::activated, this, [this] { cbVideoDeviceChange(); });
   connect(chkUseDVAudio, &QCheckBox::toggled, this, [this] { chkUseDVAudioClick(); });
   connect(chkToolPos, &QCheckBox::toggled, this, [this] { chkToolPosClick(); });
+  // What the teacher changes of the tool-bar position, as against what the
+  // dialog was filled with.
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{chkToolPos, rbTop, rbBottom, rbLeft, rbRight, rbFloating})
+    connect(b, &QAbstractButton::toggled, this, [this] { FToolPosPicked = FToolPosPicked || !FFilling; });
   connect(rbDefaultServer, &QRadioButton::toggled, this, [this] { rbDefaultServerClick(); });
   connect(cbLanguage, &QComboBox::activated, this, [this] { FLanguagePicked = true; });
   for (QLineEdit* e : {edtDocFolder, edtRecFolder, edtLogoFile, edtBGFile, edtServerIP, edtServerPort})
@@ -728,6 +733,7 @@ void TfrmConfig::Fill(const TInfo& Info, int LanguageInUse) {
   // the list then changes nothing unless the user picks a language.
   cbLanguage->setCurrentIndex(cbLanguage->findData(LanguageInUse));
   FLanguagePicked = false;
+  FToolPosPicked = false;
 
   edtServerIP->setText(Q(Info.ServerIP));
   edtServerPort->setText(QString::number(Info.ServerPort));

@@ -1,8 +1,9 @@
 // The tool-bar position a teacher chooses in the settings dialog, with the
 // box that keeps the last position at exit unticked (the radio buttons are
 // offered only then), is where the bar stands after a restart, and stays
-// the start position when the bar is moved about later; with the box ticked
-// the bar comes back where it was left.
+// the start position when the bar is moved about later or the settings are
+// taken for something else; with the box ticked the bar comes back where it
+// was left.
 #include <QCheckBox>
 #include <QRadioButton>
 
@@ -51,9 +52,16 @@ TEST_F(ToolBarPosition, BottomChosenInTheSettingsIsWhereTheBarStartsFromThenOn) 
   {
     TfrmCanvas& b = Launch();
     ExpectAtTheBottom(b);
-    // Moved to the top for a while: not remembered, the choice stays.
+    // Moved to the top for a while: not remembered, the choice stays; so it
+    // does when the settings are opened and taken for something else.
     MoveBarTo(b, b.mnuTop);
     ASSERT_EQ(b.ToolPosition(), TToolPosition::fpTop);
+    OpenSettings(b, [](TfrmConfig& d) {
+      ClickTab(d, d.tsOption);
+      EXPECT_TRUE(d.rbTop->isChecked());
+      Click(d.chkConfirmEraser, QPoint(6, d.chkConfirmEraser->height() / 2));
+      Click(d.btnOk);
+    });
     Quit();
   }
   TfrmCanvas& b = Launch();
