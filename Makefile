@@ -25,8 +25,11 @@ build: configure
 run: build
 	$(BUILD_DIR)/bin/Veltra
 
+# The set-up (deps) has installed every tool the tests use: a test that
+# finds one missing, or no sound server starting, fails here instead of
+# skipping as it does when ctest is run by hand.
 test: build
-	bash scripts/run-tests.sh $(BUILD_DIR)
+	VELTRA_REQUIRE_TOOLS=1 bash scripts/run-tests.sh $(BUILD_DIR)
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -131,6 +131,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // The document changed: the project is to be saved again.
   void SetModified();
   void LoadMenuCaptions();
+  // The upload items of both menus, shown only where a server is set.
+  void ShowUploadItems();
   void LoadButtonHints();
 
   // Page scale, memory bitmaps and the copy to the screen.
@@ -588,6 +590,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void WMRecordTick(platform::TMessage& message);
   void WMPlayerClosed(platform::TMessage& message);
   void tmrRecTimer();
+  // Moves the recording time (RecTimePos) out from under the floating
+  // disc and its rings.
+  void KeepRecTimeClearOfDisc(int Margin);
   void RestoreRecTimeArea();
   static void SplitRecTime(int Counter, int& Hours, int& Minutes, int& Seconds);
   void tmrPlayer1Timer();
@@ -1092,6 +1097,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // the folder and the encoder's unfinished file go.
   void RecoverScreenRecording(const TInterruptedRecording& found);
   TBoardNotice* FNotice = nullptr;
+  QRect FRecTimeShownAt;          // where the recording time was drawn last; empty: nowhere
   std::int64_t FLastKeepMs = 0;   // steady-clock ms of the last journal sync
   std::int64_t FLastSpaceMs = 0;  // steady-clock ms of the last free-space check
   std::int64_t FRecBytesPerSecond = 0;  // what the recording writes, from its profile
@@ -1149,6 +1155,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::filesystem::path FSettingsFolder;
   std::filesystem::path FProgramFolder;
   TToolPosition FToolPosition = TToolPosition::fpNone;
+  int FChosenToolPos = 0;  // set in the settings dialog to start at (TLiveSettings)
   TClassState FClassState = TClassState::csNoteDraw;
   TRecState FRecState = TRecState::rcNone;
   // Per pointer slot: a free-eraser stroke was begun and recorded, so its

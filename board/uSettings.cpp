@@ -192,6 +192,9 @@ bool SaveConfig(const std::filesystem::path& folder, TInfo& info, int currPenWid
         live.ToolPosition == TToolPosition::fpMulti ? singleUserToolPos : live.ToolPosition;
     info.ToolPos = static_cast<int>(stored);
     ini.WriteInteger(u"Option", u"ToolPos", info.ToolPos);
+  } else if (live.ChosenToolPos >= 1 && live.ChosenToolPos <= 5) {
+    // Not remembered as the bar moves, but chosen: the bar starts there.
+    ini.WriteInteger(u"Option", u"ToolPos", live.ChosenToolPos);
   }
   ini.WriteBool(u"Option", u"ShowImportMsg", info.ShowImportMsg);
   ini.WriteBool(u"Option", u"MultiPen", info.MultiPen);
@@ -208,6 +211,10 @@ bool SaveConfig(const std::filesystem::path& folder, TInfo& info, int currPenWid
   info.GestureMode = live.GestureChecked;
   ini.WriteBool(u"Option", u"GestureMode", info.GestureMode);
   return ini.UpdateFile();
+}
+
+bool UploadServerSet(const TInfo& info) {
+  return !info.ServerIP.empty() && info.ServerPort > 0 && info.ServerPort <= 65535;
 }
 
 void ValidateDeviceIndices(TInfo& info, std::size_t videoDevices, std::size_t audioDevices) {

@@ -23,6 +23,10 @@ struct TLiveSettings {
   int FloatingY = 0;
   TToolPosition ToolPosition = TToolPosition::fpFloating;  // the board's current tool position
   bool GestureChecked = false;                             // the board's gesture menu item
+  // The position the teacher set in the settings dialog with the remember
+  // box unticked (1 bottom .. 5 floating): the bar starts there from then
+  // on. 0: none set in this run, the stored position stays.
+  int ChosenToolPos = 0;
 };
 
 // <documents>/Veltra
@@ -40,6 +44,11 @@ void LoadConfig(const std::filesystem::path& settingsFolder, int primaryScreenWi
 [[nodiscard]] bool SaveConfig(const std::filesystem::path& settingsFolder, TInfo& info, int currPenWidth,
                               const std::vector<std::u16string>& galleryList, TToolPosition singleUserToolPos,
                               const TLiveSettings& live);
+
+// Whether Config.ini names a contents server the upload can reach: an
+// address and a port from 1 to 65535. No window edits them, so without
+// them the upload could only fail.
+[[nodiscard]] bool UploadServerSet(const TInfo& info);
 
 // Device indices are checked once the device lists are known: an index past
 // the list (a hand-edited file, a device unplugged) falls back to 0; -1 (no

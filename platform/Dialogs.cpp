@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Folders.h"
 #include "platform/TitleFit.h"
 
 namespace veltra::platform {
@@ -193,6 +195,23 @@ class TOwnTypeNames : public QFileIconProvider {
   }
 };
 
+// The folder the user last chose a file in, for the rest of the run.
+QString& LastFileFolder() {
+  static QString folder;
+  return folder;
+}
+
+// Where a file dialog starts: its own folder when the command names one;
+// else where the user last chose a file, else the user's documents (never
+// the folder the program happened to be started from).
+QString StartFolder(const TFileDialogOptions& o) {
+  if (!o.InitialDir.empty()) return QString::fromStdU16String(o.InitialDir);
+  if (!LastFileFolder().isEmpty() && QDir(LastFileFolder()).exists()) return LastFileFolder();
+  const QString documents = QString::fromStdString(DocumentsFolder().string());
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
 }  // namespace
 
 int MessageBox(QWidget* owner, std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
@@ -235,7 +254,7 @@ std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOpt
   }
   // Declared first: the dialog's list uses it until the dialog is gone.
   TOwnTypeNames typeNames;
-  QFileDialog dialog(OwnerOrActive(owner), QString::fromStdU16String(o.Title), QString::fromStdU16String(o.InitialDir));
+  QFileDialog dialog(OwnerOrActive(owner), QString::fromStdU16String(o.Title), StartFolder(o));
   dialog.setIconProvider(&typeNames);
   dialog.setAcceptMode(o.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(o.Save ? QFileDialog::AnyFile : o.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -251,6 +270,7 @@ std::vector<std::u16string> FileDialogFiles(QWidget* owner, const TFileDialogOpt
   if (dialog.exec() != QDialog::Accepted) return {};
   std::vector<std::u16string> files;
   for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdU16String());
+  if (!files.empty()) LastFileFolder() = QFileInfo(dialog.selectedFiles().front()).absolutePath();
   return files;
 }
 
@@ -294,9 +314,10 @@ std::optional<std::u16string> FolderDialog(QWidget* owner, std::u16string_view t
       return path;
     }
   }
-  const QString chosen = QFileDialog::getExistingDirectory(OwnerOrActive(owner),
-                                                           QString::fromStdU16String(std::u16string(title)),
-                                                           QString::fromStdU16String(std::u16string(initialDir)));
+  TFileDialogOptions start;
+  start.InitialDir = std::u16string(initialDir);
+  const QString chosen = QFileDialog::getExistingDirectory(
+      OwnerOrActive(owner), QString::fromStdU16String(std::u16string(title)), StartFolder(start));
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.toStdU16String();
 }

@@ -58,6 +58,7 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 132, u"Logo image file does not exit in the designated folder."},
     {u"Messages", 133, u"Expanded display on your PC is detected, unable to record lecture."},
     {u"Messages", 135, u"Do you want to continue region capture?"},
+    {u"Messages", 137, u"Problem happens in video device setting."},
     {u"Messages", 138, u"Do you want to start audio recording?"},
     {u"Messages", 139, u"Unable to start lecture recording."},
     {u"Messages", 140, u"Do you want to start video recording?"},
@@ -129,6 +130,9 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 322, u"Discard and stay on the desktop"},
     {u"Messages", 323, u"The screen could not be captured: the display gave no picture of it. Nothing was added."},
     {u"Messages", 324, u"The captured picture could not be written to %s. Nothing was added."},
+    {u"Messages", 300, u"The folder %s does not exist. Do you want to make it?"},
+    {u"Messages", 301, u"The notes were saved in the folder %s."},
+    {u"Messages", 302, u"The notes were saved as the PDF file %s."},
     // Add Gallery
     {u"Add Gallery", 200, u"Add Clipart Folder"},
     {u"Add Gallery", 201, u"Clipart Folder Name"},
@@ -205,6 +209,7 @@ constexpr TLangText kTexts[] = {
     {u"Config", 381, u""},
     {u"Config", 382, u""},
     {u"Config", 386, u"Gesture"},
+    {u"Config", 387, u"Blackboard Color"},
     // Clipart
     {u"Clipart", 400, u"Clipart"},
     {u"Clipart", 401, u"Clipart"},
@@ -222,6 +227,7 @@ constexpr TLangText kTexts[] = {
     {u"Print", 603, u"Print current note"},
     {u"Print", 604, u"Print all"},
     {u"Print", 605, u"Select notes"},
+    {u"Print", 606, u"PDF file (no printer is installed)"},
     // Save Note
     {u"Save Note", 700, u"Save note"},
     {u"Save Note", 701, u"Where"},
@@ -408,7 +414,7 @@ constexpr TLangText kTexts[] = {
     {u"TiffImport", 2000, u"Import Document"},
     {u"TiffImport", 2001, u"Importing Document"},
     {u"TiffImport", 2003, u"Please check direction of document."},
-    {u"TiffImport", 2004, u"90 degree Rotation(It will be also applied to other note)"},
+    {u"TiffImport", 2004, u"90 degree Rotation (It will be also applied to other note)"},
     {u"TiffImport", 2005, u"Import"},
     {u"TiffImport", 2006, u"Loading Document"},
     // Upload
@@ -434,7 +440,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 381);
+static_assert(kTextCount == 387);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -3,6 +3,7 @@
 // box does not offer English buttons.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ struct TButtonWords {
   std::u16string Cancel;
   std::u16string Close;
 };
+
+// The text with every mnemonic mark ("&" before a letter) that stands next
+// to a letter of Arabic script removed: underlining one letter there splits
+// the word's joined letters. Other marks and a written "&&" stay.
+QString WithoutSplittingMnemonic(QString text);
 
 // Qt's locale name for the three letters of a language file ("KOR" -> "ko",
 // "CHT" -> "zh_TW"); empty for "ENU" and unknown codes.

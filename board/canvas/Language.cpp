@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include "board/uFloatMain.h"
+#include "board/uSettings.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "shared/uLang.h"
@@ -116,7 +118,17 @@ void TfrmCanvas::LoadMenuCaptions() {
     c.item->setVisible(!text.isEmpty());
   }
   N8->setVisible(true);
-  mnuSendFile->setVisible(true);
+  ShowUploadItems();
+}
+
+void TfrmCanvas::ShowUploadItems() {
+  const bool server = UploadServerSet(AppInfo);
+  mnuSendFile->setVisible(server);
+  N6->setVisible(server);
+  if (FloatMain) {
+    FloatMain->mnuSendFile->setVisible(server);
+    FloatMain->N2->setVisible(server);
+  }
 }
 
 void TfrmCanvas::LoadButtonHints() {

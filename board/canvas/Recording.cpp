@@ -234,6 +234,10 @@ void TfrmCanvas::SetRecState(TRecState Value) {
       stopEnabled(false);
       SetFileMenusEnabled(true);
       intelligentOffered(true);
+      // What the notices told (a lost device, the disk filling up) was
+      // about the recording that has ended.
+      if (FNotice) FNotice->hide();
+      FSpaceNotice = false;
       break;
     default:
       break;
@@ -785,7 +789,15 @@ void TfrmCanvas::tmrRecTimer() {
     default:
       break;
   }
+  if (FToolPosition == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
+  // The time moved (the disc was dragged over it): its old place shows
+  // the page again.
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
+  if (!FRecTimeShownAt.isNull() && FRecTimeShownAt != area) {
+    pb->CopyFrom(*MemBMP, FRecTimeShownAt);
+    pb->Changed(FRecTimeShownAt);
+  }
+  FRecTimeShownAt = area;
   pb->CopyFrom(*MemBMP, area);
   {
     QPainter painter(&pb->Surface());
@@ -800,10 +812,29 @@ void TfrmCanvas::tmrRecTimer() {
 }
 
 void TfrmCanvas::RestoreRecTimeArea() {
+  FRecTimeShownAt = QRect();
   if (!pb || !MemBMP || pb->Surface().isNull()) return;
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   pb->CopyFrom(*MemBMP, area);
   pb->Changed(area);
+}
+
+void TfrmCanvas::KeepRecTimeClearOfDisc(int Margin) {
+  if (!FloatMain || !FloatMain->isVisible() || !FloatRec) return;
+  // The disc with the room its rings take when they open (the record ring
+  // holds the pause and stop buttons the teacher reaches for while the
+  // time runs): the time stands left of it, or below it where there is no
+  // room on the left.
+  const QRect rings(FloatMain->RingPlace(*FloatRec, FloatMain->pos()), FloatRec->size());
+  const QRect screenArea = rings.united(FloatMain->geometry());
+  const QRect covered(pb->mapFromGlobal(screenArea.topLeft()), screenArea.size());
+  QRect time(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
+  if (!time.intersects(covered)) return;
+  if (covered.left() - Margin - kTimeWidth >= 0)
+    time.moveLeft(covered.left() - Margin - kTimeWidth);
+  else
+    time.moveTop(covered.bottom() + 1 + Margin);
+  RecTimePos = TPoint{time.left(), time.top()};
 }
 
 // ---------------------------------------------------------------- stops
@@ -1126,6 +1157,11 @@ void TfrmCanvas::CheckRecordingSpace() {
 void TfrmCanvas::ShowNotice(const std::u16string& text) {
   if (!FNotice) FNotice = new TBoardNotice(this);
   FNotice->Show(text);
+  // The recording time stays readable: the notice stands below it.
+  if (!FRecTimeShownAt.isNull() && pb) {
+    const QRect time(pb->mapTo(this, FRecTimeShownAt.topLeft()), FRecTimeShownAt.size());
+    if (FNotice->geometry().intersects(time)) FNotice->move(FNotice->x(), time.bottom() + 8);
+  }
   WriteTrace(u"Notice: " + text);
 }
 

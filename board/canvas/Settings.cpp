@@ -62,6 +62,11 @@ void TfrmCanvas::mnuConfigClick() {
   TWaitCursorScope wait;
   TInfo changed = AppInfo;
   dialog.Store(changed);
+  // A position the teacher set with the remember box unticked is where the
+  // bar starts from now on.
+  if (dialog.ToolPosPicked() && !changed.RememberToolPos &&
+      IsDockOrFloat(static_cast<TToolPosition>(changed.ToolPos)))
+    FChosenToolPos = changed.ToolPos;
   ApplySettings(AppInfo, changed);
   LoadCurrNote();
   if (dialog.Tag == 1) StartUpdateCheck();
@@ -72,6 +77,7 @@ void TfrmCanvas::ApplySettings(const TInfo& Before, const TInfo& After) {
                         Before.LogoPos != After.LogoPos || Before.LogoTrans != After.LogoTrans ||
                         Before.BGFile != After.BGFile || Before.BGTrans != After.BGTrans;
   AppInfo = After;
+  ShowUploadItems();
 
   // The tool bar moves at once (the record follows the bar as it moves).
   const auto position = static_cast<TToolPosition>(After.ToolPos);

@@ -244,6 +244,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   mnuGesture->setChecked(AppInfo.GestureMode);
   mnuLanguage->setVisible(false);
   FloatMain->mnuLanguage->setVisible(false);
+  ShowUploadItems();
   // 12.
   LoadPngResourceToImage(Image2, u"topbottom_bg");
   LoadPngResourceToImage(Image1, u"leftright_bg");
@@ -399,6 +400,7 @@ void TfrmCanvas::ReleaseBoard() {
   live.FloatingY = FloatMain ? FloatMain->y() : AppInfo.FloatingY;
   live.ToolPosition = FToolPosition;
   live.GestureChecked = mnuGesture->isChecked();
+  live.ChosenToolPos = FChosenToolPos;
   if (!SaveConfig(FSettingsFolder, AppInfo, CurrPenWidth, UserGalleryList, SingleUserToolPos, live))
     WriteTrace(u"Config.ini could not be written");
   // 7.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "shared/uLang.h"
 #include "shared/uTypes.h"
 
 namespace veltra {
@@ -37,6 +38,12 @@ class TNoteColorDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+QString NoteColorName(int Index) {
+  if (Index == kDefaultNoteColor) return QString::fromStdU16String(Lang(u"Config", 387));
+  if (Index < 0 || Index >= kColorCount) return {};
+  return QString::fromStdU16String(std::u16string(NoteColorNames[static_cast<std::size_t>(Index)]));
+}
+
 bool NoteColorsRightToLeft() {
   return LanguageID == 1065 || LanguageID == 1025;
 }
@@ -47,9 +54,8 @@ void DrawNoteColorItem(QPainter& Painter, const QRect& Rect, int Index, const QS
   // The names and swatches stand in columns; the name column is 90 pixels
   // unless the longest name needs more in the font in use.
   int column = 90;
-  for (const std::u16string_view name : NoteColorNames)
-    column = std::max(
-        column, Painter.fontMetrics().horizontalAdvance(QString::fromStdU16String(std::u16string(name))) + 8);
+  for (int i = 0; i < kColorCount; ++i)
+    column = std::max(column, Painter.fontMetrics().horizontalAdvance(NoteColorName(i)) + 8);
   QRect swatch;
   int textLeft = 0;
   if (RightToLeft) {

@@ -9,6 +9,10 @@ class QPainter;
 
 namespace veltra {
 
+// The name of a note colour as the list shows it: the colour names as they
+// always were, the blackboard's colour in the board's language.
+[[nodiscard]] QString NoteColorName(int Index);
+
 // Draws entry Index (a note-colour index) into Rect as the list shows it.
 void DrawNoteColorItem(QPainter& Painter, const QRect& Rect, int Index, const QString& Name, bool Selected,
                        bool RightToLeft);

@@ -160,6 +160,11 @@ TfrmConfig::TfrmConfig(TConfigBoard board, QWidget* owner) : QDialog(owner), FBo
   connect(cbVideoDevice, &QComboBox::activated, this, [this] { cbVideoDeviceChange(); });
   connect(chkUseDVAudio, &QCheckBox::toggled, this, [this] { chkUseDVAudioClick(); });
   connect(chkToolPos, &QCheckBox::toggled, this, [this] { chkToolPosClick(); });
+  // What the teacher changes of the tool-bar position, as against what the
+  // dialog was filled with.
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{chkToolPos, rbTop, rbBottom, rbLeft, rbRight, rbFloating})
+    connect(b, &QAbstractButton::toggled, this, [this] { FToolPosPicked = FToolPosPicked || !FFilling; });
   connect(rbDefaultServer, &QRadioButton::toggled, this, [this] { rbDefaultServerClick(); });
   connect(cbLanguage, &QComboBox::activated, this, [this] { FLanguagePicked = true; });
   for (QLineEdit* e : {edtDocFolder, edtRecFolder, edtLogoFile, edtBGFile, edtServerIP, edtServerPort})
@@ -553,7 +558,7 @@ void TfrmConfig::FormCreate() {
   lblLogoFile->setText(Config(352));
   lblLogoPos->setText(Config(353));
   lblLogoTrans->setText(Config(354));
-  btnNotePreview->setText(QStringLiteral("Preview"));
+  btnNotePreview->setText(QString::fromStdU16String(Lang(u"NotePreview", 1600)));
   gbDual->setTitle(Config(316));
   chkUseDual->setText(Config(317));
   lblDual->setText(Config(318));
@@ -611,7 +616,7 @@ void TfrmConfig::FormCreate() {
   Label1->hide();
   rbDefaultServerClick();
 
-  for (const std::u16string_view name : NoteColorNames) cbNoteColor->addItem(Q(std::u16string(name)));
+  for (int i = 0; i < kColorCount; ++i) cbNoteColor->addItem(NoteColorName(i));
 
   gbLanguage->setTitle(QString::fromStdU16String(Lang(u"Menu", 817)));
   lblLanguage->setText(QString::fromStdU16String(Lang(u"Menu", 817)));
@@ -728,6 +733,7 @@ void TfrmConfig::Fill(const TInfo& Info, int LanguageInUse) {
   // the list then changes nothing unless the user picks a language.
   cbLanguage->setCurrentIndex(cbLanguage->findData(LanguageInUse));
   FLanguagePicked = false;
+  FToolPosPicked = false;
 
   edtServerIP->setText(Q(Info.ServerIP));
   edtServerPort->setText(QString::number(Info.ServerPort));

@@ -91,6 +91,9 @@ class TfrmConfig : public QDialog {
   void tbMicChange();
   void cbVideoDeviceChange();
   void chkUseDVAudioClick();
+  // True once the teacher changed the tool-bar position or the box that
+  // keeps it at exit, since the dialog was filled.
+  [[nodiscard]] bool ToolPosPicked() const { return FToolPosPicked; }
   void chkToolPosClick();
   void rbDefaultServerClick();
   void edtDocFolderEnter();
@@ -198,6 +201,7 @@ class TfrmConfig : public QDialog {
   bool FSoundMoved = false;
   bool FMicMoved = false;
   bool FLanguagePicked = false;  // the user chose a language in the list
+  bool FToolPosPicked = false;   // the user changed the tool-bar position or its box
   bool FOskStarted = false;      // the on-screen keyboard was started by this dialog
   bool FClosed = false;
 };

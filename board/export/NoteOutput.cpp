@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QString>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "board/export/PdfWriter.h"
 #include "board/export/uPrint.h"
 #include "board/export/uSelSaveSlide.h"
+#include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
@@ -24,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kError = 16, kInformation = 64, kOk = 0;
+constexpr int kError = 16, kQuestion = 32, kInformation = 64;
+constexpr int kOk = 0, kYesNo = 4, kYes = 6;
 
 // The hourglass while the pages are written or printed, taken away before
 // any message and however the command ends.
@@ -88,6 +91,12 @@ void TNoteOutput::Tell(int Key, const std::string& Reason) {
   FHost.DisplayMsg(text.toStdU16String(), kError, kOk);
 }
 
+void TNoteOutput::TellWhere(int Key, const fs::path& Where) {
+  QString text = QString::fromStdU16String(Lang(u"Messages", Key));
+  text.replace(QStringLiteral("%s"), QString::fromStdU16String(Where.u16string()));
+  FHost.DisplayMsg(text.toStdU16String(), kInformation, kOk);
+}
+
 bool TNoteOutput::Busy() const {
   return FHost.FileOperation && *FHost.FileOperation;
 }
@@ -123,6 +132,8 @@ bool TNoteOutput::WriteNotes(const TNoteExportOptions& Options) {
       Tell(263, error);
       return false;
     }
+    wait.Release();
+    TellWhere(302, target);
     return true;
   }
   for (const TNoteTarget& t : NoteTargets(Options, curr, count)) {
@@ -132,6 +143,8 @@ bool TNoteOutput::WriteNotes(const TNoteExportOptions& Options) {
       return false;
     }
   }
+  wait.Release();
+  TellWhere(301, Options.Folder);
   return true;
 }
 
@@ -140,10 +153,8 @@ void TNoteOutput::mnuPrintNoteClick() {
   const int curr = FHost.CurrNote();
   FHost.MemBmpToCache(curr);
   platform::TPrinter& printer = platform::TPrinter::Instance();
-  if (printer.Printers().empty()) {
-    FHost.DisplayMsg(Lang(u"Messages", 260), kInformation, kOk);
-    return;
-  }
+  // Without a printer the dialog offers a PDF file in the printer's place.
+  const bool toPdf = printer.Printers().empty();
   TfrmPrint dialog(FHost.Window);
   TFloatAside aside(FHost);
   const int count = std::max(1, FHost.PageCount());
@@ -152,7 +163,13 @@ void TNoteOutput::mnuPrintNoteClick() {
   dialog.udLastPage->setMaximum(count);
   dialog.udLastPage->setValue(count);
   if (dialog.exec() != QDialog::Accepted) return;
-  printer.SetPrinterIndex(dialog.cbPrinters->currentIndex());
+  std::optional<fs::path> pdf;
+  if (toPdf) {
+    pdf = AskPdfFile();
+    if (!pdf) return;
+  } else {
+    printer.SetPrinterIndex(dialog.cbPrinters->currentIndex());
+  }
   TBusy busy(FHost.FileOperation);
   TWaitCursor wait;
   int first = curr, last = curr;
@@ -165,10 +182,44 @@ void TNoteOutput::mnuPrintNoteClick() {
   }
   if (last > first && FHost.MakeCacheImages) FHost.MakeCacheImages();
   std::string error;
+  if (pdf) {
+    std::vector<fs::path> images;
+    for (int i = first; i <= last; ++i) images.push_back(FHost.CacheImageFile(i));
+    // A range that holds no page prints nothing, as on a printer.
+    if (images.empty()) return;
+    if (!ExportNotesPdf(images, *pdf, fs::path(TempPath), PdfTools, error)) {
+      wait.Release();
+      Tell(263, error);
+      return;
+    }
+    wait.Release();
+    TellWhere(302, *pdf);
+    return;
+  }
   if (!PrintNotes(printer, FHost.CacheImageFile, first, last, error)) {
     wait.Release();
     Tell(262, error);
   }
+}
+
+std::optional<fs::path> TNoteOutput::AskPdfFile() {
+  platform::TFileDialogOptions options;
+  options.Save = true;
+  options.Title = Lang(u"Print", 600);
+  options.Filter = u"PDF|*.pdf";
+  options.DefaultExt = u"pdf";
+  options.FileName = u"noname.pdf";
+  // Where the notes are saved, when that folder is there.
+  std::error_code ec;
+  if (!AppInfo.SaveNote.empty() && fs::is_directory(fs::path(AppInfo.SaveNote), ec))
+    options.InitialDir = AppInfo.SaveNote;
+  const std::optional<std::u16string> chosen = platform::FileDialog(FHost.Window, options);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  fs::path file(*chosen);
+  if (file.extension().empty()) file += ".pdf";
+  if (fs::exists(file, ec) && FHost.DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes)
+    return std::nullopt;
+  return file;
 }
 
 }  // namespace veltra

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "board/export/NoteExport.h"
@@ -53,6 +54,11 @@ class TNoteOutput {
   // A file operation of the board (or of this feature) is running.
   [[nodiscard]] bool Busy() const;
   void Tell(int Key, const std::string& Reason);
+  // Tells where the pages went: the text of Key with the folder or file.
+  void TellWhere(int Key, const std::filesystem::path& Where);
+  // The PDF file Print Note writes when there is no printer, chosen in a
+  // file dialog; nothing when the teacher cancelled.
+  std::optional<std::filesystem::path> AskPdfFile();
   TNoteOutputHost FHost;
 };
 

@@ -98,6 +98,11 @@ void TfrmPrint::FormCreate() {
   platform::TPrinter& printer = platform::TPrinter::Instance();
   for (const std::u16string& name : printer.Printers()) cbPrinters->addItem(QString::fromStdU16String(name));
   cbPrinters->setCurrentIndex(printer.PrinterIndex());
+  // No printer: the pages can still be printed into a PDF file.
+  if (cbPrinters->count() == 0) {
+    cbPrinters->addItem(Text(u"Print", 606));
+    cbPrinters->setCurrentIndex(0);
+  }
   EnableRange(false);
   // Fixed size, but never so narrow that the title is cut.
   setFixedSize(std::max(370, TitleBarWidth(*this)), 236);

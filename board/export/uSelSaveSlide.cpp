@@ -205,7 +205,11 @@ void TfrmSelSlideSave::btnOkClick() {
   const fs::path dir(folder.toStdU16String());
   std::error_code ec;
   if (!fs::exists(dir, ec)) {
-    if (DisplayMsg(Lang(u"Messages", 111), kInformation, kYesNo) != kYes) return;
+    // A folder that is named but not there yet is made when the teacher
+    // agrees.
+    QString question = QString::fromStdU16String(Lang(u"Messages", 300));
+    question.replace(QStringLiteral("%s"), folder);
+    if (DisplayMsg(question.toStdU16String(), kQuestion, kYesNo) != kYes) return;
     fs::create_directories(dir, ec);
   }
   if (!fs::is_directory(dir, ec)) {

@@ -1,5 +1,5 @@
 // What stands for the desktop in the desktop-mode tests: another process
-// (this test program started again) showing a window over the whole screen
+// (the program in peer/) showing a window over the whole screen
 // with a known picture, which writes every button event it gets to a log.
 // Pointer input reaches it through the X server as it would reach any
 // program under the desktop-mode window.
@@ -26,18 +26,17 @@ class TDesktopStandIn {
   [[nodiscard]] bool Ready() const { return FReady; }
   // "press X Y", "release X Y", "double X Y" in the order they came.
   [[nodiscard]] QStringList Events() const;
-  // The colour of the known picture at a point of the screen.
-  static QColor ColorAt(QPoint at);
+  // The colour of the known picture at a point of the screen: stripes 40
+  // pixels wide in two colours, so that a shifted picture shows.
+  static QColor ColorAt(QPoint at) {
+    return (at.x() / 40) % 2 == 0 ? QColor(0, 128, 128) : QColor(240, 160, 32);
+  }
 
  private:
   QProcess FProcess;
   std::filesystem::path FLog;
   bool FReady = false;
 };
-
-// True when this process is the stand-in: it then shows its window until
-// it is ended and the calling test returns at once.
-bool RunAsDesktopStandIn();
 
 // Pointer input through the X server, as a person's mouse gives it.
 bool XDo(const QStringList& arguments);

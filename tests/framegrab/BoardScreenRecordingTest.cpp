@@ -55,7 +55,7 @@ class BoardScreenRecording : public ::testing::Test {
   void SetUp() override {
     if (!OnPrivateXServer()) return;
     std::string why;
-    if (!sound.Start(why)) GTEST_SKIP() << why;
+    if (!sound.Start(why)) VELTRA_MISSING(why);
     // The sound inputs the board lists include the synthetic microphone,
     // so the list is never empty here.
     setenv("VELTRA_TEST_DEVICES", "1", 1);

@@ -166,7 +166,7 @@ class ScreenRecording : public ::testing::Test {
   void SetUp() override {
     if (!OnPrivateXServer()) return;
     std::string why;
-    if (!sound.Start(why)) GTEST_SKIP() << why;
+    if (!sound.Start(why)) VELTRA_MISSING(why);
     ASSERT_TRUE(library.Loaded()) << library.Error();
     folder = FreshDir("recordings");
   }

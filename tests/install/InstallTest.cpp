@@ -34,7 +34,7 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"desktop-file-validate", "xdg-mime", "gio", "update-mime-database", "update-desktop-database"})
-      if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!Have(tool)) VELTRA_MISSING(tool << " is not installed");
     prefix = FreshDir("prefix");
     ASSERT_NO_FATAL_FAILURE(Install(prefix));
     home = FreshDir("desktop-home");

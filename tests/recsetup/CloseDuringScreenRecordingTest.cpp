@@ -53,7 +53,7 @@ class CloseDuringScreenRecording : public ::testing::Test {
   void SetUp() override {
     if (!OnPrivateXServer()) return;
     std::string why;
-    if (!sound.Start(why)) GTEST_SKIP() << why;
+    if (!sound.Start(why)) VELTRA_MISSING(why);
     setenv("VELTRA_TEST_DEVICES", "1", 1);
     ResetGlobals();
     TDialogScript::Begin();

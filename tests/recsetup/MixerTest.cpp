@@ -28,7 +28,7 @@ class MixerOnSoundServer : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!sound.Start(why)) GTEST_SKIP() << why;
+    if (!sound.Start(why)) VELTRA_MISSING(why);
   }
   TPulseServer sound;
 };

@@ -116,7 +116,7 @@ class SetupDialog : public RecordingTest {
  protected:
   void SetUp() override {
     std::string why;
-    if (!sound.Start(why)) GTEST_SKIP() << why;
+    if (!sound.Start(why)) VELTRA_MISSING(why);
     RecordingTest::SetUp();
   }
 

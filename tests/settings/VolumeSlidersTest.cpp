@@ -21,7 +21,7 @@ class VolumeSliders : public ConfigDialogTest {
   void SetUp() override {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
         QStandardPaths::findExecutable("pactl").isEmpty())
-      GTEST_SKIP() << "PulseAudio is not installed (scripts/setup-deps.sh installs it)";
+      VELTRA_MISSING("PulseAudio is not installed (scripts/setup-deps.sh installs it)");
     server = true;
     ConfigDialogTest::SetUp();
     const std::filesystem::path runtime = FreshDir("pulse-runtime");

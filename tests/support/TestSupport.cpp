@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/Ci.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -9,6 +11,8 @@
 #include <sstream>
 
 namespace veltra::test {
+
+bool ToolsRequired() { return qgetenv("VELTRA_REQUIRE_TOOLS") == "1" || UnderCi(); }
 
 std::filesystem::path HomeDir() { return std::filesystem::path(qgetenv("HOME").toStdString()); }
 std::filesystem::path TempDir() { return std::filesystem::path(qgetenv("TMPDIR").toStdString()); }

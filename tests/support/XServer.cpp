@@ -22,11 +22,11 @@ bool OnPrivateXServer() { return qEnvironmentVariableIsSet(kChildMarker); }
 
 void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options) {
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (xvfb.isEmpty()) VELTRA_MISSING("Xvfb is not installed");
   QString wmProgram;
   if (!options.WindowManager.isEmpty()) {
     wmProgram = QStandardPaths::findExecutable(options.WindowManager);
-    if (wmProgram.isEmpty()) GTEST_SKIP() << options.WindowManager.toStdString() << " is not installed";
+    if (wmProgram.isEmpty()) VELTRA_MISSING(options.WindowManager.toStdString() << " is not installed");
   }
 
   QProcess server;

@@ -163,7 +163,7 @@ void Focus(const QByteArray& window, bool windowManager) {
 void RunScenario(bool windowManager) {
   if (QStandardPaths::findExecutable("xdotool").isEmpty() ||
       QStandardPaths::findExecutable("xmessage").isEmpty())
-    GTEST_SKIP() << "xdotool or xmessage is not installed";
+    VELTRA_MISSING("xdotool or xmessage is not installed");
   ResetGlobals();
   const auto settings = FreshDir("settings"), program = FreshDir("program");
   auto windows =

@@ -271,7 +271,7 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
                         {QSize(1280, 800), QString::fromLatin1(GetParam())});
     return;
   }
-  if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) VELTRA_MISSING("xdotool is not installed");
   ResetGlobals();
   platform::TDialogScript::Begin();
   const auto settings = FreshDir("settings"), program = FreshDir("program");

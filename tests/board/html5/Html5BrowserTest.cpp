@@ -156,8 +156,8 @@ class Html5BrowserLesson : public RecordingTest {
 TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome) {
   const std::string chromium = ChromiumPath();
   if (chromium.empty())
-    GTEST_SKIP() << "chromium is not installed (scripts/setup-deps.sh installs it): the web replay cannot be "
-                    "played in a browser here";
+    VELTRA_MISSING("chromium is not installed (scripts/setup-deps.sh installs it): the web replay cannot be "
+                    "played in a browser here");
   const std::string driver = EnsureDriver();
   ASSERT_EQ(driver, "");
 

@@ -53,7 +53,7 @@ class SoundServerLesson : public RecordingTest {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server.Start(why)) GTEST_SKIP() << why;
+    if (!server.Start(why)) VELTRA_MISSING(why);
     running = true;
     RecordingTest::SetUp();
   }

@@ -52,9 +52,10 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
     EXPECT_TRUE(btn->isHidden());
   EXPECT_FALSE(b.mnuLanguage->isVisible());
   EXPECT_FALSE(b.FloatMain->mnuLanguage->isVisible());
-  // The upload items are offered in both menus.
-  EXPECT_TRUE(b.mnuSendFile->isVisible());
-  EXPECT_TRUE(b.FloatMain->mnuSendFile->isVisible());
+  // No contents server is set: the upload items are offered in neither
+  // menu.
+  EXPECT_FALSE(b.mnuSendFile->isVisible());
+  EXPECT_FALSE(b.FloatMain->mnuSendFile->isVisible());
   EXPECT_EQ(b.tmrGesture.Interval(), 200);
   ASSERT_TRUE(b.tmrPlayer1 && b.tmrPlayer2);
   EXPECT_EQ(b.tmrPlayer1->Interval(), 1000);

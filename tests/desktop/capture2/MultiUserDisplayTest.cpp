@@ -65,7 +65,7 @@ TEST(MultiUserDisplayChange, TheBarTheAreasAndTheLinesFollowTheNewSizeAndTheUser
         {QSize(1280, 1024), {}});
     return;
   }
-  if (QStandardPaths::findExecutable("xrandr").isEmpty()) GTEST_SKIP() << "xrandr is not installed";
+  if (QStandardPaths::findExecutable("xrandr").isEmpty()) VELTRA_MISSING("xrandr is not installed");
   ResetGlobals();
   TBoardSideWindows side;
   TfrmCanvas b({}, TCanvasEnvironment{FreshDir("settings"), FreshDir("program")});

@@ -1,4 +1,3 @@
-// The program that stands for the desktop in the desktop-mode tests, built
-// into this test program as well: it starts this program again as the
-// stand-in.
+// The stand-in for the desktop, started as a program of its own (peer/),
+// driven from this test program as from the other desktop-mode suites.
 #include "desktop/DesktopStandIn.cpp"  // NOLINT(bugprone-suspicious-include)

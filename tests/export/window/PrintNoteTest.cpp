@@ -4,7 +4,7 @@
 // the number fields, which only the range choice enables, and a range from
 // 3 to 2 that prints nothing; the printer chosen in the list is the one
 // printed on and stays chosen; Cancel prints nothing; a computer without a
-// printer says so.
+// printer offers a PDF file in the printer's place.
 #include <QComboBox>
 #include <QListView>
 #include <QRadioButton>
@@ -160,15 +160,17 @@ TEST_F(PrintNote, ThePrinterChosenInTheListIsPrintedOnAndStaysChosen) {
   EXPECT_EQ(Listing(other).size(), 1u) << "Cancel prints nothing";
 }
 
-TEST_F(PrintNote, WithoutAPrinterTheTeacherIsToldAndNoDialogOpens) {
+TEST_F(PrintNote, WithoutAPrinterTheDialogOffersAPdfFileInstead) {
   platform::TPrinter::RemovePdfPrinters();
   if (!platform::TPrinter::Instance().Printers().empty()) GTEST_SKIP() << "this computer has printers";
   TfrmCanvas& b = StartBoard();
-  ClickBoardMenu(b, b.mnuPrintNote);
-  const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, Lang(u"Messages", 260));
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
+    ASSERT_EQ(d.cbPrinters->count(), 1);
+    EXPECT_EQ(d.cbPrinters->currentText(), QString::fromStdU16String(Lang(u"Print", 606)));
+    Click(d.btnCancel);
+  }));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Listing(jobs).empty()) << "Cancel prints nothing";
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // on the folder last used with the name ready to be typed over; the chosen
 // pages land in the chosen format under the chosen name; the dialog asks
 // before it overwrites, makes a missing folder when asked, takes a folder
-// from the folder browser, refuses a dot and an empty name; a PDF writer
-// that fails is reported and an earlier PDF stays as it was.
+// from the folder browser, refuses a dot and an empty name, and says where
+// the files went; a PDF writer that fails is reported and an earlier PDF
+// stays as it was.
 #include <QImageReader>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -33,6 +34,13 @@ class SaveNote : public ExportBoardTest {
     return {size.width() / 4 + (q % 2) * size.width() / 2, size.height() / 4 + (q / 2) * size.height() / 2};
   }
 
+  // The one message a save that worked shows: where the files went.
+  static std::u16string Told(int key, const fs::path& where) {
+    QString text = QString::fromStdU16String(Lang(u"Messages", key));
+    text.replace(QStringLiteral("%s"), Q(where));
+    return text.toStdU16String();
+  }
+
   void ExpectQuarters(const QImage& picture, int margin) {
     ASSERT_FALSE(picture.isNull());
     for (int q = 0; q < 4; ++q)
@@ -56,7 +64,10 @@ TEST_F(SaveNote, TheCurrentPageBecomesAJpegUnderTheTypedName) {
     TypeInto(d.edtFileName, QStringLiteral("lesson"));
     Click(d.btnOk);
   });
-  EXPECT_TRUE(Boxes().empty());
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << "only where the page went is told";
+  EXPECT_EQ(boxes[0].Text, Told(301, out));
+  EXPECT_EQ(boxes[0].Style & 0xFF, platform::MB_ICONINFORMATION | platform::MB_OK);
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"lesson.jpg"}));
   QImageReader reader(Q(out / "lesson.jpg"));
   EXPECT_EQ(reader.format(), QByteArray("jpeg"));
@@ -89,11 +100,12 @@ TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
     Click(d.btnOk);
   });
   const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 3u) << "one question for p001, then one for each existing file";
-  for (const auto& box : boxes) {
-    EXPECT_EQ(box.Text, Lang(u"Messages", 105));
-    EXPECT_EQ(box.Style & 0xFF, platform::MB_ICONQUESTION | platform::MB_YESNO);
+  ASSERT_EQ(boxes.size(), 4u) << "one question for p001, then one for each existing file, then where they went";
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(boxes[i].Text, Lang(u"Messages", 105));
+    EXPECT_EQ(boxes[i].Style & 0xFF, platform::MB_ICONQUESTION | platform::MB_YESNO);
   }
+  EXPECT_EQ(boxes[3].Text, Told(301, out));
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"p001.png", "p002.png", "p003.png"}));
   ExpectQuarters(QImage(Q(out / "p001.png")), 4);
   // Each file is its page as the board showed it last.
@@ -120,7 +132,9 @@ TEST_F(SaveNote, AllPagesAsOnePdfOfPagesTheBoardsSize) {
     Click(d.gbEntireSlide);
     Click(d.btnOk);
   });
-  EXPECT_TRUE(Boxes().empty());
+  const auto told = Boxes();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Text, Told(302, out / "lesson.pdf"));
   EXPECT_EQ(Listing(out), (std::vector<std::string>{"lesson.pdf"})) << "nothing beside it";
   const auto boxes = PdfPageBoxes(out / "lesson.pdf");
   ASSERT_EQ(boxes.size(), 3u);
@@ -149,8 +163,10 @@ TEST_F(SaveNote, AFolderFromTheBrowserThatDoesNotExistIsMadeWhenTheTeacherSaysYe
   EXPECT_TRUE(shown.front().FileDialog);
   EXPECT_EQ(shown.front().Text, u"Select Directory");
   const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, Lang(u"Messages", 111));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text, Told(300, chosen)) << "the question names the folder and offers to make it";
+  EXPECT_EQ(boxes[0].Style & 0xFF, platform::MB_ICONQUESTION | platform::MB_YESNO);
+  EXPECT_EQ(boxes[1].Text, Told(301, chosen));
   EXPECT_EQ(Listing(chosen), (std::vector<std::string>{"noname.bmp"}));
   EXPECT_EQ(AppInfo.SaveNote, chosen.u16string());
 }
@@ -249,7 +265,9 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
   EXPECT_TRUE(busySeen) << "the board knew a file operation was running";
   EXPECT_FALSE(secondOpened);
   EXPECT_FALSE(b.FileOperationRunning());
-  EXPECT_TRUE(Boxes().empty());
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Told(302, out / "noname.pdf"));
   EXPECT_EQ(PdfPageBoxes(out / "noname.pdf").size(), 1u);
 }
 

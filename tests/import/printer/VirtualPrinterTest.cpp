@@ -121,7 +121,7 @@ TEST_F(VirtualPrinter, APictureThatCannotBeReadIsSaidAndIsNoPictureForLater) {
 }
 
 TEST_F(VirtualPrinter, AnOfficeDocumentIsConvertedAndPrinted) {
-  if (!TVirtualPrinter::OfficeAvailable()) GTEST_SKIP() << "the office program (soffice) is not installed";
+  if (!TVirtualPrinter::OfficeAvailable()) VELTRA_MISSING("the office program (soffice) is not installed");
   TfrmCanvas& b = StartBoard();
   const fs::path deck = FreshDir("documents") / "-Fractions (week 2).fodp";
   WriteFile(deck, kPresentation);

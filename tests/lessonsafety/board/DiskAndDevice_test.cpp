@@ -25,7 +25,7 @@ class LessonTrouble : public BoardTest {
   void SetUp() override {
     setenv("VELTRA_TEST_DEVICES", "1", 1);
     std::string why;
-    if (!server.Start(why)) GTEST_SKIP() << why;
+    if (!server.Start(why)) VELTRA_MISSING(why);
     running = true;
     BoardTest::SetUp();
     where.Make(FreshDir("trouble"));

@@ -118,7 +118,7 @@ class KilledRecording : public PlayerTest {
       return;
     }
     std::string why;
-    if (!server.Start(why)) GTEST_SKIP() << why;
+    if (!server.Start(why)) VELTRA_MISSING(why);
     PlayerTest::SetUp();
   }
   void TearDown() override {

@@ -181,7 +181,7 @@ class LostSoundInput : public RecorderSafety, public ::testing::WithParamInterfa
   void SetUp() override {
     RecorderSafety::SetUp();
     std::string why;
-    if (!server_.Start(why)) GTEST_SKIP() << why;
+    if (!server_.Start(why)) VELTRA_MISSING(why);
   }
 
   // Kills the test's sound server as a crash would (SIGKILL): the server

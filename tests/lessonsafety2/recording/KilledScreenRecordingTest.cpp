@@ -84,13 +84,13 @@ class KilledScreenRecording : public ::testing::Test {
       return;
     }
     std::string why;
-    if (!sound.Start(why)) GTEST_SKIP() << why;
+    if (!sound.Start(why)) VELTRA_MISSING(why);
     // The microphone hands its sound over as soon as it is taken, as a sound
     // card does: the output the test plays into, seen through a source of its
     // own. (The sine source hands it over in blocks of up to two seconds,
     // which the video waits for.)
     output = std::make_unique<TClickPlayer>();
-    if (!output->Start(why)) GTEST_SKIP() << why;
+    if (!output->Start(why)) VELTRA_MISSING(why);
     ASSERT_TRUE(sound.Pactl({"load-module", "module-remap-source", "source_name=prompt_mic",
                              QString("master=%1").arg(TPulseServer::kMonitor)}));
     ASSERT_TRUE(sound.Pactl({"set-default-source", "prompt_mic"}));

@@ -145,7 +145,7 @@ class MediaPlayerSoundServerGoesAway : public ::testing::Test {
   void SetUp() override {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
         QStandardPaths::findExecutable("pactl").isEmpty())
-      GTEST_SKIP() << "PulseAudio is not installed";
+      VELTRA_MISSING("PulseAudio is not installed");
     const fs::path runtime = FreshDir("pulse-runtime");
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     socket_ = runtime / "native";
@@ -159,11 +159,11 @@ class MediaPlayerSoundServerGoesAway : public ::testing::Test {
                                  QString("module-native-protocol-unix auth-anonymous=1 socket=%1")
                                      .arg(QString::fromStdString(socket_.string())),
                                  "-L", "module-null-sink sink_name=test_sink rate=48000"});
-    if (!server_.waitForStarted()) GTEST_SKIP() << "PulseAudio cannot be started here";
+    if (!server_.waitForStarted()) VELTRA_MISSING("PulseAudio cannot be started here");
     auto variables = NoSoundAnywhere();
     variables["PULSE_SERVER"] = "unix:" + socket_.string();
     environment_ = std::make_unique<ScopedEnvironment>(variables);
-    if (!WaitUntil([&] { return Pactl({"info"}); }, 10000)) GTEST_SKIP() << "PulseAudio did not start here";
+    if (!WaitUntil([&] { return Pactl({"info"}); }, 10000)) VELTRA_MISSING("PulseAudio did not start here");
   }
   void TearDown() override {
     if (server_.state() != QProcess::NotRunning) {

@@ -459,7 +459,7 @@ class PulseRecording : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server_.Start(why)) GTEST_SKIP() << why;
+    if (!server_.Start(why)) VELTRA_MISSING(why);
   }
   test::TPulseServer server_;
 };

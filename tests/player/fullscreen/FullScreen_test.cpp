@@ -515,7 +515,7 @@ class FullScreenVolume : public FullScreenTest {
   void SetUp() override {
     FullScreenTest::SetUp();
     std::string why;
-    if (!server.Start(why)) GTEST_SKIP() << why;
+    if (!server.Start(why)) VELTRA_MISSING(why);
   }
   void TearDown() override {
     FullScreenTest::TearDown();

@@ -68,7 +68,7 @@ class ReplayAfterEnd : public PlayerTest, public ::testing::WithParamInterface<R
     oldServer_ = qgetenv("PULSE_SERVER");
     if (GetParam().SoundServer) {
       std::string why;
-      if (!server_.Start(why)) GTEST_SKIP() << why;
+      if (!server_.Start(why)) VELTRA_MISSING(why);
     } else {
       qputenv("PULSE_SERVER", ("unix:" + (FreshDir("no-sound-server") / "native").string()).c_str());
     }

@@ -24,7 +24,7 @@ class PlayerVolume : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     std::string why;
-    if (!server.Start(why)) GTEST_SKIP() << why;
+    if (!server.Start(why)) VELTRA_MISSING(why);
   }
   void TearDown() override {
     PlayerTest::TearDown();

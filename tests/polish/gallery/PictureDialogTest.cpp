@@ -55,7 +55,10 @@ class PictureDialog : public BoardProgramTest {
 };
 
 TEST_F(PictureDialog, OffersWhatTheBoardInsertsWithColumnsThatShowTheirTexts) {
-  const fs::path folder = FreshDir("pictures");
+  // The pictures lie in the user's documents, where the dialog opens.
+  const fs::path folder = HomeDir() / "Documents";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
   SaveNoise(folder / "photo.png", {100, 100}, "PNG");
   SaveNoise(folder / "scan.bmp", {200, 150}, "BMP");
   SaveNoise(folder / "holiday.jpg", {120, 90}, "JPG");
@@ -68,8 +71,8 @@ TEST_F(PictureDialog, OffersWhatTheBoardInsertsWithColumnsThatShowTheirTexts) {
   WriteFile(folder / "chart.wmf", "a Windows metafile");
   WriteFile(folder / "notes.txt", "text");
   const std::set<std::string> pictures = {"photo.png", "scan.bmp", "holiday.jpg", "anim.gif"};
-  // The dialog opens in the folder the program runs in.
-  ASSERT_TRUE(QDir::setCurrent(QString::fromStdU16String(folder.u16string())));
+  // Not in the folder the program was started from.
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdU16String(FreshDir("shell").u16string())));
 
   TfrmCanvas& b = StartBoard();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatMain.get()); }, 20000));

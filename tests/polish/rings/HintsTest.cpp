@@ -127,7 +127,7 @@ void ClickItem(QMenu* menu, QAction* item) {
 }
 
 void RunScenario(bool windowManager) {
-  if (!HasXTools()) GTEST_SKIP() << "xdotool, xprop or xwininfo is not installed";
+  if (!HasXTools()) VELTRA_MISSING("xdotool, xprop or xwininfo is not installed");
   TXBoard x(windowManager);
   ASSERT_TRUE(x.Ready) << "the board never came up with the input";
   TfrmCanvas& b = x.Board();

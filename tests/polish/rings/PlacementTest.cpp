@@ -91,7 +91,7 @@ TEST(RingPlacement, EveryRingLiesOnTheScreenWithTheDiscAtEachCorner) {
                         {QSize(1920, 1080), {}});
     return;
   }
-  if (!HasXTools()) GTEST_SKIP() << "xdotool, xprop or xwininfo is not installed";
+  if (!HasXTools()) VELTRA_MISSING("xdotool, xprop or xwininfo is not installed");
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
@@ -122,7 +122,7 @@ TEST(RingPlacement, TheTopButtonsOfARingAtTheFirstPlaceCanBePressed) {
                         {QSize(1920, 1080), {}});
     return;
   }
-  if (!HasXTools()) GTEST_SKIP() << "xdotool, xprop or xwininfo is not installed";
+  if (!HasXTools()) VELTRA_MISSING("xdotool, xprop or xwininfo is not installed");
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
@@ -148,7 +148,7 @@ TEST(StripPlacement, AStripFromTheSideBarStaysOnALowScreen) {
     RunOnPrivateXServer("StripPlacement.AStripFromTheSideBarStaysOnALowScreen", {QSize(1280, 720), {}});
     return;
   }
-  if (!HasXTools()) GTEST_SKIP() << "xdotool, xprop or xwininfo is not installed";
+  if (!HasXTools()) VELTRA_MISSING("xdotool, xprop or xwininfo is not installed");
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();

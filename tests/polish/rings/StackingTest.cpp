@@ -33,7 +33,7 @@ bool InOrder(const std::vector<quint64>& order, QWidget* box, QWidget* disc, QWi
 }
 
 void RunScenario(bool windowManager) {
-  if (!HasXTools()) GTEST_SKIP() << "xdotool, xprop or xwininfo is not installed";
+  if (!HasXTools()) VELTRA_MISSING("xdotool, xprop or xwininfo is not installed");
   TXBoard x(windowManager);
   ASSERT_TRUE(x.Ready) << "the board never came up with the input";
   TfrmCanvas& b = x.Board();

@@ -106,7 +106,7 @@ class GhostscriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gs_ = QStandardPaths::findExecutable(QStringLiteral("gs")).toStdU16String();
-    if (gs_.empty()) GTEST_SKIP() << "Ghostscript is not installed";
+    if (gs_.empty()) VELTRA_MISSING("Ghostscript is not installed");
     dir_ = test::FreshDir("gs");
     pdf_ = dir_ / "three (pages).pdf";
     int unused = 0;

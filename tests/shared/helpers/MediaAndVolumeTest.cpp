@@ -32,7 +32,7 @@ bool RunTool(const QString& program, const QStringList& args, QString* output = 
 class RecordedMediaDuration : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) VELTRA_MISSING("ffmpeg is not installed");
   }
 
   static void MakeAudio(const fs::path& file, double seconds) {
@@ -109,7 +109,7 @@ class PulseServerTest : public ::testing::Test {
   void SetUp() override {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
         QStandardPaths::findExecutable("pactl").isEmpty())
-      GTEST_SKIP() << "PulseAudio is not installed";
+      VELTRA_MISSING("PulseAudio is not installed");
     runtime_ = test::FreshDir("pulse-runtime");
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
     socket_ = runtime_ / "native";
@@ -126,7 +126,7 @@ class PulseServerTest : public ::testing::Test {
     ASSERT_TRUE(server_.waitForStarted());
     variable_ = std::make_unique<PulseServerVariable>("unix:" + socket_.string());
     if (!test::WaitUntil([&] { return Pactl({"info"}); }, 10000))
-      GTEST_SKIP() << "PulseAudio did not start here";
+      VELTRA_MISSING("PulseAudio did not start here");
     ResetGlobals();
   }
   void TearDown() override {

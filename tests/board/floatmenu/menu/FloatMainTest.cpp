@@ -540,10 +540,11 @@ TEST_F(FloatMain, MenuHoldsTheBoardsCommandsInOrderWithTheirCaptionsAndIcons) {
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
                      m.mnuPosition, m.mnuMultiUser, m.mnuSendFile, m.mnuConfig, m.mnuLanguage, m.mnuClose})
     EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
-  // The board's start-up puts the language items away and offers the
-  // upload and gesture mode.
-  EXPECT_TRUE(m.mnuSendFile->isVisible());
-  EXPECT_TRUE(m.N2->isVisible());
+  // The board's start-up puts the language items away, and the upload with
+  // its separator where no contents server is set; it offers the gesture
+  // mode.
+  EXPECT_FALSE(m.mnuSendFile->isVisible());
+  EXPECT_FALSE(m.N2->isVisible());
   EXPECT_FALSE(m.mnuLanguage->isVisible());
   EXPECT_TRUE(m.mnuGesture->isVisible());
   EXPECT_TRUE(m.N8->isVisible());

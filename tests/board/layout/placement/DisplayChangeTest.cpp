@@ -38,7 +38,7 @@ TEST(DisplayChange, TheBoardTakesTheNewSizeOfTheScreenWithItsPages) {
                         {QSize(1280, 1024), {}});
     return;
   }
-  if (QStandardPaths::findExecutable("xrandr").isEmpty()) GTEST_SKIP() << "xrandr is not installed";
+  if (QStandardPaths::findExecutable("xrandr").isEmpty()) VELTRA_MISSING("xrandr is not installed");
   ResetGlobals();
   TfrmCanvas board({}, TCanvasEnvironment{FreshDir("settings"), FreshDir("program")});
   board.show();
