@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # Where `make install` puts the programs: the user's own folder by default.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test install bench bench-sweep fuzz sanitize clean
+.PHONY: all deps configure build run test install bench bench-sweep fuzz fuzz-check sanitize clean
 
 all: build
 
@@ -48,8 +48,13 @@ fuzz: deps
 	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target fuzz_targets
 	bash scripts/run-fuzz-corpus.sh $(BUILD_DIR)-fuzz
 
+# What `make fuzz` compiles, checked with clang without building it: the
+# only build that uses clang cannot break unseen (CI runs this).
+fuzz-check: deps
+	bash scripts/clang-syntax-check.sh $(BUILD_DIR)-clang-check
+
 sanitize:
 	$(MAKE) test BUILD_DIR=$(BUILD_DIR)-asan CMAKE_FLAGS="-DVELTRA_SANITIZE=ON"
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz $(BUILD_DIR)-asan
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz $(BUILD_DIR)-clang-check $(BUILD_DIR)-asan

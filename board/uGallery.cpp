@@ -48,12 +48,22 @@ struct TWaitCursor {
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The entries of a folder by name; an unreadable folder has none.
+// The entries of a folder by name; an unreadable folder has none. The
+// gallery shows and finds its files by their names as text, so an entry
+// whose name is not UTF-8 (copied from an old disk) is passed over: it could
+// be neither shown as it is nor opened again (and .u16string() throws on it).
 std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesystem::path& folder) {
   std::vector<std::filesystem::directory_entry> entries;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (QString::fromUtf8(name).toStdString() != name) {
+      WriteTrace(u"Gallery: passed over a name that is not UTF-8 in " +
+                 QString::fromStdString(folder.string()).toStdU16String());
+      continue;
+    }
     entries.push_back(*it);
+  }
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
   return entries;

@@ -2,7 +2,9 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "shared/uTrace.h"
 
+#include <QString>
 
 namespace veltra {
 
@@ -10,7 +12,37 @@ using platform::TIniFile;
 
 namespace {
 
-std::u16string Str(const std::filesystem::path& p) { return p.u16string(); }
+// The settings folder's own paths as texts. Not .u16string(), which throws
+// on a folder name that is not UTF-8.
+std::u16string Str(const std::filesystem::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
+
+// Whether a text of the file can become a file or folder name: a lone
+// surrogate has no form on disk (making a path of it throws), and a NUL would
+// end the name early and name another file.
+bool IsNameText(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\0') return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A value that names a file or folder; one that cannot is refused for the
+// default, and the trace says which.
+std::u16string ReadName(const TIniFile& ini, std::u16string_view section, std::u16string_view key,
+                        std::u16string_view defaultValue) {
+  std::u16string value = ini.ReadString(section, key, defaultValue);
+  if (IsNameText(value)) return value;
+  WriteTrace(u"LoadConfig: [" + std::u16string(section) + u"] " + std::u16string(key) +
+             u" cannot name a file or folder; the default is taken");
+  return std::u16string(defaultValue);
+}
 
 int InRange(int value, int low, int high, int fallback) { return value >= low && value <= high ? value : fallback; }
 
@@ -53,7 +85,7 @@ void LoadConfig(const std::filesystem::path& folder, int primaryScreenWidth, TIn
   info.FloatingY = ini.ReadInteger(u"Position", u"FloatingY", 27);
   info.UseDual = ini.ReadBool(u"Position", u"UseDual", false);
 
-  info.UserGallery = ini.ReadString(u"Gallery", u"User", u"");
+  info.UserGallery = ReadName(ini, u"Gallery", u"User", u"");
   galleryList.clear();
   std::u16string_view rest = info.UserGallery;
   while (true) {
@@ -65,19 +97,19 @@ void LoadConfig(const std::filesystem::path& folder, int primaryScreenWidth, TIn
     rest.remove_prefix(cut + 1);
   }
 
-  info.DocFolder = ini.ReadString(u"Folder", u"DocFolder", Str(folder / "Veltra Prj"));
-  info.SaveNote = ini.ReadString(u"Folder", u"SaveNote", Str(folder / "Saved Notes"));
+  info.DocFolder = ReadName(ini, u"Folder", u"DocFolder", Str(folder / "Veltra Prj"));
+  info.SaveNote = ReadName(ini, u"Folder", u"SaveNote", Str(folder / "Saved Notes"));
 
-  info.RecFolder = ini.ReadString(u"Record", u"Folder", Str(folder / "Veltra Contents"));
+  info.RecFolder = ReadName(ini, u"Record", u"Folder", Str(folder / "Veltra Contents"));
   info.AskRecName = ini.ReadBool(u"Record", u"Nameing", false);
-  info.RecName = ini.ReadString(u"Record", u"Name", u"");
+  info.RecName = ReadName(ini, u"Record", u"Name", u"");
   info.ContentsType = InRange(ini.ReadInteger(u"Record", u"ContentsType", 3), 0, 3, 3);
   info.VideoDevice = ini.ReadInteger(u"Record", u"VideoDevice", 0);
   info.InputType = ini.ReadInteger(u"Record", u"InputType", 0);
-  info.VideoProfile = ini.ReadString(u"Record", u"VideoProfile", kDefaultVideoProfile);
+  info.VideoProfile = ReadName(ini, u"Record", u"VideoProfile", kDefaultVideoProfile);
   if (!IsPlainProfileName(info.VideoProfile)) info.VideoProfile = kDefaultVideoProfile;
   info.AudioDevice = ini.ReadInteger(u"Record", u"AudioDevice", 0);
-  info.AudioProfile = ini.ReadString(u"Record", u"AudioProfile", kDefaultAudioProfile);
+  info.AudioProfile = ReadName(ini, u"Record", u"AudioProfile", kDefaultAudioProfile);
   // An empty audio profile stays empty: the recording then uses the
   // default sound format.
   if (!info.AudioProfile.empty() && !IsPlainProfileName(info.AudioProfile)) info.AudioProfile = kDefaultAudioProfile;
@@ -85,10 +117,10 @@ void LoadConfig(const std::filesystem::path& folder, int primaryScreenWidth, TIn
   info.UseDVAudio = ini.ReadBool(u"Record", u"UseDVAudio", false);
 
   info.NoteColor = InRange(ini.ReadInteger(u"Note", u"Color", kDefaultNoteColor), 0, kColorCount - 1, kDefaultNoteColor);
-  info.LogoFile = ini.ReadString(u"Note", u"LogoFile", u"");
+  info.LogoFile = ReadName(ini, u"Note", u"LogoFile", u"");
   info.LogoPos = InRange(ini.ReadInteger(u"Note", u"LogoPos", 9), 1, 9, 9);
   info.LogoTrans = InRange(ini.ReadInteger(u"Note", u"LogoTrans", 255), 0, 255, 255);
-  info.BGFile = ini.ReadString(u"Note", u"BGFile", u"");
+  info.BGFile = ReadName(ini, u"Note", u"BGFile", u"");
   info.BGTrans = InRange(ini.ReadInteger(u"Note", u"BGTrans", 255), 0, 255, 255);
 
   info.PenColor = InRange(ini.ReadInteger(u"Pen", u"Color", kDefaultPenColor), 0, kColorCount - 1, kDefaultPenColor);

@@ -56,6 +56,13 @@ void CheckBoardRanges(const TInfo& i) {
   const int tool = i.RememberToolPos ? (i.ToolPos & 0xFF) : i.ToolPos;
   Check(In(tool, 0, static_cast<int>(TToolPosition::fpMulti)));
   Check(!i.VideoProfile.empty());
+  // What names a file or folder becomes a path as the board makes one; a
+  // name it cannot hold would throw here, as it would at the board's paint.
+  for (const std::u16string* name : {&i.DocFolder, &i.SaveNote, &i.RecFolder, &i.RecName, &i.VideoProfile,
+                                     &i.AudioProfile, &i.LogoFile, &i.BGFile, &i.UserGallery}) {
+    Check(name->find(u'\0') == std::u16string::npos);
+    (void)fs::path(*name);
+  }
 }
 
 auto PlayerNumbers() {

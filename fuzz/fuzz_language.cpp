@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(program.Path() / "Language", ec);
   WriteBytes(program.Path() / fs::path(veltra::LanguageFileName(language)), data, size);
   WriteBytes(program.Path() / fs::path(veltra::player::LanguageFileName(language)), data, size);
+  // A name beside them that is not UTF-8 is passed over, whatever the bytes.
+  WriteBytes(program.Path() / "Language" / "caf\xE9.lng", data, size);
 
   veltra::LoadLanguage(language, program.Path());
   const std::vector<std::u16string> board = BoardTexts();

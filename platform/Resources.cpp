@@ -27,8 +27,10 @@ std::map<std::filesystem::path, std::map<QString, std::filesystem::path>> folder
 std::map<QString, std::filesystem::path> ReadFolder(const std::filesystem::path& folder) {
   std::map<QString, std::filesystem::path> entries;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    entries.emplace(QString::fromStdU16String(entry.path().filename().u16string()).toLower(), entry.path());
+  // By the name's bytes: a stray name that is not UTF-8 only never matches
+  // (.u16string() would throw on it).
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.emplace(QString::fromStdString(it->path().filename().string()).toLower(), it->path());
   return entries;
 }
 

@@ -211,11 +211,15 @@ std::filesystem::path FindCaseInsensitive(const std::filesystem::path& folder, c
     std::error_code ec;
     return std::filesystem::is_regular_file(folder, ec) ? folder : std::filesystem::path();
   }
+  // Each name as its bytes: one that is not UTF-8 never matches (.u16string()
+  // would throw on it), and a folder that cannot be read on is as good as
+  // missing.
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (QString::fromStdU16String(entry.path().filename().u16string()).compare(parts[next], Qt::CaseInsensitive) != 0)
+  for (std::filesystem::directory_iterator it(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    if (QString::fromStdString(it->path().filename().string()).compare(parts[next], Qt::CaseInsensitive) != 0)
       continue;
-    std::filesystem::path found = FindCaseInsensitive(entry.path(), parts, next + 1);
+    std::filesystem::path found = FindCaseInsensitive(it->path(), parts, next + 1);
     if (!found.empty()) return found;
   }
   return {};

@@ -125,6 +125,7 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 284, u"Choose a subject first."},
     {u"Messages", 285, u"Files of 2 GB or more cannot be uploaded."},
     {u"Messages", 286, u"Version %s is available. Ask the person who looks after this computer to install it."},
+    {u"Messages", 290, u"The server stopped in the middle of a message, so the connection was closed. Log in again to go on."},
     {u"Messages", 320, u"Insert and capture more"},
     {u"Messages", 321, u"Insert and return to the board"},
     {u"Messages", 322, u"Discard and stay on the desktop"},
@@ -440,7 +441,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 387);
+static_assert(kTextCount == 388);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.
@@ -545,9 +546,13 @@ std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::pa
   for (const QString& part : parts) {
     std::error_code ec;
     bool matched = false;
-    for (const auto& entry : std::filesystem::directory_iterator(current, ec)) {
-      if (QString::fromStdU16String(entry.path().filename().u16string()).compare(part, Qt::CaseInsensitive) == 0) {
-        current = entry.path();
+    // Each name of the folder as its bytes: a name that is not UTF-8 never
+    // matches (.u16string() would throw on it), and a folder that cannot be
+    // read on is as good as missing.
+    std::filesystem::directory_iterator it(current, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (QString::fromStdString(it->path().filename().string()).compare(part, Qt::CaseInsensitive) == 0) {
+        current = it->path();
         matched = true;
         break;
       }

@@ -29,8 +29,11 @@ void TfrmCanvas::WireMainMenu() {
   for (QAction* item : {mnuSwapMode}) AddUnavailableCommand(item);
   // The Multi User items tell the number of users they start the mode for.
   const std::pair<QAction*, int> users[] = {{mnuMultiUser2, 2}, {mnuMultiUser3, 3}, {mnuMultiUser4, 4}};
-  for (const auto& [item, count] : users) {
-    item->setData(count);
+  // A plain variable, not a structured binding: the lambda captures it, which
+  // clang 14 (the fuzz build's compiler) does not allow of a binding.
+  for (const auto& entry : users) {
+    QAction* item = entry.first;
+    item->setData(entry.second);
     connect(item, &QAction::triggered, this, [this, item] { mnuMultiUser2Click(item); });
   }
   // Gesture mode is offered in this menu and the floating one: the teacher

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace veltra {
@@ -31,6 +32,14 @@ constexpr int kYes = 6;
 constexpr int kParkedTop = 2000, kShownTop = 146;
 
 QString L(std::u16string_view section, int key) { return QString::fromStdU16String(Lang(section, key)); }
+
+// The file a typed or remembered name stands for; nothing when the system
+// cannot hold the name: a lone surrogate has no form on disk (converting it
+// throws), and a NUL would end the name early and name another file.
+std::optional<std::filesystem::path> FileOfName(const QString& name) {
+  if (name.isEmpty() || !name.isValidUtf16() || name.contains(QChar(u'\0'))) return std::nullopt;
+  return std::filesystem::path(name.toStdString());
+}
 
 QPushButton* Button(QWidget* parent, const char* name, int x, int y, int w, int h) {
   auto* b = new QPushButton(parent);
@@ -255,9 +264,10 @@ void TfrmSendContents::btnTransClick() {
     Msg(284, kError, kOk);
     return;
   }
-  const std::filesystem::path file(edtFileName->text().toStdU16String());
+  const std::optional<std::filesystem::path> named = FileOfName(edtFileName->text());
+  const std::filesystem::path file = named.value_or(std::filesystem::path());
   std::error_code ec;
-  const bool regular = std::filesystem::is_regular_file(file, ec);
+  const bool regular = named && std::filesystem::is_regular_file(file, ec);
   const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
   if (!regular || ec) {
     Msg(282, kError, kOk);
@@ -268,7 +278,7 @@ void TfrmSendContents::btnTransClick() {
     return;
   }
   const std::u16string info =
-      FileInfoText(file.filename().u16string(), CategoryIDList[static_cast<std::size_t>(subject)],
+      FileInfoText(QString::fromStdString(file.filename().string()).toStdU16String(), CategoryIDList[static_cast<std::size_t>(subject)],
                    edtTitle->text().toStdU16String(), edtDesc->text().toStdU16String());
   if (info.size() > kUploadMaxTextUnits) {
     Msg(283, kError, kOk);
@@ -402,6 +412,9 @@ void TfrmSendContents::UploadFailed(TUploadFailure why) {
       break;
     case TUploadFailure::NotConfirmed:
       Msg(281, kError, kOk);
+      break;
+    case TUploadFailure::PacketCut:
+      Msg(290, kError, kOk);
       break;
   }
 }

@@ -161,7 +161,7 @@ void TSendFile::run() {
           partial = true;
           partialClock.start();
         } else if (partialClock.elapsed() > FTimeouts.ReadMs) {
-          if (awaitingReceipt) fail(TUploadFailure::LinkLost);
+          fail(awaitingReceipt ? TUploadFailure::LinkLost : TUploadFailure::PacketCut);
           break;
         }
       } else {
@@ -175,7 +175,14 @@ void TSendFile::run() {
     }
     partial = false;
     if (st != TTcpStatus::Ok) {
-      if (awaitingReceipt && st != TTcpStatus::Cancelled) fail(TUploadFailure::LinkLost);
+      // A link that ends between packets ends the login as a logout does; one
+      // that ends with a packet begun was cut, and the teacher hears why.
+      if (st != TTcpStatus::Cancelled) {
+        if (awaitingReceipt)
+          fail(TUploadFailure::LinkLost);
+        else if (tcp.Buffered() > 0)
+          fail(TUploadFailure::PacketCut);
+      }
       break;
     }
 
@@ -211,7 +218,8 @@ void TSendFile::run() {
           break;
         }
         probe.close();
-        const std::u16string name = file.File.filename().u16string();
+        // Not .u16string(), which throws on a name that is not UTF-8.
+        const std::u16string name = QString::fromStdString(file.File.filename().string()).toStdU16String();
         const auto count = UploadFileCount(static_cast<std::uint32_t>(file.Size));
         Post([f = FEvents.WorkBegin, n = file.Size] { if (f) f(n); });
         TTcpStatus w = SendPacket(tcp, ucFile, static_cast<std::int32_t>(file.Size), name) ? TTcpStatus::Ok

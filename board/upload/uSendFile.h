@@ -73,6 +73,7 @@ enum class TUploadFailure {
   Unreadable,      // the file could not be opened or has shrunk below its announced size
   LinkLost,        // the connection ended or stalled while the file went or was awaited
   NotConfirmed,    // the server did not confirm the file in time
+  PacketCut,       // the server stopped (closed or went quiet) in the middle of a packet
 };
 
 struct TUploadTimeouts {

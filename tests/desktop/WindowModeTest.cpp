@@ -13,9 +13,12 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <memory>
 
 #include "DesktopStandIn.h"
 #include "board/canvas/PageNames.h"
@@ -395,12 +398,20 @@ TEST_F(DesktopIntelligentMode, AMouseDragWritesAndAMouseHeldStillClicksTheProgra
 }
 
 // Pen input as the window system hands it over: touch points of one finger.
+// The touch device is the pen's own: made for it and freed with it (a
+// device QTest makes is otherwise never freed).
 class TPen {
  public:
   explicit TPen(QWindow* window) : FWindow(window), FDevice(QTest::createTouchDevice()) {}
-  void Down(QPoint at) { QTest::touchEvent(FWindow, FDevice).press(0, at, FWindow).commit(); }
-  void Move(QPoint at) { QTest::touchEvent(FWindow, FDevice).move(0, at, FWindow).commit(); }
-  void Up(QPoint at) { QTest::touchEvent(FWindow, FDevice).release(0, at, FWindow).commit(); }
+  ~TPen() {
+    // Events still queued for the device are delivered while it exists.
+    QCoreApplication::processEvents();
+  }
+  TPen(const TPen&) = delete;
+  TPen& operator=(const TPen&) = delete;
+  void Down(QPoint at) { QTest::touchEvent(FWindow, FDevice.get()).press(0, at, FWindow).commit(); }
+  void Move(QPoint at) { QTest::touchEvent(FWindow, FDevice.get()).move(0, at, FWindow).commit(); }
+  void Up(QPoint at) { QTest::touchEvent(FWindow, FDevice.get()).release(0, at, FWindow).commit(); }
   void Tap(QPoint at) {
     Down(at);
     Up(at);
@@ -408,7 +419,7 @@ class TPen {
 
  private:
   QWindow* FWindow;
-  QPointingDevice* FDevice;
+  std::unique_ptr<QPointingDevice> FDevice;
 };
 
 TEST_F(DesktopIntelligentMode, PenStrokesAreToldFromMouseActionsAndTapsFromWriting) {
