@@ -236,10 +236,8 @@ class PublishedLessonInBrowser : public PublishedLessonTest {};
 
 TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
   if (const std::string missing = MissingBrowserTools(); !missing.empty()) {
-    if (UnderCi()) FAIL() << missing << " missing: scripts/setup-deps.sh installs them";
-    GTEST_SKIP() << missing
-                 << " missing (scripts/setup-deps.sh installs them): the published lesson cannot be "
-                    "played in a browser here";
+    VELTRA_MISSING(missing << " missing (scripts/setup-deps.sh installs them): the published lesson "
+                              "cannot be played in a browser here");
   }
   ASSERT_EQ(EnsureDriver(), "");
 

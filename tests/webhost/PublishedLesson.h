@@ -23,6 +23,7 @@
 
 #include "board/recording/RecordingFixture.h"
 #include "support/Ci.h"
+#include "support/TestSupport.h"
 
 namespace veltra::test {
 

@@ -39,7 +39,7 @@ bool IsRed(QColor c) {
 class IntelligentDisplayChange : public IntelligentModeTest {
  protected:
   void BeforeBoard() override {
-    if (QStandardPaths::findExecutable("xrandr").isEmpty()) GTEST_SKIP() << "xrandr is not installed";
+    if (QStandardPaths::findExecutable("xrandr").isEmpty()) VELTRA_MISSING("xrandr is not installed");
     ASSERT_TRUE(SmallMonitor());
     ASSERT_TRUE(WaitUntil([] { return platform::CurrentScreenMetrics().Width == kSmall.width(); }, 10000));
   }

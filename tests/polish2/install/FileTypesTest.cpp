@@ -22,7 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "polish/messages/MessagesFixture.h"
-#include "support/Ci.h"
+#include "support/TestSupport.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -102,8 +102,7 @@ TEST_F(FileTypes, XdgOpenWithoutADesktopStartsThePlayerForALessonAndTheBoardForA
   for (const char* tool :
        {"xdg-open", "xdg-mime", "mimetype", "update-mime-database", "update-desktop-database"})
     if (!Have(tool)) {
-      if (UnderCi()) FAIL() << tool << " missing: scripts/setup-deps.sh installs it";
-      GTEST_SKIP() << tool << " is not installed (scripts/setup-deps.sh installs it)";
+      VELTRA_MISSING(tool << " is not installed (scripts/setup-deps.sh installs it)");
     }
   const fs::path prefix = FreshDir("prefix");
   ASSERT_NO_FATAL_FAILURE(Install(prefix));

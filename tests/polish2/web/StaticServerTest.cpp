@@ -67,8 +67,7 @@ class PublishedOnStaticServer : public PublishedLessonTest {};
 
 TEST_F(PublishedOnStaticServer, PlaysAndDrawsFromASubFolderAndASeekWhilePlayingRedraws) {
   if (const std::string missing = MissingBrowserTools({"python3"}); !missing.empty()) {
-    if (UnderCi()) FAIL() << missing << " missing: scripts/setup-deps.sh installs them";
-    GTEST_SKIP() << missing << " missing (scripts/setup-deps.sh installs them): no browser or server here";
+    VELTRA_MISSING(missing << " missing (scripts/setup-deps.sh installs them): no browser or server here");
   }
   ASSERT_EQ(EnsureDriver(), "");
 
