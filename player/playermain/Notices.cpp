@@ -45,6 +45,16 @@ class TNoticeBox : public QMessageBox {
   using QMessageBox::QMessageBox;
   int MaxWidth = 0;
 
+  // Takes the width back to MaxWidth, the text wrapped to it.
+  void Narrow() {
+    if (MaxWidth <= 0 || FNarrowing || width() <= MaxWidth || !layout()) return;
+    FNarrowing = true;
+    for (QLabel* label : findChildren<QLabel*>()) label->setWordWrap(true);
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(MaxWidth) : height();
+    setFixedSize(MaxWidth, std::max(h, layout()->totalMinimumSize().height()));
+    FNarrowing = false;
+  }
+
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
@@ -59,14 +69,6 @@ class TNoticeBox : public QMessageBox {
   }
 
  private:
-  void Narrow() {
-    if (MaxWidth <= 0 || FNarrowing || width() <= MaxWidth || !layout()) return;
-    FNarrowing = true;
-    for (QLabel* label : findChildren<QLabel*>()) label->setWordWrap(true);
-    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(MaxWidth) : height();
-    setFixedSize(MaxWidth, std::max(h, layout()->totalMinimumSize().height()));
-    FNarrowing = false;
-  }
   bool FNarrowing = false;
 };
 
@@ -109,6 +111,11 @@ void TfrmPlayerMain::ShowNotice(int MessageKey, std::uint32_t Style) {
   // Room is left for the frame a window manager puts round it.
   box->MaxWidth = pnlLeft && pnlLeft->isVisible() ? std::max(pnlLeft->width() - 12, 240) : 0;
   FNotices.emplace_back(box);
+  // Placed before it is shown, so that a window manager takes the place as
+  // the program's rather than centring the box over the window; placed
+  // again once its size is final.
+  box->Narrow();
+  PlaceNotice(box);
   box->show();
   PlaceNotice(box);
   box->raise();

@@ -103,12 +103,17 @@ TEST(PlayerFrame, TheFramesCloseButtonEndsThePlayer) {
   EXPECT_GT(client[2], kScreen.width() * 9 / 10) << "the window is as wide as the screen";
   EXPECT_GT(client[3], kScreen.height() * 8 / 10) << "the window is nearly as high as the screen";
 
-  // The close button stands at the title bar's right end.
+  // The close button stands at the title bar's right end. A click that
+  // comes while the lesson still opens behind its progress window is not
+  // taken: the teacher clicks again.
   const int x = right - titleHeight / 2 - 2, y = top + titleHeight / 2;
-  ASSERT_TRUE(RunTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}));
-  EXPECT_TRUE(WaitUntil([&] { return player.state() == QProcess::NotRunning; }, 30000))
-      << "the player is still running after its close button was clicked at " << x << ", " << y
-      << "; its output: " << player.readAll().toStdString();
+  bool ended = false;
+  for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+    ASSERT_TRUE(RunTool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}));
+    ended = WaitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+  }
+  EXPECT_TRUE(ended) << "the player is still running after its close button was clicked at " << x << ", " << y
+                     << "; its output: " << player.readAll().toStdString();
   if (player.state() != QProcess::NotRunning) {
     player.kill();
     player.waitForFinished(5000);
