@@ -19,6 +19,10 @@ namespace veltra::platform {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// What a file download holds in memory at most when its options set no
+// bound, and the most taken from the reply at once.
+constexpr std::int64_t kFileReadBufferBytes = std::int64_t{4} << 20;
+constexpr qint64 kChunkBytes = qint64{1} << 20;
 
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -89,37 +93,57 @@ struct THttpClient::TImpl : QObject {
       request.setRawHeader("Accept", "text/html, */*");
       request.setTransferTimeout(0);
       QNetworkReply* reply = head ? Manager.head(request) : Manager.get(request);
+      // Set before any byte arrives: the reply then stops reading the socket
+      // while this much waits, and the server is held back by the link.
+      if (options.ReadBufferBytes > 0) reply->setReadBufferSize(options.ReadBufferBytes);
       Running = reply;
       Reason = THttpError::None;
       result = THttpResult{};
       int status = 0;
 
       QEventLoop loop;
-      QTimer total, connectTimer;
+      QTimer total, connectTimer, stall;
       total.setSingleShot(true);
       connectTimer.setSingleShot(true);
+      stall.setSingleShot(true);
       QObject::connect(&total, &QTimer::timeout, this, [this] { Abort(THttpError::Timeout); });
       QObject::connect(&connectTimer, &QTimer::timeout, this, [this] { Abort(THttpError::Timeout); });
+      QObject::connect(&stall, &QTimer::timeout, this, [this] { Abort(THttpError::Stalled); });
+      auto alive = [&] {
+        if (options.StallTimeoutMs > 0) stall.start(options.StallTimeoutMs);
+      };
       QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+      QObject::connect(reply, &QNetworkReply::requestSent, this, alive);
       QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
+        alive();
         connectTimer.stop();
         status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         result.ContentLength = length.isValid() ? length.toLongLong() : -1;
-      });
-      auto take = [&] {
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || head || status < 200 || status > 299) return;
-        result.Received += chunk.size();
-        if (options.MaxBodyBytes >= 0 && result.Received > options.MaxBodyBytes) {
+        // A body announced beyond the cap is not waited for.
+        if (!head && status >= 200 && status <= 299 && options.MaxBodyBytes >= 0 &&
+            result.ContentLength > options.MaxBodyBytes)
           Abort(THttpError::TooLarge);
-          return;
+      });
+      // Takes what waits in the reply a chunk at a time, so that the reply
+      // can read on as soon as there is room.
+      auto take = [&] {
+        alive();
+        while (Reason == THttpError::None && reply->bytesAvailable() > 0) {
+          const QByteArray chunk = reply->read(kChunkBytes);
+          if (chunk.isEmpty()) break;
+          if (head || status < 200 || status > 299) continue;
+          result.Received += chunk.size();
+          if (options.MaxBodyBytes >= 0 && result.Received > options.MaxBodyBytes) {
+            Abort(THttpError::TooLarge);
+            return;
+          }
+          if (sink && !sink(chunk)) {
+            Abort(THttpError::File);
+            return;
+          }
+          if (progress) progress(result.Received, result.ContentLength);
         }
-        if (sink && !sink(chunk)) {
-          Abort(THttpError::File);
-          return;
-        }
-        if (progress) progress(result.Received, result.ContentLength);
       };
       QObject::connect(reply, &QNetworkReply::readyRead, this, take);
       QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -129,6 +153,7 @@ struct THttpClient::TImpl : QObject {
       if (Reason == THttpError::None && reply->bytesAvailable() > 0) take();
       total.stop();
       connectTimer.stop();
+      stall.stop();
       Running = nullptr;
       result.Status = status;
       const QNetworkReply::NetworkError error = reply->error();
@@ -213,9 +238,11 @@ THttpResult THttpClient::GetToFile(const QUrl& url, const THttpOptions& options,
     r.Detail = file.errorString().toStdString();
     return r;
   }
+  THttpOptions streamed = options;
+  if (streamed.ReadBufferBytes <= 0) streamed.ReadBufferBytes = kFileReadBufferBytes;
   THttpResult r = impl_->Run(
-      false, url, options,
-      [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); }, progress, cancelled_);
+      false, url, streamed, [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); },
+      progress, cancelled_);
   if (!r.Ok()) {
     file.cancelWriting();
     file.commit();  // removes the temporary file, leaves the target alone

@@ -3,7 +3,8 @@
 // addresses are asked, redirects only to http or https, the status is
 // checked, and every request ends within its connect and total time-outs.
 // A body goes to memory under a cap, or to a file that appears under its
-// own name only when it arrived whole.
+// own name only when it arrived whole; a file's body is streamed through a
+// bounded buffer (GetToFile bounds it when the options do not).
 //
 // A client is used on the thread that made it; Cancel may be called from
 // any thread and is a request to that thread.
@@ -31,13 +32,21 @@ enum class THttpError {
   Redirect,    // a redirect elsewhere than http or https, or too many
   File,        // the target file could not be written
   Cancelled,
-  Network,     // any other failure of the link or the answer
+  Stalled,  // nothing arrived for the stall time-out
+  Network,  // any other failure of the link or the answer
 };
 
 struct THttpOptions {
   int ConnectTimeoutMs = 10000;
   int TotalTimeoutMs = 10000;
   std::int64_t MaxBodyBytes = -1;  // -1: no cap
+  // The most of the body held in memory between the socket and the sink
+  // (0: no bound). With a bound the link is read only as fast as the sink
+  // takes the bytes, so a fast server cannot fill the memory.
+  std::int64_t ReadBufferBytes = 0;
+  // Ends a request with Stalled when no byte arrived for this long (0: no
+  // stall time-out).
+  int StallTimeoutMs = 0;
 };
 
 struct THttpResult {

@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
+#include "shared/uOutsideName.h"
 
 #include <bit>
 #include <tuple>
@@ -118,7 +119,10 @@ TContentsProbe ProbeContentsHeader(std::span<const std::uint8_t> bytes) {
   if (h.NoteWidth <= 0 || h.NoteHeight <= 0 || h.NoteWidth > kMaxNoteSide || h.NoteHeight > kMaxNoteSide ||
       std::int64_t{h.NoteWidth} * h.NoteHeight > kMaxNotePixels)
     return refuse("note size " + std::to_string(h.NoteWidth) + " x " + std::to_string(h.NoteHeight));
-  if (!probe.Info.LogoFile.empty() && !platform::IsPlainMemberName(Utf8(probe.Info.LogoFile)))
+  // The logo's name is joined to the play folder: only a name a file can
+  // bear, and that stays in the folder, is kept.
+  if (!probe.Info.LogoFile.empty() &&
+      (!IsPlainOutsideName(probe.Info.LogoFile) || !platform::IsPlainMemberName(Utf8(probe.Info.LogoFile))))
     probe.Info.LogoFile.clear();
   probe.Kind = kind;
   return probe;

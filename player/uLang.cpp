@@ -23,7 +23,7 @@ constexpr TPlayerText kTexts[] = {
     {u"Messages", 110},   {u"Messages", 111},   {u"Messages", 112},   {u"Messages", 113},
     {u"Messages", 114},   {u"Messages", 115},   {u"Messages", 116},   {u"Messages", 117},
     {u"Messages", 118},   {u"Messages", 119},   {u"Messages", 120},   {u"Messages", 121},
-    {u"Messages", 122},
+    {u"Messages", 122},   {u"Messages", 123},   {u"Messages", 124},   {u"Messages", 125},
     {u"Print", 600},      {u"Print", 601},      {u"Print", 602},      {u"Print", 603},
     {u"Print", 604},      {u"Print", 605},
     {u"Progress", 1100},  {u"Progress", 1101},  {u"Progress", 1104},
@@ -91,6 +91,12 @@ constexpr std::u16string_view kWebDownloadFailed =
     u"The lesson could not be downloaded from %s.";
 constexpr std::u16string_view kWebLinkUnreadable =
     u"The web link %s cannot be read.";
+constexpr std::u16string_view kWebLessonOverDisk =
+    u"The lesson at %s cannot be downloaded: it needs more disk space than is free.";
+constexpr std::u16string_view kWebLessonOverSize =
+    u"The lesson at %s cannot be downloaded: it is far larger than a lesson can be.";
+constexpr std::u16string_view kWebLessonStalled =
+    u"The download from %s stopped: nothing more arrived for a minute.";
 constexpr std::u16string_view kNewVersionNoUpdater =
     u"Version %s of VeltraPlayer is available. Ask the person who looks after this computer to install it.";
 
@@ -129,6 +135,12 @@ std::u16string_view DefaultOf(const TPlayerText& t) {
       return kWebLinkUnreadable;
     case 122:
       return kNewVersionNoUpdater;
+    case 123:
+      return kWebLessonOverDisk;
+    case 124:
+      return kWebLessonOverSize;
+    case 125:
+      return kWebLessonStalled;
     default:
       return {};
   }

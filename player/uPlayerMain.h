@@ -196,16 +196,23 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void LoadMediaFile();
   void ZipProgress(const platform::TZipProgress& progress);
   void ZipTotalProgress(int Percent);
+  // OpenDescriptor's work; may throw on what it reads.
+  std::u16string ReadAndDownload(const std::u16string& FileName);
 
   // ---- what the opening and the close call in the other parts of the
   // player (web launch, volume); each does what its part needs of it so far
   // Reads and deletes the descriptor, then downloads the lesson it names
   // into TempFolder behind the progress window (Cancel stops it); the
   // downloaded file's path, or empty with the reason told to the user.
+  // Anything unreadable in the descriptor is told, never thrown.
   [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
-  // The download's time-outs: a connect within 10 s, the whole file within
-  // 30 minutes.
-  platform::THttpOptions WebDownloadOptions{10000, 30 * 60 * 1000, -1};
+  // The download's bounds: a connect within 10 s; the body streamed through
+  // a buffer of 4 MB, given up when nothing came for a minute, and capped
+  // by the free disk space and a lesson's plausible size (and by
+  // MaxBodyBytes when that is set); a whole day for a slow link.
+  platform::THttpOptions WebDownloadOptions{10000, 24 * 3600 * 1000, -1, std::int64_t{4} << 20, 60 * 1000};
+  // What a download leaves free on the disk: the lesson is unpacked there.
+  std::int64_t WebDownloadKeepFreeBytes = std::int64_t{64} << 20;
 
   // ---- bookmarks and the last viewing position (playermain/Bookmarks.cpp)
   // The lesson file being opened: its bookmarks and position are stored
@@ -420,6 +427,8 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] std::vector<QWidget*> Notices() const;
   // Puts the notices in front of the window again (after it was raised).
   void RaiseNotices();
+  // Puts a notice in the side pane's lower corner.
+  void PlaceNotice(QWidget* box);
 
  private:
   std::unique_ptr<TLessonClock> FLessonClock;

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/HttpClient.h"
 #include "player/uPub.h"
+#include "shared/uOutsideName.h"
 
 #include <QString>
 #include <QUrl>
@@ -41,10 +42,7 @@ bool IsWebAddress(const std::u16string& address) {
 }  // namespace
 
 bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name.size() > 255 || name == u"." || name == u"..") return false;
-  for (char16_t c : name)
-    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
-  return true;
+  return IsPlainOutsideName(name);
 }
 
 TDescriptorRead ReadDescriptor(std::span<const std::uint8_t> bytes, int codePage) {

@@ -52,8 +52,9 @@ struct TDescriptorRead {
 // first byte 0.
 [[nodiscard]] std::string WriteDescriptor16(const TDescriptor& d, bool used = false);
 
-// A name that stays in the folder it is joined to: not empty, no separator,
-// no drive, not "." or "..", no control character, at most 255 units.
+// A name that stays in the folder it is joined to and that a file can bear:
+// not empty, no separator, no drive, not "." or "..", no control character,
+// no lone surrogate, at most 255 bytes on disk (shared/uOutsideName.h).
 [[nodiscard]] bool IsPlainFileName(std::u16string_view name);
 
 }  // namespace veltra::player

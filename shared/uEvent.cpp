@@ -2,15 +2,14 @@
 #include "shared/uEvent.h"
 
 #include "shared/RecordCodec.h"
+#include "shared/uOutsideName.h"
 
 namespace veltra {
 
 bool IsPlainRecordName(std::u16string_view name) {
   if (name.empty()) return false;
   if (name.find(u"..") != std::u16string_view::npos) return false;
-  for (char16_t c : name)
-    if (c == u'/' || c == u'\\' || c == u':' || c == 0) return false;
-  return true;
+  return IsPlainOutsideName(name);
 }
 
 std::optional<std::u16string> PlainFileName(std::string_view bytes, int codePage) {

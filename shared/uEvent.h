@@ -206,8 +206,9 @@ struct TPtsInfo {
 static_assert(rec::RecordIsPacked<TPtsInfo>() && TPtsInfo::kSize == 51);
 
 // A name from a record or a list of the contents that may be joined to a
-// folder: not empty, no folder separator, drive colon, NUL or "..".
-// Anything else would reach outside the folder it is joined to.
+// folder: not empty, no folder separator, drive colon, control character or
+// "..", and a name a file can bear (shared/uOutsideName.h). Anything else
+// would reach outside the folder it is joined to, or not be a file at all.
 [[nodiscard]] bool IsPlainRecordName(std::u16string_view name);
 
 // The text of a name field (the 8-bit bytes of a short string in the code

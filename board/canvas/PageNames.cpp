@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "shared/uOutsideName.h"
 #include "shared/uTypes.h"
 
 namespace veltra {
@@ -43,9 +44,7 @@ std::u16string FreeImageName(std::u16string_view prefix, const QDateTime& now) {
 }
 
 bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  return name.find_first_of(u"/\\:") == std::u16string_view::npos &&
-         name.find(u'\0') == std::u16string_view::npos;
+  return IsPlainOutsideName(name);
 }
 
 }  // namespace veltra

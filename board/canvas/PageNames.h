@@ -24,7 +24,9 @@ namespace veltra {
                                            const QDateTime& now = QDateTime::currentDateTime());
 
 // A name taken from the document or a project file is used only when it is
-// a plain file name: not empty, no folder separator, no drive, not "." or "..".
+// a plain file name: not empty, no folder separator, no drive, not "." or "..",
+// no control character, no lone surrogate, not longer than a file name may
+// be (shared/uOutsideName.h).
 [[nodiscard]] bool IsPlainFileName(std::u16string_view name);
 
 }  // namespace veltra

@@ -368,6 +368,8 @@ void TfrmPlayerMain::lvNotesDblClick() {
       WasIdle = !playing;
       m->Pause();
       JumpContents(t, true);
+      // The time label shows the note's time also while the media stands.
+      ShowJumpPosition(t);
     }
   } else if (paused || playing) {
     platform::MessageBox(this, Lang(u"Messages", 107), u"VeltraPlayer",

@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/MediaPlayer.h"
 #include "player/uLang.h"
+#include "shared/uOutsideName.h"
 #include "shared/uProgress.h"
 #include "shared/uTrace.h"
 
@@ -30,11 +31,17 @@ namespace veltra::player {
 
 namespace {
 
+// A name handed in from outside: empty when it is no path at all.
 std::u16string UpperExtension(const std::u16string& path) {
-  return QString::fromStdU16String(std::filesystem::path(path).extension().u16string()).toUpper().toStdU16String();
+  const TOutsideName checked = PathFromOutside(path);
+  if (!checked.Ok()) return {};
+  return QString::fromStdString(checked.Path.extension().string()).toUpper().toStdU16String();
 }
 
-std::u16string FileNameOnly(const std::u16string& path) { return std::filesystem::path(path).filename().u16string(); }
+std::u16string FileNameOnly(const std::u16string& path) {
+  const TOutsideName checked = PathFromOutside(path);
+  return checked.Ok() ? PathText(checked.Path.filename()) : path;
+}
 
 // Sets the cursor to the hourglass while it lives.
 class THourglass {
@@ -86,6 +93,15 @@ void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
   } done{FOpenRunning};
 
   const std::u16string ext = UpperExtension(FileName);
+  if (ext.empty() && !PathFromOutside(FileName).Ok()) {
+    // A name handed over that no file can bear is not looked for.
+    WriteTrace(u"OpenFile: " + NameFaultText(PathFromOutside(FileName).Fault));
+    QString text = QLang(u"Messages", 103);
+    text.replace(QStringLiteral("%s"), QString::fromStdU16String(FileName));
+    platform::MessageBox(this, text.toStdU16String(), u"VeltraPlayer",
+                         platform::MB_ICONERROR | platform::MB_TOPMOST | platform::MB_OK);
+    return;
+  }
   std::u16string contents;
   if (ext == u".VLT") {
     // A file that cannot be played is refused before the open contents is

@@ -24,6 +24,7 @@
 #include "player/uPlayerMain.h"
 #include "player/uSidePane.h"
 #include "shared/RecordStorage.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
 
 namespace veltra::player {
@@ -122,10 +123,11 @@ void TfrmPlayerMain::LoadRecentFiles() {
     if (line.endsWith(u'\r')) line.chop(1);
     const auto entry = ParseRecentLine(line);
     if (!entry) continue;
+    // The list is read from the disk: a line that names no possible file
+    // is dropped like one whose file is gone.
+    const TOutsideName listed = PathFromOutside((entry->Folder + entry->Name).toStdU16String());
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(
-            std::filesystem::path((entry->Folder + entry->Name).toStdU16String()), ec))
-      continue;
+    if (!listed.Ok() || !std::filesystem::is_regular_file(listed.Path, ec)) continue;
     // A file listed twice keeps its first place and its later date.
     bool merged = false;
     for (int i = 0; i < lvRecentFile->topLevelItemCount() && !merged; ++i) {
@@ -160,8 +162,9 @@ void TfrmPlayerMain::lvRecentFileDblClick() {
   QTreeWidgetItem* item = lvRecentFile->currentItem();
   if (!item || !item->isSelected()) return;
   const std::u16string path = PathOf(item).toStdU16String();
+  const TOutsideName listed = PathFromOutside(path);
   std::error_code ec;
-  if (std::filesystem::is_regular_file(std::filesystem::path(path), ec)) {
+  if (listed.Ok() && std::filesystem::is_regular_file(listed.Path, ec)) {
     OpenFile(path);
     return;
   }

@@ -14,6 +14,7 @@
 #include "player/uConfig.h"
 #include "player/uLang.h"
 #include "player/uUpdateThread.h"
+#include "shared/uOutsideName.h"
 #include "shared/uProgress.h"
 #include "shared/uToolkitTexts.h"
 #include "shared/uTrace.h"
@@ -68,8 +69,11 @@ TfrmProgress::TTexts ProgressTexts() {
   return {QLang(u"Progress", 1100), QLang(u"Progress", 1101), QLang(u"Common", 2)};
 }
 
+// A name handed in from outside: empty when it is no path at all.
 std::u16string UpperExtension(const std::u16string& path) {
-  return QString::fromStdU16String(std::filesystem::path(path).extension().u16string()).toUpper().toStdU16String();
+  const TOutsideName checked = PathFromOutside(path);
+  if (!checked.Ok()) return {};
+  return QString::fromStdString(checked.Path.extension().string()).toUpper().toStdU16String();
 }
 
 }  // namespace
@@ -259,6 +263,10 @@ void TfrmPlayerMain::FormShow() {
                              free.bottom() < all.bottom();
       setGeometry(bottomBar ? QRect(all.left(), all.top(), all.width(), free.bottom() - all.top() + 1) : all);
     }
+    // Under a window manager the rectangle is the frame's, as the window
+    // manager's own maximised state gives it: the title bar and its close
+    // button stay on the screen. Without one the state changes nothing.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     // 13.
     RestoreBounds = geometry();
     // The side pane as wide as its texts need in this language.

@@ -15,6 +15,7 @@
 #include "player/uLogo.h"
 #include "player/uSidePane.h"
 #include "player/uToolFrontForm.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
 
 #include <QApplication>
@@ -87,7 +88,14 @@ void TfrmPlayerMain::SetViewMode(TViewMode Value) {
   // 2.
   switch (Value) {
     case TViewMode::vmNormal:
-      if (old == TViewMode::vmEntireVideo || old == TViewMode::vmNone) setGeometry(NormalBounds(*this));
+      if (old == TViewMode::vmEntireVideo || old == TViewMode::vmNone) {
+        // A maximised window keeps the rectangle the window manager gave it:
+        // a request for another would leave it laid out for a height it
+        // does not have.
+        if (!(windowState() & Qt::WindowMaximized)) setGeometry(NormalBounds(*this));
+        // Maximised, as at the start: the frame stays on the screen.
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) | Qt::WindowMaximized);
+      }
       nbSmall->setCurrentWidget(IsVideo() ? tsSmallVideo : tsSmallDummy);
       nbBig->setCurrentWidget(tsBigNotes);
       break;
@@ -434,8 +442,10 @@ void TfrmPlayerMain::pbSmallPaint(QPainter& canvas, const QRect& area) {
 
 void TfrmPlayerMain::DrawLogo(platform::TBitmap32& Bmp) {
   if (ContentsInfo.LogoFile.empty() || WorkFolder.empty()) return;
-  DrawContentsLogo(Bmp, std::filesystem::path(WorkFolder) / std::filesystem::path(ContentsInfo.LogoFile),
-                   ContentsInfo.LogoPos, ContentsInfo.LogoTrans);
+  const TOutsideName logo = PlainNameFromOutside(ContentsInfo.LogoFile);
+  if (!logo.Ok()) return;
+  DrawContentsLogo(Bmp, std::filesystem::path(WorkFolder) / logo.Path, ContentsInfo.LogoPos,
+                   ContentsInfo.LogoTrans);
 }
 
 }  // namespace veltra::player

@@ -1,14 +1,19 @@
 // Web launch: a descriptor handed over by a web page is read and deleted,
 // checked, and the lesson it names is downloaded into the temporary folder
 // on a worker thread while the progress window offers Cancel. The lesson
-// file appears under its name only when it arrived whole; anything that
-// keeps the lesson from opening is told to the user.
+// streams to the disk through a bounded buffer, so that a fast server
+// cannot fill the memory; it may take no more than the disk has free and
+// no more than a lesson plausibly is, and a server that stops sending is
+// given up after a while. The lesson file appears under its name only when
+// it arrived whole; anything that keeps the lesson from opening is told to
+// the user.
 #include "player/uPlayerMain.h"
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "player/uLang.h"
 #include "player/uWebLaunch.h"
+#include "shared/uOutsideName.h"
 #include "shared/uProgress.h"
 #include "shared/uTrace.h"
 
@@ -25,6 +30,10 @@
 namespace veltra::player {
 
 namespace {
+
+// Far beyond a lesson of a whole school day with camera video: a larger
+// body is no lesson, whatever the disk could take.
+constexpr std::int64_t kMaxLessonBytes = std::int64_t{16} << 30;
 
 // The lesson's download: HEAD for its length, then GET into the file.
 class TWebDownload : public QThread {
@@ -54,6 +63,11 @@ class TWebDownload : public QThread {
       FHttp = &http;
     }
     Result = http.Head(Url, Options);
+    // An announced length beyond the cap is refused before a byte comes.
+    if (Result.Ok() && Options.MaxBodyBytes >= 0 && Result.ContentLength > Options.MaxBodyBytes) {
+      Result.Error = platform::THttpError::TooLarge;
+      Result.Detail = "the lesson announces " + std::to_string(Result.ContentLength) + " bytes";
+    }
     if (Result.Ok()) {
       if (OnProgress) OnProgress(0, Result.ContentLength);
       Result = http.GetToFile(Url, Options, Target, OnProgress);
@@ -75,10 +89,48 @@ void Tell(QWidget* owner, int key, const std::u16string& detail = {}) {
                        platform::MB_ICONERROR | platform::MB_TOPMOST | platform::MB_OK);
 }
 
+// What the download may write: what the disk of `folder` has free beyond
+// `keepFree` (room for the unpacking), at most a plausible lesson's size,
+// and at most `asked` when that is set.
+struct TDownloadCap {
+  std::int64_t Bytes = 0;
+  bool ByDisk = false;  // the free disk space set it, not the lesson's size
+};
+
+TDownloadCap DownloadCap(const std::filesystem::path& folder, std::int64_t keepFree, std::int64_t asked) {
+  std::error_code ec;
+  const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+  const std::int64_t free =
+      ec ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(space.available, INT64_MAX));
+  TDownloadCap cap{kMaxLessonBytes, false};
+  if (free - keepFree < cap.Bytes) cap = {std::max<std::int64_t>(free - keepFree, 0), true};
+  if (asked >= 0 && asked < cap.Bytes) cap.Bytes = asked;
+  return cap;
+}
+
 }  // namespace
 
 std::u16string TfrmPlayerMain::OpenDescriptor(const std::u16string& FileName) {
-  const std::filesystem::path path(FileName);
+  // The descriptor and everything in it come from a web page: nothing read
+  // from it may end the player.
+  try {
+    return ReadAndDownload(FileName);
+  } catch (const std::exception& e) {
+    WriteTrace(u"OpenDescriptor: " + platform::Utf8ToUtf16(e.what()));
+  }
+  CloseProgress(frmProgress);
+  Tell(this, 117);
+  return {};
+}
+
+std::u16string TfrmPlayerMain::ReadAndDownload(const std::u16string& FileName) {
+  const TOutsideName given = PathFromOutside(FileName);
+  if (!given.Ok()) {
+    WriteTrace(u"OpenDescriptor: " + NameFaultText(given.Fault));
+    Tell(this, 121, FileName);
+    return {};
+  }
+  const std::filesystem::path& path = given.Path;
   // 1. The descriptor is read whole and deleted: it is used once.
   std::string bytes(kDescriptor16Size, '\0');
   {
@@ -119,8 +171,14 @@ std::u16string TfrmPlayerMain::OpenDescriptor(const std::u16string& FileName) {
       Tell(this, 118);
       return {};
     case TDescriptorProblem::Name:
+      WriteTrace(u"OpenDescriptor: " + NameFaultText(PlainNameFromOutside(WebContentsFileName).Fault));
       Tell(this, 119);
       return {};
+  }
+  const TOutsideName name = PlainNameFromOutside(WebContentsFileName);
+  if (!name.Ok()) {
+    Tell(this, 119);
+    return {};
   }
   if (TempFolder.empty() && !InitTempPath()) {
     Tell(this, 120, WebContentsURL);
@@ -128,11 +186,14 @@ std::u16string TfrmPlayerMain::OpenDescriptor(const std::u16string& FileName) {
   }
 
   // 5.
-  const std::filesystem::path target = std::filesystem::path(TempFolder) / std::filesystem::path(WebContentsFileName);
+  const std::filesystem::path folder(TempFolder);
+  const std::filesystem::path target = folder / name.Path;
+  const TDownloadCap cap = DownloadCap(folder, WebDownloadKeepFreeBytes, WebDownloadOptions.MaxBodyBytes);
   TWebDownload download;
   download.Url = QUrl(QString::fromStdU16String(WebContentsURL), QUrl::TolerantMode);
   download.Target = target;
   download.Options = WebDownloadOptions;
+  download.Options.MaxBodyBytes = cap.Bytes;
   CloseProgress(frmProgress);
   frmProgress = std::make_unique<TfrmProgress>();
   player::SetFormFont(frmProgress.get());
@@ -166,9 +227,21 @@ std::u16string TfrmPlayerMain::OpenDescriptor(const std::u16string& FileName) {
   CloseProgress(frmProgress);
 
   const platform::THttpResult& r = download.Result;
-  if (r.Ok()) return target.u16string();
+  if (r.Ok()) return PathText(target);
   WriteTrace(u"OpenDescriptor: the download failed: " + platform::Utf8ToUtf16(r.Detail));
-  if (r.Error != platform::THttpError::Cancelled) Tell(this, 120, WebContentsURL);
+  switch (r.Error) {
+    case platform::THttpError::Cancelled:
+      break;  // the user's own choice
+    case platform::THttpError::TooLarge:
+      Tell(this, cap.ByDisk ? 123 : 124, WebContentsURL);
+      break;
+    case platform::THttpError::Stalled:
+      Tell(this, 125, WebContentsURL);
+      break;
+    default:
+      Tell(this, 120, WebContentsURL);
+      break;
+  }
   return {};
 }
 

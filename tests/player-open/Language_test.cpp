@@ -47,7 +47,7 @@ TEST(PlayerLanguage, WithoutAFileEveryTextIsEmptyButTheOnesWithADefault) {
   EXPECT_FALSE(Lang(u"Messages", 112).empty());
   EXPECT_FALSE(Lang(u"Messages", 113).empty());
   for (const auto& t : PlayerTexts()) {
-    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 122)) {
+    if (!(t.Section == u"Messages" && t.Key >= 107 && t.Key <= 125)) {
       EXPECT_TRUE(Lang(t.Section, t.Key).empty()) << t.Key;
     }
   }
