@@ -276,7 +276,7 @@ void TfrmWinMode::RunHook() {
   if (Tag != 2 || FHookRunning || !isVisible()) return;
   FHookRunning = true;
   UpdateShape();
-  platform::GrabPointer(this);
+  TakePointer();
   // The pointer driver hears that this window takes the pen now.
   if (const platform::HWND driver = platform::FindWindow(u"", u"Omnel-Tool"))
     platform::SendMessage(driver, 2025, Handle(), 1);
@@ -287,8 +287,19 @@ void TfrmWinMode::KillHook() {
   if (const platform::HWND driver = platform::FindWindow(u"", u"Omnel-Tool"))
     platform::SendMessage(driver, 2025, Handle(), 1);
   FHookRunning = false;
+  FGrabRetry->stop();
+  FPointerHeld = false;
   platform::UngrabPointer();
   UpdateShape();
+}
+
+void TfrmWinMode::TakePointer() {
+  if (!FHookRunning || FHandingOn || !isVisible()) return;
+  // A window manager maps the window in its own time, and a grab of a
+  // window not yet on the screen, or while another program holds the
+  // pointer, is refused: the strokes would go to the program below.
+  FPointerHeld = platform::GrabPointer(this);
+  if (!FPointerHeld) FGrabRetry->start();
 }
 
 void TfrmWinMode::SetPenCursors() {
@@ -600,6 +611,8 @@ void TfrmWinMode::PenUp(QPoint P, std::uint32_t M) {
 void TfrmWinMode::HandOn(const std::vector<QPoint>& trail, int clicks) {
   if (trail.empty()) return;
   FHandingOn = true;
+  FGrabRetry->stop();
+  FPointerHeld = false;
   platform::UngrabPointer();
   UpdateShape();
   platform::FlushPointerInput();
@@ -615,7 +628,7 @@ void TfrmWinMode::HandOn(const std::vector<QPoint>& trail, int clicks) {
   // The pointer is taken back once the program below has had its events.
   QTimer::singleShot(60, this, [this] {
     FHandingOn = false;
-    if (FHookRunning) platform::GrabPointer(this);
+    TakePointer();
     UpdateShape();
   });
 }

@@ -38,6 +38,8 @@ constexpr int kPanelHeight = 1080;
 constexpr int kParkedShowing = 15;  // pixels of a parked panel left on the screen
 constexpr int kSlideSteps = 35;
 constexpr int kSlideMs = 10;
+// How soon a refused pointer grab is tried again.
+constexpr int kGrabRetryMs = 50;
 
 }  // namespace
 
@@ -143,6 +145,10 @@ TfrmWinMode::TfrmWinMode(TWinModeBoard board, int tag)
   tmrSelCapture->setInterval(100);
   tmrSelCapture->setSingleShot(true);
   QObject::connect(tmrSelCapture.get(), &QTimer::timeout, this, [this] { StartRegionCapture(); });
+  FGrabRetry = std::make_unique<QTimer>();
+  FGrabRetry->setInterval(kGrabRetryMs);
+  FGrabRetry->setSingleShot(true);
+  QObject::connect(FGrabRetry.get(), &QTimer::timeout, this, [this] { TakePointer(); });
   FSlideTimer = std::make_unique<QTimer>();
   FSlideTimer->setInterval(kSlideMs);
   QObject::connect(FSlideTimer.get(), &QTimer::timeout, this, [this] { SlideStep(); });

@@ -176,6 +176,8 @@ class TfrmWinMode : public TToolForm {
   [[nodiscard]] bool HookRunning() const { return FHookRunning; }
   // A mouse action is being handed on; the pen waits.
   [[nodiscard]] bool HandingOn() const { return FHandingOn; }
+  // The X server gives the window the pointer: the pen draws.
+  [[nodiscard]] bool PointerHeld() const { return FPointerHeld; }
   void SetPenCursors();
   void RestoreSystemCursors();
   // The pointer events, each with its screen point and marker.
@@ -266,6 +268,8 @@ class TfrmWinMode : public TToolForm {
   // moves and release reach the program below, then the window takes the
   // pointer back.
   void HandOn(const std::vector<QPoint>& trail, int clicks);
+  // Takes the pointer, or tries again shortly while it is refused.
+  void TakePointer();
   // The ink of an area changed: its pieces are shaped and painted anew.
   void InkChanged(const QRect& area);
   void ReshapeAll();
@@ -290,6 +294,8 @@ class TfrmWinMode : public TToolForm {
   bool FClosingByBoard = false;
   bool FHookRunning = false;
   bool FHandingOn = false;
+  bool FPointerHeld = false;
+  std::unique_ptr<QTimer> FGrabRetry;
   bool FStrokeWrote = false;  // the stroke drew ink, so it is no tap
   std::vector<QPoint> FMouseTrail;
   QRect FStrokeArea;  // where the stroke under way has drawn
