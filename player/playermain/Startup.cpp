@@ -266,7 +266,9 @@ void TfrmPlayerMain::FormShow() {
     // Under a window manager the rectangle is the frame's, as the window
     // manager's own maximised state gives it: the title bar and its close
     // button stay on the screen. Without one the state changes nothing.
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    // Only a real display has a window manager to ask.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     // 13.
     RestoreBounds = geometry();
     // The side pane as wide as its texts need in this language.

@@ -94,7 +94,8 @@ void TfrmPlayerMain::SetViewMode(TViewMode Value) {
         // does not have.
         if (!(windowState() & Qt::WindowMaximized)) setGeometry(NormalBounds(*this));
         // Maximised, as at the start: the frame stays on the screen.
-        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) | Qt::WindowMaximized);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+          setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) | Qt::WindowMaximized);
       }
       nbSmall->setCurrentWidget(IsVideo() ? tsSmallVideo : tsSmallDummy);
       nbBig->setCurrentWidget(tsBigNotes);
