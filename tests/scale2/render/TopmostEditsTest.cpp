@@ -6,11 +6,14 @@
 // in the middle of those on top, of one just pushed under and of one
 // buried deep, alone and together, the picture equals the page painted
 // from nothing.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
 
 #include "board/canvas/TileCache.h"
+#include "board/render/Documents.h"
 #include "board/render/PixelDifferences.h"
 #include "scale/render/ScalePage.h"
 #include "support/TestSupport.h"
