@@ -1,12 +1,16 @@
-// What painting a page costs: a 1920 x 1080 page holding 1,000, 10,000 or
-// 50,000 free-pen strokes of 100 points each at pen width 4 (argument
-// "strokes"). The kept picture of TileCache follows the document's edits as
+// What painting a page costs: a 1920 x 1080 page holding 1,000, 10,000,
+// 50,000 or 200,000 free-pen strokes of 100 points each at pen width 4
+// (argument "strokes"), each of its own colour, crossing one another, kept
+// in the writers' slots as the board keeps them (at most 50,000 a slot, so
+// that no stroke number is used twice). The kept picture of TileCache follows the document's edits as
 // the board's does: a redraw with nothing changed, deleting, moving and
 // recolouring one stroke, a stroke committed at the pen's lift and a full
 // rebuild (every object recorded and every tile painted), each beside its
 // reference in the same run: the plain copy of the page (PlainBlit) for a
 // redraw, the same lines drawn by a plain QPainter (QPainterLines) for the
-// work that draws. The counters "cache_bytes" and "document_bytes" give what
+// work that draws. The edits run on 2 tile workers (argument "workers", a
+// classroom's 2-core computer: run them under taskset on 2 cores) and on
+// one per core (0). The counters "cache_bytes" and "document_bytes" give what
 // the kept picture holds against the document's own lists. The sweep:
 //   bench_render --benchmark_filter='strokes'
 // Beside them, at 1,000 strokes: the page painted whole as the board painted
@@ -36,24 +40,28 @@ using namespace veltra::platform;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kStrokes = 1000, kPoints = 100, kPenWidth = 4;
+// Strokes a writer's slot holds before the next slot takes over.
+constexpr int kPerSlot = 50000;
 // Threads of the full rebuild.
 constexpr int kRebuildThreads = 8;
 const std::u16string kPage = u"w_000000000000001";
 
-// One wandering stroke of kPoints points from a random place, appended to
-// slot 0 with its master and detail.
+// One wandering stroke of kPoints points from a random place in a colour
+// of its own, appended to the slot of stroke s with its master and detail.
 void AddStroke(std::mt19937& random, int s, bool light) {
   std::uniform_real_distribution<double> where(0.0, 1.0);
+  const int slot = s / kPerSlot;
   {
     double x = 60 + where(random) * (kWidth - 120), y = 60 + where(random) * (kHeight - 120);
     double heading = where(random) * 2 * M_PI;
     auto EM = std::make_unique<TEventMaster>();
     EM->Kind = TEventKind::ekFree;
-    EM->EventID = static_cast<uint16_t>(s);
+    EM->EventID = static_cast<uint16_t>(s % kPerSlot);
+    EM->TouchIndex = static_cast<uint8_t>(slot);
     EM->NoteName = kPage;
     auto D = std::make_unique<TEventDetail>();
     D->EventID = EM->EventID;
-    D->PenColor = 0x00402010;
+    D->PenColor = static_cast<TColor>(random()) & 0x00FFFFFFu;
     D->PenWidth = kPenWidth;
     D->Transparent = light && s % 2 ? 127 : 255;
     D->NoteWidth = kWidth;
@@ -69,22 +77,26 @@ void AddStroke(std::mt19937& random, int s, bool light) {
       F->oP = F->mP = TMyPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
       minX = std::min(minX, F->mP.X), minY = std::min(minY, F->mP.Y);
       maxX = std::max(maxX, F->mP.X), maxY = std::max(maxY, F->mP.Y);
-      FreePenLists[0].push_back(std::move(F));
+      FreePenLists[slot].push_back(std::move(F));
     }
     D->OriginRF = D->BoundRF = TMyRect{minX, minY, static_cast<uint16_t>(maxX - minX), static_cast<uint16_t>(maxY - minY)};
-    MasterLists[0].push_back(std::move(EM));
-    DetailLists[0].push_back(std::move(D));
+    MasterLists[slot].push_back(std::move(EM));
+    DetailLists[slot].push_back(std::move(D));
   }
 }
 
 // A document of `strokes` wandering strokes spread over the page, all on
-// one page of slot 0; with light, every other stroke is a light-pen stroke.
+// one page, in slot 0 and the slots after it; with light, every other
+// stroke is a light-pen stroke.
 void MakeDocument(bool light = false, int strokes = kStrokes) {
   ResetEventLists();
   NoteFileList = {kPage + u".bmp"};
   std::mt19937 random(7);
   for (int s = 0; s < strokes; ++s) AddStroke(random, s, light);
 }
+
+// Stroke s of a document MakeDocument made, in drawing order.
+TEventDetail& StrokeDetail(int s) { return *DetailLists[s / kPerSlot][static_cast<std::size_t>(s % kPerSlot)]; }
 
 // What the document's own lists hold: every entry, its owner's pointer and
 // the allocator's few bytes around it, and the masters' page names.
@@ -242,15 +254,25 @@ BENCHMARK(PlainBlit)->Unit(benchmark::kMillisecond);
 // smoothing, eraser cuts or tiles.
 void QPainterLines(benchmark::State& state) {
   MakeDocument(false, static_cast<int>(state.range(0)));
-  std::vector<QPolygon> lines(MasterLists[0].size());
-  for (const auto& F : FreePenLists[0]) lines[F->EventID].append(QPoint(F->mP.X, F->mP.Y));
+  const int strokes = static_cast<int>(state.range(0));
+  std::vector<QPolygon> lines(static_cast<std::size_t>(strokes));
+  std::vector<QColor> colours(lines.size());
+  for (int slot = 0; slot * kPerSlot < strokes; ++slot)
+    for (const auto& F : FreePenLists[slot])
+      lines[static_cast<std::size_t>(slot * kPerSlot + F->EventID)].append(QPoint(F->mP.X, F->mP.Y));
+  for (int s = 0; s < strokes; ++s) {
+    const TColor c = StrokeDetail(s).PenColor;
+    colours[static_cast<std::size_t>(s)] = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
   QImage page(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     page.fill(QColor(30, 91, 73));
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(16, 32, 64), kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (const QPolygon& line : lines) painter.drawPolyline(line);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      painter.setPen(QPen(colours[l], kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPolyline(lines[l]);
+    }
     painter.end();
     benchmark::DoNotOptimize(page.constBits());
   }
@@ -272,7 +294,7 @@ void FullRebuild(benchmark::State& state) {
   MemoryCounters(state, tiled.tiles);
   ResetEventLists();
 }
-BENCHMARK(FullRebuild)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullRebuild)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same at 1,000 strokes on one thread and on one per core.
 void TiledFullRebuild(benchmark::State& state) {
@@ -330,28 +352,39 @@ void RedrawUnchanged(benchmark::State& state) {
   MemoryCounters(state, tiled.tiles);
   ResetEventLists();
 }
-BENCHMARK(RedrawUnchanged)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RedrawUnchanged)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The stroke an edit benchmark edits: with place 0 one drawn half-way
 // through the document, under the strokes drawn after it; with place 1 the
 // last one drawn, on top of all the others (what an undo takes away).
 TEventDetail& EditedStroke(const benchmark::State& state) {
-  const auto strokes = static_cast<std::size_t>(state.range(0));
-  return *DetailLists[0][state.range(1) == 0 ? strokes / 2 : strokes - 1];
+  const auto strokes = static_cast<int>(state.range(0));
+  return StrokeDetail(state.range(1) == 0 ? strokes / 2 : strokes - 1);
 }
 
+// The kept picture an edit benchmark edits, on its workers, made whole.
+struct TEditedPage : TTiledPage {
+  explicit TEditedPage(const benchmark::State& state) : TTiledPage(static_cast<int>(state.range(2))) { Render(); }
+};
+
+// A fixed count of edits: a page of 200,000 strokes takes seconds to make
+// and to paint whole, which Google Benchmark would do again at every try
+// of a count.
+constexpr int kEdits = 60;
+
 void EditedStrokes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"strokes", "place"});
-  for (const int place : {0, 1})
-    for (const int strokes : {1000, 10000, 50000}) b->Args({strokes, place});
+  b->ArgNames({"strokes", "place", "workers"});
+  for (const int workers : {0, 2})
+    for (const int place : {0, 1})
+      for (const int strokes : {1000, 10000, 50000, 200000}) b->Args({strokes, place, workers});
+  b->Iterations(kEdits);
 }
 
 // Deleting one stroke and bringing it back (undo), one redraw each.
 void DeleteOneStroke(benchmark::State& state) {
   const int strokes = static_cast<int>(state.range(0));
   MakeDocument(false, strokes);
-  TTiledPage tiled(0);
-  tiled.Render();
+  TEditedPage tiled(state);
   TEventDetail& D = EditedStroke(state);
   int tiles = 0;
   for (auto _ : state) {
@@ -369,11 +402,11 @@ BENCHMARK(DeleteOneStroke)->Apply(EditedStrokes)->Unit(benchmark::kMillisecond)-
 void MoveOneStroke(benchmark::State& state) {
   const int strokes = static_cast<int>(state.range(0));
   MakeDocument(false, strokes);
-  TTiledPage tiled(0);
-  tiled.Render();
+  TEditedPage tiled(state);
   TEventDetail& D = EditedStroke(state);
   std::vector<TFreePenPoints*> points;
-  for (const auto& F : FreePenLists[0])
+  const int edited = state.range(1) == 0 ? strokes / 2 : strokes - 1;
+  for (const auto& F : FreePenLists[edited / kPerSlot])
     if (F->EventID == D.EventID) points.push_back(F.get());
   int step = 30, tiles = 0;
   for (auto _ : state) {
@@ -393,8 +426,7 @@ BENCHMARK(MoveOneStroke)->Apply(EditedStrokes)->Unit(benchmark::kMillisecond)->U
 void RecolourOneStroke(benchmark::State& state) {
   const int strokes = static_cast<int>(state.range(0));
   MakeDocument(false, strokes);
-  TTiledPage tiled(0);
-  tiled.Render();
+  TEditedPage tiled(state);
   TEventDetail& D = EditedStroke(state);
   const TColor colours[2] = {0x000000FF, D.PenColor};
   int tiles = 0, turn = 0;
@@ -422,7 +454,7 @@ void CommitStrokeAtPenUp(benchmark::State& state) {
   int s = strokes, tiles = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    AddStroke(random, s++ % 65000, false);
+    AddStroke(random, s++, false);
     state.ResumeTiming();
     tiles += static_cast<int>(tiled.tiles.RenderPending(BoardPaintSource(), 0, nullptr).size());
     benchmark::DoNotOptimize(tiled.tiles.Picture().PixelS(960, 540));
@@ -430,7 +462,7 @@ void CommitStrokeAtPenUp(benchmark::State& state) {
   state.counters["tiles"] = benchmark::Counter(tiles, benchmark::Counter::kAvgIterations);
   ResetEventLists();
 }
-BENCHMARK(CommitStrokeAtPenUp)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CommitStrokeAtPenUp)->ArgName("strokes")->Arg(1000)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Half the strokes light-pen, cut by 30 eraser strokes across the page,
 // against the plain page; both a full rebuild. Arguments: 1 eraser clips

@@ -13,6 +13,8 @@ using platform::TPixelBox;
 
 namespace {
 
+// The side of the squares an edit under the covers paints again one by one.
+constexpr int kReachCell = 16;
 // Fewer objects than this to record are recorded on the calling thread.
 constexpr std::size_t kParallelRecording = 16;
 // From this many objects on a page the covers are kept: below it they cost
@@ -266,12 +268,19 @@ void TTilePicture::SizeCovers(std::size_t pixels) {
     list->assign(pixels, 0);
     list->shrink_to_fit();
   }
+  if (pixels > 0)
+    FUnder.SetSize(FPicture.Width(), FPicture.Height());
+  else
+    FUnder.SetSize(0, 0);
+  std::fill(FUnderTo.begin(), FUnderTo.end(), 0u);
 }
 
 void TTilePicture::ZeroCovers() {
   std::fill(FCoverTop.begin(), FCoverTop.end(), 0);
   std::fill(FCoverBelow.begin(), FCoverBelow.end(), 0);
   std::fill(FReach.begin(), FReach.end(), 0);
+  // Nor is any underlay known to hold what the objects' places now name.
+  std::fill(FUnderTo.begin(), FUnderTo.end(), 0u);
   // What the tiles still to paint were waiting for went with the reach.
   for (std::size_t t = 0; t < FDirtyWhy.size(); ++t)
     if (FDirty[t]) FDirtyWhy[t].Top = kAnyStamp;
@@ -338,42 +347,49 @@ void TTilePicture::DirtyAll() {
   FDirtyWhy.assign(tiles, TDirtyStamps{kAnyStamp});
   FDirtyBox.resize(tiles);
   for (std::size_t t = 0; t < tiles; ++t) FDirtyBox[t] = TileBox(t);
+  // Every tile painted whole chooses its underlay afresh.
+  FUnderTo.resize(tiles, 0);
 }
 
 std::size_t TTilePicture::Pending() const {
   return static_cast<std::size_t>(std::count(FDirty.begin(), FDirty.end(), std::uint8_t{1}));
 }
 
-void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, const TDirtyStamps& why, TTileSource& source,
-                             platform::TFixedRaster& raster, std::uint32_t* bits, bool withPainter) {
-  const std::ptrdiff_t stride = FPicture.Stride();
-  const TReach reach = Reached(B, why);
-  if (Covers()) {
-    // What the changes reached is told; the marks go with it.
-    const std::size_t width = static_cast<std::size_t>(FPicture.Width());
-    for (int y = B.Top; y < B.Bottom; ++y)
-      std::fill_n(FReach.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width + B.Left),
-                  B.Right - B.Left, 0u);
+TTilePicture::TDirtyStamps TTilePicture::UnderPart(const TDirtyStamps& why, std::uint32_t under) {
+  if (why.Top == kAnyStamp) return why;
+  TDirtyStamps part;
+  if (why.Count > why.Changed.size()) {
+    // Which of them lie below is not known: any may.
+    if (why.Top > 0 && under > 0) part = TDirtyStamps{std::min(why.Top, under), why.Count, why.Changed};
+    return part;
   }
-  if (reach.Box.Empty()) return;
-  B = reach.Box;
-  platform::TCoverMarks marks;
-  if (Covers()) {
-    const std::size_t width = static_cast<std::size_t>(FPicture.Width());
-    for (int y = B.Top; y < B.Bottom; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(B.Left);
-      std::fill_n(FCoverTop.begin() + static_cast<std::ptrdiff_t>(at), B.Right - B.Left, 0u);
-      std::fill_n(FCoverBelow.begin() + static_cast<std::ptrdiff_t>(at), B.Right - B.Left, 0u);
-    }
-    marks = {FCoverTop.data(), FCoverBelow.data(), static_cast<std::ptrdiff_t>(width), 0};
+  for (std::uint32_t k = 0; k < why.Count; ++k)
+    if (why.Changed[k] <= under) part.Note(why.Changed[k]);
+  return part;
+}
+
+TPixelBox TTilePicture::ChangedPart(TPixelBox box, const TDirtyStamps& why) const {
+  if (!Covers() || why.Top == kAnyStamp) return box;
+  TPixelBox part;
+  const std::size_t width = static_cast<std::size_t>(FPicture.Width());
+  for (int y = box.Top; y < box.Bottom; ++y) {
+    const std::uint32_t* reached = FReach.data() + static_cast<std::size_t>(y) * width;
+    int left = box.Left;
+    while (left < box.Right && !reached[left]) ++left;
+    if (left == box.Right) continue;
+    int right = box.Right;
+    while (!reached[right - 1]) --right;
+    part = part.United(TPixelBox{left, y, right, y + 1});
   }
-  // Painted from an object that covers each pixel of the box whole, the
-  // box needs nothing from under it, not even the background: every pixel
-  // is laid anew by the first object covering it whole.
-  if (reach.From == 0 && FBackWidth > 0) {
+  return part;
+}
+
+void TTilePicture::FillFromBackground(std::size_t tile, TPixelBox B, std::uint32_t* bits, std::ptrdiff_t stride,
+                                      bool withPainter) const {
+  const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
+  if (FBackWidth > 0) {
     const TPixelBox T = TileBox(tile);
     const std::size_t w = static_cast<std::size_t>(T.Right - T.Left);
-    const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
     const std::vector<std::uint32_t>& pixels = FBackTiles[tile];
     for (int y = B.Top; y < B.Bottom; ++y) {
       std::uint32_t* line = bits + y * stride + B.Left;
@@ -382,36 +398,138 @@ void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, const TDirtyStamps& 
       else
         std::memcpy(line, pixels.data() + static_cast<std::size_t>(y - T.Top) * w + (B.Left - T.Left), bytes);
     }
-  } else if (reach.From == 0) {
-    // Read without a painter at work on it: the painters ended before.
-    const std::uint32_t* from = withPainter ? FBackground.ConstBits() : FBackgroundBits;
-    const std::ptrdiff_t fromStride = FBackground.Stride();
-    const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
-    for (int y = B.Top; y < B.Bottom; ++y) std::memcpy(bits + y * stride + B.Left, from + y * fromStride + B.Left, bytes);
+    return;
   }
+  // Read without a painter at work on it: the painters ended before.
+  const std::uint32_t* from = withPainter ? FBackground.ConstBits() : FBackgroundBits;
+  const std::ptrdiff_t fromStride = FBackground.Stride();
+  for (int y = B.Top; y < B.Bottom; ++y) std::memcpy(bits + y * stride + B.Left, from + y * fromStride + B.Left, bytes);
+}
+
+std::uint32_t TTilePicture::FreshUnder(std::size_t tile) const {
   const std::vector<std::uint32_t>& grid = FGrid[tile];
-  // Stamps are shown indices + 1; the grid lists indices in drawing order.
-  const auto first = reach.From == 0 ? grid.begin() : std::lower_bound(grid.begin(), grid.end(), reach.From - 1);
-  for (auto at = first; at != grid.end(); ++at) {
-    const std::uint32_t index = *at;
-    // Of a tile's many objects, those that reach no part of the box are
-    // told by the shown list alone.
-    const TShown& shown = FShown[index];
-    if (!shown.Bounds.Intersects(B)) continue;
+  return grid.size() > kTopObjects ? grid[grid.size() - kTopObjects] : 0;
+}
+
+bool TTilePicture::RaiseUnder(std::size_t tile, std::uint32_t to, TTileSource* source, platform::TFixedRaster& raster,
+                              bool withPainter) {
+  const std::uint32_t under = FUnderTo[tile];
+  if (under == 0 || to <= under) return true;
+  const std::vector<std::uint32_t>& grid = FGrid[tile];
+  const auto first = std::lower_bound(grid.begin(), grid.end(), under);
+  const auto last = std::lower_bound(first, grid.end(), to);
+  if (!withPainter && std::any_of(first, last, [&](std::uint32_t i) { return FShown[i].Painter; })) return false;
+  const TPixelBox T = TileBox(tile);
+  std::uint32_t* bits = withPainter ? FUnder.Bits() : FUnderBits;
+  const std::ptrdiff_t stride = FUnder.Stride();
+  platform::TCoverMarks marks{FCoverTop.data(), FCoverBelow.data(), FPicture.Width(), 0};
+  for (auto at = first; at != last; ++at) {
+    const TShown& shown = FShown[*at];
+    const TPixelBox b = shown.Bounds.Intersected(T);
+    if (b.Empty()) continue;
     if (shown.Painter) {
-      if (!withPainter) continue;
-      source.DrawWithin(index, FPicture, B);
-      bits = FPicture.Bits();
+      source->DrawWithin(*at, FUnder, b);
+      bits = FUnder.Bits();
       continue;
     }
-    marks.Stamp = index + 1;
+    marks.Stamp = *at + 1;
     for (std::uint32_t k = 0; k < shown.FillCount; ++k) {
-      const platform::TRecordedFill& f = shown.Fills[k];
-      const TPixelBox box = f.Bounds.Intersected(B);
-      if (box.Empty()) continue;
-      raster.Fill(f, box, bits, stride, Covers() ? &marks : nullptr);
+      const TPixelBox box = shown.Fills[k].Bounds.Intersected(T);
+      if (!box.Empty()) raster.Fill(shown.Fills[k], box, bits, stride, &marks);
     }
   }
+  FUnderTo[tile] = to;
+  return true;
+}
+
+void TTilePicture::PaintTile(std::size_t tile, TPixelBox B, const TDirtyStamps& why, TTileSource& source,
+                             platform::TFixedRaster& raster, std::uint32_t* bits, bool withPainter) {
+  const std::ptrdiff_t stride = FPicture.Stride();
+  const std::vector<std::uint32_t>& grid = FGrid[tile];
+  // Paints the grid's objects [first, last) that reach box into pixels
+  // (rows stride apart) of the picture `into`, noting covers when marks is given.
+  const auto paintObjects = [&](std::vector<std::uint32_t>::const_iterator first,
+                                std::vector<std::uint32_t>::const_iterator last, TPixelBox box, TBitmap32& into,
+                                std::uint32_t*& pixels, std::ptrdiff_t pixelStride, platform::TCoverMarks* marks) {
+    for (auto at = first; at != last; ++at) {
+      const std::uint32_t index = *at;
+      // Of a tile's many objects, those that reach no part of the box are
+      // told by the shown list alone.
+      const TShown& shown = FShown[index];
+      if (!shown.Bounds.Intersects(box)) continue;
+      if (shown.Painter) {
+        if (!withPainter) continue;
+        source.DrawWithin(index, into, box);
+        pixels = into.Bits();
+        continue;
+      }
+      if (marks) marks->Stamp = index + 1;
+      for (std::uint32_t k = 0; k < shown.FillCount; ++k) {
+        const platform::TRecordedFill& f = shown.Fills[k];
+        const TPixelBox part = f.Bounds.Intersected(box);
+        if (!part.Empty()) raster.Fill(f, part, pixels, pixelStride, marks);
+      }
+    }
+  };
+
+  std::uint32_t under = 0;
+  TPixelBox changed = B;
+  if (Covers()) {
+    under = FUnderTo[tile];
+    // Where only objects in the underlay changed, the picture changes where
+    // the underlay does; a change above it, wherever it reached.
+    changed = why.Top > under ? ChangedPart(B, why) : TPixelBox{};
+    // The underlay is painted again where a change below its top reached
+    // and no object above every such change covers the pixel whole.
+    const TDirtyStamps below = UnderPart(why, under);
+    if (under > 0 && below.Top != 0) {
+      const std::size_t width = static_cast<std::size_t>(FPicture.Width());
+      std::uint32_t* underBits = withPainter ? FUnder.Bits() : FUnderBits;
+      platform::TCoverMarks marks{FCoverTop.data(), FCoverBelow.data(), static_cast<std::ptrdiff_t>(width), 0};
+      // Painted again cell by cell: each from the lowest object a pixel of
+      // its own needs, not the lowest of the whole box.
+      const int cell = below.Top == kAnyStamp ? std::max(B.Right - B.Left, B.Bottom - B.Top) : kReachCell;
+      for (int top = B.Top; top < B.Bottom; top += cell)
+        for (int left = B.Left; left < B.Right; left += cell) {
+          const TPixelBox C{left, top, std::min(B.Right, left + cell), std::min(B.Bottom, top + cell)};
+          const TReach reach = Reached(C, below);
+          const TPixelBox U = reach.Box;
+          if (U.Empty()) continue;
+          for (int y = U.Top; y < U.Bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(U.Left);
+            std::fill_n(FCoverTop.begin() + static_cast<std::ptrdiff_t>(at), U.Right - U.Left, 0u);
+            std::fill_n(FCoverBelow.begin() + static_cast<std::ptrdiff_t>(at), U.Right - U.Left, 0u);
+          }
+          // Painted from an object that covers each pixel of the box whole,
+          // the box needs nothing from under it, not even the background:
+          // every pixel is laid anew by the first object covering it whole.
+          if (reach.From == 0) FillFromBackground(tile, U, underBits, FUnder.Stride(), withPainter);
+          // Stamps are shown indices + 1; the grid lists indices in drawing order.
+          const auto first =
+              reach.From == 0 ? grid.begin() : std::lower_bound(grid.begin(), grid.end(), reach.From - 1);
+          const auto last = std::lower_bound(first, grid.end(), under);
+          paintObjects(first, last, U, FUnder, underBits, FUnder.Stride(), &marks);
+          changed = changed.United(U);
+        }
+    }
+    // What the changes reached is told; the marks go with it.
+    const std::size_t width = static_cast<std::size_t>(FPicture.Width());
+    for (int y = B.Top; y < B.Bottom; ++y)
+      std::fill_n(FReach.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width + B.Left),
+                  B.Right - B.Left, 0u);
+  }
+  if (changed.Empty()) return;
+  B = changed;
+  // The picture: the underlay, then the objects above it, then the logo.
+  if (under > 0) {
+    const std::uint32_t* from = withPainter ? FUnder.ConstBits() : FUnderBits;
+    const std::ptrdiff_t fromStride = FUnder.Stride();
+    const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
+    for (int y = B.Top; y < B.Bottom; ++y) std::memcpy(bits + y * stride + B.Left, from + y * fromStride + B.Left, bytes);
+  } else {
+    FillFromBackground(tile, B, bits, stride, withPainter);
+  }
+  paintObjects(std::lower_bound(grid.begin(), grid.end(), under), grid.end(), B, FPicture, bits, stride, nullptr);
   const TPixelBox logo = FLogoBox.Intersected(B);
   if (!logo.Empty()) {
     const std::uint32_t* from = withPainter ? FLogo.ConstBits() : FLogoBits;
@@ -578,17 +696,36 @@ void TTilePicture::PaintAppended(const std::vector<std::size_t>& appended) {
     if (!work[t].empty()) order.push_back(t);
   std::uint32_t* bits = FPicture.Bits();
   const std::ptrdiff_t stride = FPicture.Stride();
+  FUnderBits = FUnder.Bits();
   FWorkers->Run(order.size(), [&](std::size_t k, int worker) {
     const std::size_t tile = order[k];
     const TPixelBox B = TileBox(tile);
     platform::TFixedRaster& raster = *FRasters[static_cast<std::size_t>(worker)];
-    platform::TCoverMarks marks{FCoverTop.data(), FCoverBelow.data(), FPicture.Width(), 0};
+    const std::vector<std::uint32_t>& grid = FGrid[tile];
+    if (Covers() && FUnderTo[tile] == 0 && grid.size() > 2 * kTopObjects && !B.Intersects(FLogoBox)) {
+      // The tile as it stands, exact and without the logo, is the picture
+      // of every object before the new ones: it becomes the underlay (its
+      // covers, all 0, tell nothing, which holds).
+      const std::size_t bytes = static_cast<std::size_t>(B.Right - B.Left) * 4;
+      const std::ptrdiff_t underStride = FUnder.Stride();
+      for (int y = B.Top; y < B.Bottom; ++y)
+        std::memcpy(FUnderBits + y * underStride + B.Left, bits + y * stride + B.Left, bytes);
+      FUnderTo[tile] = work[tile].front();
+    }
     for (const std::uint32_t index : work[tile]) {
-      marks.Stamp = index + 1;
       for (const platform::TRecordedFill& f : FShownEntries[index]->Fills->Fills) {
         const TPixelBox box = f.Bounds.Intersected(B);
-        if (!box.Empty()) raster.Fill(f, box, bits, stride, Covers() ? &marks : nullptr);
+        if (!box.Empty()) raster.Fill(f, box, bits, stride);
       }
+    }
+    // Too many objects above the underlay: all but the topmost few go
+    // into it, so that an edit of one of them stays cheap (not past an
+    // object only the source paints, which waits for the tile's next
+    // painting whole).
+    if (Covers() && FUnderTo[tile] > 0) {
+      const auto above = grid.end() - std::lower_bound(grid.begin(), grid.end(), FUnderTo[tile]);
+      if (static_cast<std::size_t>(above) > 2 * kTopObjects)
+        (void)RaiseUnder(tile, FreshUnder(tile), nullptr, raster, false);
     }
   }, 2);
   for (const std::size_t t : order) FFresh.push_back(reach[t]);
@@ -734,6 +871,9 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   for (const std::size_t t : order) {
     area[t] = FDirtyBox[t].Empty() ? TileBox(t) : FDirtyBox[t];
     why[t] = FDirtyBox[t].Empty() ? TDirtyStamps{kAnyStamp} : FDirtyWhy[t];
+    // A tile painted whole from the background lays its objects but the
+    // topmost few into its underlay.
+    if (Covers() && why[t].Top == kAnyStamp && area[t] == TileBox(t)) FUnderTo[t] = FreshUnder(t);
     FDirty[t] = 0;
     FDirtyBox[t] = {};
     FDirtyWhy[t] = {};
@@ -746,6 +886,7 @@ std::vector<TPixelBox> TTilePicture::PaintPending(TTileSource& source, TBitmap32
   std::uint32_t* bits = FPicture.Bits();
   FBackgroundBits = FBackground.ConstBits();
   FLogoBits = FLogo.ConstBits();
+  FUnderBits = FUnder.Bits();
   // Fewer tiles than workers (an edit of one object): each tile's area is
   // cut into bands of rows so that every worker takes a share. A fill
   // gives the same pixels whatever box it is painted in.
@@ -832,6 +973,7 @@ std::size_t TTilePicture::Bytes() const {
   bytes += FShown.capacity() * sizeof(TShown) + FShownEntries.capacity() * sizeof(void*);
   bytes += (FCoverTop.capacity() + FCoverBelow.capacity() + FReach.capacity()) * sizeof(std::uint32_t) +
            FDirtyWhy.capacity() * sizeof(TDirtyStamps);
+  bytes += bitmap(FUnder) + FUnderTo.capacity() * sizeof(std::uint32_t);
   return bytes;
 }
 

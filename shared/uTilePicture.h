@@ -144,7 +144,11 @@ class TTilePicture {
   // leaves those pixels as they are, and the pixels it does reach are
   // painted again from the topmost object still covering them whole rather
   // than from the background (three numbers a pixel: two covers and what
-  // an edit reached).
+  // an edit reached). Such a page also keeps, per tile, the picture of
+  // everything under the tile's topmost objects (kTopObjects to twice as
+  // many): an edit of one of those, the strokes an undo takes away, lays
+  // that picture down and paints only the few objects above it again (a
+  // fourth number a pixel).
   void KeepCovers(bool on) { FKeepCovers = on; }
 
   [[nodiscard]] const platform::TBitmap32& Picture() const { return FPicture; }
@@ -193,6 +197,26 @@ class TTilePicture {
     [[nodiscard]] bool Holds(std::uint32_t stamp) const;
   };
   [[nodiscard]] bool Covers() const { return !FCoverTop.empty(); }
+  // The objects a tile keeps above its underlay: from kTopObjects after the
+  // tile is painted whole to twice as many, when the lower half of them is
+  // laid into the underlay.
+  static constexpr std::size_t kTopObjects = 24;
+  // The part of why that changed the underlay of a tile holding the objects
+  // below under (Top 0: none of it).
+  [[nodiscard]] static TDirtyStamps UnderPart(const TDirtyStamps& why, std::uint32_t under);
+  // The part of box whose pixels a change reached (all of it for kAnyStamp).
+  [[nodiscard]] platform::TPixelBox ChangedPart(platform::TPixelBox box, const TDirtyStamps& why) const;
+  // Pixels of box laid from the background into bits (rows stride apart).
+  void FillFromBackground(std::size_t tile, platform::TPixelBox box, std::uint32_t* bits, std::ptrdiff_t stride,
+                          bool withPainter) const;
+  // The underlay of a tile painted whole from now on holds its objects
+  // below this one (0: none, the background is its underlay).
+  [[nodiscard]] std::uint32_t FreshUnder(std::size_t tile) const;
+  // Lays the tile's objects from its underlay's top up to below `to` into
+  // the underlay, noting their covers; false (nothing done) when one of
+  // them is painted by the source and withPainter is off.
+  bool RaiseUnder(std::size_t tile, std::uint32_t to, TTileSource* source, platform::TFixedRaster& raster,
+                  bool withPainter);
   // The covers and the reach at that many pixels, all 0 (none: not kept).
   void SizeCovers(std::size_t pixels);
   void ZeroCovers();
@@ -262,6 +286,14 @@ class TTilePicture {
   // Per pixel, with the covers: not 0 where an object changed since the
   // pixel was last painted gave it any colour, before or after the change.
   std::vector<std::uint32_t> FReach;
+  // With the covers, per tile: the picture of the background and of the
+  // objects before FUnderTo[tile] (shown indices) reaching it, the picture
+  // the tile's topmost objects lie on. The covers tell only of the objects
+  // in it. FUnderTo 0: the background itself is the underlay (the covers
+  // of the tile are all 0).
+  platform::TBitmap32 FUnder;
+  std::vector<std::uint32_t> FUnderTo;
+  std::uint32_t* FUnderBits = nullptr;  // taken on the owner's thread for the workers
   // Parts of the picture an Update painted itself (appended objects), not
   // yet handed out by PaintPending.
   std::vector<platform::TPixelBox> FFresh;
