@@ -19,7 +19,6 @@
 #include "shared/uSpline.h"
 #include "shared/uTypes.h"
 #include "board/canvas/InputTypes.h"
-#include "board/canvas/ObjectInk.h"
 
 #include <QRect>
 #include <QWidget>
@@ -65,7 +64,9 @@ class TBoardNotice;
 class TDurableRecording;
 struct TInterruptedRecording;  // board/canvas/DurableRecording.h
 struct TJournalState;
-class TfrmNavi;
+class TZoom;      // board/zoom/Zoom.h
+class TErasers;   // board/erasers/Erasers.h
+class TMultiUser;  // board/multiuser/MultiUser.h
 class TPaintBox;
 class TfrmGallery;  // board/uGallery.h
 class TNoteOutput;  // board/export/NoteOutput.h
@@ -287,84 +288,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<QObject> FDisplayWatch;
   // ---- end of window states ----
 
-  // ---- Multi-user writers (board/canvas/MultiUser.cpp) ----
-  // User 1..4's pen colour: stores it and, for the sixteen fixed colours,
-  // dresses the user's colour button and remembers the index in AppInfo.
-  void SetUserPenColor(int User, TColor Value);
-  [[nodiscard]] TColor UserPenColor(int User) const;
-  void SetUser1PenColor(TColor Value) { SetUserPenColor(1, Value); }
-  void SetUser2PenColor(TColor Value) { SetUserPenColor(2, Value); }
-  void SetUser3PenColor(TColor Value) { SetUserPenColor(3, Value); }
-  void SetUser4PenColor(TColor Value) { SetUserPenColor(4, Value); }
-  // Width button picture "p1".."p10" for a width 1..10.
-  void ChangeUserPenWidthRes(TPngImageButton* Btn, int iPenWidth);
-  // Kind 1..8 (free pen .. end arrow) on the button; SelectorKind 16..19
-  // makes it the tool of user 1..4.
-  void ChangeMultiPenKind(TPngImageButton* Btn, int Kind, int SelectorKind);
-  // Kind 1..4: erase-all and the three eraser sizes on the button.
-  void ChangeMultiUserEraser(TPngImageButton* Btn, int Kind, int SelectorKind);
-  std::array<TColor, 4> FUserPenColors{};
-  // The users' panel buttons (multi-user layout); hidden outside it.
-  std::array<TPngImageButton*, 4> btnColorUser{};
-  std::array<TPngImageButton*, 4> btnPenWidthUser{};
-  std::array<TPngImageButton*, 4> btnFigureUser{};
-  // Makes the colour, width and figure buttons of the four users, hidden.
-  void CreateUserPanelButtons();
-  // ---- end of multi-user writers ----
+  // ---- Multi-user mode: TMultiUser (board/multiuser/MultiUser.h) ----
+  [[nodiscard]] TMultiUser& MultiUser() const { return *FMultiUser; }
 
-  // ---- Multi-user mode (board/canvas/MultiUser.cpp) ----
-  // The Multi User items of both menus: the item's data() is the number of
-  // users, 2..4.
-  void mnuMultiUser2Click(QAction* item);
-  // Enters the mode for 2..4 users (any other count does nothing).
-  void StartMultiUser(int Users);
-  // The multi-user bar, the users' areas and dividing lines on the present
-  // screen; run by the tool position's writer for fpMulti.
-  void LayoutMultiUser();
-  // The multi-user bar, the users' areas and the lines between them fitted
-  // to the board's size now, each user's tools as they are.
-  void PlaceMultiUser();
-  // UserButtonRects from the buttons as they stand (board-window
-  // coordinates, which are the screen's while the board covers it).
-  void CalcUserButtonRects();
-  // A press at a screen point on the multi-user bar, or on user 1..4's
-  // strip (ClickUserMenu, ClickUserMenu1..3): the button under it is clicked.
-  void ClickMultiUserPanel(TPoint Point);
-  void ClickUserMenu(TPoint Point);
-  void ClickUserMenu1(TPoint Point);
-  void ClickUserMenu2(TPoint Point);
-  void ClickUserMenu3(TPoint Point);
-  // The tool of the user whose area holds the paint-box point; false
-  // outside every user's area (and over the bar).
-  [[nodiscard]] bool UserToolAt(int X, int Y, TMultiUserTool& Tool) const;
-  // A press at a paint-box point over the bar, a return button or a user's
-  // strip runs what lies there; true when something did.
-  bool PassPointerClick(int X, int Y);
-  // The panel buttons of user 1..4.
-  void btnColorUserUpClick(int User, TPngImageButton* Sender);
-  void btnPenWidthUserClick(int User, TPngImageButton* Sender);
-  void btnFigureUserClick(int User, TPngImageButton* Sender);
-  void btnEraserUserClick(TPngImageButton* Sender);
-  void btnRectEraserUserClick(int User);
-  void ImageUserClick(int User);
-  void btnLeftReturnSingleClick();
-  // Opens user 1..4's strip of the kind above the pressed panel button, or
-  // closes it when it already stands there.
-  void ToggleUserStrip(int User, int Kind, TPngImageButton* Sender);
-  // Hides the bar, the return buttons, the lines and the users' strips.
-  void HideMultiUser();
-  // User 1..4's button strip (null before the program made it).
-  [[nodiscard]] static TfrmMenu* UserStrip(int User);
-  QWidget* pnlMulti = nullptr;
-  std::array<QWidget*, 4> pnlUser{};     // pnlUser1 .. 4
-  std::array<QWidget*, 4> pnlUserSub{};  // pnlUser1Sub .. 4
-  std::array<QLabel*, 4> ImageUser{};    // Image3 .. Image6: the user panels' backgrounds
-  QWidget* pnlLeftReturnSingle = nullptr;
-  QWidget* pnlRightReturnSingle = nullptr;
-  TPngImageButton* btnLeftReturnSingle = nullptr;
-  TPngImageButton* btnRightReturnSingle = nullptr;
-  std::array<QWidget*, 3> pnlSection{};  // the lines between the users' strips
-  // ---- end of multi-user mode ----
 
   // ---- Touch gestures (board/canvas/Gestures.cpp) ----
   // The gesture timers and the swipe step of the pen up.
@@ -460,7 +386,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::array<std::unique_ptr<TSpline>, kPointerSlots> Splines;
   std::unique_ptr<platform::TGPGraphics> BoardGraphics;
   std::array<TGPPoint, kPointerSlots> ObjectStartPoints{}, ObjectEndPoints{};
-  TPoint PrevErasePoint;
   platform::TTimer tmrGesture;
   std::unique_ptr<platform::TTimer> tmrPlayer1;
   std::unique_ptr<platform::TTimer> tmrPlayer2;
@@ -551,9 +476,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TPngImageButton *btnZoom, *btnZoomLR;
   TPngImageButton *btnColor, *btnColorLR;
   TPngImageButton *btnFigure, *btnFigureLR;
-  std::array<TPngImageButton*, 4> btnFigureUserUp{};   // btnFigureUser1Up .. btnFigureUser4Up
-  std::array<TPngImageButton*, 4> btnEraserUser{};     // btnEraserUser1 .. 4
-  std::array<TPngImageButton*, 4> btnRectEraserUser{}; // btnRectEraserUser1 .. 4
 
   const TCanvasEnvironment& Environment() const { return FEnvironment; }
   const std::filesystem::path& SettingsDir() const { return FSettingsFolder; }
@@ -619,52 +541,14 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void OfferRecordingRecovery();
   // ---- end of recording control ----
 
-  // ---- Zoom, scroll and coordinates (board/canvas/Zoom.cpp) ----
-  // Kind 1 zooms in (x 1.2), 2 out (x 0.8, not below 100 %), 3 arms the zoom
-  // rectangle, 4 goes back to 100 %, 5..7 to 200, 300 and 400 %; any other
-  // kind only reloads the button hints.
+  // ---- Zoom, scroll and the navigator: TZoom (board/zoom/Zoom.h) ----
+  [[nodiscard]] TZoom& Zoom() const { return *FZoom; }
   void SetZoom(unsigned Kind);
   // Back to 100 %: what every page operation does first while zoomed.
   void ZoomBackTo100() { SetZoom(4); }
-  // The page bitmap at the factor stays within the zoom budget (each side
-  // and the pixel count): zooming never grows until memory runs out.
-  [[nodiscard]] bool IsCorrectZoom(double Scale) const;
-  // The page bitmap's size at the factor: the base page size times it, rounded.
-  [[nodiscard]] QSize ZoomedSize(double Scale) const;
-  // The zoom button by its Tag: 1 in, 2 out, 3 the zoom rectangle.
-  void btnZoomClick(TPngImageButton* Sender);
-  // Zooms so that the band from the press point to the moving corner of
-  // slot 0 fills the window, its top-left corner at the view's top-left.
-  void ZoomToRect();
-  // Gives MemBMP the size of the present factor and redraws the page; false
-  // when the bitmap could not be made (the page is then back at 100 %).
   bool ApplyZoomSize();
-  // An ekZoom record of the page's factor and scroll positions.
-  void RecordZoomEvent();
-  // An ekScroll record of the scroll positions, while a lesson is recorded.
-  void RecordScrollEvent();
-  // Moves the view to the positions as one scroll step.
   void ScrollViewTo(int HPos, int VPos);
-  void ShowNavigator();
-  void CloseNavigator();
-  // While zoomed the tool bar stays where it is and multi-user mode waits.
-  void DisableLayoutMenus();
-  void EnableLayoutMenus();
-  // The tool before a zoom command, given back when the command ends.
-  TEventKind PrevEventKind = TEventKind::ekFree;
-  struct TNaviDeleter {
-    void operator()(TfrmNavi* Navi) const;
-  };
-  // The navigator; exists while the page is zoomed.
-  std::unique_ptr<TfrmNavi, TNaviDeleter> frmNavi;
-  // A step of either scroll bar: its record, the navigator's frame and the
-  // page number in the new corner.
-  void ScrollBoxScrolled();
-  // Set while the zoom code moves or resizes the view itself: its own
-  // record carries the positions, the scroll steps record nothing.
-  int FZoomChanging = 0;
-  bool FZoomBandShown = false;  // the zoom rectangle's band stands on the screen
-  // ---- end of zoom ----
+  void btnZoomClick(TPngImageButton* Sender);
 
   // ---- Project and contents files (board/canvas/Files.cpp) ----
   // Saves the document as a project (iType 0) or a contents file (iType 1,
@@ -791,14 +675,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void FigureMove(int X, int Y, TEventKind Kind, int Slot);
   void FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width);
   void AddFigureEvent(TEventKind Kind, int X, TColor Color, int Width, int Slot, int Y);
-  void FreeEraserDown(int X, int Y, int Slot, TEventKind Kind);
-  void FreeEraserMove(int X, int Y, int Slot, TEventKind Kind);
-  void FreeEraserUp(int X, int Y, int Slot, TEventKind Kind);
-  // The eraser's boxes from PrevErasePoint to (X, Y): copied from BackBmp
-  // into MemBMP (and onto the screen with ToScreen); their corners in Pts.
-  void EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H, int W);
-  // Adds the objects of the page the free eraser at (X, Y) touches.
-  void CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List);
   // Removes the newest event of the slot (not a page change).
   void DeletePrevEvent(int TouchIndex);
   // Turns the last smart-figure stroke into a line, rectangle or ellipse;
@@ -899,13 +775,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Each editing feature hands the board its tool handlers, hooks and button
   // clicks here; called while the widgets are made, before the menus decide
   // which commands are offered.
-  void WireZoom();       // board/canvas/Zoom.cpp
   void WireSelection();  // board/canvas/Selection.cpp
-  void WireErasers();    // board/canvas/Erasers.cpp
   void WireUndo();       // board/canvas/Undo.cpp
 
   // Whole-page edits the tool bar needs.
-  void EraseAll();
   void ClearSelObjs();
   void AddModifyEvents(TEventKind Kind);
   // The undo history: objects undo can hide, and those it hid.
@@ -916,29 +789,11 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void PushUndo(TEventMaster* M);
   void UndoRedoClear();
 
-  // ---- Erasers (board/canvas/Erasers.cpp) ----
-  // Erase-all for a user's strip: the objects of the current page, pictures
-  // kept, whose start point (note coordinates) lies in R; the selection stays.
-  void EraseAll(const TRect& R);
-  // Erase-all with the pictures: a new background picture for the page.
+  // ---- Erasers: TErasers (board/erasers/Erasers.h) ----
+  [[nodiscard]] TErasers& Erasers() const { return *FErasers; }
+  // Erase-all of the current page; with the pictures for a new background.
+  void EraseAll();
   void EraseAllAddBG();
-  // The object eraser's press: erases the object under (X, Y) and records
-  // the page's snapshot; false (and no record) on an empty spot.
-  bool EraseObjectAt(int X, int Y);
-  // The area eraser of a pointer slot: the mouse's (slot 0), or a user's in
-  // the multi-user mode. Down starts the band, Move draws it with the xor
-  // pen, Up takes it away and erases what it touched (SelectOrEraseRect).
-  void AreaEraserDown(int X, int Y, int Slot);
-  void AreaEraserMove(int X, int Y, int Slot);
-  void AreaEraserUp(int X, int Y, int Slot);
-  // The objects the free eraser may cut, with their ink, read once per
-  // eraser stroke and again only when other pointers add to the page.
-  struct TEraserTarget {
-    TEventMaster* EM;
-    TObjectInk Ink;
-  };
-  [[nodiscard]] const std::vector<TEraserTarget>& EraserTargets();
-  // ---- end of erasers ----
 
   // ---- Undo and redo (board/canvas/Undo.cpp) ----
   // Undo hides the object last put on the undo list and moves it to the
@@ -1158,23 +1013,17 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int FChosenToolPos = 0;  // set in the settings dialog to start at (TLiveSettings)
   TClassState FClassState = TClassState::csNoteDraw;
   TRecState FRecState = TRecState::rcNone;
-  // Per pointer slot: a free-eraser stroke was begun and recorded, so its
-  // moves and its up have an event to add to.
-  std::array<bool, kPointerSlots> FEraserBegun{};
-  // Erasers: erase-all of the current page, by the user area when given.
-  void EraseAllOfPage(bool WithPictures, const TRect* Area);
-  void AppendErasePoint(int Slot, TMouseBtn Action, int X, int Y);
-  // What the free eraser's targets were read from.
-  struct TEraserTargetsKey {
-    int Page = 0, Width = 0, Height = 0;
-    std::array<std::size_t, kSlotCount> Masters{}, Points{};
-    bool operator==(const TEraserTargetsKey&) const = default;
-  };
-  std::optional<TEraserTargetsKey> FEraserTargetsKey;
-  std::vector<TEraserTarget> FEraserTargets;
   // Undo and redo: both button groups enabled by their lists.
   void EnableUndoRedo();
   bool FReleased = false;
+  // The concerns that have an owner of their own. They still reach parts of
+  // the window that have none yet (the rendering's internals among them).
+  friend class TZoom;
+  friend class TErasers;
+  friend class TMultiUser;
+  std::unique_ptr<TZoom> FZoom;
+  std::unique_ptr<TErasers> FErasers;
+  std::unique_ptr<TMultiUser> FMultiUser;
   // The document import, last of all: it goes first when the window goes,
   // while everything its printer's last message may touch is still there.
   std::unique_ptr<TDocumentImport, TImportDeleter> FDocumentImport;

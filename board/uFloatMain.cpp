@@ -15,6 +15,7 @@
 #include <memory>
 #include <string_view>
 
+#include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -294,7 +295,7 @@ void TfrmFloatMain::CreateMenu() {
   });
   for (QAction* item : {mnuMultiUser2, mnuMultiUser3, mnuMultiUser4})
     connect(item, &QAction::triggered, this, [item] {
-      if (frmCanvas) frmCanvas->mnuMultiUser2Click(item);
+      if (frmCanvas) frmCanvas->MultiUser().mnuMultiUser2Click(item);
     });
   connect(mnuClose, &QAction::triggered, this, [this] { mnuCloseClick(); });
   forward(mnuSendFile, &TfrmCanvas::mnuSendFileClick);

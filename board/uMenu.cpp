@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
 #include "platform/Resources.h"
 #include "shared/uEvent_43.h"
@@ -282,26 +283,27 @@ void TfrmMenu::BtnClick(TPngImageButton* button) {
       case 10:
       case 11:
         if (k >= 1 && k <= 16)
-          board->SetUserPenColor(static_cast<int>(user) + 1, PenColors[static_cast<std::size_t>(k) - 1]);
+          board->MultiUser().SetUserPenColor(static_cast<int>(user) + 1,
+                                             PenColors[static_cast<std::size_t>(k) - 1]);
         break;
       case 12:
       case 13:
       case 14:
       case 15:
         UserPenWidths[user] = k;
-        board->ChangeUserPenWidthRes(board->btnPenWidthUser[user], k);
+        board->MultiUser().ChangeUserPenWidthRes(board->MultiUser().btnPenWidthUser[user], k);
         break;
       case 16:
       case 17:
       case 18:
       case 19:
-        board->ChangeMultiPenKind(board->btnFigureUser[user], k, kind);
+        board->MultiUser().ChangeMultiPenKind(board->MultiUser().btnFigureUser[user], k, kind);
         break;
       case 20:
       case 21:
       case 22:
       case 23:
-        board->ChangeMultiUserEraser(board->btnEraserUser[user], k, kind);
+        board->MultiUser().ChangeMultiUserEraser(board->MultiUser().btnEraserUser[user], k, kind);
         break;
       case 24:
         if (!FUserStrip) {

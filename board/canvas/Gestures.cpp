@@ -14,6 +14,7 @@
 
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
+#include "board/zoom/Zoom.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -112,7 +113,7 @@ void TfrmCanvas::WMGesturePoint(platform::TMessage& message) {
   }
   GestureCodes[newest] = GestureCode;
   if (zoomed) {
-    if (frmNavi) frmNavi->DrawNaviAtScrollPos();
+    if (FZoom->frmNavi) FZoom->frmNavi->DrawNaviAtScrollPos();
     GesturePanned = true;
   }
   tmrGesture2.SetEnabled(true);

@@ -15,6 +15,8 @@
 
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
+#include "board/erasers/Erasers.h"
+#include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "shared/uTrace.h"
@@ -178,7 +180,7 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
         if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekFreeEraser:
-        FreeEraserDown(X, Y, 0, FEventKind);
+        FErasers->FreeEraserDown(X, Y, 0, FEventKind);
         break;
       default:
         // Pictures, selection and the object eraser belong to their features.
@@ -217,7 +219,7 @@ void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shi
         if (!IgnoreMouseInput) FigureMove(X, Y, FEventKind, 0);
         break;
       case TEventKind::ekFreeEraser:
-        FreeEraserMove(X, Y, 0, FEventKind);
+        FErasers->FreeEraserMove(X, Y, 0, FEventKind);
         break;
       default:
         if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Move) tool->Move(X, Y, Buttons, Shift);
@@ -275,7 +277,7 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
       if (!IgnoreMouseInput) FigureUp(X, Y, FEventKind, 0, FPenColor, CurrPenWidth);
       break;
     case TEventKind::ekFreeEraser:
-      FreeEraserUp(X, Y, 0, FEventKind);
+      FErasers->FreeEraserUp(X, Y, 0, FEventKind);
       break;
     default:
       if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Up) tool->Up(X, Y, Button, Shift);
@@ -350,27 +352,28 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       const TPoint screen{global.x(), global.y()};
       const std::u16string windowClass = pb ? WindowClassAt(global) : std::u16string();
       if (windowClass == u"TPanel") {
-        if (!PassPointerClick(X, Y)) ClickMultiUserPanel(screen);
+        if (!FMultiUser->PassPointerClick(X, Y)) FMultiUser->ClickMultiUserPanel(screen);
         return;
       }
-      if (windowClass == u"TfrmMenu") return ClickUserMenu(screen);
-      if (windowClass == u"TfrmMenu_User1") return ClickUserMenu1(screen);
-      if (windowClass == u"TfrmMenu_User2") return ClickUserMenu2(screen);
-      if (windowClass == u"TfrmMenu_User3") return ClickUserMenu3(screen);
+      if (windowClass == u"TfrmMenu") return FMultiUser->ClickUserMenu(screen);
+      if (windowClass == u"TfrmMenu_User1") return FMultiUser->ClickUserMenu1(screen);
+      if (windowClass == u"TfrmMenu_User2") return FMultiUser->ClickUserMenu2(screen);
+      if (windowClass == u"TfrmMenu_User3") return FMultiUser->ClickUserMenu3(screen);
       if (!onPage) {
         if (Hooks.PassPointerClick)
           Hooks.PassPointerClick(X, Y);
         else
-          PassPointerClick(X, Y);
+          FMultiUser->PassPointerClick(X, Y);
         return;
       }
       TMultiUserTool tool;
-      const bool inArea = Hooks.UserToolAt ? Hooks.UserToolAt(X, Y, tool) : UserToolAt(X, Y, tool);
+      const bool inArea =
+          Hooks.UserToolAt ? Hooks.UserToolAt(X, Y, tool) : FMultiUser->UserToolAt(X, Y, tool);
       if (!inArea) return;
       if (isPen(tool.Kind))
         PenDown(X, Y, tool.Kind, Slot, tool.PenWidth, tool.PenColor);
       else if (tool.Kind == TEventKind::ekAreaEraser)
-        AreaEraserDown(X, Y, Slot);
+        FErasers->AreaEraserDown(X, Y, Slot);
       else
         FigureDown(X, Y, tool.Kind, Slot);
       DrawingFlags[Slot] = true;
@@ -383,7 +386,7 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (isPen(s.UserTool.Kind))
         PenMove(X, Y, Slot, s.UserTool.Kind);
       else if (s.UserTool.Kind == TEventKind::ekAreaEraser)
-        AreaEraserMove(X, Y, Slot);
+        FErasers->AreaEraserMove(X, Y, Slot);
       else
         FigureMove(X, Y, s.UserTool.Kind, Slot);
       break;
@@ -392,7 +395,7 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (isPen(s.UserTool.Kind))
         PenUp(X, Y, s.UserTool.PenWidth, Slot, s.UserTool.Kind);
       else if (s.UserTool.Kind == TEventKind::ekAreaEraser)
-        AreaEraserUp(X, Y, Slot);
+        FErasers->AreaEraserUp(X, Y, Slot);
       else
         FigureUp(X, Y, s.UserTool.Kind, Slot, s.UserTool.PenColor, s.UserTool.PenWidth);
       DrawingFlags[Slot] = false;

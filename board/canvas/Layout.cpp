@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "board/canvas/WindowFlags.h"
+#include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -82,7 +83,7 @@ void TfrmCanvas::SetToolPosition(TToolPosition position) {
     for (TfrmMenu* strip : {static_cast<TfrmMenu*>(frmMenu), static_cast<TfrmMenu*>(frmMenu_User1),
                             static_cast<TfrmMenu*>(frmMenu_User2), static_cast<TfrmMenu*>(frmMenu_User3)})
       if (strip) strip->Close();
-    HideMultiUser();
+    FMultiUser->HideMultiUser();
   }
   switch (position) {
     case TToolPosition::fpBottom:
@@ -101,7 +102,7 @@ void TfrmCanvas::SetToolPosition(TToolPosition position) {
       HideFloatMenus();
       pnlHorizontal->hide();
       pnlVertical->hide();
-      LayoutMultiUser();
+      FMultiUser->LayoutMultiUser();
       break;
     case TToolPosition::fpNone:
       break;
@@ -160,7 +161,7 @@ void TfrmCanvas::PlaceToolBar() {
     case TToolPosition::fpMulti:
       // The bar, the users' areas and the lines between them follow the
       // screen's size.
-      PlaceMultiUser();
+      FMultiUser->PlaceMultiUser();
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 // command each item runs, and which items stay disabled because the board
 // does not offer their feature.
 #include "board/uCanvas.h"
+#include "board/multiuser/MultiUser.h"
 
 #include "board/uFloatMain.h"
 #include "shared/uLang.h"
@@ -34,7 +35,7 @@ void TfrmCanvas::WireMainMenu() {
   for (const auto& entry : users) {
     QAction* item = entry.first;
     item->setData(entry.second);
-    connect(item, &QAction::triggered, this, [this, item] { mnuMultiUser2Click(item); });
+    connect(item, &QAction::triggered, this, [this, item] { FMultiUser->mnuMultiUser2Click(item); });
   }
   // Gesture mode is offered in this menu and the floating one: the teacher
   // turns it on where the menu is, and both items show the same mark.

@@ -1,6 +1,7 @@
 // The page's memory bitmaps, the drawing objects bound to them, and the copy
 // of the page to the screen with the overlays drawn over it.
 #include "board/uCanvas.h"
+#include "board/multiuser/MultiUser.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -198,9 +199,9 @@ void TfrmCanvas::WriteCurrPaper() {
     if (over.right() >= visible.right() && over.height() >= visible.height() / 2) visible.setRight(over.left() - 1);
   }
   // The multi-user layout's return button stands in the top right corner.
-  if (pnlRightReturnSingle && pnlRightReturnSingle->isVisible()) {
-    const QRect over(pb->mapFromGlobal(pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
-                     pnlRightReturnSingle->size());
+  if (FMultiUser->pnlRightReturnSingle && FMultiUser->pnlRightReturnSingle->isVisible()) {
+    const QRect over(pb->mapFromGlobal(FMultiUser->pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+                     FMultiUser->pnlRightReturnSingle->size());
     if (over.intersects(visible)) visible.setRight(std::min(visible.right(), over.left() - 1));
   }
   if (visible.isEmpty()) return;

@@ -4,6 +4,9 @@
 
 #include "board/canvas/BoardNotice.h"
 #include "board/canvas/DurableRecording.h"
+#include "board/erasers/Erasers.h"
+#include "board/multiuser/MultiUser.h"
+#include "board/zoom/Zoom.h"
 
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -87,6 +90,9 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
   VTouchIndex.fill(-1);
+  FZoom = std::make_unique<TZoom>(*this);
+  FErasers = std::make_unique<TErasers>(*this);
+  FMultiUser = std::make_unique<TMultiUser>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
@@ -268,9 +274,9 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   for (const Skin& skin : skins)
     for (TPngImageButton* b : skin.buttons) SetButtonSkin(b, skin.normal, skin.hover, skin.disabled, skin.pressed);
   for (int i = 0; i < 4; ++i) {
-    SetButtonSkin(btnFigureUserUp[i], u"b", u"b_over", u"b", u"b_down");
-    SetButtonSkin(btnEraserUser[i], u"ERASERALL", u"ERASERALL_over", u"", u"ERASERALL_down");
-    SetButtonSkin(btnRectEraserUser[i], u"ERASERAREA", u"ERASERAREA_over", u"", u"ERASERAREA_down");
+    SetButtonSkin(FMultiUser->btnFigureUserUp[i], u"b", u"b_over", u"b", u"b_down");
+    SetButtonSkin(FMultiUser->btnEraserUser[i], u"ERASERALL", u"ERASERALL_over", u"", u"ERASERALL_down");
+    SetButtonSkin(FMultiUser->btnRectEraserUser[i], u"ERASERAREA", u"ERASERAREA_over", u"", u"ERASERAREA_down");
   }
   for (QLabel* image : BarImages) LoadPngResourceToImage(image, u"topbottom_bg");
   // 13. The upload items stay: the upload window is there to reach.

@@ -1,6 +1,9 @@
 // The widgets of the board window: the page area, the two tool bars with
 // their buttons, and the board's menus.
 #include "board/uCanvas.h"
+#include "board/erasers/Erasers.h"
+#include "board/multiuser/MultiUser.h"
+#include "board/zoom/Zoom.h"
 
 #include "board/canvas/PaintBox.h"
 
@@ -89,9 +92,9 @@ void TfrmCanvas::CreateWidgets() {
 
   CreateToolButtons();
   CreateMenus();
-  WireZoom();
+  FZoom->WireZoom();
   WireSelection();
-  WireErasers();
+  FErasers->WireErasers();
   WireUndo();
   WireGallery();
   WireImport();
@@ -135,15 +138,7 @@ void TfrmCanvas::CreateToolButtons() {
   pair(btnZoomUp, btnZoomUpLR, "btnZoomUp");
   btnViewVideo->hide();
   btnViewVideoLR->hide();
-  // The users' buttons of the multi-user layout live on the horizontal bar
-  // and are shown only in that layout.
-  for (int i = 0; i < 4; ++i) {
-    for (auto* list : {&btnFigureUserUp, &btnEraserUser, &btnRectEraserUser}) {
-      (*list)[i] = new TPngImageButton(pnlHorizontal);
-      (*list)[i]->hide();
-    }
-  }
-  CreateUserPanelButtons();
+  FMultiUser->CreateUserPanelButtons();
   CreateToolBarButtons();
 }
 

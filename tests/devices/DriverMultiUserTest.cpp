@@ -8,6 +8,7 @@
 
 #include "DriverPeer.h"
 #include "board/input/InputFixture.h"
+#include "board/multiuser/MultiUser.h"
 #include "board/uMenu.h"
 
 namespace veltra::test {
@@ -29,7 +30,7 @@ class DriverMultiUser : public InputTest {
     TfrmCanvas& b = StartBoard();
     EXPECT_NE(peer.Start(), 0u);
     EXPECT_EQ(peer.Command("find"), QStringLiteral("board %1").arg(b.Handle()));
-    b.StartMultiUser(2);
+    b.MultiUser().StartMultiUser(2);
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
     return b;
   }
@@ -61,15 +62,15 @@ TEST_F(DriverMultiUser, AUsersPenDrawsInItsAreaAndItsEraserButtonErasesThatArea)
   EXPECT_FALSE(IsPaper(inked));
 
   // The eraser button of user 1, pressed with the pen.
-  ASSERT_TRUE(b.btnEraserUser[0] && b.btnEraserUser[0]->isVisible());
-  Tap(0, CentreOf(b.btnEraserUser[0]));
+  ASSERT_TRUE(b.MultiUser().btnEraserUser[0] && b.MultiUser().btnEraserUser[0]->isVisible());
+  Tap(0, CentreOf(b.MultiUser().btnEraserUser[0]));
   EXPECT_TRUE(D.Deleted);
   EXPECT_TRUE(IsPaper(Page(middle.x(), middle.y())));
 }
 
 TEST_F(DriverMultiUser, AUsersColourButtonOpensItsStripAndAPressOnTheStripChoosesTheColour) {
   TfrmCanvas& b = StartTwoUsers();
-  TPngImageButton* colour = b.btnColorUser[0];
+  TPngImageButton* colour = b.MultiUser().btnColorUser[0];
   ASSERT_TRUE(colour && colour->isVisible());
   Tap(1, CentreOf(colour));
   ASSERT_TRUE(frmMenu->isVisible());
@@ -95,13 +96,13 @@ TEST_F(DriverMultiUser, AUsersColourButtonOpensItsStripAndAPressOnTheStripChoose
   const int tag = choice->Tag;
   ASSERT_GE(tag, 1);
   Tap(1, CentreOf(choice));
-  EXPECT_EQ(b.UserPenColor(1), PenColors[static_cast<std::size_t>(tag) - 1]);
+  EXPECT_EQ(b.MultiUser().UserPenColor(1), PenColors[static_cast<std::size_t>(tag) - 1]);
   EXPECT_FALSE(frmMenu->isVisible());
 }
 
 TEST_F(DriverMultiUser, APressOnAStripOfAnotherKindOnlyClosesIt) {
   TfrmCanvas& b = StartTwoUsers();
-  const TColor before = b.UserPenColor(1);
+  const TColor before = b.MultiUser().UserPenColor(1);
   frmMenu->SetMenuKind(2);  // the tool bar's colours, not a user's
   frmMenu->move(b.mapToGlobal(QPoint(200, 150)));
   frmMenu->show();
@@ -110,7 +111,7 @@ TEST_F(DriverMultiUser, APressOnAStripOfAnotherKindOnlyClosesIt) {
   const std::size_t masters = MasterLists[0].size();
   Tap(0, CentreOf(frmMenu->Btns[3]));
   EXPECT_FALSE(frmMenu->isVisible());
-  EXPECT_EQ(b.UserPenColor(1), before);
+  EXPECT_EQ(b.MultiUser().UserPenColor(1), before);
   EXPECT_EQ(MasterLists[0].size(), masters) << "the press drew nothing under the strip";
 }
 

@@ -8,6 +8,7 @@
 
 #include "DriverPeer.h"
 #include "board/input/InputFixture.h"
+#include "board/multiuser/MultiUser.h"
 
 namespace veltra::test {
 namespace {
@@ -137,7 +138,7 @@ TEST_P(Routing, APenDrawsInItsOwnSlotOnlyWhereItsSlotIsTheDrivers) {
   TfrmCanvas& b = StartWithDriver();
   AppInfo.MultiInputMode = c.MultiInput;
   if (c.MultiUser) {
-    b.StartMultiUser(2);
+    b.MultiUser().StartMultiUser(2);
     ASSERT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
   }
   const std::size_t before = MasterLists[static_cast<std::size_t>(c.Slot)].size();

@@ -7,6 +7,7 @@
 
 #include "board/canvas/Gestures.h"
 #include "board/input/InputFixture.h"
+#include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
 #include "platform/Messages.h"
 
@@ -110,10 +111,10 @@ TEST_F(Gestures, PointsCountOnlyInGestureModeAndOutsideTheMultiUserMode) {
   Point(100, 100);
   EXPECT_EQ(b.GesturePointCount, 0);
   b.mnuGesture->setChecked(true);
-  b.StartMultiUser(2);
+  b.MultiUser().StartMultiUser(2);
   Point(100, 100);
   EXPECT_EQ(b.GesturePointCount, 0);
-  b.btnLeftReturnSingleClick();
+  b.MultiUser().btnLeftReturnSingleClick();
   Point(100, 100);
   EXPECT_EQ(b.GesturePointCount, 1);
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "board/multiuser/MultiUser.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
@@ -26,11 +27,11 @@ class MultiUser : public InputTest {
   TfrmCanvas& StartMulti(int users) {
     TfrmCanvas& b = StartBoard();
     b.SetToolPosition(TToolPosition::fpBottom);
-    b.StartMultiUser(users);
+    b.MultiUser().StartMultiUser(users);
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
     return b;
   }
-  static TfrmMenu* Strip(int user) { return TfrmCanvas::UserStrip(user); }
+  static TfrmMenu* Strip(int user) { return TMultiUser::UserStrip(user); }
   // The strip's button standing for the value (its Tag).
   static TPngImageButton* StripButton(TfrmMenu* strip, int tag) {
     for (TPngImageButton* b : strip->Btns)
@@ -72,34 +73,34 @@ TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
   board->ScreenSource = [c] { return platform::TScreenMetrics{c.Width, 768, 0, 0, c.Width, 768, 1}; };
   board->show();
   TfrmCanvas& b = *board;
-  b.StartMultiUser(c.Users);
+  b.MultiUser().StartMultiUser(c.Users);
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
   EXPECT_EQ(MultiUserCount, c.Users);
-  EXPECT_EQ(b.pnlMulti->geometry(), QRect(0, 768 - 45, c.Width, 45));
-  EXPECT_TRUE(b.pnlMulti->isVisible());
+  EXPECT_EQ(b.MultiUser().pnlMulti->geometry(), QRect(0, 768 - 45, c.Width, 45));
+  EXPECT_TRUE(b.MultiUser().pnlMulti->isVisible());
   EXPECT_FALSE(b.pnlHorizontal->isVisible());
-  EXPECT_EQ(b.pnlLeftReturnSingle->pos(), QPoint(0, 0));
-  EXPECT_EQ(b.pnlRightReturnSingle->pos(), QPoint(c.Width - 32, 0));
+  EXPECT_EQ(b.MultiUser().pnlLeftReturnSingle->pos(), QPoint(0, 0));
+  EXPECT_EQ(b.MultiUser().pnlRightReturnSingle->pos(), QPoint(c.Width - 32, 0));
   for (int u = 1; u <= 4; ++u) {
     const auto i = static_cast<std::size_t>(u) - 1;
     SCOPED_TRACE(u);
     if (u > c.Users) {
-      EXPECT_FALSE(b.pnlUser[i]->isVisible());
+      EXPECT_FALSE(b.MultiUser().pnlUser[i]->isVisible());
       continue;
     }
-    EXPECT_TRUE(b.pnlUser[i]->isVisible());
-    EXPECT_EQ(b.pnlUser[i]->geometry(), QRect(c.Lefts[i], 0, c.PanelWidth, 45));
-    EXPECT_EQ(b.pnlUserSub[i]->x(), (c.PanelWidth - b.pnlUserSub[i]->width()) / 2);
+    EXPECT_TRUE(b.MultiUser().pnlUser[i]->isVisible());
+    EXPECT_EQ(b.MultiUser().pnlUser[i]->geometry(), QRect(c.Lefts[i], 0, c.PanelWidth, 45));
+    EXPECT_EQ(b.MultiUser().pnlUserSub[i]->x(), (c.PanelWidth - b.MultiUser().pnlUserSub[i]->width()) / 2);
     // The last user's area reaches the right edge; no column is nobody's.
     const int right = u == c.Users ? c.Width : c.Lefts[i] + c.PanelWidth;
     EXPECT_EQ(UserAreas[i], (TRect{c.Lefts[i], 0, right, 768}));
     // The colour button's rectangle is where the button shows on the screen.
-    const QPoint at = b.btnColorUser[i]->mapTo(&b, QPoint(0, 0));
+    const QPoint at = b.MultiUser().btnColorUser[i]->mapTo(&b, QPoint(0, 0));
     EXPECT_EQ(UserButtonRects[i][0], (TRect{at.x(), at.y(), at.x() + 40, at.y() + 36}));
     EXPECT_EQ(UserButtonRects[i][3].Width(), 11);
   }
   for (int u = 1; u <= 3; ++u) {
-    QWidget* line = b.pnlSection[static_cast<std::size_t>(u) - 1];
+    QWidget* line = b.MultiUser().pnlSection[static_cast<std::size_t>(u) - 1];
     SCOPED_TRACE(u);
     if (u >= c.Users) {
       EXPECT_FALSE(line->isVisible());
@@ -110,7 +111,7 @@ TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
   }
   // Users beyond the count have no buttons to press.
   for (std::size_t i = static_cast<std::size_t>(c.Users); i < 4; ++i)
-    EXPECT_FALSE(b.btnColorUser[i]->isVisible());
+    EXPECT_FALSE(b.MultiUser().btnColorUser[i]->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, MultiUserLayout,
@@ -125,7 +126,7 @@ TEST_F(MultiUser, ACountOutsideTwoToFourStartsNothing) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpBottom);
   for (int users : {0, 1, 5, -3}) {
-    b.StartMultiUser(users);
+    b.MultiUser().StartMultiUser(users);
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom) << users;
   }
   // Nor may a position set directly lay out a bar without users.
@@ -140,91 +141,91 @@ TEST_F(MultiUser, AUsersButtonOpensTheirStripAboveItAndASecondPressClosesIt) {
   TfrmCanvas& b = StartMulti(3);
   TfrmMenu* strip = Strip(2);
   ASSERT_TRUE(strip);
-  Click(b.btnColorUser[1]);
+  Click(b.MultiUser().btnColorUser[1]);
   ASSERT_TRUE(strip->isVisible());
   EXPECT_EQ(strip->MenuKind(), 9);
-  const QPoint button = b.btnColorUser[1]->mapToGlobal(QPoint(0, 0));
+  const QPoint button = b.MultiUser().btnColorUser[1]->mapToGlobal(QPoint(0, 0));
   EXPECT_EQ(strip->x(), button.x());
-  EXPECT_EQ(strip->y() + strip->height(), b.pnlMulti->mapToGlobal(QPoint(0, 0)).y());
-  Click(b.btnColorUser[1]);
+  EXPECT_EQ(strip->y() + strip->height(), b.MultiUser().pnlMulti->mapToGlobal(QPoint(0, 0)).y());
+  Click(b.MultiUser().btnColorUser[1]);
   EXPECT_FALSE(strip->isVisible());
 
   // Another button of the same user moves the strip to it with its own kind.
-  Click(b.btnColorUser[1]);
-  Click(b.btnPenWidthUser[1]);
+  Click(b.MultiUser().btnColorUser[1]);
+  Click(b.MultiUser().btnPenWidthUser[1]);
   ASSERT_TRUE(strip->isVisible());
   EXPECT_EQ(strip->MenuKind(), 13);
-  EXPECT_EQ(strip->x(), b.btnPenWidthUser[1]->mapToGlobal(QPoint(0, 0)).x());
-  Click(b.btnFigureUserUp[1]);
+  EXPECT_EQ(strip->x(), b.MultiUser().btnPenWidthUser[1]->mapToGlobal(QPoint(0, 0)).x());
+  Click(b.MultiUser().btnFigureUserUp[1]);
   EXPECT_EQ(strip->MenuKind(), 17);
   // Each user has a strip of their own; the press on a panel's background closes it.
-  Click(b.btnFigureUser[2]);
+  Click(b.MultiUser().btnFigureUser[2]);
   EXPECT_TRUE(Strip(3)->isVisible());
   EXPECT_TRUE(strip->isVisible());
-  QTest::mouseClick(b.pnlUser[2], Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  QTest::mouseClick(b.MultiUser().pnlUser[2], Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   EXPECT_FALSE(Strip(3)->isVisible());
   EXPECT_TRUE(strip->isVisible());
 }
 
 TEST_F(MultiUser, StripChoicesGiveEachUserColourWidthAndTool) {
   TfrmCanvas& b = StartMulti(4);
-  Click(b.btnColorUser[3]);
+  Click(b.MultiUser().btnColorUser[3]);
   Click(StripButton(Strip(4), kRedIndex + 1));
   EXPECT_FALSE(Strip(4)->isVisible());
-  EXPECT_EQ(b.UserPenColor(4), PenColors[kRedIndex]);
+  EXPECT_EQ(b.MultiUser().UserPenColor(4), PenColors[kRedIndex]);
   EXPECT_EQ(AppInfo.User4PenColor, kRedIndex);
-  EXPECT_EQ(b.UserPenColor(3), PenColors[0]);
+  EXPECT_EQ(b.MultiUser().UserPenColor(3), PenColors[0]);
 
-  Click(b.btnPenWidthUser[0]);
+  Click(b.MultiUser().btnPenWidthUser[0]);
   Click(StripButton(Strip(1), 7));
   EXPECT_EQ(UserPenWidths[0], 7);
-  Click(b.btnFigureUser[1]);
+  Click(b.MultiUser().btnFigureUser[1]);
   Click(StripButton(Strip(2), 2));
   EXPECT_EQ(UserEventKinds[1], TEventKind::ekLine);
-  Click(b.btnRectEraserUser[1]);
+  Click(b.MultiUser().btnRectEraserUser[1]);
   EXPECT_EQ(UserEventKinds[1], TEventKind::ekAreaEraser);
   EXPECT_EQ(UserEventKinds[0], TEventKind::ekFree);
 
   // Starting again gives every user the free pen, black and width 1.
-  b.StartMultiUser(2);
+  b.MultiUser().StartMultiUser(2);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(UserEventKinds[i], TEventKind::ekFree) << i;
-    EXPECT_EQ(b.UserPenColor(static_cast<int>(i) + 1), PenColors[0]) << i;
+    EXPECT_EQ(b.MultiUser().UserPenColor(static_cast<int>(i) + 1), PenColors[0]) << i;
     EXPECT_EQ(UserPenWidths[i], 1) << i;
   }
 }
 
 TEST_F(MultiUser, PressesAtScreenPointsRunTheButtonsAndStripsUnderThem) {
   TfrmCanvas& b = StartMulti(2);
-  b.ClickMultiUserPanel(ScreenCentre(b.btnColorUser[1]));
+  b.MultiUser().ClickMultiUserPanel(ScreenCentre(b.MultiUser().btnColorUser[1]));
   ASSERT_TRUE(Strip(2)->isVisible());
   EXPECT_EQ(Strip(2)->MenuKind(), 9);
   // Beside every button of the strip: it stays open.
   const QPoint beside = Strip(2)->mapToGlobal(QPoint(Strip(2)->width() + 5, 10));
-  b.ClickUserMenu1(TPoint{beside.x(), beside.y()});
+  b.MultiUser().ClickUserMenu1(TPoint{beside.x(), beside.y()});
   EXPECT_TRUE(Strip(2)->isVisible());
-  b.ClickUserMenu1(ScreenCentre(StripButton(Strip(2), 3)));
+  b.MultiUser().ClickUserMenu1(ScreenCentre(StripButton(Strip(2), 3)));
   EXPECT_FALSE(Strip(2)->isVisible());
-  EXPECT_EQ(b.UserPenColor(2), PenColors[2]);
+  EXPECT_EQ(b.MultiUser().UserPenColor(2), PenColors[2]);
 
-  b.ClickMultiUserPanel(ScreenCentre(b.btnPenWidthUser[0]));
-  b.ClickUserMenu(ScreenCentre(StripButton(Strip(1), 4)));
+  b.MultiUser().ClickMultiUserPanel(ScreenCentre(b.MultiUser().btnPenWidthUser[0]));
+  b.MultiUser().ClickUserMenu(ScreenCentre(StripButton(Strip(1), 4)));
   EXPECT_EQ(UserPenWidths[0], 4);
-  b.ClickMultiUserPanel(ScreenCentre(b.btnRectEraserUser[0]));
+  b.MultiUser().ClickMultiUserPanel(ScreenCentre(b.MultiUser().btnRectEraserUser[0]));
   EXPECT_EQ(UserEventKinds[0], TEventKind::ekAreaEraser);
 
   // A press on the panel beside the buttons closes the user's strip.
-  b.ClickMultiUserPanel(ScreenCentre(b.btnFigureUser[1]));
+  b.MultiUser().ClickMultiUserPanel(ScreenCentre(b.MultiUser().btnFigureUser[1]));
   ASSERT_TRUE(Strip(2)->isVisible());
-  const QPoint panel = b.pnlUser[1]->mapToGlobal(QPoint(2, 2));
-  b.ClickMultiUserPanel(TPoint{panel.x(), panel.y()});
+  const QPoint panel = b.MultiUser().pnlUser[1]->mapToGlobal(QPoint(2, 2));
+  b.MultiUser().ClickMultiUserPanel(TPoint{panel.x(), panel.y()});
   EXPECT_FALSE(Strip(2)->isVisible());
 
   // A strip of a kind that is no user's only closes.
   Strip(1)->SetMenuKind(2);
   Strip(1)->show();
   const TColor before = b.PenColor();
-  b.ClickUserMenu(ScreenCentre(StripButton(Strip(1), 3)));
+  b.MultiUser().ClickUserMenu(ScreenCentre(StripButton(Strip(1), 3)));
   EXPECT_FALSE(Strip(1)->isVisible());
   EXPECT_EQ(b.PenColor(), before);
 }
@@ -232,17 +233,17 @@ TEST_F(MultiUser, PressesAtScreenPointsRunTheButtonsAndStripsUnderThem) {
 TEST_F(MultiUser, PanelButtonsWaitWhileAnyPointerDraws) {
   TfrmCanvas& b = StartMulti(2);
   DrawingFlags[5] = true;
-  Click(b.btnColorUser[0]);
+  Click(b.MultiUser().btnColorUser[0]);
   EXPECT_FALSE(Strip(1)->isVisible());
-  Click(b.btnLeftReturnSingle);
+  Click(b.MultiUser().btnLeftReturnSingle);
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
   DrawingFlags[5] = false;
-  Click(b.btnRightReturnSingle);
+  Click(b.MultiUser().btnRightReturnSingle);
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
-  EXPECT_FALSE(b.pnlMulti->isVisible());
-  EXPECT_FALSE(b.pnlLeftReturnSingle->isVisible());
+  EXPECT_FALSE(b.MultiUser().pnlMulti->isVisible());
+  EXPECT_FALSE(b.MultiUser().pnlLeftReturnSingle->isVisible());
   EXPECT_TRUE(b.pnlHorizontal->isVisible());
-  for (QWidget* line : b.pnlSection) EXPECT_FALSE(line->isVisible());
+  for (QWidget* line : b.MultiUser().pnlSection) EXPECT_FALSE(line->isVisible());
 }
 
 // ---------------------------------------------------------------- drawing
@@ -250,9 +251,9 @@ TEST_F(MultiUser, PanelButtonsWaitWhileAnyPointerDraws) {
 TEST_F(MultiUser, FingersDrawInTheirUsersAreasWithTheirUsersTools) {
   TfrmCanvas& b = StartMulti(2);
   AppInfo.MultiInputMode = true;
-  b.SetUserPenColor(2, PenColors[kRedIndex]);
+  b.MultiUser().SetUserPenColor(2, PenColors[kRedIndex]);
   UserPenWidths[1] = 5;
-  b.ChangeMultiPenKind(b.btnFigureUser[1], 2, 17);  // user 2: line
+  b.MultiUser().ChangeMultiPenKind(b.MultiUser().btnFigureUser[1], 2, 17);  // user 2: line
   const int half = UserAreas[0].Right;
   const QPoint a1(100, 100), a2(half + 100, 100);
   const std::size_t before0 = MasterLists[0].size();
@@ -279,13 +280,13 @@ TEST_F(MultiUser, AUsersEraserTakesOnlyTheirAreasObjectsAndLeavesASnapshot) {
   Drag(Line({half + 100, 100}, {half + 200, 150}, 5));
   ASSERT_EQ(LiveObjects(0), 2);
   const std::size_t masters = MasterLists[0].size();
-  Click(b.btnEraserUser[0]);
+  Click(b.MultiUser().btnEraserUser[0]);
   EXPECT_EQ(LiveObjects(0), 1);
   ASSERT_EQ(MasterLists[0].size(), masters + 1);
   EXPECT_EQ(MasterLists[0].back()->Kind, TEventKind::ekDel);
   EXPECT_TRUE(IsPaper(Page(150, 125)));
   // Nothing left to erase: no snapshot either.
-  Click(b.btnEraserUser[0]);
+  Click(b.MultiUser().btnEraserUser[0]);
   EXPECT_EQ(MasterLists[0].size(), masters + 1);
 }
 
@@ -293,7 +294,7 @@ TEST_F(MultiUser, TheAreaEraserOfAUserErasesWhatItsBandTouches) {
   TfrmCanvas& b = StartMulti(2);
   Drag(Line({100, 100}, {200, 150}, 5));
   ASSERT_EQ(LiveObjects(0), 1);
-  Click(b.btnRectEraserUser[0]);
+  Click(b.MultiUser().btnRectEraserUser[0]);
   Drag(Line({80, 80}, {250, 200}, 4));
   EXPECT_EQ(LiveObjects(0), 0);
 }
@@ -317,7 +318,7 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   EXPECT_EQ(MultiUserCount, 2);
 
   // User 2 takes red from their strip, then each draws in their half.
-  Click(b.btnColorUser[1]);
+  Click(b.MultiUser().btnColorUser[1]);
   Click(StripButton(Strip(2), kRedIndex + 1));
   const int half = UserAreas[0].Right;
   const std::size_t before = MasterLists[0].size();
@@ -344,8 +345,8 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   EXPECT_EQ(MasterLists[0].size(), before + 2);
 
   // The page number stands left of the right return button, not under it.
-  const QRect back(b.pb->mapFromGlobal(b.pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
-                   b.pnlRightReturnSingle->size());
+  const QRect back(b.pb->mapFromGlobal(b.MultiUser().pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+                   b.MultiUser().pnlRightReturnSingle->size());
   const QImage& surface = b.pb->Surface();
   const QColor paper = surface.pixelColor(back.left() - 200, back.bottom() + 60);
   auto drawn = [&](int x, int y) {
@@ -368,7 +369,7 @@ TEST_F(MultiUser, ARememberedMultiUserPositionWithoutUsersStartsFloatingAndDraws
   SetIni(u"Option", u"ToolPos", u"6");
   TfrmCanvas& b = StartBoard();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  EXPECT_FALSE(b.pnlMulti->isVisible());
+  EXPECT_FALSE(b.MultiUser().pnlMulti->isVisible());
   ASSERT_TRUE(b.FloatMain);
   EXPECT_TRUE(WaitUntil([&] { return b.FloatMain->isVisible(); }));
   Drag(Line({100, 100}, {200, 100}, 5));
@@ -387,7 +388,7 @@ TEST_F(MultiUser, BothMenusOfferTheModeAndTheFloatingOneStartsIt) {
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
   EXPECT_EQ(MultiUserCount, 4);
   EXPECT_FALSE(b.FloatMain->isVisible());
-  Click(b.btnLeftReturnSingle);
+  Click(b.MultiUser().btnLeftReturnSingle);
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
 }
 

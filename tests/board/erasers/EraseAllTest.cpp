@@ -2,6 +2,7 @@
 // strip of the screen; a new background picture, which takes the pictures
 // too.
 #include "ErasersFixture.h"
+#include "board/erasers/Erasers.h"
 
 namespace veltra::test {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(EraseAll, AUsersStripTakesTheObjectsThatStartInItAndNothingElse) {
   b.ClearSelObjs();
   AddSelection(b.MemBMP->Width(), b.MemBMP->Height(), &outside);
   const std::size_t masters = MasterLists[0].size();
-  b.EraseAll(TRect{0, 0, 100, 300});
+  b.Erasers().EraseAll(TRect{0, 0, 100, 300});
   EXPECT_TRUE(Deleted(inside));
   EXPECT_FALSE(Deleted(outside));
   EXPECT_FALSE(Deleted(picture));

@@ -3,6 +3,7 @@
 // that decides which objects a box rubbed out.
 #include "ErasersFixture.h"
 #include "board/canvas/ObjectInk.h"
+#include "board/erasers/Erasers.h"
 
 namespace veltra::test {
 namespace {
@@ -19,11 +20,11 @@ class EraseLineBoxes : public EraserTest, public ::testing::WithParamInterface<T
 TEST_P(EraseLineBoxes, AreTheStepsOfTheLineLessHalfTheBox) {
   const TLineCase& c = GetParam();
   TfrmCanvas& b = StartErasing();
-  b.PrevErasePoint = c.From;
+  b.Erasers().PrevErasePoint = c.From;
   TPointArray corners;
-  b.EraseLineTo(c.To.X, c.To.Y, corners, false, c.Size, c.Size);
+  b.Erasers().EraseLineTo(c.To.X, c.To.Y, corners, false, c.Size, c.Size);
   EXPECT_EQ(corners, c.Corners);
-  EXPECT_EQ(b.PrevErasePoint, c.To);
+  EXPECT_EQ(b.Erasers().PrevErasePoint, c.To);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,12 +41,12 @@ TEST_F(EraserTest, EraseLineToRestoresTheBlankPageInItsBoxesOnThePageAndOnTheScr
   TfrmCanvas& b = StartErasing();
   PenStroke({50, 100}, {350, 100}, 10);
   ASSERT_TRUE(IsRed(Page(200, 100)) && IsRed(Screen(200, 100)));
-  b.PrevErasePoint = {150, 100};
+  b.Erasers().PrevErasePoint = {150, 100};
   TPointArray corners;
-  b.EraseLineTo(150, 100, corners, false, 10, 10);
+  b.Erasers().EraseLineTo(150, 100, corners, false, 10, 10);
   EXPECT_TRUE(IsPaper(Page(150, 100)));
   EXPECT_TRUE(IsRed(Screen(150, 100)));  // the page only
-  b.EraseLineTo(250, 100, corners, true, 10, 10);
+  b.Erasers().EraseLineTo(250, 100, corners, true, 10, 10);
   EXPECT_TRUE(IsPaper(Page(200, 100)) && IsPaper(Screen(200, 100)));
   EXPECT_TRUE(IsRed(Page(260, 100)) && IsRed(Page(140, 100)));
 }

@@ -8,6 +8,7 @@
 
 #include "ZoomFixture.h"
 #include "board/uFloatMain.h"
+#include "board/zoom/Zoom.h"
 #include "shared/uLang.h"
 
 namespace veltra::test {
@@ -63,7 +64,7 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
     EXPECT_EQ(b.btnZoomLR->Tag, s.Tag);
     // Zoomed, the navigator shows the page and the tool bar stays where it is.
     const bool zoomed = s.Scale > 1;
-    EXPECT_EQ(b.frmNavi && b.frmNavi->isVisible(), zoomed);
+    EXPECT_EQ(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible(), zoomed);
     EXPECT_EQ(b.mnuPosition->isEnabled(), !zoomed);
     EXPECT_EQ(b.FloatMain->mnuPosition->isEnabled(), !zoomed);
     // Every command gives the pen back.
@@ -74,30 +75,31 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
 TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   TfrmCanvas& b = StartZoomBoard();
   ClickZoomButton();
-  ASSERT_TRUE(b.frmNavi);
+  ASSERT_TRUE(b.Zoom().frmNavi);
   const int dw = b.BoardBoundsOnScreen().width();
-  EXPECT_EQ(b.frmNavi->pos(), QPoint(dw - b.frmNavi->width() - 18,
-                                     b.height() - b.frmNavi->height() - b.pnlHorizontal->height()));
+  EXPECT_EQ(b.Zoom().frmNavi->pos(),
+            QPoint(dw - b.Zoom().frmNavi->width() - 18,
+                   b.height() - b.Zoom().frmNavi->height() - b.pnlHorizontal->height()));
   // Shortly after, the frame shows the visible part: at the top-left, as
   // wide as the view's share of the page.
-  ASSERT_TRUE(WaitUntil([&] { return !b.frmNavi->ZoomCurrR().isEmpty(); }, 2000));
-  const QRect frame = b.frmNavi->ZoomCurrR();
-  const QSize picture = b.frmNavi->imgNavigator->size();
+  ASSERT_TRUE(WaitUntil([&] { return !b.Zoom().frmNavi->ZoomCurrR().isEmpty(); }, 2000));
+  const QRect frame = b.Zoom().frmNavi->ZoomCurrR();
+  const QSize picture = b.Zoom().frmNavi->imgNavigator->size();
   EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
   EXPECT_NEAR(frame.width(), picture.width() * b.ScrollBox1->viewport()->width() / double(b.MemBMP->Width()),
               1);
   // It cannot be closed while the page is zoomed.
-  EXPECT_FALSE(b.frmNavi->close());
-  EXPECT_TRUE(b.frmNavi->isVisible());
+  EXPECT_FALSE(b.Zoom().frmNavi->close());
+  EXPECT_TRUE(b.Zoom().frmNavi->isVisible());
   // It goes and comes with the board.
   b.hide();
-  EXPECT_FALSE(b.frmNavi->isVisible());
+  EXPECT_FALSE(b.Zoom().frmNavi->isVisible());
   b.show();
-  EXPECT_TRUE(b.frmNavi->isVisible());
+  EXPECT_TRUE(b.Zoom().frmNavi->isVisible());
   // A page change goes back to 100 % first, and the navigator goes with the zoom.
   b.btnPaperClick();
   EXPECT_EQ(b.BGScale(), 1.0);
-  EXPECT_FALSE(b.frmNavi);
+  EXPECT_FALSE(b.Zoom().frmNavi);
 }
 
 TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLeft) {
@@ -126,7 +128,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   EXPECT_EQ(z->HScroll, HBar()->value());
   EXPECT_EQ(z->VScroll, VBar()->value());
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
-  EXPECT_TRUE(b.frmNavi && b.frmNavi->isVisible());
+  EXPECT_TRUE(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible());
   // The layout stays as it is on both menus while zoomed.
   EXPECT_FALSE(b.mnuPosition->isEnabled());
   EXPECT_FALSE(b.FloatMain->mnuPosition->isEnabled());
@@ -188,7 +190,7 @@ TEST_F(ZoomTest, TheZoomBudgetLimitsEachSideAndThePixelCount) {
       m.MonitorCount = 2;
       return m;
     };
-    EXPECT_EQ(b.IsCorrectZoom(c.Scale), c.Fits)
+    EXPECT_EQ(b.Zoom().IsCorrectZoom(c.Scale), c.Fits)
         << c.DesktopWidth << " x " << c.DesktopHeight << " at " << c.Scale;
   }
 }
@@ -215,7 +217,7 @@ TEST_F(ZoomTest, AZoomBeyondTheBudgetSaysSoAndKeepsThePage) {
   EXPECT_EQ(b.BGScale(), 1.0);
   EXPECT_EQ(b.MemBMP->Width(), baseW);
   EXPECT_EQ(CountOf(TEventKind::ekZoom), 0);
-  EXPECT_FALSE(b.frmNavi);
+  EXPECT_FALSE(b.Zoom().frmNavi);
   // The buttons now offer zooming out.
   EXPECT_EQ(b.btnZoom->Tag, 2);
   EXPECT_EQ(b.btnZoomLR->Tag, 2);
@@ -262,7 +264,7 @@ TEST_F(ZoomTest, ScrollStepsAreRecordedWithThePositionTheyReachedOnlyWhileRecord
   }
 
   // Dragging the navigator's frame scrolls the board; each move is one step.
-  TfrmNavi& navi = *b.frmNavi;
+  TfrmNavi& navi = *b.Zoom().frmNavi;
   QWidget* picture = navi.imgNavigator;
   const auto send = [picture](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(p), QPointF(picture->mapToGlobal(p)),

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
@@ -37,22 +38,23 @@ void Click(QWidget* w) {
 // Everything of the mode lies on a screen of the size, across its width.
 void ExpectLaidOutFor(TfrmCanvas& b, QSize screen, int users) {
   SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
-  EXPECT_EQ(b.pnlMulti->geometry(), QRect(0, screen.height() - 45, screen.width(), 45));
-  EXPECT_EQ(b.pnlRightReturnSingle->x() + b.pnlRightReturnSingle->width(), screen.width());
+  EXPECT_EQ(b.MultiUser().pnlMulti->geometry(), QRect(0, screen.height() - 45, screen.width(), 45));
+  EXPECT_EQ(b.MultiUser().pnlRightReturnSingle->x() + b.MultiUser().pnlRightReturnSingle->width(),
+            screen.width());
   const int w = screen.width() / users;
   for (int u = 0; u < users; ++u) {
     const auto i = static_cast<std::size_t>(u);
-    EXPECT_EQ(b.pnlUser[i]->geometry(), QRect(u * w, 0, w, 45)) << "user " << u + 1;
+    EXPECT_EQ(b.MultiUser().pnlUser[i]->geometry(), QRect(u * w, 0, w, 45)) << "user " << u + 1;
     EXPECT_EQ(UserAreas[i].Left, u * w);
     EXPECT_EQ(UserAreas[i].Right, u + 1 == users ? screen.width() : (u + 1) * w);
     EXPECT_EQ(UserAreas[i].Bottom, screen.height());
     // The user's buttons are pressed where they now stand.
-    const QPoint colour = b.btnColorUser[i]->mapTo(&b, QPoint(0, 0));
+    const QPoint colour = b.MultiUser().btnColorUser[i]->mapTo(&b, QPoint(0, 0));
     EXPECT_EQ(UserButtonRects[i][0].Left, colour.x());
     EXPECT_EQ(UserButtonRects[i][0].Top, colour.y());
   }
   for (int i = 0; i + 1 < users; ++i) {
-    QWidget* line = b.pnlSection[static_cast<std::size_t>(i)];
+    QWidget* line = b.MultiUser().pnlSection[static_cast<std::size_t>(i)];
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->geometry(), QRect(UserAreas[static_cast<std::size_t>(i)].Right, 0, 1, screen.height()));
   }
@@ -89,8 +91,8 @@ TEST(MultiUserDisplayChange, TheBarTheAreasAndTheLinesFollowTheNewSizeAndTheUser
   ExpectLaidOutFor(b, QSize(1280, 1024), 3);
 
   // User 2 takes the pen width 4 from their strip.
-  Click(b.btnPenWidthUser[1]);
-  TfrmMenu* strip = TfrmCanvas::UserStrip(2);
+  Click(b.MultiUser().btnPenWidthUser[1]);
+  TfrmMenu* strip = TMultiUser::UserStrip(2);
   ASSERT_TRUE(strip && WaitUntil([&] { return strip->isVisible(); }));
   TPngImageButton* four = nullptr;
   for (TPngImageButton* button : strip->Btns)

@@ -20,6 +20,7 @@
 #include "board/uNavi.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
+#include "board/zoom/Zoom.h"
 #include "platform/Dialogs.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
@@ -132,8 +133,9 @@ TEST_F(CoversByTouch, TheNavigatorsPictureScrollsTheZoomedBoardUnderAFingerAndAS
     SCOPED_TRACE(input.Name);
     board->SetZoom(1);
     ASSERT_NE(board->BGScale(), 1.0);
-    ASSERT_TRUE(WaitUntil([&] { return board->frmNavi && Exposed(board->frmNavi.get()); }, 20000));
-    TfrmNavi& navi = *board->frmNavi;
+    ASSERT_TRUE(
+        WaitUntil([&] { return board->Zoom().frmNavi && Exposed(board->Zoom().frmNavi.get()); }, 20000));
+    TfrmNavi& navi = *board->Zoom().frmNavi;
     QWidget* picture = navi.imgNavigator;
     QScrollBar* h = board->ScrollBox1->horizontalScrollBar();
     QScrollBar* v = board->ScrollBox1->verticalScrollBar();
@@ -150,7 +152,7 @@ TEST_F(CoversByTouch, TheNavigatorsPictureScrollsTheZoomedBoardUnderAFingerAndAS
     EXPECT_GE(h->value(), h->maximum() - 1);
     EXPECT_GE(v->value(), v->maximum() - 1);
     board->ZoomBackTo100();
-    ASSERT_TRUE(WaitUntil([&] { return !board->frmNavi; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !board->Zoom().frmNavi; }, 20000));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "board/multiuser/MultiUser.h"
 #include "board/startup/BoardFixture.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uMenu.h"
@@ -245,15 +246,15 @@ const TStripCase kStripCases[] = {
     {"FirstUsersColours", 0, 8, TToolPosition::fpMulti, Upward(16), 16 * 36 + 8, kColours, true, kColourHints,
      true, 13,
      [](TfrmCanvas& b) {
-       EXPECT_EQ(b.UserPenColor(1), PenColors[12]);
+       EXPECT_EQ(b.MultiUser().UserPenColor(1), PenColors[12]);
        EXPECT_EQ(AppInfo.User1PenColor, 12);
-       EXPECT_EQ(b.btnColorUser[0]->Tag, 13);
+       EXPECT_EQ(b.MultiUser().btnColorUser[0]->Tag, 13);
      }},
     {"FirstUsersWidths", 0, 12, TToolPosition::fpMulti, Upward(10), 10 * 36 + 8, kWidths, false, kWidthHints,
      true, 5,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserPenWidths[0], 5);
-       EXPECT_TRUE(Dressed(b.btnPenWidthUser[0], u"p5", u"p5_down", u"p5_over"));
+       EXPECT_TRUE(Dressed(b.MultiUser().btnPenWidthUser[0], u"p5", u"p5_down", u"p5_over"));
      }},
     {"FirstUsersPens",
      0,
@@ -269,7 +270,7 @@ const TStripCase kStripCases[] = {
      3,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserEventKinds[0], TEventKind::ekRect);
-       EXPECT_TRUE(Dressed(b.btnFigureUser[0], u"RECTANGLE_down", u"RECTANGLE_Down", u"RECTANGLE_Over"));
+       EXPECT_TRUE(Dressed(b.MultiUser().btnFigureUser[0], u"RECTANGLE_down", u"RECTANGLE_Down", u"RECTANGLE_Over"));
      }},
     {"FirstUsersErasers",
      0,
@@ -283,7 +284,7 @@ const TStripCase kStripCases[] = {
      true,
      2,
      [](TfrmCanvas& b) {
-       EXPECT_TRUE(Dressed(b.btnEraserUser[0], u"ERASER10", u"ERASER10_Down", u"ERASER10_Over"));
+       EXPECT_TRUE(Dressed(b.MultiUser().btnEraserUser[0], u"ERASER10", u"ERASER10_Down", u"ERASER10_Over"));
      }},
     {"SecondUsersColoursShowTheirHoverAndNoHints",
      1,
@@ -297,10 +298,10 @@ const TStripCase kStripCases[] = {
      true,
      11,
      [](TfrmCanvas& b) {
-       EXPECT_EQ(b.UserPenColor(2), PenColors[10]);
+       EXPECT_EQ(b.MultiUser().UserPenColor(2), PenColors[10]);
        EXPECT_EQ(AppInfo.User2PenColor, 10);
-       EXPECT_EQ(b.btnColorUser[1]->Tag, 11);
-       EXPECT_EQ(b.UserPenColor(1), 0u);
+       EXPECT_EQ(b.MultiUser().btnColorUser[1]->Tag, 11);
+       EXPECT_EQ(b.MultiUser().UserPenColor(1), 0u);
      }},
     {"ThirdUsersWidths",
      2,
@@ -315,7 +316,7 @@ const TStripCase kStripCases[] = {
      10,
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserPenWidths[2], 10);
-       EXPECT_TRUE(Dressed(b.btnPenWidthUser[2], u"p10", u"p10_down", u"p10_over"));
+       EXPECT_TRUE(Dressed(b.MultiUser().btnPenWidthUser[2], u"p10", u"p10_down", u"p10_over"));
      }},
     {"FourthUsersPens",
      3,
@@ -331,7 +332,7 @@ const TStripCase kStripCases[] = {
      [](TfrmCanvas& b) {
        EXPECT_EQ(UserEventKinds[3], TEventKind::ekEArrow);
        EXPECT_EQ(UserEventKinds[0], TEventKind::ekFree);
-       EXPECT_TRUE(Dressed(b.btnFigureUser[3], u"EARROW_down", u"EARROW_Down", u"EARROW_Over"));
+       EXPECT_TRUE(Dressed(b.MultiUser().btnFigureUser[3], u"EARROW_down", u"EARROW_Down", u"EARROW_Over"));
      }},
     {"FourthUsersErasers",
      3,
@@ -345,7 +346,7 @@ const TStripCase kStripCases[] = {
      true,
      4,
      [](TfrmCanvas& b) {
-       EXPECT_TRUE(Dressed(b.btnEraserUser[3], u"ERASER30", u"ERASER30_Down", u"ERASER30_Over"));
+       EXPECT_TRUE(Dressed(b.MultiUser().btnEraserUser[3], u"ERASER30", u"ERASER30_Down", u"ERASER30_Over"));
      }},
     // With the tool bar floating the strip makes no buttons; a user strip
     // still takes its height from the count.
@@ -556,7 +557,7 @@ TEST_F(Strips, TheToolBarsStripWaitsForStrokesButTheUsersStripsDoNot) {
     TfrmMenu& user = *forms[static_cast<std::size_t>(form)];
     Open(b, user, kind);
     QTest::mouseClick(Button(user, tag), Qt::LeftButton, {}, QPoint(20, 18));
-    EXPECT_EQ(b.UserPenColor(form + 1), PenColors[static_cast<std::size_t>(tag) - 1]);
+    EXPECT_EQ(b.MultiUser().UserPenColor(form + 1), PenColors[static_cast<std::size_t>(tag) - 1]);
     EXPECT_FALSE(user.isVisible());
   }
 }
@@ -595,45 +596,45 @@ TEST_F(Strips, AUsersColourDressesThatUsersButtonAndRemembersItsIndex) {
   const std::pair<int, int> cases[] = {{1, 0}, {2, 10}, {3, 15}, {4, 7}};
   for (const auto& [user, index] : cases) {
     const auto u = static_cast<std::size_t>(user) - 1;
-    b.SetUserPenColor(user, PenColors[static_cast<std::size_t>(index)]);
+    b.MultiUser().SetUserPenColor(user, PenColors[static_cast<std::size_t>(index)]);
     const std::u16string base = kBoardColourBases[index];
-    EXPECT_EQ(b.UserPenColor(user), PenColors[static_cast<std::size_t>(index)]);
+    EXPECT_EQ(b.MultiUser().UserPenColor(user), PenColors[static_cast<std::size_t>(index)]);
     EXPECT_EQ(AppInfo.*fields[u], index);
-    EXPECT_EQ(b.btnColorUser[u]->Tag, index + 1);
-    EXPECT_TRUE(Dressed(b.btnColorUser[u], base, base + u"_DOWN", base + u"_OVER")) << user;
+    EXPECT_EQ(b.MultiUser().btnColorUser[u]->Tag, index + 1);
+    EXPECT_TRUE(Dressed(b.MultiUser().btnColorUser[u], base, base + u"_DOWN", base + u"_OVER")) << user;
   }
   // Users keep their own colours.
-  EXPECT_EQ(b.UserPenColor(1), PenColors[0]);
-  EXPECT_EQ(b.btnColorUser[0]->Tag, 1);
+  EXPECT_EQ(b.MultiUser().UserPenColor(1), PenColors[0]);
+  EXPECT_EQ(b.MultiUser().btnColorUser[0]->Tag, 1);
 
   // The automatic colour is only stored.
-  b.SetUserPenColor(2, PenColors[16]);
-  EXPECT_EQ(b.UserPenColor(2), PenColors[16]);
+  b.MultiUser().SetUserPenColor(2, PenColors[16]);
+  EXPECT_EQ(b.MultiUser().UserPenColor(2), PenColors[16]);
   EXPECT_EQ(AppInfo.User2PenColor, 10);
-  EXPECT_EQ(b.btnColorUser[1]->Tag, 11);
-  EXPECT_TRUE(Dressed(b.btnColorUser[1], u"Lime", u"Lime_DOWN", u"Lime_OVER"));
+  EXPECT_EQ(b.MultiUser().btnColorUser[1]->Tag, 11);
+  EXPECT_TRUE(Dressed(b.MultiUser().btnColorUser[1], u"Lime", u"Lime_DOWN", u"Lime_OVER"));
 
   // As with the board's colour, the choice returns to the drawing tool.
   b.ChangePenKind(3);
   b.SetEventKind(TEventKind::ekSelect);
-  b.SetUserPenColor(3, PenColors[4]);
+  b.MultiUser().SetUserPenColor(3, PenColors[4]);
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
   // A user that does not exist changes nothing.
-  b.SetUserPenColor(5, PenColors[4]);
-  b.SetUserPenColor(0, PenColors[4]);
-  EXPECT_EQ(b.UserPenColor(5), 0u);
+  b.MultiUser().SetUserPenColor(5, PenColors[4]);
+  b.MultiUser().SetUserPenColor(0, PenColors[4]);
+  EXPECT_EQ(b.MultiUser().UserPenColor(5), 0u);
 }
 
 TEST_F(Strips, TheWidthPenAndEraserWritersDressTheButtonTheyAreGiven) {
   TfrmCanvas& b = StartAt(TToolPosition::fpMulti);
   for (int w : {1, 4, 10}) {
     const std::u16string p = u"p" + QString::number(w).toStdU16String();
-    b.ChangeUserPenWidthRes(b.btnPenWidthUser[1], w);
-    EXPECT_TRUE(Dressed(b.btnPenWidthUser[1], p, p + u"_down", p + u"_over")) << w;
+    b.MultiUser().ChangeUserPenWidthRes(b.MultiUser().btnPenWidthUser[1], w);
+    EXPECT_TRUE(Dressed(b.MultiUser().btnPenWidthUser[1], p, p + u"_down", p + u"_over")) << w;
   }
   for (int w : {0, 11}) {
-    b.ChangeUserPenWidthRes(b.btnPenWidthUser[1], w);
-    EXPECT_TRUE(Dressed(b.btnPenWidthUser[1], u"p10", u"p10_down", u"p10_over")) << w;
+    b.MultiUser().ChangeUserPenWidthRes(b.MultiUser().btnPenWidthUser[1], w);
+    EXPECT_TRUE(Dressed(b.MultiUser().btnPenWidthUser[1], u"p10", u"p10_down", u"p10_over")) << w;
   }
 
   const std::pair<int, TEventKind> pens[] = {{1, TEventKind::ekFree},    {2, TEventKind::ekLine},
@@ -643,41 +644,41 @@ TEST_F(Strips, TheWidthPenAndEraserWritersDressTheButtonTheyAreGiven) {
   for (const auto& [kind, tool] : pens) {
     for (int user = 1; user <= 4; ++user) {
       const auto u = static_cast<std::size_t>(user) - 1;
-      b.SetButtonSkin(b.btnRectEraserUser[u], u"ERASERAREA_down", u"ERASERAREA_Over", u"",
+      b.SetButtonSkin(b.MultiUser().btnRectEraserUser[u], u"ERASERAREA_down", u"ERASERAREA_Over", u"",
                       u"ERASERAREA_Down");
-      b.ChangeMultiPenKind(b.btnFigureUser[u], kind, 15 + user);
+      b.MultiUser().ChangeMultiPenKind(b.MultiUser().btnFigureUser[u], kind, 15 + user);
       EXPECT_EQ(UserEventKinds[u], tool) << user;
       const std::u16string base = kShapes[static_cast<std::size_t>(kind) - 1];
-      EXPECT_TRUE(Dressed(b.btnFigureUser[u], base + u"_down", base + u"_Down", base + u"_Over")) << kind;
-      EXPECT_TRUE(Dressed(b.btnRectEraserUser[u], u"ERASERAREA", u"ERASERAREA_Down", u"ERASERAREA_Over"));
+      EXPECT_TRUE(Dressed(b.MultiUser().btnFigureUser[u], base + u"_down", base + u"_Down", base + u"_Over")) << kind;
+      EXPECT_TRUE(Dressed(b.MultiUser().btnRectEraserUser[u], u"ERASERAREA", u"ERASERAREA_Down", u"ERASERAREA_Over"));
     }
   }
   // Another selector changes only the button.
-  b.SetButtonSkin(b.btnRectEraserUser[0], u"ERASERAREA_down", u"ERASERAREA_Over", u"", u"ERASERAREA_Down");
-  b.ChangeMultiPenKind(b.btnFigureUser[0], 2, 3);
+  b.SetButtonSkin(b.MultiUser().btnRectEraserUser[0], u"ERASERAREA_down", u"ERASERAREA_Over", u"", u"ERASERAREA_Down");
+  b.MultiUser().ChangeMultiPenKind(b.MultiUser().btnFigureUser[0], 2, 3);
   EXPECT_EQ(UserEventKinds[0], TEventKind::ekEArrow);
-  EXPECT_TRUE(Dressed(b.btnFigureUser[0], u"LINE_down", u"LINE_Down", u"LINE_Over"));
-  EXPECT_TRUE(Dressed(b.btnRectEraserUser[0], u"ERASERAREA_down", u"ERASERAREA_Down", u"ERASERAREA_Over"));
+  EXPECT_TRUE(Dressed(b.MultiUser().btnFigureUser[0], u"LINE_down", u"LINE_Down", u"LINE_Over"));
+  EXPECT_TRUE(Dressed(b.MultiUser().btnRectEraserUser[0], u"ERASERAREA_down", u"ERASERAREA_Down", u"ERASERAREA_Over"));
 
   for (int kind = 1; kind <= 4; ++kind) {
     const std::u16string base = kEraserSizes[static_cast<std::size_t>(kind) - 1];
-    b.ChangeMultiUserEraser(b.btnEraserUser[2], kind, 22);
-    EXPECT_TRUE(Dressed(b.btnEraserUser[2], base, base + u"_Down", base + u"_Over")) << kind;
+    b.MultiUser().ChangeMultiUserEraser(b.MultiUser().btnEraserUser[2], kind, 22);
+    EXPECT_TRUE(Dressed(b.MultiUser().btnEraserUser[2], base, base + u"_Down", base + u"_Over")) << kind;
   }
-  b.ChangeMultiUserEraser(b.btnEraserUser[2], 5, 22);
-  EXPECT_TRUE(Dressed(b.btnEraserUser[2], u"ERASER30", u"ERASER30_Down", u"ERASER30_Over"));
+  b.MultiUser().ChangeMultiUserEraser(b.MultiUser().btnEraserUser[2], 5, 22);
+  EXPECT_TRUE(Dressed(b.MultiUser().btnEraserUser[2], u"ERASER30", u"ERASER30_Down", u"ERASER30_Over"));
 }
 
 TEST_F(Strips, TheUsersPanelButtonsExistHiddenOutsideTheirLayout) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
   for (int u = 0; u < 4; ++u) {
-    for (const auto* group : {&b.btnColorUser, &b.btnPenWidthUser, &b.btnFigureUser}) {
+    for (const auto* group : {&b.MultiUser().btnColorUser, &b.MultiUser().btnPenWidthUser, &b.MultiUser().btnFigureUser}) {
       ASSERT_TRUE((*group)[static_cast<std::size_t>(u)]);
       EXPECT_FALSE((*group)[static_cast<std::size_t>(u)]->isVisible());
     }
   }
-  EXPECT_EQ(b.btnColorUser[2]->objectName(), "btnColorUser3");
-  EXPECT_EQ(b.btnFigureUser[3]->objectName(), "btnFigureUser4");
+  EXPECT_EQ(b.MultiUser().btnColorUser[2]->objectName(), "btnColorUser3");
+  EXPECT_EQ(b.MultiUser().btnFigureUser[3]->objectName(), "btnFigureUser4");
 }
 
 }  // namespace

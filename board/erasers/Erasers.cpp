@@ -5,6 +5,8 @@
 // along the pointer's path and records that path and every object whose ink
 // lay under it, so that a redraw, a reopened project and a replay leave the
 // same parts away.
+#include "board/erasers/Erasers.h"
+
 #include <QScrollArea>
 #include <algorithm>
 
@@ -26,10 +28,23 @@ bool ErasedByEraseAll(TEventKind k, bool withPictures) {
 
 }  // namespace
 
+static_assert(kSlotCount == kPointerSlots);
+
+TErasers::TErasers(TfrmCanvas& Board) : Board(Board) {}
+
+// The board's handlers by the names its callers know.
+void TfrmCanvas::EraseAll() {
+  FErasers->EraseAll();
+}
+
+void TfrmCanvas::EraseAllAddBG() {
+  FErasers->EraseAllAddBG();
+}
+
 // ---------------------------------------------------------------- erase all
 
-void TfrmCanvas::EraseAllOfPage(bool WithPictures, const TRect* Area) {
-  const int page = FCurrNote - 1;
+void TErasers::EraseAllOfPage(bool WithPictures, const TRect* Area) {
+  const int page = Board.FCurrNote - 1;
   bool erased = false;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     for (const auto& EM : MasterLists[slot]) {
@@ -45,96 +60,96 @@ void TfrmCanvas::EraseAllOfPage(bool WithPictures, const TRect* Area) {
       TDocumentEdits::Object(D);
     }
   }
-  if (erased) SetModified();
-  if (!Area && !SelectionList.empty()) ClearSelObjs();
-  UpdateCanvas(true, true);
+  if (erased) Board.SetModified();
+  if (!Area && !SelectionList.empty()) Board.ClearSelObjs();
+  Board.UpdateCanvas(true, true);
 }
 
-void TfrmCanvas::EraseAll() {
+void TErasers::EraseAll() {
   EraseAllOfPage(false, nullptr);
 }
 
-void TfrmCanvas::EraseAll(const TRect& R) {
+void TErasers::EraseAll(const TRect& R) {
   EraseAllOfPage(false, &R);
 }
 
-void TfrmCanvas::EraseAllAddBG() {
+void TErasers::EraseAllAddBG() {
   EraseAllOfPage(true, nullptr);
 }
 
 // ---------------------------------------------------------------- object eraser
 
-bool TfrmCanvas::EraseObjectAt(int X, int Y) {
-  TEventDetail* D = FindEventDetail(GetObjectAt(X, Y));
+bool TErasers::EraseObjectAt(int X, int Y) {
+  TEventDetail* D = FindEventDetail(Board.GetObjectAt(X, Y));
   if (!D) return false;
   D->Deleted = true;
   TDocumentEdits::Object(D);
-  SetModified();
-  UpdateCanvas(true, true);
+  Board.SetModified();
+  Board.UpdateCanvas(true, true);
   // The object stays on the undo list: undo and redo bring it back.
-  AddModifyEvents(TEventKind::ekDel);
+  Board.AddModifyEvents(TEventKind::ekDel);
   return true;
 }
 
 // ---------------------------------------------------------------- area eraser
 
-void TfrmCanvas::AreaEraserDown(int X, int Y, int Slot) {
+void TErasers::AreaEraserDown(int X, int Y, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
-  TSlotStroke& s = Strokes[Slot];
+  TSlotStroke& s = Board.Strokes[Slot];
   s.Start = s.Last = TPoint{X, Y};
   s.PreviewShown = false;
   s.Begun = true;
 }
 
-void TfrmCanvas::AreaEraserMove(int X, int Y, int Slot) {
-  if (Slot < 0 || Slot >= kPointerSlots || !Strokes[Slot].Begun) return;
-  TSlotStroke& s = Strokes[Slot];
-  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+void TErasers::AreaEraserMove(int X, int Y, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.Strokes[Slot].Begun) return;
+  TSlotStroke& s = Board.Strokes[Slot];
+  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   // The band drawn again with the xor pen goes away.
-  if (s.PreviewShown) DrawRubberBand(TEventKind::ekRect, Slot);
+  if (s.PreviewShown) Board.DrawRubberBand(TEventKind::ekRect, Slot);
   s.Last = TPoint{X, Y};
-  DrawRubberBand(TEventKind::ekRect, Slot);
+  Board.DrawRubberBand(TEventKind::ekRect, Slot);
   s.PreviewShown = true;
 }
 
-void TfrmCanvas::AreaEraserUp(int, int, int Slot) {
-  if (Slot < 0 || Slot >= kPointerSlots || !Strokes[Slot].Begun) return;
-  TSlotStroke& s = Strokes[Slot];
+void TErasers::AreaEraserUp(int, int, int Slot) {
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.Strokes[Slot].Begun) return;
+  TSlotStroke& s = Board.Strokes[Slot];
   s.Begun = false;
   if (s.PreviewShown) {
-    if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
-    DrawRubberBand(TEventKind::ekRect, Slot);
+    if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+    Board.DrawRubberBand(TEventKind::ekRect, Slot);
     s.PreviewShown = false;
   }
   // The band ends at its moving corner, as the user last saw it. Erasing
   // records a snapshot: that is how it shows that something went.
   const std::size_t records = MasterLists[0].size();
-  SelectOrEraseRect(s.Start, s.Last, false);
-  if (MasterLists[0].size() != records) SetModified();
+  Board.SelectOrEraseRect(s.Start, s.Last, false);
+  if (MasterLists[0].size() != records) Board.SetModified();
 }
 
 // ---------------------------------------------------------------- free eraser
 
-void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
-  if (Slot < 0 || Slot >= kPointerSlots || !MemBMP) return;
-  TSlotStroke& s = Strokes[Slot];
+void TErasers::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.MemBMP) return;
+  TSlotStroke& s = Board.Strokes[Slot];
   s.Start = s.Last = TPoint{X, Y};
   PrevErasePoint = TPoint{X, Y};
   FEraserTargetsKey.reset();
   const std::optional<uint16_t> next = NextEventID(Slot);
   FEraserBegun[static_cast<std::size_t>(Slot)] = next.has_value();
   if (!next) {
-    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    Board.DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return;
   }
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
-  if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
-    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
+  if (Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
   EM->EventID = *next;
-  EM->Scale = static_cast<float>(FBGScale);
+  EM->Scale = static_cast<float>(Board.FBGScale);
   EM->VScroll = 0;
   EM->HScroll = 0;
   EM->TouchIndex = static_cast<uint8_t>(Slot);
@@ -142,15 +157,15 @@ void TfrmCanvas::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   MasterLists[Slot].push_back(std::move(EM));
   auto D = std::make_unique<TEventDetail>();
   D->EventID = id;
-  D->PenWidth = static_cast<int16_t>(FreeEraserSize);
-  D->NoteWidth = static_cast<uint16_t>(MemBMP->Width());
-  D->NoteHeight = static_cast<uint16_t>(MemBMP->Height());
+  D->PenWidth = static_cast<int16_t>(Board.FreeEraserSize);
+  D->NoteWidth = static_cast<uint16_t>(Board.MemBMP->Width());
+  D->NoteHeight = static_cast<uint16_t>(Board.MemBMP->Height());
   DetailLists[Slot].push_back(std::move(D));
   AppendErasePoint(Slot, TMouseBtn::mobDown, X, Y);
-  SetModified();
+  Board.SetModified();
 }
 
-void TfrmCanvas::AppendErasePoint(int Slot, TMouseBtn Action, int X, int Y) {
+void TErasers::AppendErasePoint(int Slot, TMouseBtn Action, int X, int Y) {
   auto P = std::make_unique<TErasePoints>();
   P->EventID = MasterLists[Slot].back()->EventID;
   P->MouseAction = Action;
@@ -159,13 +174,13 @@ void TfrmCanvas::AppendErasePoint(int Slot, TMouseBtn Action, int X, int Y) {
   ErasePointsLists[Slot].push_back(std::move(P));
 }
 
-void TfrmCanvas::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
+void TErasers::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
   if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty() ||
       !FEraserBegun[static_cast<std::size_t>(Slot)])
     return;
-  Strokes[Slot].Last = TPoint{X, Y};
+  Board.Strokes[Slot].Last = TPoint{X, Y};
   TPointArray Pts;
-  EraseLineTo(X, Y, Pts, true, FreeEraserSize, FreeEraserSize);
+  EraseLineTo(X, Y, Pts, true, Board.FreeEraserSize, Board.FreeEraserSize);
   const uint16_t eraseID = MasterLists[Slot].back()->EventID;
   AppendErasePoint(Slot, TMouseBtn::mobMove, X, Y);
 
@@ -186,12 +201,12 @@ void TfrmCanvas::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
     sub->EraseID = eraseID;
     sub->BoundRF = D->BoundRF;
     sub->Angle = D->Angle;
-    sub->Size = static_cast<uint16_t>(FreeEraserSize);
+    sub->Size = static_cast<uint16_t>(Board.FreeEraserSize);
     DetailSubLists[Slot].push_back(std::move(sub));
   }
 }
 
-void TfrmCanvas::FreeEraserUp(int X, int Y, int Slot, TEventKind Kind) {
+void TErasers::FreeEraserUp(int X, int Y, int Slot, TEventKind Kind) {
   if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty() ||
       !FEraserBegun[static_cast<std::size_t>(Slot)])
     return;
@@ -203,30 +218,30 @@ void TfrmCanvas::FreeEraserUp(int X, int Y, int Slot, TEventKind Kind) {
   if (moved && !(points.back()->oP == TMyPoint{X, Y})) FreeEraserMove(X, Y, Slot, Kind);
   FEraserBegun[static_cast<std::size_t>(Slot)] = false;
   AppendErasePoint(Slot, TMouseBtn::mobUp, X, Y);
-  Strokes[Slot].Last = TPoint{X, Y};
+  Board.Strokes[Slot].Last = TPoint{X, Y};
   FEraserTargetsKey.reset();
   // The live eraser rubbed out every pixel under it, pictures and strokes
   // still being drawn included; the page now shows what is kept.
-  if (moved) UpdateCanvas(true, true);
+  if (moved) Board.UpdateCanvas(true, true);
 }
 
-void TfrmCanvas::EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H, int W) {
+void TErasers::EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H, int W) {
   Pts.clear();
-  if (!MemBMP) return;
-  EnsureBackBmp();
+  if (!Board.MemBMP) return;
+  Board.EnsureBackBmp();
   QRect changed;
   EraseLine(PrevErasePoint, X, Y, H, W, [&](int x, int y, int w, int h) {
-    if (BackBmp) BackBmp->DrawTo(*MemBMP, x, y, x, y, w, h);
+    if (Board.BackBmp) Board.BackBmp->DrawTo(*Board.MemBMP, x, y, x, y, w, h);
     changed |= QRect(x, y, w, h);
     Pts.push_back(TPoint{x, y});
   });
   // The boxes reach the screen together: the same pixels as box by box.
-  if (ToScreen && pb && BackBmp && !changed.isEmpty()) pb->CopyFrom(*MemBMP, changed);
+  if (ToScreen && Board.pb && Board.BackBmp && !changed.isEmpty()) Board.pb->CopyFrom(*Board.MemBMP, changed);
 }
 
-void TfrmCanvas::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List) {
-  if (!MemBMP) return;
-  const int h = FreeEraserSize;
+void TErasers::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List) {
+  if (!Board.MemBMP) return;
+  const int h = Board.FreeEraserSize;
   const TPixelBox box{X, Y, X + h, Y + h};
   for (const TEraserTarget& target : EraserTargets()) {
     if (std::find(List.begin(), List.end(), target.EM) != List.end()) continue;
@@ -234,13 +249,13 @@ void TfrmCanvas::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& 
   }
 }
 
-const std::vector<TfrmCanvas::TEraserTarget>& TfrmCanvas::EraserTargets() {
+const std::vector<TErasers::TEraserTarget>& TErasers::EraserTargets() {
   // The page's objects keep their shapes while an eraser stroke runs; only
   // what other pointers add or finish meanwhile makes them be read again.
   TEraserTargetsKey key{};
-  key.Page = FCurrNote;
-  key.Width = MemBMP ? MemBMP->Width() : 0;
-  key.Height = MemBMP ? MemBMP->Height() : 0;
+  key.Page = Board.FCurrNote;
+  key.Width = Board.MemBMP ? Board.MemBMP->Width() : 0;
+  key.Height = Board.MemBMP ? Board.MemBMP->Height() : 0;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     key.Masters[static_cast<std::size_t>(slot)] = MasterLists[slot].size();
     key.Points[static_cast<std::size_t>(slot)] = FreePenLists[slot].size();
@@ -248,7 +263,7 @@ const std::vector<TfrmCanvas::TEraserTarget>& TfrmCanvas::EraserTargets() {
   if (FEraserTargetsKey == key) return FEraserTargets;
   FEraserTargetsKey = key;
   FEraserTargets.clear();
-  const int page = FCurrNote - 1;
+  const int page = Board.FCurrNote - 1;
   const TPageObjects objects(BoardPaintSource(), page);
   for (const TPageObjects::TObject& o : objects.OnPage(page)) {
     if (o.EM->Kind == TEventKind::ekImage) continue;
@@ -262,10 +277,10 @@ const std::vector<TfrmCanvas::TEraserTarget>& TfrmCanvas::EraserTargets() {
 
 // ---------------------------------------------------------------- wiring
 
-void TfrmCanvas::WireErasers() {
-  Hooks.Tools[TEventKind::ekSelEraser] = {
+void TErasers::WireErasers() {
+  Board.Hooks.Tools[TEventKind::ekSelEraser] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { EraseObjectAt(X, Y); }, {}, {}};
-  Hooks.Tools[TEventKind::ekAreaEraser] = {
+  Board.Hooks.Tools[TEventKind::ekAreaEraser] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { AreaEraserDown(X, Y, 0); },
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) { AreaEraserMove(X, Y, 0); },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { AreaEraserUp(X, Y, 0); }};

@@ -3,9 +3,17 @@
 // at the bottom. Here are entering and leaving the mode, the bar's layout,
 // the users' areas, the panels' buttons and strips, the per-user state the
 // buttons show, and the presses the pointer driver hands over by position.
-#include "board/uCanvas.h"
+#include "board/multiuser/MultiUser.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "board/canvas/InputTypes.h"
 #include "board/canvas/PaintBox.h"
+#include "board/erasers/Erasers.h"
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
@@ -13,12 +21,6 @@
 #include "board/uMenu_User3.h"
 #include "platform/Resources.h"
 #include "shared/uEvent_43.h"
-
-#include <QAction>
-#include <QLabel>
-#include <QMouseEvent>
-
-#include <algorithm>
 
 namespace veltra {
 
@@ -69,10 +71,12 @@ bool Contains(const TRect& r, int X, int Y) {
 
 }  // namespace
 
-void TfrmCanvas::CreateUserPanelButtons() {
+TMultiUser::TMultiUser(TfrmCanvas& Board) : Board(Board) {}
+
+void TMultiUser::CreateUserPanelButtons() {
   // The multi-user bar lies over the page like the tool bars and waits
   // hidden until the mode lays it out.
-  pnlMulti = new QWidget(this);
+  pnlMulti = new QWidget(&Board);
   pnlMulti->setObjectName("pnlMulti");
   pnlMulti->setAutoFillBackground(true);
   QPalette silver = pnlMulti->palette();
@@ -87,7 +91,7 @@ void TfrmCanvas::CreateUserPanelButtons() {
     panel->OnPress = [this, u] { ImageUserClick(u + 1); };
     pnlUser[i] = panel;
     // The panel's background picture: a press on it closes the user's strip.
-    ImageUser[i] = BarImages[i];
+    ImageUser[i] = Board.BarImages[i];
     ImageUser[i]->setParent(panel);
     ImageUser[i]->setObjectName(QStringLiteral("Image%1").arg(u + 3));
     ImageUser[i]->setScaledContents(true);
@@ -123,13 +127,13 @@ void TfrmCanvas::CreateUserPanelButtons() {
   }
   auto returnPanel = [this](QWidget*& panel, TPngImageButton*& button, const char* name,
                             std::u16string_view skin) {
-    panel = new QWidget(this);
+    panel = new QWidget(&Board);
     panel->setObjectName(QString::fromLatin1(name).replace("btn", "pnl"));
     panel->resize(kReturnWidth, kReturnHeight + 1);
     button = new TPngImageButton(panel);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(0, 0, kReturnWidth, kReturnHeight);
-    SetButtonSkin(button, skin, Cat(skin, u"_over"), u"", Cat(skin, u"_Down"));
+    Board.SetButtonSkin(button, skin, Cat(skin, u"_over"), u"", Cat(skin, u"_Down"));
     button->OnClick = [this](TPngImageButton*) { btnLeftReturnSingleClick(); };
     panel->hide();
   };
@@ -137,11 +141,11 @@ void TfrmCanvas::CreateUserPanelButtons() {
   returnPanel(pnlRightReturnSingle, btnRightReturnSingle, "btnRightReturnSingle", u"ReturnSingleRight");
   // The input engine finds each stroke's user, and passes presses beside
   // the page on, through these.
-  Hooks.UserToolAt = [this](int X, int Y, TMultiUserTool& Tool) { return UserToolAt(X, Y, Tool); };
-  Hooks.PassPointerClick = [this](int X, int Y) { return PassPointerClick(X, Y); };
+  Board.Hooks.UserToolAt = [this](int X, int Y, TMultiUserTool& Tool) { return UserToolAt(X, Y, Tool); };
+  Board.Hooks.PassPointerClick = [this](int X, int Y) { return PassPointerClick(X, Y); };
   for (std::size_t i = 0; i < pnlSection.size(); ++i) {
     QWidget*& line = pnlSection[i];
-    line = new QWidget(this);
+    line = new QWidget(&Board);
     line->setObjectName(QStringLiteral("pnlSection%1").arg(i + 1));
     line->setAutoFillBackground(true);
     QPalette dark = line->palette();
@@ -153,7 +157,7 @@ void TfrmCanvas::CreateUserPanelButtons() {
   }
 }
 
-void TfrmCanvas::SetUserPenColor(int User, TColor Value) {
+void TMultiUser::SetUserPenColor(int User, TColor Value) {
   if (!ValidUser(User)) return;
   const auto u = static_cast<std::size_t>(User) - 1;
   FUserPenColors[u] = Value;
@@ -162,84 +166,84 @@ void TfrmCanvas::SetUserPenColor(int User, TColor Value) {
   for (int i = 0; i < 16; ++i) {
     if (PenColors[static_cast<std::size_t>(i)] != Value) continue;
     TPngImageButton* button = btnColorUser[u];
-    LoadSkin(button, PenColorImages[0][i], PenColorImages[1][i], u"", PenColorImages[4][i]);
+    Board.LoadSkin(button, PenColorImages[0][i], PenColorImages[1][i], u"", PenColorImages[4][i]);
     AppInfo.*kUserColorFields[u] = i;
     if (button) button->Tag = i + 1;
     break;
   }
-  LoadButtonHints();
-  if (FloatMain) FloatMain->LoadHint();
-  btnFigureClick();
+  Board.LoadButtonHints();
+  if (Board.FloatMain) Board.FloatMain->LoadHint();
+  Board.btnFigureClick();
 }
 
-TColor TfrmCanvas::UserPenColor(int User) const {
+TColor TMultiUser::UserPenColor(int User) const {
   return ValidUser(User) ? FUserPenColors[static_cast<std::size_t>(User) - 1] : 0;
 }
 
-void TfrmCanvas::ChangeUserPenWidthRes(TPngImageButton* Btn, int iPenWidth) {
+void TMultiUser::ChangeUserPenWidthRes(TPngImageButton* Btn, int iPenWidth) {
   if (iPenWidth < 1 || iPenWidth > 10) return;
   const auto i = static_cast<std::size_t>(iPenWidth) - 1;
-  LoadSkin(Btn, PenWidthImages[0][i], PenWidthImages[1][i], u"", PenWidthImages[2][i]);
+  Board.LoadSkin(Btn, PenWidthImages[0][i], PenWidthImages[1][i], u"", PenWidthImages[2][i]);
 }
 
-void TfrmCanvas::ChangeMultiPenKind(TPngImageButton* Btn, int Kind, int SelectorKind) {
+void TMultiUser::ChangeMultiPenKind(TPngImageButton* Btn, int Kind, int SelectorKind) {
   if (Kind < 1 || Kind > 8) return;
   const auto k = static_cast<std::size_t>(Kind) - 1;
   // The chosen pen looks pressed.
   const std::u16string_view base = ShapeImages[0][k];
-  LoadSkin(Btn, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+  Board.LoadSkin(Btn, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
   if (SelectorKind < 16 || SelectorKind > 19) return;
   const auto u = static_cast<std::size_t>(SelectorKind) - 16;
   UserEventKinds[u] = kUserPenKinds[k];
-  LoadSkin(btnRectEraserUser[u], u"ERASERAREA", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
+  Board.LoadSkin(btnRectEraserUser[u], u"ERASERAREA", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
 }
 
-void TfrmCanvas::ChangeMultiUserEraser(TPngImageButton* Btn, int Kind, int SelectorKind) {
+void TMultiUser::ChangeMultiUserEraser(TPngImageButton* Btn, int Kind, int SelectorKind) {
   (void)SelectorKind;
   if (Kind < 1 || Kind > 4) return;
   const std::u16string_view base = EraserSizeImages[0][static_cast<std::size_t>(Kind) - 1];
-  LoadSkin(Btn, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+  Board.LoadSkin(Btn, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
 }
 
 // ---------------------------------------------------------------- entering and leaving
 
-void TfrmCanvas::mnuMultiUser2Click(QAction* item) {
+void TMultiUser::mnuMultiUser2Click(QAction* item) {
   if (item) StartMultiUser(item->data().toInt());
 }
 
-void TfrmCanvas::StartMultiUser(int Users) {
+void TMultiUser::StartMultiUser(int Users) {
   if (Users < 2 || Users > 4 || isDrawing()) return;
   // A second choice while the mode runs lays it out again for the new count
   // and keeps the position to go back to.
-  if (FToolPosition != TToolPosition::fpMulti) {
-    SingleUserToolPos = FToolPosition;
-    if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
-      AppInfo.FloatingX = FloatMain->x();
-      AppInfo.FloatingY = FloatMain->y();
+  if (Board.FToolPosition != TToolPosition::fpMulti) {
+    SingleUserToolPos = Board.FToolPosition;
+    if (Board.FToolPosition == TToolPosition::fpFloating && Board.FloatMain) {
+      AppInfo.FloatingX = Board.FloatMain->x();
+      AppInfo.FloatingY = Board.FloatMain->y();
     }
   }
   MultiUserCount = static_cast<std::int16_t>(Users);
-  if (FToolPosition == TToolPosition::fpMulti)
+  if (Board.FToolPosition == TToolPosition::fpMulti)
     LayoutMultiUser();
   else
-    SetToolPosition(TToolPosition::fpMulti);
-  SetCurrNote(FCurrNote);
-  SetEventKind(FEventKind);
+    Board.SetToolPosition(TToolPosition::fpMulti);
+  Board.SetCurrNote(Board.FCurrNote);
+  Board.SetEventKind(Board.FEventKind);
   // The users draw with pens of their own: the page shows the pen's cursor.
-  if (pb) pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+  if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
 }
 
-void TfrmCanvas::btnLeftReturnSingleClick() {
+void TMultiUser::btnLeftReturnSingleClick() {
   // Every slot counts: a pupil still writing keeps the mode.
   if (isDrawing()) return;
   TToolPosition back = SingleUserToolPos;
   if (back == TToolPosition::fpMulti || back == TToolPosition::fpNone) back = TToolPosition::fpFloating;
-  SetToolPosition(back);
-  SetCurrNote(FCurrNote);
-  SetEventKind(FEventKind);
+  Board.SetToolPosition(back);
+  Board.SetCurrNote(Board.FCurrNote);
+  Board.SetEventKind(Board.FEventKind);
 }
 
-void TfrmCanvas::HideMultiUser() {
+void TMultiUser::HideMultiUser() {
   for (int u = 1; u <= 4; ++u)
     if (TfrmMenu* strip = UserStrip(u)) strip->Close();
   for (QWidget* w : {pnlMulti, pnlLeftReturnSingle, pnlRightReturnSingle})
@@ -250,7 +254,7 @@ void TfrmCanvas::HideMultiUser() {
 
 // ---------------------------------------------------------------- layout
 
-void TfrmCanvas::LayoutMultiUser() {
+void TMultiUser::LayoutMultiUser() {
   if (!pnlMulti) return;
   const int users = MultiUserCount;
   if (users < 2 || users > 4) return;
@@ -263,14 +267,14 @@ void TfrmCanvas::LayoutMultiUser() {
     UserPenWidths[i] = 1;
     ChangeUserPenWidthRes(btnPenWidthUser[i], 1);
   }
-  SetPenTrans(TPenTransparency::ptNormal);
-  if (FBGScale != 1.0) ZoomBackTo100();
-  if (pb) pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+  Board.SetPenTrans(TPenTransparency::ptNormal);
+  if (Board.FBGScale != 1.0) Board.ZoomBackTo100();
+  if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
   // The page number moves clear of the right return button.
-  WriteCurrPaper();
+  Board.WriteCurrPaper();
 }
 
-void TfrmCanvas::PlaceMultiUser() {
+void TMultiUser::PlaceMultiUser() {
   if (!pnlMulti) return;
   const int users = MultiUserCount;
   if (users < 2 || users > 4) return;
@@ -278,7 +282,7 @@ void TfrmCanvas::PlaceMultiUser() {
   // off the bar.
   for (int u = 1; u <= 4; ++u)
     if (TfrmMenu* strip = UserStrip(u); strip && strip->isVisible()) strip->Close();
-  const QRect bounds = BoardBoundsOnScreen();
+  const QRect bounds = Board.BoardBoundsOnScreen();
   const int W = bounds.width(), H = bounds.height();
 
   pnlLeftReturnSingle->move(0, 0);
@@ -322,7 +326,7 @@ void TfrmCanvas::PlaceMultiUser() {
   }
 }
 
-void TfrmCanvas::CalcUserButtonRects() {
+void TMultiUser::CalcUserButtonRects() {
   for (auto& rects : UserButtonRects) rects.fill(TRect{});
   if (!pnlMulti) return;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -339,12 +343,12 @@ void TfrmCanvas::CalcUserButtonRects() {
 
 // ---------------------------------------------------------------- the users' areas
 
-bool TfrmCanvas::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
-  if (FToolPosition != TToolPosition::fpMulti || !pb) return false;
+bool TMultiUser::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
+  if (Board.FToolPosition != TToolPosition::fpMulti || !Board.pb) return false;
   const int users = MultiUserCount;
   if (users < 2 || users > 4) return false;
   // The areas are the board's (the screen's), the point the page's.
-  const QPoint at = mapFromGlobal(pb->mapToGlobal(QPoint(X, Y)));
+  const QPoint at = Board.mapFromGlobal(Board.pb->mapToGlobal(QPoint(X, Y)));
   if (pnlMulti && pnlMulti->isVisible() && pnlMulti->geometry().contains(at)) return false;
   for (int u = 1; u <= users; ++u) {
     const auto i = static_cast<std::size_t>(u) - 1;
@@ -357,9 +361,9 @@ bool TfrmCanvas::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
   return false;
 }
 
-bool TfrmCanvas::PassPointerClick(int X, int Y) {
-  if (FToolPosition != TToolPosition::fpMulti || !pb) return false;
-  const QPoint global = pb->mapToGlobal(QPoint(X, Y));
+bool TMultiUser::PassPointerClick(int X, int Y) {
+  if (Board.FToolPosition != TToolPosition::fpMulti || !Board.pb) return false;
+  const QPoint global = Board.pb->mapToGlobal(QPoint(X, Y));
   const TPoint screen{global.x(), global.y()};
   // A user's open strip lies above everything of the board.
   for (int u = 1; u <= 4; ++u) {
@@ -381,7 +385,7 @@ bool TfrmCanvas::PassPointerClick(int X, int Y) {
     }
     return true;
   }
-  const QPoint at = mapFromGlobal(global);
+  const QPoint at = Board.mapFromGlobal(global);
   for (QWidget* back : {pnlLeftReturnSingle, pnlRightReturnSingle}) {
     if (back && back->isVisible() && back->geometry().contains(at)) {
       btnLeftReturnSingleClick();
@@ -397,9 +401,9 @@ bool TfrmCanvas::PassPointerClick(int X, int Y) {
 
 // ---------------------------------------------------------------- presses by position
 
-void TfrmCanvas::ClickMultiUserPanel(TPoint Point) {
+void TMultiUser::ClickMultiUserPanel(TPoint Point) {
   if (!pnlMulti) return;
-  const QPoint at = mapFromGlobal(QPoint(Point.X, Point.Y));
+  const QPoint at = Board.mapFromGlobal(QPoint(Point.X, Point.Y));
   // Buttons in the order colour, width, figure, arrow, eraser, area eraser,
   // each for users 1..4.
   for (std::size_t k = 0; k < 6; ++k) {
@@ -432,7 +436,7 @@ void TfrmCanvas::ClickMultiUserPanel(TPoint Point) {
   for (int u = 1; u <= 4; ++u) {
     QWidget* panel = pnlUser[static_cast<std::size_t>(u) - 1];
     if (!panel || !panel->isVisible()) continue;
-    if (!QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()).contains(at)) continue;
+    if (!QRect(panel->mapTo(&Board, QPoint(0, 0)), panel->size()).contains(at)) continue;
     ImageUserClick(u);
     return;
   }
@@ -463,22 +467,22 @@ void ClickStripAt(TfrmMenu* strip, TPoint Point) {
 
 }  // namespace
 
-void TfrmCanvas::ClickUserMenu(TPoint Point) {
+void TMultiUser::ClickUserMenu(TPoint Point) {
   ClickStripAt(UserStrip(1), Point);
 }
-void TfrmCanvas::ClickUserMenu1(TPoint Point) {
+void TMultiUser::ClickUserMenu1(TPoint Point) {
   ClickStripAt(UserStrip(2), Point);
 }
-void TfrmCanvas::ClickUserMenu2(TPoint Point) {
+void TMultiUser::ClickUserMenu2(TPoint Point) {
   ClickStripAt(UserStrip(3), Point);
 }
-void TfrmCanvas::ClickUserMenu3(TPoint Point) {
+void TMultiUser::ClickUserMenu3(TPoint Point) {
   ClickStripAt(UserStrip(4), Point);
 }
 
 // ---------------------------------------------------------------- panel buttons
 
-TfrmMenu* TfrmCanvas::UserStrip(int User) {
+TfrmMenu* TMultiUser::UserStrip(int User) {
   switch (User) {
     case 1:
       return frmMenu;
@@ -493,13 +497,13 @@ TfrmMenu* TfrmCanvas::UserStrip(int User) {
   }
 }
 
-void TfrmCanvas::ToggleUserStrip(int User, int Kind, TPngImageButton* Sender) {
+void TMultiUser::ToggleUserStrip(int User, int Kind, TPngImageButton* Sender) {
   TfrmMenu* strip = UserStrip(User);
   if (!strip || !Sender || !ValidUser(User) || !pnlMulti) return;
   const auto i = static_cast<std::size_t>(User) - 1;
   // The strip opens upwards from the bar, its left at the pressed button's.
   const int x = Sender->x() + pnlUser[i]->x() + pnlUserSub[i]->x();
-  const QPoint target = mapToGlobal(QPoint(x, pnlMulti->y()));
+  const QPoint target = Board.mapToGlobal(QPoint(x, pnlMulti->y()));
   if (strip->isVisible()) {
     const bool here = strip->x() == target.x();
     strip->Close();
@@ -511,27 +515,27 @@ void TfrmCanvas::ToggleUserStrip(int User, int Kind, TPngImageButton* Sender) {
   strip->raise();
 }
 
-void TfrmCanvas::btnColorUserUpClick(int User, TPngImageButton* Sender) {
+void TMultiUser::btnColorUserUpClick(int User, TPngImageButton* Sender) {
   if (isDrawing()) return;
   ToggleUserStrip(User, 7 + User, Sender);
 }
 
-void TfrmCanvas::btnPenWidthUserClick(int User, TPngImageButton* Sender) {
+void TMultiUser::btnPenWidthUserClick(int User, TPngImageButton* Sender) {
   if (isDrawing()) return;
   ToggleUserStrip(User, 11 + User, Sender);
 }
 
-void TfrmCanvas::btnFigureUserClick(int User, TPngImageButton* Sender) {
+void TMultiUser::btnFigureUserClick(int User, TPngImageButton* Sender) {
   if (isDrawing()) return;
   ToggleUserStrip(User, 15 + User, Sender);
 }
 
-void TfrmCanvas::ImageUserClick(int User) {
+void TMultiUser::ImageUserClick(int User) {
   if (isDrawing()) return;
   if (TfrmMenu* strip = UserStrip(User)) strip->Close();
 }
 
-void TfrmCanvas::btnEraserUserClick(TPngImageButton* Sender) {
+void TMultiUser::btnEraserUserClick(TPngImageButton* Sender) {
   if (isDrawing() || !Sender) return;
   const int User = Sender->Tag;
   if (!ValidUser(User) || User > MultiUserCount) return;
@@ -543,12 +547,12 @@ void TfrmCanvas::btnEraserUserClick(TPngImageButton* Sender) {
     return n;
   };
   const std::size_t before = deletedCount();
-  EraseAll(UserAreas[static_cast<std::size_t>(User) - 1]);
+  Board.Erasers().EraseAll(UserAreas[static_cast<std::size_t>(User) - 1]);
   // The recording must see the objects go as well.
-  if (deletedCount() != before) AddModifyEvents(TEventKind::ekDel);
+  if (deletedCount() != before) Board.AddModifyEvents(TEventKind::ekDel);
 }
 
-void TfrmCanvas::btnRectEraserUserClick(int User) {
+void TMultiUser::btnRectEraserUserClick(int User) {
   if (isDrawing() || !ValidUser(User)) return;
   const auto i = static_cast<std::size_t>(User) - 1;
   if (TfrmMenu* strip = UserStrip(User)) strip->Close();
@@ -556,10 +560,10 @@ void TfrmCanvas::btnRectEraserUserClick(int User) {
   if (pen != std::end(kUserPenKinds)) {
     const std::u16string_view base =
         ShapeImages[0][static_cast<std::size_t>(pen - std::begin(kUserPenKinds))];
-    LoadSkin(btnFigureUser[i], base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+    Board.LoadSkin(btnFigureUser[i], base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
   }
   UserEventKinds[i] = TEventKind::ekAreaEraser;
-  LoadSkin(btnRectEraserUser[i], u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
+  Board.LoadSkin(btnRectEraserUser[i], u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
 }
 
 }  // namespace veltra

@@ -2,6 +2,8 @@
 // scroll box and the records a recording keeps of both. The page bitmap is
 // the base page size times the factor; the scroll box shows a part of it and
 // the navigator the whole.
+#include "board/zoom/Zoom.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -54,20 +56,39 @@ struct TZoomLazily {
 
 }  // namespace
 
-void TfrmCanvas::TNaviDeleter::operator()(TfrmNavi* Navi) const {
-  delete Navi;
+TZoom::TZoom(TfrmCanvas& Board) : Board(Board), PrevEventKind(TEventKind::ekFree) {}
+
+TZoom::~TZoom() {
+  for (const QMetaObject::Connection& c : FScrollConnections) QObject::disconnect(c);
+}
+
+// The board's handlers by the names its callers know.
+void TfrmCanvas::SetZoom(unsigned Kind) {
+  FZoom->SetZoom(Kind);
+}
+
+bool TfrmCanvas::ApplyZoomSize() {
+  return FZoom->ApplyZoomSize();
+}
+
+void TfrmCanvas::ScrollViewTo(int HPos, int VPos) {
+  FZoom->ScrollViewTo(HPos, VPos);
+}
+
+void TfrmCanvas::btnZoomClick(TPngImageButton* Sender) {
+  FZoom->btnZoomClick(Sender);
 }
 
 // ---------------------------------------------------------------- sizes
 
-QSize TfrmCanvas::ZoomedSize(double Scale) const {
-  const int W = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
-  const int H = ZoomBaseRect.Height() > 0 ? ZoomBaseRect.Height() : height();
+QSize TZoom::ZoomedSize(double Scale) const {
+  const int W = Board.ZoomBaseRect.Width() > 0 ? Board.ZoomBaseRect.Width() : Board.width();
+  const int H = Board.ZoomBaseRect.Height() > 0 ? Board.ZoomBaseRect.Height() : Board.height();
   return {Round32(W * Scale), Round32(H * Scale)};
 }
 
-bool TfrmCanvas::IsCorrectZoom(double Scale) const {
-  const platform::TScreenMetrics m = Screen();
+bool TZoom::IsCorrectZoom(double Scale) const {
+  const platform::TScreenMetrics m = Board.Screen();
   // A board spread over several monitors zooms the whole desktop.
   if (m.MonitorCount > 1 && AppInfo.UseDual)
     return FitsZoomBudget(Round(Scale * m.DesktopWidth), Round(Scale * m.DesktopHeight));
@@ -75,69 +96,69 @@ bool TfrmCanvas::IsCorrectZoom(double Scale) const {
   return FitsZoomBudget(size.width(), size.height());
 }
 
-bool TfrmCanvas::ApplyZoomSize() {
-  if (!MemBMP) return false;
+bool TZoom::ApplyZoomSize() {
+  if (!Board.MemBMP) return false;
   const TZoomChange change(FZoomChanging);
   // A zoom command shows the old picture stretched at once and paints the
   // page's tiles afterwards; the eraser's background follows with them.
-  const bool lazy = CanZoomLazily();
+  const bool lazy = Board.CanZoomLazily();
   if (lazy) {
     // The page as it stands is what the new size shows first, stretched.
-    FZoomSource = std::move(MemBMP);
-    MemBMP = std::make_unique<platform::TBitmap32>();
+    Board.FZoomSource = std::move(Board.MemBMP);
+    Board.MemBMP = std::make_unique<platform::TBitmap32>();
   }
-  const QSize size = ZoomedSize(FBGScale);
-  MemBMP->SetSize(size.width(), size.height());
-  const bool made = !MemBMP->Empty();
+  const QSize size = ZoomedSize(Board.FBGScale);
+  Board.MemBMP->SetSize(size.width(), size.height());
+  const bool made = !Board.MemBMP->Empty();
   if (!made) {
     // Within the budget and still no memory: the page goes back to 100 %.
-    SetBGScale(1.0);
+    Board.SetBGScale(1.0);
     const QSize base = ZoomedSize(1.0);
-    MemBMP->SetSize(base.width(), base.height());
+    Board.MemBMP->SetSize(base.width(), base.height());
   }
   // The redraw paints only the page image and the objects; a page without
   // an image shows the note colour under them.
-  if (!lazy) MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
-  SetBGScale(FBGScale);
-  CreateSmoothObjects();
-  if (!lazy) EnsureBackBmp();
-  FDrawLazily = lazy;
-  UpdateCanvas(true, false);
-  FDrawLazily = false;
-  FZoomSource.reset();
+  if (!lazy) Board.MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  Board.SetBGScale(Board.FBGScale);
+  Board.CreateSmoothObjects();
+  if (!lazy) Board.EnsureBackBmp();
+  Board.FDrawLazily = lazy;
+  Board.UpdateCanvas(true, false);
+  Board.FDrawLazily = false;
+  Board.FZoomSource.reset();
   return made;
 }
 
 // ---------------------------------------------------------------- records
 
-void TfrmCanvas::RecordZoomEvent() {
-  AppendPageRecord(TEventKind::ekZoom);
+void TZoom::RecordZoomEvent() {
+  Board.AppendPageRecord(TEventKind::ekZoom);
 }
 
-void TfrmCanvas::RecordScrollEvent() {
-  if (FRecState == TRecState::rcRecording) AppendPageRecord(TEventKind::ekScroll);
+void TZoom::RecordScrollEvent() {
+  if (Board.RecState() == TRecState::rcRecording) Board.AppendPageRecord(TEventKind::ekScroll);
 }
 
 // ---------------------------------------------------------------- scrolling
 
-void TfrmCanvas::ScrollBoxScrolled() {
+void TZoom::ScrollBoxScrolled() {
   // Each step is recorded with the position it reached, so that a replay
   // ends where the board did.
   if (FZoomChanging > 0) return;
   RecordScrollEvent();
   if (frmNavi) frmNavi->DrawNaviAtScrollPos();
-  QScrollBar* h = ScrollBox1->horizontalScrollBar();
-  QScrollBar* v = ScrollBox1->verticalScrollBar();
+  QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
   if (!h->isVisible() && !v->isVisible()) return;
   // The page number keeps to the visible corner; while a bar is dragged it
   // waits for the release.
-  RemoveCurrPaper();
-  if (!h->isSliderDown() && !v->isSliderDown()) WriteCurrPaper();
+  Board.RemoveCurrPaper();
+  if (!h->isSliderDown() && !v->isSliderDown()) Board.WriteCurrPaper();
 }
 
-void TfrmCanvas::ScrollViewTo(int HPos, int VPos) {
-  QScrollBar* h = ScrollBox1->horizontalScrollBar();
-  QScrollBar* v = ScrollBox1->verticalScrollBar();
+void TZoom::ScrollViewTo(int HPos, int VPos) {
+  QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
   const int oldH = h->value(), oldV = v->value();
   {
     const TZoomChange change(FZoomChanging);
@@ -149,17 +170,17 @@ void TfrmCanvas::ScrollViewTo(int HPos, int VPos) {
 
 // ---------------------------------------------------------------- navigator and layout
 
-void TfrmCanvas::ShowNavigator() {
-  if (FBGScale <= 1.0 || !MemBMP) return;
-  if (!frmNavi) frmNavi.reset(new TfrmNavi(*this));
-  frmNavi->SetSourRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+void TZoom::ShowNavigator() {
+  if (Board.FBGScale <= 1.0 || !Board.MemBMP) return;
+  if (!frmNavi) frmNavi = std::make_unique<TfrmNavi>(Board);
+  frmNavi->SetSourRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
   frmNavi->Tag = 0;
   // In the corner away from the tool bar, above the bottom bar or beside the right one.
-  const int dw = BoardBoundsOnScreen().width();
-  const int w = frmNavi->width(), h = frmNavi->height(), H = height();
-  switch (FToolPosition) {
+  const int dw = Board.BoardBoundsOnScreen().width();
+  const int w = frmNavi->width(), h = frmNavi->height(), H = Board.height();
+  switch (Board.FToolPosition) {
     case TToolPosition::fpBottom:
-      frmNavi->move(dw - w - kNaviMargin, H - h - pnlHorizontal->height());
+      frmNavi->move(dw - w - kNaviMargin, H - h - Board.pnlHorizontal->height());
       break;
     case TToolPosition::fpTop:
     case TToolPosition::fpLeft:
@@ -167,7 +188,7 @@ void TfrmCanvas::ShowNavigator() {
       frmNavi->move(dw - w - kNaviMargin, H - h - kNaviMargin);
       break;
     case TToolPosition::fpRight:
-      frmNavi->move(dw - w - pnlVertical->width() - kNaviMargin, H - h - kNaviMargin);
+      frmNavi->move(dw - w - Board.pnlVertical->width() - kNaviMargin, H - h - kNaviMargin);
       break;
     default:
       break;
@@ -177,53 +198,53 @@ void TfrmCanvas::ShowNavigator() {
   frmNavi->Timer1.SetEnabled(true);
 }
 
-void TfrmCanvas::CloseNavigator() {
+void TZoom::CloseNavigator() {
   if (!frmNavi) return;
   frmNavi->hide();
   frmNavi.reset();
 }
 
-void TfrmCanvas::DisableLayoutMenus() {
-  mnuPosition->setEnabled(false);
-  SetCommandEnabled(mnuMultiUser, false);
-  if (FloatMain) {
-    FloatMain->mnuPosition->setEnabled(false);
-    SetCommandEnabled(FloatMain->mnuMultiUser, false);
+void TZoom::DisableLayoutMenus() {
+  Board.mnuPosition->setEnabled(false);
+  Board.SetCommandEnabled(Board.mnuMultiUser, false);
+  if (Board.FloatMain) {
+    Board.FloatMain->mnuPosition->setEnabled(false);
+    Board.SetCommandEnabled(Board.FloatMain->mnuMultiUser, false);
   }
 }
 
-void TfrmCanvas::EnableLayoutMenus() {
-  mnuPosition->setEnabled(true);
-  SetCommandEnabled(mnuMultiUser, true);
-  if (FloatMain) {
-    FloatMain->mnuPosition->setEnabled(true);
-    SetCommandEnabled(FloatMain->mnuMultiUser, true);
+void TZoom::EnableLayoutMenus() {
+  Board.mnuPosition->setEnabled(true);
+  Board.SetCommandEnabled(Board.mnuMultiUser, true);
+  if (Board.FloatMain) {
+    Board.FloatMain->mnuPosition->setEnabled(true);
+    Board.SetCommandEnabled(Board.FloatMain->mnuMultiUser, true);
   }
 }
 
 // ---------------------------------------------------------------- commands
 
-void TfrmCanvas::SetZoom(unsigned Kind) {
-  const auto setTags = [this](int tag) { btnZoom->Tag = btnZoomLR->Tag = tag; };
+void TZoom::SetZoom(unsigned Kind) {
+  const auto setTags = [this](int tag) { Board.btnZoom->Tag = Board.btnZoomLR->Tag = tag; };
   // The command is a tool of its own while it runs.
   const auto saveTool = [this](TEventKind during) {
-    PrevEventKind = FEventKind;
-    FEventKind = during;
+    PrevEventKind = Board.FEventKind;
+    Board.FEventKind = during;
   };
-  const auto restoreTool = [this] { SetEventKind(PrevEventKind); };
+  const auto restoreTool = [this] { Board.SetEventKind(PrevEventKind); };
   const auto hints = [this] {
-    LoadButtonHints();
-    if (FloatMain) FloatMain->LoadHint();
+    Board.LoadButtonHints();
+    if (Board.FloatMain) Board.FloatMain->LoadHint();
   };
-  const auto outOfRange = [this] { DisplayMsg(Lang(u"Messages", 126), 64, 0); };
+  const auto outOfRange = [this] { Board.DisplayMsg(Lang(u"Messages", 126), 64, 0); };
   // The new factor on a cleared selection; false (said, and the page back
   // at 100 %) when the bitmap could not be made.
   const auto changeScale = [&](double scale) {
-    ClearSelObjs();
-    SetBGScale(scale);
+    Board.ClearSelObjs();
+    Board.SetBGScale(scale);
     // Back to 100 % is what page changes and window changes ask for before
     // they read the page: it comes whole. The other commands may come lazily.
-    const TZoomLazily lazily(FLazyZoom, Kind != 4);
+    const TZoomLazily lazily(Board.FLazyZoom, Kind != 4);
     if (ApplyZoomSize()) return true;
     CloseNavigator();
     setTags(1);
@@ -233,8 +254,8 @@ void TfrmCanvas::SetZoom(unsigned Kind) {
     return false;
   };
 
-  if (!MemBMP) {
-    if (Kind == 4) SetBGScale(1.0);
+  if (!Board.MemBMP) {
+    if (Kind == 4) Board.SetBGScale(1.0);
     hints();
     return;
   }
@@ -243,7 +264,7 @@ void TfrmCanvas::SetZoom(unsigned Kind) {
       setTags(1);
       saveTool(TEventKind::ekZoomIn);
       // Stored as the records keep it, a 32-bit float.
-      const double next = static_cast<float>(FBGScale * 1.2);
+      const double next = static_cast<float>(Board.FBGScale * 1.2);
       // One more step must still fit, so the bitmap never stands at the limit.
       if (!IsCorrectZoom(next * 1.2)) {
         outOfRange();
@@ -259,8 +280,8 @@ void TfrmCanvas::SetZoom(unsigned Kind) {
       break;
     }
     case 2: {
-      if (FBGScale <= 1.0) break;
-      const double next = static_cast<float>(FBGScale * 0.8);
+      if (Board.FBGScale <= 1.0) break;
+      const double next = static_cast<float>(Board.FBGScale * 0.8);
       if (next > 1.0) {
         setTags(2);
         saveTool(TEventKind::ekZoomOut);
@@ -276,22 +297,22 @@ void TfrmCanvas::SetZoom(unsigned Kind) {
         changeScale(1.0);
         restoreTool();
         RecordZoomEvent();
-        if (next < 1.0) DisplayMsg(Lang(u"Messages", 143), 64, 0);
+        if (next < 1.0) Board.DisplayMsg(Lang(u"Messages", 143), 64, 0);
         EnableLayoutMenus();
       }
       break;
     }
     case 3:
       setTags(3);
-      PrevEventKind = FEventKind;
-      SetEventKind(TEventKind::ekZoomRect);
+      PrevEventKind = Board.FEventKind;
+      Board.SetEventKind(TEventKind::ekZoomRect);
       break;
     case 4:
       saveTool(TEventKind::ekZoomFix);
       CloseNavigator();
       changeScale(1.0);
-      for (TPngImageButton* b : {btnZoom, btnZoomLR})
-        SetButtonSkin(b, u"Zoomin", u"Zoomin_Over", u"zoomin_disable", u"Zoomin_Down");
+      for (TPngImageButton* b : {Board.btnZoom, Board.btnZoomLR})
+        Board.SetButtonSkin(b, u"Zoomin", u"Zoomin_Over", u"zoomin_disable", u"Zoomin_Down");
       restoreTool();
       RecordZoomEvent();
       EnableLayoutMenus();
@@ -322,8 +343,8 @@ void TfrmCanvas::SetZoom(unsigned Kind) {
   hints();
 }
 
-void TfrmCanvas::btnZoomClick(TPngImageButton* Sender) {
-  if (!Sender) Sender = btnZoom;
+void TZoom::btnZoomClick(TPngImageButton* Sender) {
+  if (!Sender) Sender = Board.btnZoom;
   switch (Sender->Tag) {
     case 1:
       SetZoom(1);
@@ -332,42 +353,42 @@ void TfrmCanvas::btnZoomClick(TPngImageButton* Sender) {
       SetZoom(2);
       break;
     case 3:
-      SetEventKind(TEventKind::ekZoomRect);
+      Board.SetEventKind(TEventKind::ekZoomRect);
       break;
     default:
       break;
   }
 }
 
-void TfrmCanvas::ZoomToRect() {
-  if (!MemBMP || MemBMP->Empty()) return;
-  TPoint S = Strokes[0].Start, E = Strokes[0].Last;
+void TZoom::ZoomToRect() {
+  if (!Board.MemBMP || Board.MemBMP->Empty()) return;
+  TPoint S = Board.Strokes[0].Start, E = Board.Strokes[0].Last;
   if (S.X > E.X) std::swap(S.X, E.X);
   if (S.Y > E.Y) std::swap(S.Y, E.Y);
   if (S.X == E.X) return;
 
-  const double W0 = MemBMP->Width(), H0 = MemBMP->Height();
-  const int FW = std::max(1, width()), FH = std::max(1, height());
+  const double W0 = Board.MemBMP->Width(), H0 = Board.MemBMP->Height();
+  const int FW = std::max(1, Board.width()), FH = std::max(1, Board.height());
   const std::int64_t w = Round(W0 * FW / (E.X - S.X));
   const std::int64_t h = Round(static_cast<double>(w) * H0 / W0);
-  if (FBGScale > 10 || w >= FW * 10LL || h >= FH * 10LL || !FitsZoomBudget(w, h)) {
-    DisplayMsg(Lang(u"Messages", 126), 64, 0);
-    SetEventKind(TEventKind::ekFree);
-    if (FBGScale == 1.0) mnuPosition->setEnabled(true);
+  if (Board.FBGScale > 10 || w >= FW * 10LL || h >= FH * 10LL || !FitsZoomBudget(w, h)) {
+    Board.DisplayMsg(Lang(u"Messages", 126), 64, 0);
+    Board.SetEventKind(TEventKind::ekFree);
+    if (Board.FBGScale == 1.0) Board.mnuPosition->setEnabled(true);
     return;
   }
 
   {
     const TZoomChange change(FZoomChanging);
-    ClearSelObjs();
-    const int baseWidth = ZoomBaseRect.Width() > 0 ? ZoomBaseRect.Width() : width();
-    SetBGScale(static_cast<double>(w) / baseWidth);
-    const TZoomLazily lazily(FLazyZoom, true);
+    Board.ClearSelObjs();
+    const int baseWidth = Board.ZoomBaseRect.Width() > 0 ? Board.ZoomBaseRect.Width() : Board.width();
+    Board.SetBGScale(static_cast<double>(w) / baseWidth);
+    const TZoomLazily lazily(Board.FLazyZoom, true);
     if (!ApplyZoomSize()) {
       CloseNavigator();
       EnableLayoutMenus();
-      DisplayMsg(Lang(u"Messages", 126), 64, 0);
-      SetEventKind(TEventKind::ekFree);
+      Board.DisplayMsg(Lang(u"Messages", 126), 64, 0);
+      Board.SetEventKind(TEventKind::ekFree);
       RecordZoomEvent();
       return;
     }
@@ -378,40 +399,41 @@ void TfrmCanvas::ZoomToRect() {
   }
   // Recorded once the view stands where the band put it.
   RecordZoomEvent();
-  SetEventKind(TEventKind::ekFree);
+  Board.SetEventKind(TEventKind::ekFree);
   DisableLayoutMenus();
 }
 
 // ---------------------------------------------------------------- wiring
 
-void TfrmCanvas::WireZoom() {
-  Hooks.Tools[TEventKind::ekZoomRect] = {
+void TZoom::WireZoom() {
+  Board.Hooks.Tools[TEventKind::ekZoomRect] = {
       [this](int, int, Qt::MouseButton, Qt::KeyboardModifiers) { FZoomBandShown = false; },
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) {
         // The band is drawn inverted: drawing it again takes it away.
-        if (FZoomBandShown) DrawRubberBand(TEventKind::ekRect, 0);
-        Strokes[0].Last = TPoint{X, Y};
-        DrawRubberBand(TEventKind::ekRect, 0);
+        if (FZoomBandShown) Board.DrawRubberBand(TEventKind::ekRect, 0);
+        Board.Strokes[0].Last = TPoint{X, Y};
+        Board.DrawRubberBand(TEventKind::ekRect, 0);
         FZoomBandShown = true;
       },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) {
-        if (FZoomBandShown) DrawRubberBand(TEventKind::ekRect, 0);
+        if (FZoomBandShown) Board.DrawRubberBand(TEventKind::ekRect, 0);
         FZoomBandShown = false;
-        Strokes[0].Last = TPoint{X, Y};
+        Board.Strokes[0].Last = TPoint{X, Y};
         ZoomToRect();
       }};
-  Hooks.SetZoom = [this](int Kind) { SetZoom(static_cast<unsigned>(Kind)); };
-  Hooks.btnZoomClick = [this] { btnZoomClick(ClickedBtn); };
-  Hooks.UpdateNavigator = [this] {
-    if (!frmNavi || !MemBMP) return;
-    frmNavi->SetSourRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  Board.Hooks.SetZoom = [this](int Kind) { SetZoom(static_cast<unsigned>(Kind)); };
+  Board.Hooks.btnZoomClick = [this] { btnZoomClick(Board.ClickedBtn); };
+  Board.Hooks.UpdateNavigator = [this] {
+    if (!frmNavi || !Board.MemBMP) return;
+    frmNavi->SetSourRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
     frmNavi->DrawNaviAtScrollPos();
   };
-  for (QScrollBar* bar : {ScrollBox1->horizontalScrollBar(), ScrollBox1->verticalScrollBar()}) {
-    connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollBoxScrolled(); });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] {
-      if (FZoomChanging == 0) WriteCurrPaper();
-    });
+  for (QScrollBar* bar : {Board.ScrollBox1->horizontalScrollBar(), Board.ScrollBox1->verticalScrollBar()}) {
+    FScrollConnections.push_back(
+        QObject::connect(bar, &QScrollBar::valueChanged, &Board, [this] { ScrollBoxScrolled(); }));
+    FScrollConnections.push_back(QObject::connect(bar, &QScrollBar::sliderReleased, &Board, [this] {
+      if (FZoomChanging == 0) Board.WriteCurrPaper();
+    }));
   }
 }
 
