@@ -1,11 +1,23 @@
-// Generated 4.3 lessons for the player's benchmarks: per hour 50,000 events
-// on 20 notes (pen strokes with their points, shapes, a note change at the
-// start of each note), unpacked, and packed into an archive as the board
-// does. A lesson of several hours goes on at the same pace on more notes.
+// Generated 4.3 lessons for the player's benchmarks, unpacked, and packed
+// into an archive as the board does. Two paces, each going on at the same
+// pace on more notes for a lesson of several hours:
+// - dense: per hour 50,000 events on 20 notes (pen strokes of six points,
+//   shapes, a note change at the start of each note), the writing of each
+//   hour in the next writer's slot. Past four hours its slots would hold more
+//   than the 65,536 ids a slot has: no board writes it.
+// - teacher: what a teacher writes in an hour, as the board records it: a
+//   note every three minutes, handwriting at 40 strokes a minute of 20 to 80
+//   points (a pen sampled at 100 a second, as the board keeps at most one
+//   move a millisecond), one object in eight a line or a rectangle, and
+//   every fifth note written by a second pen (a pupil at the board). One
+//   master and one detail per object, its id the count of its slot's masters
+//   as the board gives them, the note changes in the main writer's slot:
+//   8 hours need some 16,000 ids of slot 0.
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Archive.h"
@@ -24,7 +37,9 @@ using namespace veltra;
 using namespace veltra::test;
 using Clock = std::chrono::steady_clock;
 
-inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Notes of the size a classroom board records, and of a full-HD board.
 inline constexpr int kLessonNoteW = 1024, kLessonNoteH = 768;
@@ -34,8 +49,12 @@ inline constexpr double kLessonSeconds = 3600;
 inline constexpr int kEvents = 50'000;
 inline constexpr int kNotes = 20;
 inline constexpr int kJumps = 50;
+// Objects a teacher draws in an hour (strokes and shapes).
+inline constexpr int kTeacherObjectsPerHour = 2'400;
 
-inline std::string NoteName(int i) { return "n" + std::to_string(i + 1); }
+inline std::string NoteName(int i) {
+  return "n" + std::to_string(i + 1);
+}
 
 // The lesson's unpacked folder and its archive, made once.
 struct TLesson {
@@ -46,12 +65,33 @@ struct TLesson {
   int Points = 0;
   [[nodiscard]] double Seconds() const { return kLessonSeconds * Hours; }
   [[nodiscard]] int Notes() const { return kNotes * Hours; }
-  [[nodiscard]] int Events() const { return kEvents * Hours; }
+  int Objects = 0;
   explicit TLesson(const std::string& name = "bench-jump", int noteW = kLessonNoteW, int noteH = kLessonNoteH,
-                   int hours = 1)
+                   int hours = 1, bool teacher = false)
       : Folder(name, noteW, noteH), NoteW(noteW), NoteH(noteH), Hours(hours) {
     std::vector<std::string> notes;
     for (int n = 0; n < Notes(); ++n) notes.push_back(NoteName(n));
+    if (teacher)
+      WriteTeacher();
+    else
+      WriteDense();
+    Folder.Write(notes);
+    Archive = Folder.Dir().parent_path() / ("veltra-" + name + "-" + std::to_string(::getpid()) + ".vlt");
+    const platform::TZipResult r = platform::PackFolder(Folder.Dir(), Archive, platform::TZipAddOptions{});
+    if (!r.Ok()) {
+      std::fprintf(stderr, "packing failed: %s\n", r.Error.c_str());
+      std::exit(1);
+    }
+  }
+  ~TLesson() { fs::remove(Archive); }
+
+  // Masters recorded: note changes and objects.
+  [[nodiscard]] int Events() const { return Masters; }
+
+ private:
+  int Masters = 0;
+
+  void WriteDense() {
     const int perNote = kEvents / kNotes;
     const double noteSpan = kLessonSeconds / kNotes;
     // Event ids count per writer's slot in 16 bits: the writing of each
@@ -62,7 +102,8 @@ struct TLesson {
       const std::string note = NoteName(n);
       const double start = n * noteSpan;
       const int w = (n / kNotes) % player43::kTrackCount;
-      Folder.Master(0, static_cast<float>(start + 0.01), static_cast<int>(TEventKind::ekNoteChange), ++ids[0], note);
+      Folder.Master(0, static_cast<float>(start + 0.01), static_cast<int>(TEventKind::ekNoteChange), ++ids[0],
+                    note);
       for (int e = 1; e < perNote; ++e) {
         const float pos = static_cast<float>(start + noteSpan * e / perNote);
         const int x = 10 + (e * 37) % (NoteW - 80), y = 10 + (e * 53) % (NoteH - 60);
@@ -81,17 +122,71 @@ struct TLesson {
           Folder.Master(w, pos, static_cast<int>(kind), id, note);
           Folder.Detail(w, id, {x, y, 50, 30}, 0xFF0000, 2);
         }
+        ++Objects;
       }
     }
-    Folder.Write(notes);
-    Archive = Folder.Dir().parent_path() / ("veltra-" + name + "-" + std::to_string(::getpid()) + ".vlt");
-    const platform::TZipResult r = platform::PackFolder(Folder.Dir(), Archive, platform::TZipAddOptions{});
-    if (!r.Ok()) {
-      std::fprintf(stderr, "packing failed: %s\n", r.Error.c_str());
-      std::exit(1);
-    }
+    Masters = Notes() + Objects;
   }
-  ~TLesson() { fs::remove(Archive); }
+
+  void WriteTeacher() {
+    const double noteSpan = kLessonSeconds / kNotes;
+    // Ids as the board gives them: the count of the slot's masters.
+    std::array<int, player43::kTrackCount> ids{};
+    constexpr int kPerNote = kTeacherObjectsPerHour / kNotes;
+    const uint32_t colors[] = {0x000000, 0x0000FF, 0xFF0000, 0x008000};
+    for (int n = 0; n < Notes(); ++n) {
+      const std::string note = NoteName(n);
+      const double start = n * noteSpan;
+      const int w = n % 5 == 4 ? 1 : 0;
+      Folder.Master(0, static_cast<float>(start + 0.01), static_cast<int>(TEventKind::ekNoteChange), ids[0]++,
+                    note);
+      // Rows of handwriting from the top left, a word of strokes at a time.
+      int x = 40, y = 60;
+      const int rowH = 70, rows = (NoteH - 120) / rowH;
+      for (int e = 0; e < kPerNote; ++e) {
+        const float pos = static_cast<float>(start + 1 + (noteSpan - 2) * e / kPerNote);
+        const int id = ids[static_cast<std::size_t>(w)]++;
+        const uint32_t color = colors[(n / 3 + e / 40) % 4];
+        if (e % 8 != 7) {
+          // One letter: a stroke of 20 to 80 points, 10 ms apart, that
+          // goes right and up and down within a 40 x 50 box.
+          const int points = 20 + (e * 37 + n * 11) % 61;
+          int minX = x, minY = y, maxX = x, maxY = y;
+          Folder.Master(w, pos, static_cast<int>(TEventKind::ekFree), id, note);
+          std::vector<std::array<int, 2>> path;
+          for (int p = 0; p < points; ++p) {
+            const double t = static_cast<double>(p) / (points - 1);
+            const int px = x + static_cast<int>(40 * t);
+            const int py = y + static_cast<int>(25 * std::sin(t * 6.283 * (1 + e % 3)) + 25);
+            path.push_back({px, py});
+            minX = std::min(minX, px), maxX = std::max(maxX, px);
+            minY = std::min(minY, py), maxY = std::max(maxY, py);
+          }
+          Folder.Detail(w, id, {minX, minY, maxX - minX, maxY - minY}, color, 3);
+          for (int p = 0; p < points; ++p) {
+            const int action = p == 0 ? 1 : p == points - 1 ? 3 : 2;  // down, moves, up
+            Folder.Pen(w, id, pos + 0.01f * p, action, path[static_cast<std::size_t>(p)][0],
+                       path[static_cast<std::size_t>(p)][1]);
+            ++Points;
+          }
+          x += 45;
+        } else {
+          // A line under the row or a box around a word.
+          const TEventKind kind = e % 16 == 7 ? TEventKind::ekLine : TEventKind::ekRect;
+          Folder.Master(w, pos, static_cast<int>(kind), id, note);
+          Folder.Detail(w, id, {std::max(10, x - 200), y - 5, 200, 60}, color, 2);
+        }
+        ++Objects;
+        if (x > NoteW - 100) {
+          // The next row; a full note is written over from the top.
+          x = 40;
+          y += rowH;
+          if (y > 60 + rowH * (rows - 1)) y = 60 + (e % rowH);
+        }
+      }
+    }
+    Masters = Notes() + Objects;
+  }
 };
 
 inline TLesson& Lesson() {
@@ -99,12 +194,14 @@ inline TLesson& Lesson() {
   return lesson;
 }
 
-// The lesson of `hours` recorded on full-HD notes.
-inline TLesson& LessonHD(int hours = 1) {
-  static std::map<int, std::unique_ptr<TLesson>> lessons;
-  auto& lesson = lessons[hours];
+// The lesson of `hours` recorded on full-HD notes, dense or at a teacher's pace.
+inline TLesson& LessonHD(int hours = 1, bool teacher = false) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<TLesson>> lessons;
+  auto& lesson = lessons[{hours, teacher}];
   if (!lesson)
-    lesson = std::make_unique<TLesson>("bench-jump-hd-" + std::to_string(hours) + "h", kHDNoteW, kHDNoteH, hours);
+    lesson = std::make_unique<TLesson>(
+        std::string(teacher ? "bench-teacher-hd-" : "bench-jump-hd-") + std::to_string(hours) + "h", kHDNoteW,
+        kHDNoteH, hours, teacher);
   return *lesson;
 }
 
@@ -118,7 +215,9 @@ inline double StatusKb(const std::string& key) {
 }
 
 // The peak resident size starts again from the present one.
-inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 inline void Configure(player43::TContents43& doc, const fs::path& dir, int noteW = kLessonNoteW,
                       int noteH = kLessonNoteH) {

@@ -1,15 +1,20 @@
-// Jumping in a long lesson: a generated 4.3 lesson with 50,000 events on 20
-// notes per hour (pen strokes with their points, shapes, a note change at
-// the start of each note), packed into an archive as the board does. The
-// benchmarks with an argument run it for lessons of that many hours:
-//   bench_jump --benchmark_filter='/[0-9]+'
-// runs the sweep over one and four hours.
+// Jumping in a long lesson: a generated 4.3 lesson packed into an archive as
+// the board does (Lesson43Bench.h), either dense (50,000 events on 20 notes
+// per hour, pen strokes of six points and shapes) or at a teacher's pace
+// (2,400 objects an hour, strokes of 20 to 80 points, a second pen on every
+// fifth note). The benchmarks with arguments run it for lessons of that many
+// hours, dense (teacher:0) at one and four hours, at a teacher's pace
+// (teacher:1) at one, four and eight hours, the longest the board can write
+// at that pace in a single sitting:
+//   bench_jump --benchmark_filter='/hours:'
+// runs the sweep.
 //
 // BM_UnpackAndLoad/h: the player's extraction of the archive plus the
 // engine's loading of the unpacked folder (lesson on 1920 x 1080 notes),
 // beside `unzip` on the same archive in the same run (counters load_ms,
-// unzip_ms, load_over_unzip; goal: 1 at most at four hours; extract_ms and
-// contents_ms split load_ms).
+// unzip_ms, load_over_unzip; goal: 1 at most at every length; extract_ms and
+// contents_ms split load_ms; load_cpu_ms, unzip_cpu_ms and cpu_over_unzip
+// the same in processor time of all threads).
 // BM_Memory/h: what loading the lesson and jumping through it adds to the
 // resident memory at its peak (mem_mib; goal: 200 at most at four hours),
 // beside the process's peak (process_peak_mib, which holds the generated
@@ -30,13 +35,12 @@
 // older format (50,000 recorded states on 20 notes), its player drawing
 // into a note view as the window gives it one.
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -45,32 +49,60 @@
 #include <filesystem>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Lesson43Bench.h"
 #include "player/engine41/Contents41Fixture.h"
-#include "player/uPlay41181.h"
 #include "player/uPlay411710.h"
+#include "player/uPlay41181.h"
 
 namespace veltra::test {
 // The engine tests' folder builders write under the test's temporary
 // folder; here that is the system's.
-std::filesystem::path TempDir() { return std::filesystem::temp_directory_path(); }
+std::filesystem::path TempDir() {
+  return std::filesystem::temp_directory_path();
+}
 }  // namespace veltra::test
 
 namespace {
 
 using namespace bench_lesson;
 
+// The lesson a benchmark's arguments name: hours, and the pace.
+TLesson& LessonOf(const benchmark::State& state) {
+  return LessonHD(static_cast<int>(state.range(0)), state.range(1) != 0);
+}
+
+// The lengths of the sweep: dense at one and four hours, a teacher's at one,
+// four and eight.
+void Lengths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"hours", "teacher"});
+  for (const auto& [hours, teacher] : {std::pair{1, 0}, {4, 0}, {1, 1}, {4, 1}, {8, 1}})
+    b->Args({hours, teacher});
+}
+
+// Processor time in milliseconds of this process's threads (RUSAGE_SELF) or
+// of its children waited for (RUSAGE_CHILDREN), user and system.
+double CpuMs(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 void BM_UnpackAndLoad(benchmark::State& state) {
-  TLesson& lesson = LessonHD(static_cast<int>(state.range(0)));
-  const fs::path ours = lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-ours-" + std::to_string(::getpid()));
-  const fs::path theirs = lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-unzip-" + std::to_string(::getpid()));
-  double loadMs = 0, unzipMs = 0, extractMs = 0;
+  TLesson& lesson = LessonOf(state);
+  const fs::path ours =
+      lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-ours-" + std::to_string(::getpid()));
+  const fs::path theirs =
+      lesson.Folder.Dir().parent_path() / ("veltra-bench-jump-unzip-" + std::to_string(::getpid()));
+  double loadMs = 0, unzipMs = 0, extractMs = 0, loadCpuMs = 0, unzipCpuMs = 0, extractCpuMs = 0;
   for (auto _ : state) {
     fs::remove_all(ours);
     fs::remove_all(theirs);
     fs::create_directories(ours / "cache2");
+    const double c0 = CpuMs(RUSAGE_SELF);
     const auto t0 = Clock::now();
     player43::TContents43 doc;
     {
@@ -79,18 +111,22 @@ void BM_UnpackAndLoad(benchmark::State& state) {
       if (!r.Ok()) state.SkipWithError(r.Error.c_str());
     }
     const auto tx = Clock::now();
+    extractCpuMs += CpuMs(RUSAGE_SELF) - c0;
     Configure(doc, ours, lesson.NoteW, lesson.NoteH);
     if (!doc.LoadContents()) state.SkipWithError("loading failed");
     const auto t1 = Clock::now();
+    loadCpuMs += CpuMs(RUSAGE_SELF) - c0;
     extractMs += Ms(tx - t0);
     benchmark::DoNotOptimize(doc.MasterLists);
 
     QProcess unzip;
+    const double c2 = CpuMs(RUSAGE_CHILDREN);
     const auto t2 = Clock::now();
     unzip.start("unzip", {"-q", "-o", QString::fromStdString(lesson.Archive.string()), "-d",
                           QString::fromStdString(theirs.string())});
     if (!unzip.waitForFinished(120000) || unzip.exitCode() != 0) state.SkipWithError("unzip failed");
     const auto t3 = Clock::now();
+    unzipCpuMs += CpuMs(RUSAGE_CHILDREN) - c2;
     loadMs += Ms(t1 - t0);
     unzipMs += Ms(t3 - t2);
   }
@@ -103,9 +139,16 @@ void BM_UnpackAndLoad(benchmark::State& state) {
   // Where the load goes: the extraction, and the reading of the records.
   state.counters["extract_ms"] = extractMs / n;
   state.counters["contents_ms"] = (loadMs - extractMs) / n;
+  // The processor time of every thread, which a busy machine does not
+  // stretch as it stretches the time on the clock.
+  state.counters["load_cpu_ms"] = loadCpuMs / n;
+  state.counters["unzip_cpu_ms"] = unzipCpuMs / n;
+  state.counters["extract_cpu_ms"] = extractCpuMs / n;
+  state.counters["cpu_over_unzip"] = unzipCpuMs > 0 ? loadCpuMs / unzipCpuMs : 0;
   state.counters["archive_kb"] = static_cast<double>(fs::file_size(lesson.Archive)) / 1024;
+  state.counters["events"] = lesson.Events();
 }
-BENCHMARK(BM_UnpackAndLoad)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnpackAndLoad)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // 50 jumps over the whole lesson, with a note view of viewW x viewH
 // when it is not empty.
@@ -177,24 +220,26 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   state.counters["pen_points"] = lesson.Points;
 }
 
-void BM_Jump(benchmark::State& state) { JumpLesson(state, Lesson(), 0, 0); }
+void BM_Jump(benchmark::State& state) {
+  JumpLesson(state, Lesson(), 0, 0);
+}
 BENCHMARK(BM_Jump)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The lesson on full-HD notes, shown in a full-HD window's note view (goal:
 // median 30 ms at most).
 void BM_JumpHD(benchmark::State& state) {
-  JumpLesson(state, LessonHD(static_cast<int>(state.range(0))), kHDNoteW, kHDNoteH - 200);
+  JumpLesson(state, LessonOf(state), kHDNoteW, kHDNoteH - 200);
 }
-BENCHMARK(BM_JumpHD)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_JumpHD)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 void BM_JumpHDWhole(benchmark::State& state) {
-  JumpLesson(state, LessonHD(static_cast<int>(state.range(0))), kHDNoteW, kHDNoteH - 200, false);
+  JumpLesson(state, LessonOf(state), kHDNoteW, kHDNoteH - 200, false);
 }
-BENCHMARK(BM_JumpHDWhole)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_JumpHDWhole)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // What the player holds for the lesson: loaded, shown in a full-HD view and
 // jumped through, measured as the growth of the resident memory at its peak.
 void BM_Memory(benchmark::State& state) {
-  TLesson& lesson = LessonHD(static_cast<int>(state.range(0)));
+  TLesson& lesson = LessonOf(state);
   double grown = 0;
   for (auto _ : state) {
     // Memory freed by the benchmarks before goes back first, so that what
@@ -225,7 +270,7 @@ void BM_Memory(benchmark::State& state) {
   state.counters["process_peak_mib"] = StatusKb("VmHWM") / 1024;
   state.counters["events"] = lesson.Events();
 }
-BENCHMARK(BM_Memory)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Memory)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 void BM_JumpHDWithinNote(benchmark::State& state) {
   JumpLesson(state, LessonHD(), kHDNoteW, kHDNoteH - 200, true, true);
 }

@@ -2,8 +2,9 @@
 # Runs the size sweep of the scaling benchmarks in a Release build: pages of
 # 1k/10k/50k/200k strokes (their edits also on 2 tile workers pinned to 2
 # cores, a classroom's 2-core computer, beside the references run there),
-# projects of 10/100/500 pages, lessons of 1 and 4 hours, pen widths 1 to
-# 30 px, each beside its reference measured in the same run.
+# projects of 10/100/500 pages, lessons of 1 and 4 hours at the dense pace and
+# of 1, 4 and 8 hours at a teacher's (jump, load beside `unzip`, memory), pen
+# widths 1 to 30 px, each beside its reference measured in the same run.
 # Usage: scripts/bench-sweep.sh [build folder]   (default: build-bench)
 # VELTRA_BENCH_CPUS names the 2 cores of the 2-worker run (default: 0,1).
 set -euo pipefail
@@ -21,5 +22,5 @@ echo "== bench_render, edits on 2 workers pinned to cores ${VELTRA_BENCH_CPUS:-0
 taskset -c "${VELTRA_BENCH_CPUS:-0,1}" "$dir/bin/bench_render" \
   --benchmark_filter='(/workers:2/|PlainBlit|QPainterLines/strokes:1000$)'
 run bench_files 'BM_(SaveProject|ResaveOnePage|OpenProject)/'
-run bench_jump 'BM_(JumpHD|JumpHDWhole|UnpackAndLoad|Memory)/'
+run bench_jump 'BM_(JumpHD|JumpHDWhole|UnpackAndLoad|Memory)/hours:'
 run bench_smoothing 'BM_(SmoothPenLiveStroke|SmoothPenTabletBrushStroke|QPainterDrawLineStroke)'
