@@ -100,6 +100,20 @@ std::vector<std::string> MemberNames(const fs::path& archive) {
   return names;
 }
 
+// Whether the two files hold the same bytes, read piece by piece.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(std::size_t{1} << 20), q(std::size_t{1} << 20);
+  while (true) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount()) return false;
+    if (std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
+    if (x.gcount() == 0 || !x) return !y || y.gcount() == 0 || y.peek() == EOF;
+  }
+}
+
 TEST(LargeResave, TakesOverWhatDidNotChangeAndHoldsWhatASaveFromNothingHolds) {
   const fs::path folder = FreshDir("members");
   for (int slot = 0; slot < kSlotCount; ++slot) WriteWriter(folder, slot, 0);
@@ -175,19 +189,17 @@ TEST(LargeResave, TakesOverWhatDidNotChangeAndHoldsWhatASaveFromNothingHolds) {
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
   ASSERT_EQ(names.size(), files);
-  platform::TZipReader resavedReader(file), fullReader(fresh);
-  ASSERT_TRUE(resavedReader.IsOpen()) << resavedReader.Error();
-  ASSERT_TRUE(fullReader.IsOpen()) << fullReader.Error();
+  // Both unpacked as the board opens a project, then compared file by file
+  // with what was packed.
+  const fs::path resavedFiles = FreshDir("resaved-files"), fullFiles = FreshDir("full-files");
+  const platform::TZipResult unpackedResave = platform::ExtractAll(file, resavedFiles);
+  ASSERT_TRUE(unpackedResave.Ok()) << unpackedResave.Error;
+  const platform::TZipResult unpackedFull = platform::ExtractAll(fresh, fullFiles);
+  ASSERT_TRUE(unpackedFull.Ok()) << unpackedFull.Error;
   for (const std::string& name : names) {
-    const platform::TZipData a = resavedReader.ReadMember(name, std::uint64_t{1} << 31);
-    const platform::TZipData b = fullReader.ReadMember(name, std::uint64_t{1} << 31);
-    ASSERT_TRUE(a.Ok()) << name << ": " << a.Error;
-    ASSERT_TRUE(b.Ok()) << name << ": " << b.Error;
-    EXPECT_TRUE(a.Bytes == b.Bytes) << name << " differs from a save from nothing";
-    const std::string onDisk = ReadFile(folder / name);
-    EXPECT_TRUE(a.Bytes.size() == onDisk.size() &&
-                std::memcmp(a.Bytes.data(), onDisk.data(), onDisk.size()) == 0)
-        << name << " is not the file packed";
+    EXPECT_TRUE(SameBytes(resavedFiles / name, fullFiles / name))
+        << name << " differs from a save from nothing";
+    EXPECT_TRUE(SameBytes(resavedFiles / name, folder / name)) << name << " is not the file packed";
   }
 }
 
