@@ -1,13 +1,18 @@
-// Saving and reopening a large lesson: 10, 100 and 500 pages of 1024 x 768
-// with 200 pen strokes on each, taken through the same steps as the board's
+// Saving and reopening a large lesson: 10 to 5,000 pages of 1024 x 768 with
+// 200 pen strokes on each (120 at 5,000 pages, as ten writers hold at most
+// 655,360), taken through the same steps as the board's
 // Save and Open (record files and twins, page images, lists, header, the
 // archive; then the version, unpacking, reading, page conversion and
 // scaling), without the window. Each is timed beside `zip -9` and `unzip` of
 // the same member folder and archive in the same run; the counters
 // save_over_zip9 and size_over_zip9 are our time and size over zip's. A
 // resave after one page changed (a stroke added, its picture replaced) shows
-// the pages taken over from the previous file.
+// the pages taken over from the previous file. The lessons are ones the board
+// could have written: each page drawn by one of the ten writers in turn, the
+// ids of a writer's strokes its own count, never more than a writer holds.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -16,13 +21,14 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStringList>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "board/canvas/DocumentFiles.h"
@@ -35,6 +41,8 @@ using namespace veltra;
 namespace fs = std::filesystem;
 
 constexpr int kStrokesPerPage = 200;
+// Room left in every writer for the strokes the resaves add.
+constexpr std::size_t kResaveRoom = 1000;
 constexpr int kPointsPerStroke = 24;
 constexpr int kBoardWidth = 1024, kBoardHeight = 768;
 constexpr int kCodePage = 1252;
@@ -62,7 +70,20 @@ struct TLesson {
   std::vector<std::u16string> StrData;
   TDocumentLists Lists;
   std::size_t Points = 0;
+  std::size_t Strokes = 0;
 };
+
+// Strokes on each page: 200, or as many as the writers can hold.
+int StrokesPerPage(int pages) {
+  const std::size_t perWriterPages = (static_cast<std::size_t>(pages) + kSlotCount - 1) / kSlotCount;
+  const std::size_t fit = (kMaxSlotEvents - kResaveRoom) / perWriterPages;
+  return static_cast<int>(std::min<std::size_t>(kStrokesPerPage, fit / 10 * 10));
+}
+
+// The writer who drew the page.
+int WriterOf(int page) {
+  return page % kSlotCount;
+}
 
 void PaintPage(const fs::path& file, int page, int variant) {
   // A page with some writing on it, so that its picture is not trivial.
@@ -71,14 +92,17 @@ void PaintPage(const fs::path& file, int page, int variant) {
   QPainter painter(&image);
   painter.setPen(QPen(QColor::fromHsv((page * 37 + variant * 90) % 360, 200, 160), 3));
   for (int i = 0; i < 40; ++i)
-    painter.drawLine((i * 97 + page) % kBoardWidth, (i * 53 + variant) % kBoardHeight, (i * 31 + 200) % kBoardWidth,
-                     (i * 71 + page * 3) % kBoardHeight);
+    painter.drawLine((i * 97 + page) % kBoardWidth, (i * 53 + variant) % kBoardHeight,
+                     (i * 31 + 200) % kBoardWidth, (i * 71 + page * 3) % kBoardHeight);
   painter.end();
   image.save(QString::fromStdString(file.string()), "BMP");
 }
 
 void AddStroke(TLesson& l, int page, int s) {
-  const auto id = static_cast<uint16_t>(l.Lists.Masters[0].size());
+  const int slot = WriterOf(page);
+  if (l.Lists.Masters[slot].size() >= kMaxSlotEvents)
+    throw std::runtime_error("a writer holds no more strokes");
+  const auto id = static_cast<uint16_t>(l.Lists.Masters[slot].size());
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = TEventKind::ekFree;
   EM->EventID = id;
@@ -98,14 +122,17 @@ void AddStroke(TLesson& l, int page, int s) {
   for (int i = 0; i < kPointsPerStroke; ++i) {
     auto F = std::make_unique<TFreePenPoints>();
     F->EventID = id;
-    F->MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+    F->MouseAction = i == 0                      ? TMouseBtn::mobDown
+                     : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
+                                                 : TMouseBtn::mobMove;
     F->Press = 0.5f;
     F->oP = F->mP = {x + 5 * i, y + 2 * i + (i % 3)};
-    l.Lists.FreePens[0].push_back(std::move(F));
+    l.Lists.FreePens[slot].push_back(std::move(F));
     ++l.Points;
   }
-  l.Lists.Masters[0].push_back(std::move(EM));
-  l.Lists.Details[0].push_back(std::move(D));
+  l.Lists.Masters[slot].push_back(std::move(EM));
+  l.Lists.Details[slot].push_back(std::move(D));
+  ++l.Strokes;
 }
 
 TLesson& Lesson(int pages) {
@@ -127,14 +154,15 @@ TLesson& Lesson(int pages) {
     else
       fs::create_hard_link(l.WorkFolder / fs::path(PageStem(page % kPictures) + u".bmp"), file);
     l.Notes.push_back(name);
-    for (int s = 0; s < kStrokesPerPage; ++s) AddStroke(l, page, s);
+    for (int s = 0, n = StrokesPerPage(pages); s < n; ++s) AddStroke(l, page, s);
   }
   return l;
 }
 
 // The member folder of a save, as SaveDoc assembles it; the pages whose
 // pictures `previous` holds unchanged are left to be taken from there.
-TPageImagesWritten AssembleMembers(TLesson& l, const fs::path& folder, const TSavedPages* previous = nullptr) {
+TPageImagesWritten AssembleMembers(TLesson& l, const fs::path& folder,
+                                   const TSavedPages* previous = nullptr) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const QDateTime now = QDateTime::currentDateTime();
@@ -152,18 +180,41 @@ TPageImagesWritten AssembleMembers(TLesson& l, const fs::path& folder, const TSa
   return pages;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
-// `zip -9 -q -j` over the files of the folder; its wall time in seconds.
-double ZipSeconds(const fs::path& folder, const fs::path& archive) {
+// CPU seconds of this process (every thread) so far.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of the child processes waited for so far.
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  const auto s = [](const timeval& v) {
+    return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6;
+  };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// `zip -9 -q -j` over the files of the folder; its wall time in seconds (and
+// its CPU time added to `cpu`).
+double ZipSeconds(const fs::path& folder, const fs::path& archive, double* cpu = nullptr) {
   fs::remove(archive);
   QStringList args{"-9", "-q", "-j", QString::fromStdString(archive.string())};
   for (const auto& e : fs::directory_iterator(folder)) args << QString::fromStdString(e.path().string());
   QProcess zip;
+  const double cpuBefore = ChildCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   zip.start("zip", args);
-  if (!zip.waitForFinished(600000) || zip.exitCode() != 0) return 0;
-  return Seconds(std::chrono::steady_clock::now() - start);
+  if (!zip.waitForFinished(-1) || zip.exitCode() != 0) return 0;
+  const double wall = Seconds(std::chrono::steady_clock::now() - start);
+  if (cpu) *cpu += ChildCpuSeconds() - cpuBefore;
+  return wall;
 }
 
 // `unzip -q -o` of the archive into the folder; its wall time in seconds.
@@ -178,7 +229,9 @@ double UnzipSeconds(const fs::path& archive, const fs::path& folder) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-fs::path ArchiveOf(int pages) { return BenchFolder() / ("lesson" + std::to_string(pages) + ".vlp"); }
+fs::path ArchiveOf(int pages) {
+  return BenchFolder() / ("lesson" + std::to_string(pages) + ".vlp");
+}
 
 struct TSaved {
   TSavedPages Pages;
@@ -187,8 +240,10 @@ struct TSaved {
 
 // One save as the board makes it; what the next save of the file may take over.
 std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optional<TSaved>& previous,
-                           double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr) {
+                           double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr,
+                           double* cpu = nullptr) {
   const fs::path folder = BenchFolder() / "save";
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   TPageImagesWritten pages = AssembleMembers(l, folder, previous ? &previous->Pages : nullptr);
   const auto assembled = std::chrono::steady_clock::now();
@@ -203,6 +258,7 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
   const platform::TZipResult r = platform::PackFolder(folder, archive, options);
   if (assemble) *assemble += Seconds(assembled - start);
   if (pack) *pack += Seconds(std::chrono::steady_clock::now() - assembled);
+  if (cpu) *cpu += ProcessCpuSeconds() - cpuStart;
   if (kept) *kept = report.CopiedMembers.size();
   if (!r.Ok() || !report.Written) return std::nullopt;
   return TSaved{std::move(pages.Pages), *report.Written};
@@ -211,17 +267,19 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
 void BM_SaveProject(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
   const fs::path archive = ArchiveOf(l.Pages);
-  double assemble = 0, pack = 0, zip = 0;
+  double assemble = 0, pack = 0, zip = 0, cpu = 0, zipCpu = 0;
   for (auto _ : state) {
-    if (!Save(l, archive, std::nullopt, &assemble, &pack)) {
+    if (!Save(l, archive, std::nullopt, &assemble, &pack, nullptr, &cpu)) {
       state.SkipWithError("the project could not be saved");
       break;
     }
     state.PauseTiming();
-    zip += ZipSeconds(BenchFolder() / "save", BenchFolder() / "zip-9.zip");
+    zip += ZipSeconds(BenchFolder() / "save", BenchFolder() / "zip-9.zip", &zipCpu);
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["save_cpu_s"] = cpu / n;
+  state.counters["zip9_cpu_s"] = zipCpu / n;
   state.counters["assemble_ms"] = assemble / n * 1000;
   state.counters["pack_ms"] = pack / n * 1000;
   state.counters["save_ms"] = (assemble + pack) / n * 1000;
@@ -232,10 +290,11 @@ void BM_SaveProject(benchmark::State& state) {
   if (fs::exists(zipped))
     state.counters["size_over_zip9"] =
         static_cast<double>(fs::file_size(archive)) / static_cast<double>(fs::file_size(zipped));
-  state.counters["objects"] = static_cast<double>(l.Pages * kStrokesPerPage);
+  state.counters["objects"] = static_cast<double>(l.Strokes);
   state.counters["points"] = static_cast<double>(l.Points);
 }
 BENCHMARK(BM_SaveProject)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveProject)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A save of the file after one page changed: a stroke added to it and its
 // picture replaced, the other pages taken from the file as they stand.
@@ -243,7 +302,7 @@ void BM_ResaveOnePage(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
   const fs::path archive = ArchiveOf(l.Pages);
   std::optional<TSaved> saved = Save(l, archive, std::nullopt);
-  double assemble = 0, pack = 0;
+  double assemble = 0, pack = 0, cpu = 0;
   std::size_t kept = 0;
   int round = 0;
   for (auto _ : state) {
@@ -254,7 +313,7 @@ void BM_ResaveOnePage(benchmark::State& state) {
     fs::remove(picture);
     PaintPage(picture, page, round);
     state.ResumeTiming();
-    saved = Save(l, archive, saved, &assemble, &pack, &kept);
+    saved = Save(l, archive, saved, &assemble, &pack, &kept, &cpu);
     if (!saved) {
       state.SkipWithError("the project could not be saved again");
       break;
@@ -264,9 +323,11 @@ void BM_ResaveOnePage(benchmark::State& state) {
   state.counters["assemble_ms"] = assemble / n * 1000;
   state.counters["pack_ms"] = pack / n * 1000;
   state.counters["save_ms"] = (assemble + pack) / n * 1000;
+  state.counters["save_cpu_s"] = cpu / n;
   state.counters["members_kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_ResaveOnePage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ResaveOnePage)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenProject(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
@@ -294,8 +355,10 @@ void BM_OpenProject(benchmark::State& state) {
       state.SkipWithError(p.Detail.c_str());
       break;
     }
-    ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, kBoardWidth, kBoardHeight);
-    objects = project.Lists.Masters[0].size();
+    ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, kBoardWidth,
+                       kBoardHeight);
+    objects = 0;
+    for (const auto& masters : project.Lists.Masters) objects += masters.size();
     state.PauseTiming();
     unzip += UnzipSeconds(archive, BenchFolder() / "unzip");
     state.ResumeTiming();
@@ -304,6 +367,7 @@ void BM_OpenProject(benchmark::State& state) {
   state.counters["unzip_ms"] = unzip / static_cast<double>(state.iterations()) * 1000;
 }
 BENCHMARK(BM_OpenProject)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenProject)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -23,9 +23,9 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
-#include <mutex>
 #include <set>
 #include <span>
 #include <system_error>
@@ -196,6 +196,8 @@ struct PackEntry {
 // written: its members by name, with what libzip declares of them.
 struct PreviousArchive {
   ZipHandle za;
+  // The same file, for further handles that read it on other threads.
+  UniqueFd file;
   std::map<std::string, zip_stat_t> members;
   std::optional<zip_stat_t> Find(const std::string& name) const {
     const auto found = members.find(name);
@@ -215,195 +217,169 @@ struct PackJob {
 
 // ---- parallel deflate --------------------------------------------------------
 
-// A member deflated before libzip writes it: libzip copies data that its
-// source reports as deflated without compressing it again, so the members
-// (and the blocks of a large one) can be compressed on every core first.
-struct Deflated {
-  std::vector<std::uint8_t> data;  // a raw deflate stream
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
-};
-
-// A large member is cut into blocks compressed side by side, each ending
+// The members are deflated before libzip writes them: libzip copies data that
+// its source reports as deflated without compressing it again, so the blocks
+// of every member can be compressed on every core. Each block ends
 // byte-aligned so that the next block's data can follow it (see RawDeflate.h).
 constexpr std::uint64_t kDeflateBlock = std::uint64_t{1} << 20;
-// Members are held in memory while they are compressed; a folder holding
-// more than this to compress is packed member by member as libzip writes.
-constexpr std::uint64_t kMaxParallelBytes = std::uint64_t{1} << 30;
+// The compressors run at most this many blocks per thread ahead of what
+// libzip has written, so that what a pack holds in memory stays a few blocks
+// per core whatever the folder holds.
+constexpr std::size_t kBlocksAheadPerThread = 4;
+// Files are compared with the previous archive's members in pieces of this size.
+constexpr std::size_t kCompareChunk = std::size_t{1} << 20;
 
-// The members to compress, read whole, deflated block by block on every
-// core while libzip writes the archive: a member's source waits for its own
-// stream only, so the writing follows the compressing member by member and
-// the progress goes out in the archive's order as before.
+// The blocks of the members to compress, in archive order, read and deflated
+// on every core a little ahead of libzip, which takes them block by block as
+// it writes the archive: the progress goes out in the archive's order as
+// before, and a member of any size is written as it is compressed.
 class ParallelDeflate {
  public:
+  struct Block {
+    std::vector<std::uint8_t> data;  // a piece of raw deflate stream
+    uLong crc = 0;                   // of the uncompressed bytes
+    std::uint64_t size = 0;          // uncompressed bytes
+    bool ready = false;
+  };
+
   ParallelDeflate(PackJob& job, int level) : job_(job), level_(level) {}
   ~ParallelDeflate() {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
+    room_.notify_all();
     for (auto& w : workers_) w.join();
   }
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
-  // Reads the member; its slot, or nothing (with job.failure set) when it
-  // cannot be read as listed. A member whose bytes equal those of the
-  // previous archive's member of its name is not compressed: `same` is set
-  // and the entry is to be copied from there.
-  std::optional<std::size_t> Add(const PackEntry& entry, bool& same) {
-    same = false;
-    std::vector<std::uint8_t> bytes(entry.size);
-    UniqueFd fd(openat(job_.dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return Fail("Cannot read " + Quoted(entry.name) + ": " + SystemText(errno));
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != entry.size)
-      return Fail(Quoted(entry.name) + " changed while the archive was written");
-    std::uint64_t got = 0;
-    while (got < entry.size) {
-      const ssize_t n = read(fd.Get(), bytes.data() + got, entry.size - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail("Cannot read " + Quoted(entry.name) + ": " + SystemText(errno));
-      if (n == 0) return Fail(Quoted(entry.name) + " changed while the archive was written");
-      got += static_cast<std::uint64_t>(n);
-    }
-    if (job_.previous && SameAsPrevious(entry, bytes)) {
-      same = true;
-      return std::size_t{0};
-    }
+  // A member to compress (not empty); its slot. Members are added, and later
+  // taken, in archive order.
+  std::size_t Add(const PackEntry& entry) {
     auto m = std::make_unique<Member>();
     m->entry = &entry;
-    m->input = std::move(bytes);
-    const std::size_t blocks = static_cast<std::size_t>((entry.size + kDeflateBlock - 1) / kDeflateBlock);
-    m->blocks.resize(blocks);
-    m->blockCrc.resize(blocks);
-    m->left = blocks;
-    for (std::size_t b = 0; b < blocks; ++b) tasks_.push_back({members_.size(), b});
+    m->firstTask = tasks_.size();
+    m->blocks = static_cast<std::size_t>((entry.size + kDeflateBlock - 1) / kDeflateBlock);
+    for (std::size_t b = 0; b < m->blocks; ++b) tasks_.push_back({members_.size(), b});
     members_.push_back(std::move(m));
     return members_.size() - 1;
   }
 
-  int Level() const { return level_; }
-
-  // Whether the previous archive's member of the name holds exactly these
-  // bytes: its declared size and CRC first, then its data inflated and
-  // compared, so that a change that keeps size and CRC is still seen.
-  bool SameAsPrevious(const PackEntry& entry, const std::vector<std::uint8_t>& bytes) {
-    const std::optional<zip_stat_t> old = job_.previous->Find(entry.name);
-    if (!old || old->size != bytes.size() || !(old->valid & ZIP_STAT_CRC) || !(old->valid & ZIP_STAT_COMP_METHOD))
-      return false;
-    if (old->comp_method != ZIP_CM_DEFLATE) return false;
-    uLong crc = crc32(0, nullptr, 0);
-    for (std::size_t at = 0; at < bytes.size(); at += kChunk)
-      crc = crc32(crc, bytes.data() + at, static_cast<uInt>(std::min(kChunk, bytes.size() - at)));
-    if (crc != old->crc) return false;
-    std::unique_ptr<zip_file_t, void (*)(zip_file_t*)> file(zip_fopen_index(job_.previous->za.get(), old->index, 0),
-                                                            [](zip_file_t* f) { zip_fclose(f); });
-    if (!file) return false;
-    std::vector<std::uint8_t> chunk(kChunk);
-    std::uint64_t at = 0;
-    while (true) {
-      const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
-      if (n < 0) return false;
-      if (n == 0) break;
-      if (at + static_cast<std::uint64_t>(n) > bytes.size() ||
-          std::memcmp(chunk.data(), bytes.data() + at, static_cast<std::size_t>(n)) != 0)
-        return false;
-      at += static_cast<std::uint64_t>(n);
-    }
-    return at == bytes.size();
-  }
+  std::size_t Blocks(std::size_t slot) const { return members_[slot]->blocks; }
 
   // Starts the workers on everything added.
   void Start() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t count = std::min<std::size_t>({tasks_.size(), cores, 16});
+    window_ = std::max<std::size_t>(count, 1) * kBlocksAheadPerThread;
+    results_.resize(tasks_.size());
     for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
   }
 
-  // The member's stream once it is compressed; nothing (with job.failure
-  // set) when the compressor failed.
-  const Deflated* Wait(std::size_t slot) {
+  // Block `block` of the member, once compressed; nothing (with job.failure
+  // set) when it could not be read or compressed. What is taken leaves room
+  // for the compressors to go on.
+  std::optional<Block> Take(std::size_t slot, std::size_t block) {
     Member& m = *members_[slot];
+    const std::size_t t = m.firstTask + block;
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return m.left == 0 || !error_.empty(); });
+    done_.wait(lock, [&] { return results_[t].ready || !error_.empty(); });
     if (!error_.empty()) {
-      Fail("Cannot compress " + Quoted(m.entry->name) + ": " + error_);
-      return nullptr;
+      if (job_.failure.empty()) job_.failure = error_;
+      return std::nullopt;
     }
-    if (!m.assembled) {
-      std::size_t total = 0;
-      for (const auto& b : m.blocks) total += b.size();
-      m.result.data.reserve(total);
-      uLong crc = crc32(0, nullptr, 0);
-      for (std::size_t i = 0; i < m.blocks.size(); ++i) {
-        m.result.data.insert(m.result.data.end(), m.blocks[i].begin(), m.blocks[i].end());
-        std::vector<std::uint8_t>().swap(m.blocks[i]);
-        const std::uint64_t size = std::min<std::uint64_t>(kDeflateBlock, m.entry->size - i * kDeflateBlock);
-        crc = crc32_combine(crc, m.blockCrc[i], static_cast<z_off_t>(size));
-      }
-      m.result.crc = static_cast<std::uint32_t>(crc);
-      m.result.size = m.entry->size;
-      std::vector<std::uint8_t>().swap(m.input);
-      m.assembled = true;
-    }
-    return &m.result;
-  }
-
-  // What libzip has written may go.
-  void Release(std::size_t slot) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::uint8_t>().swap(members_[slot]->result.data);
+    Block out = std::exchange(results_[t], Block{});
+    consumed_ = std::max(consumed_, t + 1);
+    // Every block of the member is compressed once its last is taken.
+    if (block + 1 == m.blocks) m.fd.Reset();
+    lock.unlock();
+    room_.notify_all();
+    return out;
   }
 
  private:
   struct Member {
     const PackEntry* entry = nullptr;
-    std::vector<std::uint8_t> input;
-    std::vector<std::vector<std::uint8_t>> blocks;
-    std::vector<uLong> blockCrc;
-    std::size_t left = 0;
-    bool assembled = false;
-    Deflated result;
+    std::size_t firstTask = 0, blocks = 0;
+    // The file, opened by the first block read and checked once.
+    std::once_flag opened;
+    UniqueFd fd;
+    std::string problem;
   };
   struct Task {
     std::size_t member = 0, block = 0;
   };
 
+  // Reads the stretch of the member's file; empty, or why it could not.
+  std::string Read(Member& m, std::uint64_t from, std::span<std::uint8_t> into) {
+    const std::string& name = m.entry->name;
+    std::call_once(m.opened, [&] {
+      m.fd = UniqueFd(openat(job_.dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat st {};
+      if (!m.fd)
+        m.problem = "Cannot read " + Quoted(name) + ": " + SystemText(errno);
+      else if (fstat(m.fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+               static_cast<std::uint64_t>(st.st_size) != m.entry->size)
+        m.problem = Quoted(name) + " changed while the archive was written";
+    });
+    if (!m.problem.empty()) return m.problem;
+    std::size_t got = 0;
+    while (got < into.size()) {
+      const ssize_t n =
+          pread(m.fd.Get(), into.data() + got, into.size() - got, static_cast<off_t>(from + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return "Cannot read " + Quoted(name) + ": " + SystemText(errno);
+      if (n == 0) return Quoted(name) + " changed while the archive was written";
+      got += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
   void Work() {
     std::optional<TRawDeflater> deflater;
+    std::vector<std::uint8_t> input;
     while (true) {
+      std::size_t t = 0;
       {
-        std::lock_guard lock(mutex_);
-        if (stop_ || !error_.empty()) return;
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] {
+          return stop_ || !error_.empty() || next_ >= tasks_.size() || next_ < consumed_ + window_;
+        });
+        if (stop_ || !error_.empty() || next_ >= tasks_.size()) return;
+        t = next_++;
       }
-      const std::size_t t = next_.fetch_add(1);
-      if (t >= tasks_.size()) return;
       Member& m = *members_[tasks_[t].member];
       const std::size_t b = tasks_[t].block;
       const std::uint64_t from = b * kDeflateBlock;
-      const std::uint64_t length = std::min<std::uint64_t>(kDeflateBlock, m.entry->size - from);
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlock, m.entry->size - from));
+      std::string problem;
+      Block block;
       try {
-        if (!deflater) deflater.emplace(level_);
-        std::vector<std::uint8_t> out =
-            deflater->Compress(std::span<const std::uint8_t>(m.input).subspan(from, length), b + 1 == m.blocks.size());
-        const uLong crc = crc32(0, m.input.data() + from, static_cast<uInt>(length));
-        std::lock_guard lock(mutex_);
-        m.blocks[b] = std::move(out);
-        m.blockCrc[b] = crc;
-        --m.left;
+        input.resize(length);
+        problem = Read(m, from, input);
+        if (problem.empty()) {
+          if (!deflater) deflater.emplace(level_);
+          block.data = deflater->Compress(input, b + 1 == m.blocks);
+          block.crc = crc32(0, input.data(), static_cast<uInt>(length));
+          block.size = length;
+          block.ready = true;
+        }
       } catch (const std::exception& e) {
+        problem = "Cannot compress " + Quoted(m.entry->name) + ": " + (e.what()[0] ? e.what() : "no memory");
+      }
+      {
         std::lock_guard lock(mutex_);
-        if (error_.empty()) error_ = e.what()[0] ? e.what() : "no memory";
+        if (!problem.empty()) {
+          if (error_.empty()) error_ = std::move(problem);
+        } else {
+          results_[t] = std::move(block);
+        }
       }
       done_.notify_all();
+      if (!problem.empty()) room_.notify_all();
     }
-  }
-
-  std::nullopt_t Fail(std::string text) {
-    if (job_.failure.empty()) job_.failure = std::move(text);
-    return std::nullopt;
   }
 
   PackJob& job_;
@@ -411,12 +387,84 @@ class ParallelDeflate {
   std::vector<std::unique_ptr<Member>> members_;
   std::vector<Task> tasks_;
   std::vector<std::thread> workers_;
-  std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
-  std::condition_variable done_;
-  bool stop_ = false;  // guarded by mutex_
-  std::string error_;  // the first failure of a worker; guarded by mutex_
+  std::condition_variable done_;  // a block is compressed, or a failure
+  std::condition_variable room_;  // a block was taken, or the end
+  // Guarded by mutex_:
+  std::vector<Block> results_;  // by task
+  std::size_t next_ = 0;        // the next task to start
+  std::size_t consumed_ = 0;    // tasks before this one were taken
+  std::size_t window_ = 0;
+  bool stop_ = false;
+  std::string error_;  // the first failure of a worker, in our words
 };
+
+// Whether the member's file holds exactly the bytes of the previous
+// archive's member `old`, read from `za`: compared piece by piece, so that a
+// change that keeps size and CRC is still seen and nothing large is held.
+bool SameAsPrevious(zip_t* za, int dirFd, const PackEntry& entry, const zip_stat_t& old) {
+  UniqueFd fd(openat(dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != old.size)
+    return false;
+  std::unique_ptr<zip_file_t, void (*)(zip_file_t*)> file(zip_fopen_index(za, old.index, 0),
+                                                          [](zip_file_t* f) { zip_fclose(f); });
+  if (!file) return false;
+  std::vector<std::uint8_t> mine(kCompareChunk), theirs(kCompareChunk);
+  std::uint64_t at = 0;
+  while (at < old.size) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, old.size - at));
+    for (std::size_t got = 0; got < n;) {
+      const ssize_t r = read(fd.Get(), mine.data() + got, n - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    for (std::size_t got = 0; got < n;) {
+      const zip_int64_t r = zip_fread(file.get(), theirs.data() + got, n - got);
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    if (std::memcmp(mine.data(), theirs.data(), n) != 0) return false;
+    at += n;
+  }
+  // The end of the old member, where libzip checks its CRC.
+  std::uint8_t more = 0;
+  return zip_fread(file.get(), &more, 1) == 0;
+}
+
+// Which of the entries (each with a member of its name, size and method in
+// the previous archive) hold the previous archive's bytes, compared on every
+// core, each thread with a handle of its own on the previous archive.
+std::vector<char> UnchangedEntries(PackJob& job, const std::vector<const PackEntry*>& candidates) {
+  std::vector<char> same(candidates.size(), 0);
+  if (candidates.empty()) return same;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](zip_t* za) {
+    for (std::size_t i; (i = next.fetch_add(1)) < candidates.size();)
+      same[i] =
+          SameAsPrevious(za, job.dirFd, *candidates[i], *job.previous->Find(candidates[i]->name)) ? 1 : 0;
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min<std::size_t>({candidates.size(), cores, 16}) - 1;
+  std::vector<std::thread> threads;
+  for (std::size_t h = 0; h < helpers && job.previous->file; ++h) {
+    try {
+      threads.emplace_back([&] {
+        int code = 0;
+        const ZipHandle own(zip_open(("/proc/self/fd/" + std::to_string(job.previous->file.Get())).c_str(),
+                                     ZIP_RDONLY, &code));
+        if (own) work(own.get());
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones there are do the work
+    }
+  }
+  work(job.previous->za.get());
+  for (std::thread& t : threads) t.join();
+  return same;
+}
 
 struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -460,7 +508,7 @@ class FileSource {
         if (copy_ && opened_) job_.progress->Add(static_cast<std::int64_t>(entry_.size));
         copy_.reset();
         if (opened_) job_.progress->FinishMember();
-        if (parallel_ && deflated_) parallel_->Release(slot_);
+        std::vector<std::uint8_t>().swap(block_.data);
         opened_ = false;
         return 0;
       case ZIP_SOURCE_STAT: {
@@ -479,12 +527,15 @@ class FileSource {
           st->crc = old.crc;
           st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
         } else if (parallel_) {
-          // Already deflated: libzip writes these bytes as they are.
-          if (!deflated_ && !(deflated_ = parallel_->Wait(slot_))) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
-          st->comp_size = deflated_->data.size();
+          // Deflated as it is read: libzip writes these bytes as they are,
+          // and asks for their size and CRC once it has read them all.
           st->comp_method = ZIP_CM_DEFLATE;
-          st->crc = deflated_->crc;
-          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+          st->valid |= ZIP_STAT_COMP_METHOD;
+          if (delivered_) {
+            st->comp_size = compSize_;
+            st->crc = crc_;
+            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+          }
         }
         return sizeof(zip_stat_t);
       }
@@ -521,21 +572,25 @@ class FileSource {
     if (entry_.copied) {
       copy_.reset(zip_fopen_index(job_.previous->za.get(), entry_.previous, ZIP_FL_COMPRESSED));
       if (!copy_)
-        return Fail("Cannot read " + Quoted(entry_.name) + " of the previous archive: " +
-                        zip_strerror(job_.previous->za.get()),
+        return Fail("Cannot read " + Quoted(entry_.name) +
+                        " of the previous archive: " + zip_strerror(job_.previous->za.get()),
                     ZIP_ER_READ, 0);
       opened_ = true;
       job_.progress->StartMember(entry_.name);
       return 0;
     }
     if (parallel_) {
-      // The file was read before it was compressed; it must still be there
-      // as listed, as a member read now would be.
+      // The file is read as it is compressed; it must still be there as
+      // listed, as a member read now would be.
       struct stat st {};
       if (fstatat(job_.dirFd, entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
           static_cast<std::uint64_t>(st.st_size) != entry_.size)
         return Changed();
-      if (!deflated_ && !(deflated_ = parallel_->Wait(slot_))) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+      block_ = {};
+      nextBlock_ = 0;
+      compSize_ = 0;
+      crc_ = crc32(0, nullptr, 0);
+      delivered_ = false;
       opened_ = true;
       job_.progress->StartMember(entry_.name);
       return 0;
@@ -557,16 +612,31 @@ class FileSource {
     if (entry_.copied) {
       const zip_int64_t n = zip_fread(copy_.get(), data, length);
       if (n < 0)
-        return Fail("Cannot read " + Quoted(entry_.name) + " of the previous archive: " +
-                        zip_file_strerror(copy_.get()),
+        return Fail("Cannot read " + Quoted(entry_.name) +
+                        " of the previous archive: " + zip_file_strerror(copy_.get()),
                     ZIP_ER_READ, 0);
       return n;
     }
     if (parallel_) {
-      const std::uint64_t n = std::min<std::uint64_t>(length, deflated_->data.size() - done_);
-      std::memcpy(data, deflated_->data.data() + done_, n);
+      // The member's blocks one after the other, each taken when the one
+      // before is written.
+      while (done_ == block_.data.size()) {
+        if (nextBlock_ == parallel_->Blocks(slot_)) {
+          delivered_ = true;
+          return 0;
+        }
+        std::optional<ParallelDeflate::Block> next = parallel_->Take(slot_, nextBlock_);
+        if (!next) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+        crc_ = crc32_combine(crc_, next->crc, static_cast<z_off_t>(next->size));
+        compSize_ += next->data.size();
+        job_.progress->Add(static_cast<std::int64_t>(next->size));
+        block_ = std::move(*next);
+        done_ = 0;
+        ++nextBlock_;
+      }
+      const std::uint64_t n = std::min<std::uint64_t>(length, block_.data.size() - done_);
+      std::memcpy(data, block_.data.data() + done_, n);
       done_ += n;
-      if (n > 0 && done_ == deflated_->data.size()) job_.progress->Add(static_cast<std::int64_t>(entry_.size));
       return static_cast<zip_int64_t>(n);
     }
     const std::uint64_t want = std::min<std::uint64_t>(length, entry_.size - done_);
@@ -598,7 +668,13 @@ class FileSource {
   const PackEntry& entry_;
   ParallelDeflate* parallel_;
   std::size_t slot_;
-  const Deflated* deflated_ = nullptr;
+  // Of a member deflated as it is read: the block in hand, the next to
+  // take, and what the blocks taken add up to.
+  ParallelDeflate::Block block_;
+  std::size_t nextBlock_ = 0;
+  std::uint64_t compSize_ = 0;
+  uLong crc_ = 0;
+  bool delivered_ = false;
   zip_error_t error_;
   UniqueFd fd_;
   std::unique_ptr<zip_file_t, ZipFileCloser> copy_;
@@ -648,8 +724,8 @@ TZipResult ListFolder(int dirFd, const fs::path& folder, const fs::path& archive
 
 // Writes the entries into a new archive at `path` (an existing file there is
 // replaced by libzip's own rename when the archive is complete).
-TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries, const TZipAddOptions& options,
-                        PackJob& job, std::vector<std::string>& copied) {
+TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries,
+                        const TZipAddOptions& options, PackJob& job, std::vector<std::string>& copied) {
   const int level = std::clamp(options.AddCompLevel, 1, 9);
   job.level = level;
   ParallelDeflate parallel(job, level);
@@ -661,28 +737,37 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
   // Sources live until after the handle: libzip reads them in zip_close;
   // the compressor outlives both (its workers stop and join when it goes).
   std::vector<std::optional<std::size_t>> slotOf(entries.size());
-  std::uint64_t toDeflate = 0;
-  for (const PackEntry& entry : entries)
-    if (!HasSuffix(entry.name, options.AddStoreSuffixes)) toDeflate += entry.size;
-  if (toDeflate <= kMaxParallelBytes) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].copied || entries[i].size == 0 || HasSuffix(entries[i].name, options.AddStoreSuffixes))
-        continue;
-      bool same = false;
-      slotOf[i] = parallel.Add(entries[i], same);
-      if (!slotOf[i]) return Failure("Cannot write archive: " + job.failure);
-      if (same) {
-        slotOf[i].reset();
-        entries[i].copied = true;
-        entries[i].previous = job.previous->Find(entries[i].name)->index;
+  std::vector<std::size_t> toDeflate;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].copied && entries[i].size > 0 && !HasSuffix(entries[i].name, options.AddStoreSuffixes))
+      toDeflate.push_back(i);
+  if (job.previous) {
+    // A member whose bytes equal those of the previous archive's member of
+    // its name is copied from there rather than compressed again.
+    std::vector<std::size_t> asked;
+    std::vector<const PackEntry*> candidates;
+    for (std::size_t i : toDeflate) {
+      const std::optional<zip_stat_t> old = job.previous->Find(entries[i].name);
+      if (old && old->size == entries[i].size && (old->valid & ZIP_STAT_CRC) &&
+          (old->valid & ZIP_STAT_COMP_METHOD) && old->comp_method == ZIP_CM_DEFLATE) {
+        asked.push_back(i);
+        candidates.push_back(&entries[i]);
       }
     }
-    parallel.Start();
+    const std::vector<char> same = UnchangedEntries(job, candidates);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+      if (!same[k]) continue;
+      entries[asked[k]].copied = true;
+      entries[asked[k]].previous = job.previous->Find(entries[asked[k]].name)->index;
+    }
   }
+  for (std::size_t i : toDeflate)
+    if (!entries[i].copied) slotOf[i] = parallel.Add(entries[i]);
+  parallel.Start();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const PackEntry& entry = entries[i];
     sources.push_back(slotOf[i] ? std::make_unique<FileSource>(job, entry, &parallel, *slotOf[i])
-                               : std::make_unique<FileSource>(job, entry));
+                                : std::make_unique<FileSource>(job, entry));
     zip_source_t* source = zip_source_function(za.get(), &FileSource::Callback, sources.back().get());
     if (!source) return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
     const zip_int64_t index = zip_file_add(za.get(), entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -705,7 +790,7 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
     // A member deflated already keeps libzip's default, which takes the
     // source's own deflated bytes.
     if ((!slotOf[i] && zip_set_file_compression(za.get(), at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                                  stored ? 0 : static_cast<zip_uint32_t>(level)) != 0) ||
+                                                stored ? 0 : static_cast<zip_uint32_t>(level)) != 0) ||
         zip_file_set_external_attributes(za.get(), at, 0, ZIP_OPSYS_UNIX, kMemberAttributes) != 0)
       return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
   }
@@ -739,40 +824,46 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   if (!options.PreviousArchive.empty() && options.PreviousStamp) {
     const int fd = open(options.PreviousArchive.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    const bool same = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      TFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                                 static_cast<std::uint64_t>(st.st_size),
-                                 st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-                                 st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec} == *options.PreviousStamp;
+    const bool same =
+        fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        TFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec} == *options.PreviousStamp;
     int code = 0;
+    UniqueFd again(same ? dup(fd) : -1);
     // libzip owns the descriptor once it has opened the archive on it.
     zip_t* za = same ? zip_fdopen(fd, 0, &code) : nullptr;
     if (!za && fd >= 0) close(fd);
     if (za) {
       previous.emplace();
       previous->za.reset(za);
+      previous->file = std::move(again);
       const zip_int64_t count = zip_get_num_entries(za, 0);
       for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t member;
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &member) != 0 || !(member.valid & ZIP_STAT_NAME) ||
-            !IsPlainMemberName(member.name) || (member.valid & ZIP_STAT_ENCRYPTION_METHOD &&
-                                                member.encryption_method != ZIP_EM_NONE))
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &member) != 0 ||
+            !(member.valid & ZIP_STAT_NAME) || !IsPlainMemberName(member.name) ||
+            (member.valid & ZIP_STAT_ENCRYPTION_METHOD && member.encryption_method != ZIP_EM_NONE))
           continue;
         previous->members.emplace(member.name, member);
       }
     }
     if (!previous && !options.CopyFromPrevious.empty())
-      return Failure("The archive " + Quoted(options.PreviousArchive.string()) + " changed since it was written",
-                     TZipFault::PreviousChanged);
+      return Failure(
+          "The archive " + Quoted(options.PreviousArchive.string()) + " changed since it was written",
+          TZipFault::PreviousChanged);
   }
   for (const std::string& name : options.CopyFromPrevious) {
-    if (std::any_of(entries.begin(), entries.end(), [&](const PackEntry& e) { return e.name == name; })) continue;
+    if (std::any_of(entries.begin(), entries.end(), [&](const PackEntry& e) { return e.name == name; }))
+      continue;
     const std::optional<zip_stat_t> old = previous->Find(name);
-    if (!old || !(old->valid & ZIP_STAT_SIZE) || !(old->valid & ZIP_STAT_CRC) || !(old->valid & ZIP_STAT_COMP_SIZE) ||
-        !(old->valid & ZIP_STAT_COMP_METHOD) ||
+    if (!old || !(old->valid & ZIP_STAT_SIZE) || !(old->valid & ZIP_STAT_CRC) ||
+        !(old->valid & ZIP_STAT_COMP_SIZE) || !(old->valid & ZIP_STAT_COMP_METHOD) ||
         (old->comp_method != ZIP_CM_STORE && old->comp_method != ZIP_CM_DEFLATE))
-      return Failure("The archive " + Quoted(options.PreviousArchive.string()) + " has no member " + Quoted(name),
-                     TZipFault::PreviousChanged);
+      return Failure(
+          "The archive " + Quoted(options.PreviousArchive.string()) + " has no member " + Quoted(name),
+          TZipFault::PreviousChanged);
     PackEntry copied;
     copied.name = name;
     copied.size = old->size;
@@ -870,7 +961,8 @@ std::optional<TFileStamp> StampOf(const fs::path& file) {
   struct stat st {};
   if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return TFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                    static_cast<std::uint64_t>(st.st_size),
+                    st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
                     st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
 }
 
@@ -905,7 +997,9 @@ struct TZipReader::Archive {
 namespace {
 
 // The name under which the file open at fd can be opened again.
-std::string ReopenName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string ReopenName(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 }  // namespace
 
@@ -1193,13 +1287,12 @@ TZipData TZipReader::ReadMember(std::string_view name, std::uint64_t maxBytes) {
     return data;
   }
   data.Bytes.reserve(static_cast<std::size_t>(member->Size));
-  data.Error = ReadEntry(
-      archive_->za, index, *member, label_,
-      [&](std::span<const std::uint8_t> bytes) -> std::string {
-        data.Bytes.insert(data.Bytes.end(), bytes.begin(), bytes.end());
-        return {};
-      },
-      {});
+  data.Error = ReadEntry(archive_->za, index, *member, label_,
+                         [&](std::span<const std::uint8_t> bytes) -> std::string {
+                           data.Bytes.insert(data.Bytes.end(), bytes.begin(), bytes.end());
+                           return {};
+                         },
+                         {});
   if (!data.Ok()) data.Bytes.clear();
   return data;
 }
@@ -1221,8 +1314,8 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
           BudgetRefusal(one, maxTotalBytes_, options_.KeepFreeBytes, dirFd.Get(), label_, folderLabel);
       !refused.Ok())
     return refused;
-  return Failure(WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name),
-                                folderLabel, {}));
+  return Failure(
+      WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name), folderLabel, {}));
 }
 
 TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEvent& progress) {
@@ -1297,7 +1390,8 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
       zip_stat_init(&theirs);
       if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &mine) != 0 ||
           zip_stat_index(archive_->za, i, ZIP_FL_ENC_RAW, &theirs) != 0 || mine.size != theirs.size ||
-          mine.comp_size != theirs.comp_size || mine.comp_method != theirs.comp_method || mine.crc != theirs.crc)
+          mine.comp_size != theirs.comp_size || mine.comp_method != theirs.comp_method ||
+          mine.crc != theirs.crc)
         return {};
     }
     return handle;
@@ -1317,8 +1411,9 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
       };
       std::string error;
       try {
-        error = WriteEntryFile(za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted,
-                               [&] { return stop.load(); }, &stopped);
+        error = WriteEntryFile(
+            za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted,
+            [&] { return stop.load(); }, &stopped);
       } catch (const std::exception& e) {
         // Nothing may leave a thread: what went wrong is the member's failure.
         error = "Cannot extract member " + Quoted(members_[i].Name) + " of " + label_ + ": " + e.what();
