@@ -2,7 +2,10 @@
 # compile_commands.json with -fsyntax-only: the same compiler and flags as the
 # build, no object written, no link. A unit's stamp is touched when it passes,
 # and its header dependencies are recorded, so a second run checks only what
-# changed. Used by scripts/clang-syntax-check.sh.
+# changed. The build's precompiled headers are built first, as the build
+# builds them, and the units read them as the build's units do: the standard
+# and Qt headers are then parsed once per library, not once per unit.
+# Used by scripts/clang-syntax-check.sh.
 #   cmake -DCOMMANDS=<compile_commands.json> -DOUT=<build.ninja> -P clang-syntax.cmake
 if(NOT COMMANDS OR NOT OUT)
   message(FATAL_ERROR "usage: cmake -DCOMMANDS=<compile_commands.json> -DOUT=<file.ninja> -P clang-syntax.cmake")
@@ -13,6 +16,8 @@ get_filename_component(stamps "${OUT}" DIRECTORY)
 # Ninja keeps its log and the recorded dependencies beside the stamps.
 set(ninja "builddir = ${stamps}\n\nrule check\n  command = $cmd -fsyntax-only -MD -MF $out.d -MT $out $in && touch $out\n")
 string(APPEND ninja "  description = clang -fsyntax-only $in\n  deps = gcc\n  depfile = $out.d\n\n")
+string(APPEND ninja "rule pch\n  command = cd $dir && $cmd -MD -MF $out.d -MT $out\n")
+string(APPEND ninja "  description = clang precompiled header $out\n  deps = gcc\n  depfile = $out.d\n\n")
 set(all "")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
@@ -20,6 +25,21 @@ foreach(i RANGE ${last})
   string(JSON command GET "${json}" ${i} command)
   # The moc output is generated code, and needs the moc step to have run.
   if(file MATCHES "_autogen/")
+    continue()
+  endif()
+  # A precompiled header: built with the build's own command, in its folder
+  # (the command names its output relative to it).
+  if(file MATCHES "/cmake_pch\\.hxx\\.cxx$")
+    string(JSON dir GET "${json}" ${i} directory)
+    if(NOT command MATCHES " -o ([^ ]+) -c [^ ]+$")
+      message(FATAL_ERROR "unexpected precompiled header command for ${file}: ${command}")
+    endif()
+    set(pch "${CMAKE_MATCH_1}")
+    if(NOT IS_ABSOLUTE "${pch}")
+      set(pch "${dir}/${pch}")
+    endif()
+    string(REPLACE "$" "$$" cmd "${command}")
+    string(APPEND ninja "build ${pch}: pch ${file}\n  cmd = ${cmd}\n  dir = ${dir}\n")
     continue()
   endif()
   # The command without its object and source: "-o obj -c src" ends it.
@@ -34,7 +54,12 @@ foreach(i RANGE ${last})
   string(REPLACE "$" "$$" src "${file}")
   string(REPLACE ":" "$:" src "${src}")
   string(REPLACE " " "$ " src "${src}")
-  string(APPEND ninja "build ${stamp}: check ${src}\n  cmd = ${cmd}\n")
+  # A unit that reads a precompiled header waits for it.
+  set(needs "")
+  if(command MATCHES "-include-pch -Xclang ([^ ]+)")
+    set(needs " | ${CMAKE_MATCH_1}")
+  endif()
+  string(APPEND ninja "build ${stamp}: check ${src}${needs}\n  cmd = ${cmd}\n")
   list(APPEND all "${stamp}")
 endforeach()
 list(JOIN all " " all)
