@@ -6,11 +6,18 @@
 # builds them, and the units read them as the build's units do: the standard
 # and Qt headers are then parsed once per library, not once per unit.
 # Used by scripts/clang-syntax-check.sh.
-#   cmake -DCOMMANDS=<compile_commands.json> -DOUT=<build.ninja> -P clang-syntax.cmake
+#   cmake -DCOMMANDS=<compile_commands.json> [-DOBJECTS=<list>] -DOUT=<build.ninja> -P clang-syntax.cmake
+cmake_policy(VERSION 3.25)
 if(NOT COMMANDS OR NOT OUT)
   message(FATAL_ERROR "usage: cmake -DCOMMANDS=<compile_commands.json> -DOUT=<file.ninja> -P clang-syntax.cmake")
 endif()
 file(READ "${COMMANDS}" json)
+# With OBJECTS (a file naming one object a line, relative to the build
+# folder), only the units compiled into those are checked.
+set(objects "")
+if(OBJECTS)
+  file(STRINGS "${OBJECTS}" objects)
+endif()
 string(JSON count LENGTH "${json}")
 get_filename_component(stamps "${OUT}" DIRECTORY)
 # Ninja keeps its log and the recorded dependencies beside the stamps.
@@ -41,6 +48,12 @@ foreach(i RANGE ${last})
     string(REPLACE "$" "$$" cmd "${command}")
     string(APPEND ninja "build ${pch}: pch ${file}\n  cmd = ${cmd}\n  dir = ${dir}\n")
     continue()
+  endif()
+  if(objects AND command MATCHES " -o ([^ ]+) -c [^ ]+$")
+    set(object "${CMAKE_MATCH_1}")
+    if(NOT object IN_LIST objects)
+      continue()
+    endif()
   endif()
   # The command without its object and source: "-o obj -c src" ends it.
   string(REGEX REPLACE " -o [^ ]+ -c [^ ]+$" "" cmd "${command}")
