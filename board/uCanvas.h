@@ -82,11 +82,11 @@ constexpr std::uint32_t WM_OMNEL_BOARD = 2024;  // to the pointer driver's windo
 // Where the board finds what lies outside it; the program uses the defaults,
 // tests point them at their own folders.
 struct TCanvasEnvironment {
-  std::filesystem::path SettingsFolder;  // empty: <documents>/Veltra
-  std::filesystem::path ProgramFolder;   // empty: the executable's folder
+  std::filesystem::path SettingsFolder{};  // empty: <documents>/Veltra
+  std::filesystem::path ProgramFolder{};   // empty: the executable's folder
   // Base address of the update server, ending in "/"; empty: the one the
   // build names (none by default, and then no update check runs).
-  std::u16string UpdateServer;
+  std::u16string UpdateServer{};
 };
 
 // The language whose texts and fonts stand for a language id.

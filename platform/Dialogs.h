@@ -73,7 +73,7 @@ struct TShownDialog {
   std::u16string Caption;  // message caption; empty for file dialogs
   std::uint32_t Style = 0;
   bool FileDialog = false;
-  std::vector<std::u16string> Buttons;  // a message box's own button words, if it has any
+  std::vector<std::u16string> Buttons{};  // a message box's own button words, if it has any
 };
 
 // Answers dialogs in tests. While a script is active no dialog is shown: each

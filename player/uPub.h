@@ -43,7 +43,7 @@ struct TBookmark {
   std::u16string NoteName;     // the note shown at that position
   // The note as it stood at that position; null for a bookmark kept
   // without one (stored by an older player).
-  std::shared_ptr<const TBookmarkPicture> Picture;
+  std::shared_ptr<const TBookmarkPicture> Picture{};
 };
 
 enum class TViewMode : std::uint8_t { vmNone, vmNormal, vmSwap, vmEntireVideo, vmEntireNote, vmOriginNoteSize };

@@ -13,5 +13,10 @@ CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELTRA_BUILD_FUZZ=ON -DVELTRA_BUIL
   cat "$build/configure.log" >&2
   exit 1
 }
-cmake -DCOMMANDS="$build/compile_commands.json" -DOUT="$build/syntax/build.ninja" -P scripts/clang-syntax.cmake
+# Only the objects the fuzz targets are linked from: the programs' own
+# entries and on-demand definitions are built and tested by the other builds.
+mkdir -p "$build/syntax"
+ninja -C "$build" -t inputs fuzz_targets | grep '\.o$' >"$build/syntax/objects.txt"
+cmake -DCOMMANDS="$build/compile_commands.json" -DOBJECTS="$build/syntax/objects.txt" \
+  -DOUT="$build/syntax/build.ninja" -P scripts/clang-syntax.cmake
 ninja -f "$build/syntax/build.ninja" -j "$jobs"

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
+  lld  # links the test programs, each of which carries the whole board, in a third of GNU ld's time
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   qt6-base-private-dev  # the tests queue tablet reports through the window system interface

@@ -134,10 +134,10 @@ struct TEventMaster {
 // within the same slot.
 struct TEventDetail {
   uint16_t EventID = 0;
-  TMyPoint osP, oeP;  // start and end point as first drawn
-  TMyPoint msP, meP;  // start and end point after the latest move or resize
-  TMyRect OriginRF;   // bounding rectangle as first drawn
-  TMyRect BoundRF;    // current bounding rectangle
+  TMyPoint osP{}, oeP{};  // start and end point as first drawn
+  TMyPoint msP{}, meP{};  // start and end point after the latest move or resize
+  TMyRect OriginRF{};     // bounding rectangle as first drawn
+  TMyRect BoundRF{};      // current bounding rectangle
   TColor PenColor = 0;
   int16_t PenWidth = 0;  // eraser size for eraser events
   float Angle = 0;       // degrees about the centre of the object's frame

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(States, Handshake,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PointerDriver, TheMainPenDrawsAtTheXOfTheHighWordAndItsStrokeIsRecorded) {
-  TfrmCanvas& b = StartWithDriver();
+  StartWithDriver();
   const std::size_t before = MasterLists[0].size();
   // X and Y differ enough that words taken the wrong way round would miss.
   const std::vector<QPoint> stroke = {{300, 120}, {340, 130}, {380, 145}, {420, 160}};
@@ -113,7 +113,7 @@ TEST_F(PointerDriver, TheMainPenDrawsAtTheXOfTheHighWordAndItsStrokeIsRecorded) 
 }
 
 TEST_F(PointerDriver, ActionsOtherThanDownMoveAndUpDoNothing) {
-  TfrmCanvas& b = StartWithDriver();
+  StartWithDriver();
   const std::size_t before = MasterLists[0].size();
   for (int action : {0, 11, 49, 51, 61, -50}) peer.Pen(0, action, G({200, 200}));
   EXPECT_EQ(MasterLists[0].size(), before);

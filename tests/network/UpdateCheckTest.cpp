@@ -169,7 +169,7 @@ TEST_F(BoardUpdate, ANewerVersionFromAPlainHttpServerIsShownAndNothingIsStarted)
 }
 
 TEST_F(BoardUpdate, TheSameOrALowerVersionAsksNothing) {
-  for (const std::string v : {platform::Utf16ToUtf8(platform::ProgramVersionString()), std::string("4.2.9.99")}) {
+  for (const std::string& v : {platform::Utf16ToUtf8(platform::ProgramVersionString()), std::string("4.2.9.99")}) {
     THttpTestServer server(Files({{"Veltra4Server.inf", "[ENU]\r\nCount=0\r\n"}, {"VeltraUpgrade.inf", Upgrade(v)}}));
     TfrmCanvas& b = Start(server.Url("/u/"));
     ASSERT_TRUE(CheckDone(b));

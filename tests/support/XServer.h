@@ -17,7 +17,7 @@ bool OnPrivateXServer();
 struct TXServerOptions {
   QSize Screen{1280, 800};
   // A window manager to start on the display first ("openbox"); empty: none.
-  QString WindowManager;
+  QString WindowManager{};
 };
 
 // Runs the named test (Suite.Name) in a child on a fresh Xvfb and passes its

@@ -99,7 +99,9 @@ TEST_P(PublishRefusal, SaysWhyAndLeavesNothingBehind) {
   EXPECT_TRUE(run.Out.empty()) << run.Out;
   // No half folder: the target is as it was, and nothing stands beside it.
   EXPECT_EQ(fs::exists(folder), existed);
-  if (existed) EXPECT_EQ(FolderNames(folder), before);
+  if (existed) {
+    EXPECT_EQ(FolderNames(folder), before);
+  }
   EXPECT_EQ(FolderNames(dir), around);
 }
 

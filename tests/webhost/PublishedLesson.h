@@ -140,13 +140,16 @@ inline void CheckPlay(const std::vector<TSample>& samples, double from, const st
       ASSERT_EQ(s.Probes.size(), probes.size()) << label << " at " << s.M0 << " (" << s.Query << ")";
       ++probed;
       const bool drawn = Drawn(s.Probes[i]);
-      if (s.M1 < p.FirstMs - 200)
+      if (s.M1 < p.FirstMs - 200) {
         EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1;
-      if (s.M0 > p.LastMs + kMargin && (!onFirstPage || s.M1 < changeMs - 200))
+      }
+      if (s.M0 > p.LastMs + kMargin && (!onFirstPage || s.M1 < changeMs - 200)) {
         EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0;
-      if (onFirstPage && s.M0 > changeMs + kMargin)
+      }
+      if (onFirstPage && s.M0 > changeMs + kMargin) {
         EXPECT_FALSE(drawn) << label << ": " << p.Name << " still drawn at media " << s.M0
                             << " after the page change";
+      }
     }
   }
   // Most samples saw the replay running from the media's time.

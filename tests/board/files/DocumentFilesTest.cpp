@@ -163,7 +163,9 @@ class VersionClasses : public ::testing::TestWithParam<TVersionCase> {};
 TEST_P(VersionClasses, AVersionTextGivesItsClassOrDoesNotParse) {
   const auto version = ParseProjectVersion(GetParam().text);
   ASSERT_EQ(version.has_value(), GetParam().cls.has_value());
-  if (version) EXPECT_EQ(ClassifyProjectVersion(*version), *GetParam().cls);
+  if (version) {
+    EXPECT_EQ(ClassifyProjectVersion(*version), *GetParam().cls);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

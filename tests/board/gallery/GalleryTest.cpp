@@ -282,7 +282,9 @@ TEST_F(GalleryTest, DoubleClickPlacesThePictureInSightOnThePageAndSelectsIt) {
   const QRect gallery(board->pb->mapFromGlobal(g.frameGeometry().topLeft()), g.frameGeometry().size());
   const QRect placed(D->BoundRF.X, D->BoundRF.Y, D->BoundRF.Width, D->BoundRF.Height);
   EXPECT_EQ(placed.size(), QSize(60, 40));
-  if (!gallery.intersects(QRect(cx, cy, 60, 40))) EXPECT_EQ(placed.topLeft(), QPoint(cx, cy));
+  if (!gallery.intersects(QRect(cx, cy, 60, 40))) {
+    EXPECT_EQ(placed.topLeft(), QPoint(cx, cy));
+  }
   EXPECT_FALSE(placed.intersects(gallery));
   EXPECT_TRUE(board->pb->rect().contains(placed));
   const int x = placed.x(), y = placed.y();

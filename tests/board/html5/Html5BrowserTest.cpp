@@ -215,9 +215,12 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
     for (const TSample& s : run.Samples) {
       ASSERT_EQ(s.Probes.size(), probes.size());
       const bool drawn = Drawn(s.Probes[i]);
-      if (s.T < shownFrom) EXPECT_FALSE(drawn) << p.Name << " is drawn at " << s.T << " ms, before its time";
-      if (onFirstPage && s.T > changeMs + kMargin)
+      if (s.T < shownFrom) {
+        EXPECT_FALSE(drawn) << p.Name << " is drawn at " << s.T << " ms, before its time";
+      }
+      if (onFirstPage && s.T > changeMs + kMargin) {
         EXPECT_FALSE(drawn) << p.Name << " is still drawn at " << s.T << " ms, after the page change";
+      }
       if (drawn && drawnAt < 0) {
         drawnAt = s.T;
         const TColor c = p.Color;

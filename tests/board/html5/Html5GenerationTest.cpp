@@ -321,8 +321,9 @@ TEST_F(Html5LessonWithPageChange, TheWrittenFilesAreUtf8WithCrLfAndEveryScriptIs
     ASSERT_FALSE(bytes.empty()) << name;
     EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-      if (bytes[i] == '\n')
+      if (bytes[i] == '\n') {
         ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << name << ": a line ended by LF alone";
+      }
     EXPECT_TRUE(
         QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString() == bytes)
         << name << " is not UTF-8";

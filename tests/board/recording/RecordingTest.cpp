@@ -300,9 +300,9 @@ TEST_P(RecordingClose, ClosingTheBoardAsksWhatBecomesOfTheRecording) {
     EXPECT_EQ(b.RecState(), c.Paused ? TRecState::rcPauseRecording : TRecState::rcRecording);
     const std::int64_t p = b.Capture()->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    if (c.Paused)
+    if (c.Paused) {
       EXPECT_LT(b.Capture()->GetPosition() - p, 200'000);
-    else
+    } else
       EXPECT_GT(b.Capture()->GetPosition() - p, 2'000'000);
   }
 }

@@ -180,9 +180,13 @@ TEST_F(TileCache, APictureKeptThroughEveryKindOfEditEqualsThePagePaintedFromNoth
     EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
     EXPECT_EQ(Differences(shown, kept.Picture()), 0);
     EXPECT_GT(stats.TilesPainted, 0);
-    if (e.Local) EXPECT_LT(stats.TilesPainted, allTiles);
+    if (e.Local) {
+      EXPECT_LT(stats.TilesPainted, allTiles);
+    }
     // Only the changed object's fills are made again.
-    if (e.Local) EXPECT_LE(stats.ObjectsRecorded, 1);
+    if (e.Local) {
+      EXPECT_LE(stats.ObjectsRecorded, 1);
+    }
   }
   // Nothing changed: nothing painted, the picture copied as it is.
   TBitmap32 before;

@@ -50,7 +50,9 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
     EXPECT_NEAR(b.MemBMP->Height(), baseH * s.Scale, 0.51);
     // The screen shows the whole zoomed page and scrolls to its far edge.
     EXPECT_EQ(b.pb->size(), QSize(b.MemBMP->Width(), b.MemBMP->Height()));
-    if (s.Scale > 1) EXPECT_EQ(HBar()->maximum(), b.MemBMP->Width() - b.ScrollBox1->viewport()->width());
+    if (s.Scale > 1) {
+      EXPECT_EQ(HBar()->maximum(), b.MemBMP->Width() - b.ScrollBox1->viewport()->width());
+    }
     ASSERT_EQ(CountOf(TEventKind::ekZoom), records + (s.Recorded ? 1 : 0));
     if (s.Recorded) {
       const TEventMaster* z = Last(TEventKind::ekZoom);

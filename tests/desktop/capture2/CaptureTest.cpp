@@ -181,7 +181,9 @@ class DesktopCaptures : public ::testing::Test {
         WaitUntil([&] { return frmWinMode && frmWinMode->isVisible() && !board->isVisible(); }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return frmWinMode->windowHandle()->isExposed(); }, 20000));
     ASSERT_EQ(frmWinMode->Tag, tag);
-    if (tag == 2) ASSERT_TRUE(WaitUntil([&] { return frmWinMode->HookRunning(); }, 20000));
+    if (tag == 2) {
+      ASSERT_TRUE(WaitUntil([&] { return frmWinMode->HookRunning(); }, 20000));
+    }
   }
 
   // From the docked bar: the window mode by its button, the intelligent
@@ -271,7 +273,9 @@ class RegionCaptureInk : public DesktopCaptures {
   void Run(bool ink) {
     Dock();
     EnterFromBar(ink ? 2 : 1);
-    if (ink) ASSERT_TRUE(Write()) << "no ink on the screen";
+    if (ink) {
+      ASSERT_TRUE(Write()) << "no ink on the screen";
+    }
     // The screen once the last of the ink is on it.
     QImage seen = RootPicture();
     ASSERT_TRUE(WaitUntil(
@@ -396,17 +400,20 @@ TEST_P(BoardInFrontAgain, AfterTheDesktopModeTheBoardStandsInFrontOfTheProgramUs
       << "the other program did not show";
   // The panels come back above it by themselves in the window mode; the
   // intelligent mode holds the pointer whatever is in front.
-  if (c.Tag == 1)
+  if (c.Tag == 1) {
     ASSERT_TRUE(WaitUntil(
         [] {
           return !TOtherProgram::Shows({kScreen.width() - 7, kPanelTop + 600});
         },
         20000));
+  }
   SlideRightPanelIn();
   const std::size_t pages = NoteFileList.size();
   XClick(Centre(c.Way == TWayBack::Button ? frmWinMode->btnRestoreR : frmWinMode->btnCaptureR));
   ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && !frmWinMode && !CaptureRunning(); }, 40000));
-  if (c.Way == TWayBack::Capture) EXPECT_EQ(NoteFileList.size(), pages + 1);
+  if (c.Way == TWayBack::Capture) {
+    EXPECT_EQ(NoteFileList.size(), pages + 1);
+  }
   EXPECT_TRUE(BoardInFront()) << "the other program stays in front of the board";
   EXPECT_TRUE(WaitUntil(
       [&] { return board->isActiveWindow() || (board->FloatMain && board->FloatMain->isActiveWindow()); },

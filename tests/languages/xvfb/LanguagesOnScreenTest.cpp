@@ -241,9 +241,9 @@ void ExpectTextsDrawnOnTheReadingSide(QWidget* root, bool rightToLeft) {
     const double middle = InkMiddle(w);
     if (middle < 0) continue;
     ++looked;
-    if (rightToLeft)
+    if (rightToLeft) {
       EXPECT_GT(middle, 0.5) << S(w->objectName()) << " is drawn at the left";
-    else
+    } else
       EXPECT_LT(middle, 0.5) << S(w->objectName()) << " is drawn at the right";
   }
   EXPECT_GT(looked, 0) << "no short text in a wide control to look at in " << S(root->objectName());

@@ -68,7 +68,9 @@ inline void RecordUntilKilled(const fs::path& base, const std::string& mode, dou
         AppInfo.AudioDevice = IndexIn(AudioDeviceList, d.FriendlyName);
   }
   ASSERT_GE(AppInfo.AudioDevice, 0) << "the sound source is listed";
-  if (mode == "camera") ASSERT_GE(AppInfo.VideoDevice, 0) << "the synthetic camera is listed";
+  if (mode == "camera") {
+    ASSERT_GE(AppInfo.VideoDevice, 0) << "the synthetic camera is listed";
+  }
 
   std::ofstream progress(base / "progress.txt");
   progress << std::setprecision(9);

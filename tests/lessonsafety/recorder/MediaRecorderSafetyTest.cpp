@@ -221,9 +221,9 @@ TEST_P(LostSoundInput, IsToldAtOnceFilledWithSilenceAndRecordedAgainWhenBack) {
   ASSERT_TRUE(WaitForClock(recorder, 3.0));
 
   const double beforeLoss = ClockSeconds(recorder);
-  if (c.killServer)
+  if (c.killServer) {
     ASSERT_TRUE(KillServer());
-  else
+  } else
     ASSERT_TRUE(Pactl({"unload-module", "module-sine-source"}));
   ASSERT_TRUE(notices_.WaitFor(TRecorderNotice::DeviceLost, TRecordedDevice::Sound));
   const double lostAt = ClockSeconds(recorder);

@@ -199,8 +199,12 @@ TEST_P(RepairRefusal, FailsWithItsReasonAndChangesNothing) {
   EXPECT_FALSE(result.Ok());
   EXPECT_NE(result.Error.find(c.errorPart), std::string::npos) << result.Error;
   EXPECT_EQ(result.Duration, 0);
-  if (c.exists) EXPECT_EQ(ReadFile(broken), before);
-  if (!c.sameFile) EXPECT_EQ(ReadFile(repaired), "an earlier repair");
+  if (c.exists) {
+    EXPECT_EQ(ReadFile(broken), before);
+  }
+  if (!c.sameFile) {
+    EXPECT_EQ(ReadFile(repaired), "an earlier repair");
+  }
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_NE(entry.path().extension(), ".part") << "no temporary file is left";
 }

@@ -101,7 +101,9 @@ TEST_P(StoppedImport, ALongPdfStopsAtCancelAndKeepsOrTakesBackThePagesAsTheTeach
   for (int n : {addedWhenStopped, addedWhenStopped + 1})
     if (Shown(ImportText(1409).arg(n).arg(2000).toStdU16String()) == 1) askedAbout = n;
   EXPECT_NE(askedAbout, 0) << "the teacher is asked whether the pages so far stay";
-  if (keep) EXPECT_EQ(askedAbout, added);
+  if (keep) {
+    EXPECT_EQ(askedAbout, added);
+  }
   for (std::size_t i = 0; i < teachersPages.size(); ++i) EXPECT_EQ(NoteFileList[i], teachersPages[i]);
   if (keep) {
     EXPECT_EQ(b.CurrNote(), 3) << "the first imported page is shown";

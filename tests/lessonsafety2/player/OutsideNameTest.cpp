@@ -71,8 +71,9 @@ TEST(OutsideName, EachTextIsTakenOrRefusedWithItsFault) {
     // both, are this one check.
     EXPECT_EQ(player::IsPlainFileName(c.Text), plain.Ok()) << c.Name;
     EXPECT_EQ(IsPlainFileName(c.Text), plain.Ok()) << c.Name;
-    if (c.Text.find(u"..") == std::u16string::npos)
+    if (c.Text.find(u"..") == std::u16string::npos) {
       EXPECT_EQ(IsPlainRecordName(c.Text), plain.Ok()) << c.Name;
+    }
   }
   // A path's text never throws, whatever bytes the path holds.
   EXPECT_EQ(PathText(fs::path(std::string("a\xFF"

@@ -131,9 +131,9 @@ TEST_P(WebDownloadCap, ABodyBeyondTheCapIsRefusedWithItsReasonAndLeavesNoFile) {
   EXPECT_EQ(MessagesShown(), 1u);
   EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "cap.vlt"));
   EXPECT_TRUE(player::ContentsFile.empty());
-  if (c.Announced)
+  if (c.Announced) {
     EXPECT_EQ(gets, 0) << "an announced size beyond the cap is not fetched";
-  else
+  } else
     EXPECT_LT(sent, c.Body) << "the body was given up on the way";
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(player::TempFolder), ec))

@@ -35,7 +35,10 @@ const std::vector<std::string> kStoreSuffixes = {
     "CAB", "GZ",  "GZIP", "JAR", "EXE", "JPG", "JPEG", "7Z",  "MP3", "WMV", "WMA", "DVR", "AVI"};
 
 TZipAddOptions BoardOptions() {
-  return TZipAddOptions{9, kStoreSuffixes};
+  TZipAddOptions options;
+  options.AddCompLevel = 9;
+  options.AddStoreSuffixes = kStoreSuffixes;
+  return options;
 }
 
 // Every file and folder below `root`, relative, sorted.
@@ -313,7 +316,9 @@ TEST(ArchivePacking, LargeMembersDeflatedInBlocksComeBackWholeAndCompressAsOneSt
   const fs::path archive = FreshDir("blocks/out") / "big.vlp";
   const TZipResult packed = PackFolder(folder, archive, BoardOptions());
   ASSERT_TRUE(packed.Ok()) << packed.Error;
-  if (const auto tested = RunTool("unzip", "-tq " + Quote(archive))) EXPECT_EQ(tested->first, 0) << tested->second;
+  if (const auto tested = RunTool("unzip", "-tq " + Quote(archive))) {
+    EXPECT_EQ(tested->first, 0) << tested->second;
+  }
 
   TZipReader reader(archive);
   ASSERT_TRUE(reader.IsOpen()) << reader.Error();

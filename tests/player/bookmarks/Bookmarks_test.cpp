@@ -179,9 +179,9 @@ TEST_F(Bookmarks, TheViewingPositionIsOfferedAndRestored) {
     platform::TDialogScript::AnswerMessageBox(c.answer);
     OpenWithButton(lesson);
     MediaOpens();
-    if (c.asked.empty())
+    if (c.asked.empty()) {
       EXPECT_TRUE(MessageTexts().empty());
-    else
+    } else
       EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{ResumeQuestion(c.asked)});
     EXPECT_DOUBLE_EQ(media->Pos, c.pos);
     EXPECT_DOUBLE_EQ(W().jtMediaTracker->Value(), c.pos);

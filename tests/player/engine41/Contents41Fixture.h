@@ -262,7 +262,9 @@ class OldContentsFolder {
     platform::TBitmap32 white(noteW_, noteH_);
     white.Clear(kOldWhite);
     for (const auto& n : notes)
-      if (!leaveOut.contains(NoteFile(n))) ASSERT_TRUE(white.SaveToFile(dir_ / NoteFile(n)));
+      if (!leaveOut.contains(NoteFile(n))) {
+        ASSERT_TRUE(white.SaveToFile(dir_ / NoteFile(n)));
+      }
   }
 
   // A note picture of one colour (a PNG under a ".jpg" name reads as well;

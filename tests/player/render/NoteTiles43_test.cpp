@@ -143,7 +143,9 @@ TEST(NoteTiles43, ANoteWithAnImageIsPaintedWholeAndTheSame) {
     pair.Jump(pos);
     // The image is due from its time on: from then the note is painted whole.
     const bool imageDue = pos > 14 && pos < lesson.secondNote;
-    if (imageDue) EXPECT_FALSE(pair.tiled.player.LastRedraw().Tiled);
+    if (imageDue) {
+      EXPECT_FALSE(pair.tiled.player.LastRedraw().Tiled);
+    }
     EXPECT_EQ(Differences(pair.tiled.doc.NoteBmp, pair.whole.doc.NoteBmp), 0);
     EXPECT_EQ(Differences(pair.tiled.doc.BackBmp, pair.whole.doc.BackBmp), 0);
   }

@@ -133,7 +133,7 @@ class Lesson {
     platform::TBitmap32 pattern(kW, kH);
     for (int y = 0; y < kH; ++y)
       for (int xx = 0; xx < kW; ++xx)
-        pattern.SetPixelS(xx, y, 0xFF000000u | ((xx / 32 % 2) ? 0xF0E0D0u : 0xD0E0F0u) + ((y / 48 % 2) ? 0x000800u : 0));
+        pattern.SetPixelS(xx, y, 0xFF000000u | (((xx / 32 % 2) ? 0xF0E0D0u : 0xD0E0F0u) + ((y / 48 % 2) ? 0x000800u : 0)));
     EXPECT_TRUE(pattern.SaveToFile(folder.Dir() / "n1.jpg"));
     if (withImage) {
       platform::TBitmap32 picture(40, 30);

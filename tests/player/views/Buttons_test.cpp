@@ -81,7 +81,9 @@ TEST_F(ShippedPlayerTest, EveryButtonHasItsPicturesAndItsHint) {
     EXPECT_EQ(b->PngDisable().size(), b->PngNormal().size());
     EXPECT_EQ(b->PngEnter().size(), b->PngNormal().size());
     EXPECT_EQ(b->PngPress().size(), b->PngNormal().size());
-    if (c.HasHint) EXPECT_FALSE(b->Hint().trimmed().isEmpty());
+    if (c.HasHint) {
+      EXPECT_FALSE(b->Hint().trimmed().isEmpty());
+    }
   }
 }
 

@@ -151,14 +151,17 @@ TEST(PicturePlacement, KeepsThePictureInSightOfTheTeacher) {
     EXPECT_EQ(spot, c.Expected) << c.Name;
     const QRect picture(spot.Picture, c.Picture);
     const QRect window(spot.Window.value_or(c.Window.topLeft()), c.Window.size());
-    if (c.Picture.width() <= c.Visible.width() && c.Picture.height() <= c.Visible.height())
+    if (c.Picture.width() <= c.Visible.width() && c.Picture.height() <= c.Visible.height()) {
       EXPECT_TRUE(c.Visible.contains(picture)) << c.Name << ": " << ::testing::PrintToString(spot);
-    if (spot.Window)
+    }
+    if (spot.Window) {
       EXPECT_TRUE(c.Visible.contains(window)) << c.Name << ": " << ::testing::PrintToString(spot);
+    }
     for (const QRect& other : c.Others) {
       EXPECT_FALSE(picture.intersects(other)) << c.Name << ": " << ::testing::PrintToString(spot);
-      if (spot.Window)
+      if (spot.Window) {
         EXPECT_FALSE(window.intersects(other)) << c.Name << ": " << ::testing::PrintToString(spot);
+      }
     }
   }
 }

@@ -40,7 +40,9 @@ QImage Note(QColor colour, int y, QSize size = {400, 300}) {
 
 TBookmark Mark(double pos, std::shared_ptr<const player::TBookmarkPicture> picture = nullptr) {
   TBookmark b;
-  b.Name = u"b";
+  // Made, then moved in: GCC 12 sees an overlapping copy, which cannot
+  // happen, in the assignment from the literal.
+  b.Name = std::u16string(u"b");
   b.MediaPos = pos;
   b.Picture = std::move(picture);
   return b;
@@ -202,8 +204,12 @@ TEST(BookmarkPictureFile, ADamagedFileGivesOnlyItsWholeAndSaneEntries) {
     player::AttachBookmarkPictures(read, c.bytes);
     EXPECT_EQ(static_cast<bool>(read[0].Picture), c.first);
     EXPECT_EQ(static_cast<bool>(read[1].Picture), c.second);
-    if (read[0].Picture) EXPECT_EQ(read[0].Picture->Image, red->Image);
-    if (read[1].Picture) EXPECT_EQ(read[1].Picture->Image, blue->Image);
+    if (read[0].Picture) {
+      EXPECT_EQ(read[0].Picture->Image, red->Image);
+    }
+    if (read[1].Picture) {
+      EXPECT_EQ(read[1].Picture->Image, blue->Image);
+    }
   }
 }
 

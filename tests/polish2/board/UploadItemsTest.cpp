@@ -42,7 +42,9 @@ TEST_P(UploadItems, AreInTheMenuOnlyWhereAServerIsSet) {
   QAction* previous = nullptr;
   for (QAction* a : menu->actions()) {
     if (!a->isVisible()) continue;
-    if (previous) EXPECT_FALSE(previous->isSeparator() && a->isSeparator()) << "two separators in a row";
+    if (previous) {
+      EXPECT_FALSE(previous->isSeparator() && a->isSeparator()) << "two separators in a row";
+    }
     previous = a;
   }
   if (!server.Offered) {

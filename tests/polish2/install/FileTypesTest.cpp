@@ -203,7 +203,9 @@ TEST_F(FileTypes, XdgOpenWithoutADesktopStartsThePlayerForALessonAndTheBoardForA
       open.kill();
       open.waitForFinished(5000);
     }
-    if (c.Lesson) EXPECT_EQ(open.exitCode(), 0) << QString::fromUtf8(open.readAll()).toStdString();
+    if (c.Lesson) {
+      EXPECT_EQ(open.exitCode(), 0) << QString::fromUtf8(open.readAll()).toStdString();
+    }
   }
 }
 

@@ -80,7 +80,9 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
   for (int i = 1; i <= 240; ++i) {
     if (c.Tablet) b.TabletPackets.Push(0.3 + 0.6 * std::abs(std::sin(i / 11.0)));
     QTest::mouseMove(b.pb, at(i));
-    if (i % 60 == 0) EXPECT_EQ(OffScreen(number), 0) << "after " << i << " moves the screen misses ink";
+    if (i % 60 == 0) {
+      EXPECT_EQ(OffScreen(number), 0) << "after " << i << " moves the screen misses ink";
+    }
   }
   QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, at(240));
   ASSERT_FALSE(DetailLists[0].empty());

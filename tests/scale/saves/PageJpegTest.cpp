@@ -101,9 +101,9 @@ TEST_P(PageJpeg, DecodesToThePixelsOfTheStandardTablesInABaselineFileNoLarger) {
   EXPECT_EQ(ourTables, standardTables);
   EXPECT_NE(layout.HuffmanTables(), standardLayout.HuffmanTables())
       << "the standard Huffman tables were written";
-  if (GetParam().Smaller)
+  if (GetParam().Smaller) {
     EXPECT_LT(ours.size(), standard.size());
-  else
+  } else
     EXPECT_LE(ours.size(), standard.size() + 64);
 
   const QImage decoded = Decoded(ours);

@@ -77,8 +77,12 @@ TEST_P(BarPlaces, TheBarOfThePositionStandsAtItsEdgeAndTheOtherIsHidden) {
 
   EXPECT_EQ(b.pnlHorizontal->isVisibleTo(&b), !c.Horizontal.isEmpty());
   EXPECT_EQ(b.pnlVertical->isVisibleTo(&b), !c.Vertical.isEmpty());
-  if (!c.Horizontal.isEmpty()) EXPECT_EQ(b.pnlHorizontal->geometry(), c.Horizontal);
-  if (!c.Vertical.isEmpty()) EXPECT_EQ(b.pnlVertical->geometry(), c.Vertical);
+  if (!c.Horizontal.isEmpty()) {
+    EXPECT_EQ(b.pnlHorizontal->geometry(), c.Horizontal);
+  }
+  if (!c.Vertical.isEmpty()) {
+    EXPECT_EQ(b.pnlVertical->geometry(), c.Vertical);
+  }
   EXPECT_EQ(b.FloatMain->isVisible(), c.Position == TToolPosition::fpFloating);
   EXPECT_EQ(AppInfo.ToolPos, static_cast<int>(c.Position));
   // The position in use is the one item that cannot be chosen, in both menus.

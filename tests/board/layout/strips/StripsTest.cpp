@@ -152,14 +152,18 @@ TEST_P(StripKinds, HoldTheirButtonsInTheBarsOrderAndAClickActsAndCloses) {
     EXPECT_TRUE(Dressed(btn, base, pressed, c.HoverIsNormal ? base : base + u"_over")) << btn->Tag;
     const std::u16string hint = c.Hints.empty() ? u"" : c.Hints[static_cast<std::size_t>(btn->Tag) - 1];
     EXPECT_EQ(btn->Hint(), QString::fromStdU16String(hint)) << btn->Tag;
-    if (c.Kind != 1) EXPECT_EQ(btn->isEnabled(), c.Enabled) << btn->Tag;
+    if (c.Kind != 1) {
+      EXPECT_EQ(btn->isEnabled(), c.Enabled) << btn->Tag;
+    }
   }
   if (c.ClickTag == 0) return;
   TPngImageButton* target = Button(strip, c.ClickTag);
   ASSERT_TRUE(target);
   QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 18));
   EXPECT_EQ(strip.isVisible(), !c.Enabled);
-  if (c.Enabled) EXPECT_EQ(strip.FSubMenuKind, c.ClickTag);
+  if (c.Enabled) {
+    EXPECT_EQ(strip.FSubMenuKind, c.ClickTag);
+  }
   c.After(b);
 }
 

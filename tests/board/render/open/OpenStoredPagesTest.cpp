@@ -214,9 +214,11 @@ fs::path ConvertedDocument(const fs::path& old, const fs::path& oldCache, int W,
     const fs::path from = work / fs::path(entry), to = old / fs::path(entry);
     QImageReader reader(QString::fromStdString(from.string()));
     reader.setAutoTransform(false);
-    if (reader.format() == "jpeg")
-      EXPECT_TRUE(reader.read().convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(to.string()), "BMP"));
-    else
+    if (reader.format() == "jpeg") {
+      EXPECT_TRUE(reader.read()
+                      .convertToFormat(QImage::Format_RGB32)
+                      .save(QString::fromStdString(to.string()), "BMP"));
+    } else
       fs::copy_file(from, to);
   }
   const TPaintSource oldSource{MasterLists,  DetailLists, FreePenLists, ErasePointsLists,

@@ -113,11 +113,15 @@ TEST(PageNumberPicture, BlendsTheGlyphsOfTheFontDrawOnAWhiteRimForEveryTextPlace
           for (int dx = -r - 2; dx <= r + 2 && far; ++dx)
             far = !glyphs.valid(x + dx, y + dy) || glyphs.pixel(x + dx, y + dy) == qRgb(255, 255, 255);
         if (near) rimmed += blended.pixel(x, y) == qRgb(255, 255, 255);
-        if (near) EXPECT_EQ(blended.pixel(x, y), qRgb(255, 255, 255)) << "no rim at " << x << "," << y;
+        if (near) {
+          EXPECT_EQ(blended.pixel(x, y), qRgb(255, 255, 255)) << "no rim at " << x << "," << y;
+        }
         if (far) outside += blended.pixel(x, y) != expected.pixel(x, y);
       }
     EXPECT_EQ(outside, 0) << "pixels changed beyond the rim";
-    if (c.Background == TBackground::White) EXPECT_EQ(DifferentPixels(blended, expected), 0);
+    if (c.Background == TBackground::White) {
+      EXPECT_EQ(DifferentPixels(blended, expected), 0);
+    }
     // The number is there at all where it lies on the surface, rim and all.
     if (c.Right > 0 && c.Right <= blended.width() && c.Top >= 0 && c.Top < blended.height() - 10) {
       EXPECT_GT(DifferentPixels(blended, Surface(c.Background)), 20);

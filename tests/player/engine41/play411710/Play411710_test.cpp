@@ -72,7 +72,9 @@ TEST(Play411710, EntriesAtOneTimeArePlayedOnePerStep) {
     r.player.PlayStep();
     EXPECT_EQ(r.doc.EventCursor, i + 1);
     EXPECT_TRUE(Near41(r.Px(70, 20 + 40 * i), kRed17)) << i;
-    if (i < 3) EXPECT_EQ(r.Px(70, 20 + 40 * (i + 1)), kOldWhite) << i;
+    if (i < 3) {
+      EXPECT_EQ(r.Px(70, 20 + 40 * (i + 1)), kOldWhite) << i;
+    }
   }
 }
 

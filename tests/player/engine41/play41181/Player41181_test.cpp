@@ -39,7 +39,9 @@ TEST(Player41181, OneEntryAndOnePointPerStep) {
     const int now = reach();
     // The smoothed line trails the points: it grows, never in one go.
     EXPECT_GE(now, before);
-    if (i >= 2) EXPECT_GT(now, before) << "point " << i;
+    if (i >= 2) {
+      EXPECT_GT(now, before) << "point " << i;
+    }
     before = now;
   }
   r.player.PlayStep(0);

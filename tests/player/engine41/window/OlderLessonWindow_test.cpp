@@ -179,7 +179,9 @@ TEST_P(OlderLessonWindow, ReplaysItsDrawingInTheViewAtItsTimesAndAfterSeeking) {
     EXPECT_EQ(RedShown(), s.Red);
     EXPECT_EQ(BlueShown(), s.Blue);
     EXPECT_EQ(GreenShown(), s.Green && HasPenUsers());
-    if (!s.Red && !s.Blue) EXPECT_TRUE(Near41(ViewPixel(100, 150), kWhiteArgb, 40));
+    if (!s.Red && !s.Blue) {
+      EXPECT_TRUE(Near41(ViewPixel(100, 150), kWhiteArgb, 40));
+    }
   }
 
   // Play goes on from the last seek (2 s) and draws the second note when
