@@ -9,6 +9,7 @@
 #include "platform/MediaProfile.h"
 #include "platform/MediaRecorder.h"
 #include "platform/VideoPreview.h"
+#include "shared/uOutsideName.h"
 
 namespace veltra {
 
@@ -18,7 +19,7 @@ using platform::TCaptureDevice;
 using platform::TCaptureDeviceKind;
 
 std::filesystem::path PathOf(const std::u16string& text) {
-  return std::filesystem::path(text);
+  return PathOfText(text);
 }
 
 std::u16string U16(const QString& text) {

@@ -79,6 +79,20 @@ TOutsideName PathFromOutside(std::u16string_view text) {
   return TOutsideName{TNameFault::None, std::filesystem::path(std::move(*utf8))};
 }
 
+std::filesystem::path PathOfText(std::u16string_view text) {
+  if (std::optional<std::string> utf8 = Utf8Of(text)) return std::filesystem::path(std::move(*utf8));
+  std::u16string mended(text);
+  for (std::size_t i = 0; i < mended.size(); ++i) {
+    const char16_t c = mended[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < mended.size() && mended[i + 1] >= 0xDC00 &&
+        mended[i + 1] <= 0xDFFF)
+      ++i;
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      mended[i] = 0xFFFD;
+  }
+  return std::filesystem::path(Utf8Of(mended).value_or(std::string()));
+}
+
 bool IsPlainOutsideName(std::u16string_view text) {
   return PlainNameFromOutside(text).Ok();
 }

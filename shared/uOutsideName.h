@@ -53,6 +53,12 @@ constexpr std::size_t kMaxPathBytes = 4095;
 // True when PlainNameFromOutside accepts the text.
 [[nodiscard]] bool IsPlainOutsideName(std::u16string_view text);
 
+// A path from a text the program holds as its own (its folders, a name
+// the user chose, a name checked where it came in): never throws. A lone
+// surrogate, which no file name can hold, becomes U+FFFD, so that such a
+// text names no file the user has rather than stopping the program.
+[[nodiscard]] std::filesystem::path PathOfText(std::u16string_view text);
+
 // The fault in a sentence (English, for the trace and for details shown
 // after a translated message).
 [[nodiscard]] std::u16string NameFaultText(TNameFault fault);

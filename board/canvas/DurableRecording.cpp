@@ -8,6 +8,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/CodePage.h"
+#include "shared/uOutsideName.h"
+
 namespace veltra {
 
 namespace fs = std::filesystem;
@@ -204,6 +207,28 @@ TInterruptedRecording LoadInterruptedRecording(const fs::path& folder, bool list
       found.SavingTo = fs::path(target);
       found.SavingStage = fs::path(staging);
       found.SavingSince = since;
+    }
+  }
+  // The names the journal gives are read from disk: one that no file can
+  // bear, or a media name that leaves the recording's folder, is refused
+  // here with its reason rather than thrown where a path is made of it.
+  if (found.Start) {
+    TNameFault fault = TNameFault::None;
+    if (!found.Start->ContentsName.empty()) fault = PathFromOutside(found.Start->ContentsName).Fault;
+    if (fault == TNameFault::None && !found.Start->MediaName.empty())
+      fault = PlainNameFromOutside(found.Start->MediaName).Fault;
+    // The lists name the page files and pictures put back into the work
+    // folder, as a lesson's own lists do.
+    if (fault == TNameFault::None && found.State) {
+      for (const auto* list : {&found.State->NoteFileList, &found.State->StrDataList})
+        for (const std::u16string& name : *list)
+          if (fault == TNameFault::None && !name.empty()) fault = PlainNameFromOutside(name).Fault;
+    }
+    if (fault != TNameFault::None) {
+      found.Start.reset();
+      found.Problem =
+          "The recording's journal names a file wrongly: " + platform::Utf16ToUtf8(NameFaultText(fault));
+      return found;
     }
   }
   if (!found.Start)

@@ -37,6 +37,7 @@
 #include "shared/uMath.h"
 #include "shared/uProgress.h"
 #include "shared/uRunOsk.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -55,7 +56,7 @@ constexpr int kIconQuestion = 32, kIconWarning = 48, kIconError = 16;
 constexpr int kButtonsOk = 0, kButtonsYesNoCancel = 3, kButtonsYesNo = 4;
 constexpr int kYes = 6, kNo = 7;
 
-fs::path PathOf(std::u16string_view text) { return fs::path(std::u16string(text)); }
+fs::path PathOf(std::u16string_view text) { return PathOfText(text); }
 
 std::u16string FileNameOf(std::u16string_view path) {
   const std::size_t slash = path.find_last_of(u"/\\");
@@ -251,12 +252,16 @@ fs::path PrepareContentsFolder() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec)) throw std::runtime_error("Cannot Create Work Area!");
+  // Compared as the bytes on disk: a name left there that is not UTF-8
+  // goes like any other instead of stopping the save.
+  const std::string sound = platform::Utf16ToUtf8(MediaFileName(1));
+  const std::string video = platform::Utf16ToUtf8(MediaFileName(2));
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::u16string name = entry.path().filename().u16string();
-    if (name == MediaFileName(1) || name == MediaFileName(2)) continue;
+    const std::string& name = entry.path().filename().native();
+    if (name == sound || name == video) continue;
     std::error_code removed;
     if (entry.is_directory(removed) && !entry.is_symlink(removed))
-      DeleteFolder(entry.path().u16string());
+      fs::remove_all(entry.path(), removed);
     else
       fs::remove(entry.path(), removed);
   }
@@ -324,6 +329,8 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
     TProgressScope progress(this, Lang(u"Progress", 1103), shown);
     try {
       if (shown.empty()) throw std::runtime_error("No file name");
+      if (const TOutsideName checked = PathFromOutside(Filename); !checked.Ok())
+        throw std::runtime_error(platform::Utf16ToUtf8(NameFaultText(checked.Fault)));
       folder = contents ? PrepareContentsFolder() : FreshFolder(kProjectSaveFolder);
       if (!contents) staging.emplace(journal, folder, platform::TSaveJournalKind::StagingFolder);
       const int codePage = platform::ActiveCodePage();
@@ -624,6 +631,11 @@ bool TfrmCanvas::CheckProjectVersion(const std::u16string& Filename, std::u16str
   } restore;
   EnsureTempPath();
   const std::u16string shown = FileNameOf(Filename);
+  if (const TOutsideName checked = PathFromOutside(Filename); !checked.Ok()) {
+    WriteTrace(u"CheckProjectVersion: " + Filename + u": " + NameFaultText(checked.Fault));
+    DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+    return false;
+  }
   const TProjectVersionRead read = ReadProjectVersion(PathOf(Filename));
   if (!read.Problem.Ok()) {
     WriteTrace(u"CheckProjectVersion: " + Filename + u": " + Text(read.Problem.Detail));

@@ -20,6 +20,7 @@
 #include "shared/RecordCodec.h"
 #include "shared/RecordStorage.h"
 #include "shared/uProjectHeader.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTypes.h"
 
 namespace veltra {
@@ -52,7 +53,7 @@ std::optional<fs::path> FindMember(const fs::path& folder, std::u16string_view n
   if (fs::is_regular_file(fs::symlink_status(exact, ec))) return exact;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (!entry.is_regular_file(ec)) continue;
-    if (SameLetters(entry.path().filename().u16string(), name)) return entry.path();
+    if (SameLetters(PathText(entry.path().filename()), name)) return entry.path();
   }
   return std::nullopt;
 }

@@ -24,6 +24,7 @@
 #include "platform/ShellOpen.h"
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
 
 #include <QAction>
@@ -63,7 +64,7 @@ constexpr int kParkedLeft = -20000;
 constexpr int kTimeWidth = 74, kTimeHeight = 40;
 
 fs::path PathOf(const std::u16string& text) {
-  return fs::path(text);
+  return PathOfText(text);
 }
 
 std::u16string Text(const std::string& utf8) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shared/uOutsideName.h"
+
 namespace veltra {
 
 namespace fs = std::filesystem;
@@ -80,7 +82,7 @@ bool TRecordingFolder::Adopt(const fs::path& folder) {
   FPath = folder;
   FKept.clear();
   for (const auto& entry : fs::directory_iterator(PagesFolder(), ec))
-    FKept.insert(entry.path().filename().u16string());
+    FKept.insert(PathText(entry.path().filename()));
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MediaRepair.h"
 #include "shared/uLang.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
 
 #include <QDateTime>
@@ -57,8 +58,8 @@ std::u16string LengthText(double seconds) {
 // was meant for, the documents folder, the home folder; those that exist.
 std::vector<fs::path> RecoveryFolders(const fs::path& wanted, const std::u16string& docFolder) {
   std::vector<fs::path> candidates{wanted.parent_path()};
-  if (!docFolder.empty()) candidates.emplace_back(docFolder);
-  candidates.emplace_back(QDir::homePath().toStdU16String());
+  if (!docFolder.empty()) candidates.push_back(PathOfText(docFolder));
+  candidates.push_back(PathOfText(QDir::homePath().toStdU16String()));
   std::vector<fs::path> folders;
   std::error_code ec;
   for (const fs::path& folder : candidates)
@@ -172,15 +173,15 @@ void TfrmCanvas::OfferRecordingRecovery() {
     // The board ended right after the lesson was saved: nothing is lost, and
     // what is left of it goes.
     if (SavedAlready(found)) {
-      WriteTrace(u"The recording in " + folder.u16string() + u" was saved as " + found.SavingTo.u16string());
+      WriteTrace(u"The recording in " + PathText(folder) + u" was saved as " + PathText(found.SavingTo));
       ForgetRecording(found);
       continue;
     }
     const bool screen = found.Start && found.Start->MediaKind == kScreenMediaKind;
-    const fs::path screenFile = screen ? fs::path(found.Start->ContentsName) : fs::path();
+    const fs::path screenFile = screen ? PathOfText(found.Start->ContentsName) : fs::path();
     if (screen && ScreenRecordingParts(screenFile, found.Start->StartMs).empty()) {
       // The video was finished (or never begun): nothing is left to recover.
-      WriteTrace(u"The screen recording in " + folder.u16string() + u" left nothing to recover");
+      WriteTrace(u"The screen recording in " + PathText(folder) + u" left nothing to recover");
       ForgetRecording(found);
       continue;
     }
@@ -222,7 +223,7 @@ void TfrmCanvas::OfferRecordingRecovery() {
         if (refusedIn.empty())
           DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs), kInformation, kOk);
         else
-          DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", refusedIn.u16string()), u"%s",
+          DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", PathText(refusedIn)), u"%s",
                                        Text(refused)),
                               u"%s", savedAs),
                      kWarning, kOk);
@@ -231,7 +232,7 @@ void TfrmCanvas::OfferRecordingRecovery() {
         // The player takes the board's place; the others wait for the next start.
         if (x() < 0) return;
       } else {
-        WriteTrace(u"The recording in " + folder.u16string() + u" could not be recovered: " + Text(error));
+        WriteTrace(u"The recording in " + PathText(folder) + u" could not be recovered: " + Text(error));
         DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
       }
       continue;
@@ -257,7 +258,7 @@ void TfrmCanvas::RecoverScreenRecording(const TInterruptedRecording& found) {
   TRecordingFolder owned;
   if (owned.Adopt(found.Folder)) {
     error.clear();
-    const fs::path wanted(found.Start->ContentsName);
+    const fs::path wanted = PathOfText(found.Start->ContentsName);
     const std::vector<fs::path> parts = ScreenRecordingParts(wanted, found.Start->StartMs);
     // The newest is the recording's own; the video's header is written anew
     // around its packets.
@@ -270,7 +271,7 @@ void TfrmCanvas::RecoverScreenRecording(const TInterruptedRecording& found) {
         savedAs = target;
         break;
       }
-      WriteTrace(u"The screen recording could not be finished in " + folder.u16string() + u": " +
+      WriteTrace(u"The screen recording could not be finished in " + PathText(folder) + u": " +
                  Text(repaired.Error));
       if (refused.empty()) {
         refused = ReasonOf(repaired.Error);
@@ -288,17 +289,17 @@ void TfrmCanvas::RecoverScreenRecording(const TInterruptedRecording& found) {
     }
   }
   if (savedAs.empty()) {
-    WriteTrace(u"The recording in " + found.Folder.u16string() + u" could not be recovered: " + Text(error));
+    WriteTrace(u"The recording in " + PathText(found.Folder) + u" could not be recovered: " + Text(error));
     DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
     return;
   }
   if (refusedIn.empty())
-    DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs.u16string()), kInformation, kOk);
+    DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", PathText(savedAs)), kInformation, kOk);
   else
-    DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", refusedIn.u16string()), u"%s",
-                                 Text(refused)),
-                        u"%s", savedAs.u16string()),
-               kWarning, kOk);
+    DisplayMsg(
+        Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", PathText(refusedIn)), u"%s", Text(refused)),
+                 u"%s", PathText(savedAs)),
+        kWarning, kOk);
   ScreenRecFileName = savedAs.string();
   if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
 }
@@ -328,7 +329,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
   // The media, finished as the recorder would have finished it.
   double duration = 0;
   if (!start.MediaName.empty()) {
-    const fs::path media = folder / fs::path(start.MediaName);
+    const fs::path media = folder / PathOfText(start.MediaName);
     const platform::TRepairResult repaired =
         platform::RepairRecording(media, saveFolder / fs::path(MediaFileName(start.MediaKind)));
     if (!repaired.Ok()) {
@@ -374,7 +375,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
 
   // Where there is room: the folder the lesson was meant for, else the
   // documents folder, else the home folder.
-  const fs::path wanted(start.ContentsName);
+  const fs::path wanted = PathOfText(start.ContentsName);
   fs::path target;
   for (const fs::path& place : RecoveryFolders(wanted, AppInfo.DocFolder)) {
     const fs::path name = RecoveredName(place, wanted);
@@ -382,7 +383,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
     std::string noted;
     if (!NoteRecordingSaving(folder, name, {}, noted))
       WriteTrace(u"The recovery's save is not noted: " + Text(noted));
-    ContentsFileName = name.u16string();
+    ContentsFileName = PathText(name);
     std::string why;
     if (SaveDoc(ContentsFileName, 1, false)) {
       if (ReadsBack(name, start.MediaKind, why)) {

@@ -14,6 +14,7 @@
 #include "board/uFloatZoom.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowOrder.h"
+#include "shared/uOutsideName.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -99,15 +100,17 @@ void TfrmCanvas::WMCopyData(platform::TMessage& message) {
   const auto* cds = reinterpret_cast<const platform::COPYDATASTRUCT*>(message.LParam);
   if (!cds) return;
   if (cds->dwData == 1) {
+    // Another program's text: made a path without throwing, whatever it
+    // holds; a name no file can bear is refused by the open with its message.
     std::u16string path = CopyDataText(*cds);
     std::error_code ec;
-    const std::filesystem::path p(path);
-    if (!path.empty() && std::filesystem::exists(p, ec)) {
+    const std::filesystem::path p = PathOfText(path);
+    if (!path.empty() && PathFromOutside(path).Ok() && std::filesystem::exists(p, ec)) {
       // The name as the folder holds it.
       const auto canonical = std::filesystem::weakly_canonical(p, ec);
-      if (!ec) path = canonical.u16string();
+      if (!ec) path = PathText(canonical);
     }
-    const QString ext = QString::fromStdU16String(std::filesystem::path(path).extension().u16string()).toUpper();
+    const QString ext = QString::fromStdU16String(PathText(PathOfText(path).extension())).toUpper();
     if (ext != ".VLP") return;
     // The sender waits until this handler returns: the save question and the
     // open (with its own messages) run once it has gone back to its work.

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "shared/uOutsideName.h"
+
 namespace veltra {
 
 int ConfigLanguageIndex(int id) {
@@ -18,11 +20,14 @@ std::vector<std::u16string> ListProfiles(const std::filesystem::path& folder) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::filesystem::path& p = it->path();
-    if (QString::fromStdU16String(p.extension().u16string())
+    // A name that is not UTF-8 cannot be a profile the settings can name.
+    const std::u16string name = PathText(p.filename());
+    if (PathOfText(name) != p.filename()) continue;
+    if (QString::fromStdU16String(PathText(p.extension()))
             .compare(QStringLiteral(".prx"), Qt::CaseInsensitive) != 0)
       continue;
     if (!it->is_regular_file(ec)) continue;
-    names.push_back(p.filename().u16string());
+    names.push_back(name);
   }
   std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
     return QString::fromStdU16String(a).compare(QString::fromStdU16String(b), Qt::CaseInsensitive) < 0;

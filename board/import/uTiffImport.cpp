@@ -20,6 +20,7 @@
 #include "platform/FreeBitmap.h"
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
+#include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
 #include "shared/uTypes.h"
 
@@ -183,8 +184,15 @@ void TfrmTiffImport::WMCopyData(platform::TMessage& message) {
   std::error_code ec;
   // A name of no file changes nothing: the window keeps waiting.
   if (arrival.Parts.empty()) return;
-  for (const std::u16string& part : arrival.Parts)
-    if (!fs::is_regular_file(fs::path(part), ec)) return;
+  // The printer's text: a name no file can bear is no file either.
+  for (const std::u16string& part : arrival.Parts) {
+    const TOutsideName checked = PathFromOutside(part);
+    if (!checked.Ok()) {
+      WriteTrace(u"Printed file refused: " + NameFaultText(checked.Fault));
+      return;
+    }
+    if (!fs::is_regular_file(checked.Path, ec)) return;
+  }
   // Whether it is a picture is the message's own word: a picture printed
   // before or after this document never makes it one.
   arrival.Picture = cds->dwData == kPrintedPictureData;

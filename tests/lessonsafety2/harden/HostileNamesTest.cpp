@@ -2,7 +2,9 @@
 // pictures and recording name hold a lone surrogate or a NUL, and files
 // beside the program whose names are not UTF-8. The board starts, shows its
 // page and takes its defaults for what it cannot hold; what it can hold
-// (a surrogate pair included) is taken as it stands.
+// (a surrogate pair included) is taken as it stands. A name handed over by
+// another program, and a kept recording whose journal names a file no file
+// can bear, are refused with a message while the board goes on.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "board/canvas/RecordingFolder.h"
+#include "board/canvas/RecordingJournal.h"
 #include "board/uCanvas.h"
 #include "board/uMainBlock.h"
 #include "board/uSettings.h"
 #include "platform/Dialogs.h"
+#include "platform/Messages.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
@@ -149,6 +154,98 @@ TEST_F(HostileNamesBoard, TheBoardStartsAndShowsItsPageWithSettingsAndFilesItCan
   EXPECT_EQ(Lang(u"Upload", 2200), u"Remote Transmission");
   app.reset();
 }
+
+// A second start hands the running board the name of a project to open; a
+// name with a lone surrogate is told as a file that cannot be opened.
+TEST_F(HostileNamesBoard, AProjectNameHandedOverThatNoFileCanBearIsToldAndTheBoardGoesOn) {
+  const fs::path settings = FreshDir("handover-settings");
+  const fs::path program = FreshDir("handover-program");
+  auto app =
+      std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+  TfrmCanvas& b = app->Board();
+  b.show();
+  ASSERT_TRUE(WaitUntil([&] { return !b.FirstShow; }, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+  const std::u16string name = kLone + u".vlp";
+  std::u16string block = u"/tmp/" + name;
+  block.push_back(u'\0');
+  platform::COPYDATASTRUCT cds;
+  cds.dwData = 1;
+  cds.cbData = static_cast<std::uint32_t>(block.size() * 2);
+  cds.lpData = block.data();
+  (void)platform::SendCopyData(b.Handle(), 0, cds);
+  ASSERT_TRUE(WaitUntil([&] { return !platform::TDialogScript::Shown().empty(); }, 20000));
+  EXPECT_EQ(platform::TDialogScript::Shown().back().Text,
+            name + u" - The file cannot be opened: it is damaged or it is not a project file.");
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_EQ(NoteFileList.size(), 1u) << "the board's page stays";
+  app.reset();
+}
+
+// A kept recording whose journal, read at the next start, names its lesson,
+// its media or a page with a name no file can bear (or one that leaves its
+// folder): offered, and on Yes told with the reason; the board goes on and
+// the recording stays for the teacher to throw away.
+struct TBadJournal {
+  const char* Case;
+  int MediaKind;
+  std::u16string ContentsName, MediaName, Page;
+};
+
+void PrintTo(const TBadJournal& c, std::ostream* out) { *out << c.Case; }
+
+class KeptRecordingNames : public HostileNamesBoard, public ::testing::WithParamInterface<TBadJournal> {};
+
+TEST_P(KeptRecordingNames, AreRefusedWithTheirReasonNotThrown) {
+  const TBadJournal& c = GetParam();
+  const fs::path settings = FreshDir("kept-settings");
+  const fs::path program = FreshDir("kept-program");
+  ASSERT_TRUE(InitTempPath());
+  const fs::path folder = TfrmCanvas::RecordingsRoot() / "20261214-101500";
+  fs::create_directories(folder / "Pages");
+  {
+    TJournalStart start;
+    start.ContentsName = c.ContentsName;
+    start.MediaKind = c.MediaKind;
+    start.StartMs = 1797243300000;
+    start.MediaName = c.MediaName;
+    start.CodePage = 1252;
+    TJournalState state;
+    state.CurrNote = 1;
+    state.NoteFileList = {c.Page};
+    state.CurrMediaPos = 4;
+    TJournalWriter writer(folder / kRecordingJournalName);
+    ASSERT_TRUE(writer.IsOpen()) << writer.Error();
+    writer.Append(TJournalKind::Start, start.Encode());
+    writer.Append(TJournalKind::State, state.Encode());
+    ASSERT_TRUE(writer.Flush()) << writer.Error();
+  }
+  ASSERT_EQ(FindInterruptedRecordings(TfrmCanvas::RecordingsRoot()).size(), 1u);
+  platform::TDialogScript::AnswerMessageBox(6);  // recover it: yes
+  platform::TDialogScript::AnswerMessageBox(0);  // the reason: OK
+  auto app =
+      std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+  TfrmCanvas& b = app->Board();
+  b.show();
+  ASSERT_TRUE(WaitUntil([&] { return platform::TDialogScript::Shown().size() >= 2; }, 30000)) << c.Case;
+  const std::u16string told = platform::TDialogScript::Shown()[1].Text;
+  EXPECT_NE(told.find(u"names a file wrongly"), std::u16string::npos) << c.Case;
+  EXPECT_TRUE(b.isVisible());
+  EXPECT_TRUE(fs::is_regular_file(folder / kRecordingJournalName)) << "the recording is kept";
+  app.reset();
+  fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, KeptRecordingNames,
+                         ::testing::Values(TBadJournal{"a screen recording's video", kScreenMediaKind,
+                                                       u"/tmp/" + kLone + u".wmv", u"", u"Page0001.bmp"},
+                                           TBadJournal{"a lesson's name", 1, u"/tmp/" + kLone + u".vlt",
+                                                       u"$Audio.wma", u"Page0001.bmp"},
+                                           TBadJournal{"media outside its folder", 1, u"/tmp/lesson.vlt",
+                                                       u"../../$Audio.wma", u"Page0001.bmp"},
+                                           TBadJournal{"a page", 2, u"/tmp/lesson.vlt", u"$Video.wmv",
+                                                       kLoneLow + u".bmp"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace veltra::test
