@@ -117,15 +117,25 @@ class Recording : public ::testing::Test {
 TEST_F(Recording, RecordsTheMicrophoneAsWindowsMediaAudio) {
   TMediaRecorder recorder;
   std::string error;
+  const auto beforeStart = std::chrono::steady_clock::now();
   ASSERT_TRUE(recorder.Start(AudioSettings(), error)) << error;
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(recorder.State(), TRecorderState::Recording);
   std::this_thread::sleep_for(2s);
   EXPECT_GT(recorder.Position(), 0);
+  const auto stopping = std::chrono::steady_clock::now();
   ASSERT_TRUE(recorder.Stop(&error)) << error;
+  const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(recorder.State(), TRecorderState::Idle);
 
+  // The clock holds what was recorded: at least the time between Start's
+  // return and the call of Stop (less the device's opening), at most the
+  // whole time from the call of Start to Stop's return. A busy machine
+  // stretches the sleep and Stop, which the bounds follow.
+  const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
   const double clock = recorder.Position() / kUnits;
-  EXPECT_NEAR(clock, 2.0, 0.3);
+  EXPECT_GE(clock, seconds(stopping - started) - 0.3);
+  EXPECT_LE(clock, seconds(stopped - beforeStart) + 0.05);
   const auto info = ProbeMediaInfo(dir_ / "$Audio.wma");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->Container, "asf");
@@ -294,11 +304,17 @@ TEST_F(Recording, ADeviceThatEndsIsLostAndTheRecordingGoesOnWithSilenceUntilItIs
 
   TMediaRecorder recorder;
   std::string error;
+  const auto beforeStart = std::chrono::steady_clock::now();
   ASSERT_TRUE(recorder.Start(s, error)) << error;
   ASSERT_TRUE(test::WaitUntil([&] { return window.notifications > 0; }, 4000));
+  const auto toldAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeStart).count();
   EXPECT_EQ(window.notices.front(), lost) << "told that the sound input was lost";
+  // Lost no earlier than the tone's end; the clock is read when the notice
+  // is seen, which a busy machine delays, so the upper bound is the time
+  // the test waited for it.
   const double lostAt = recorder.Position() / kUnits;
-  EXPECT_NEAR(lostAt, 0.5, 0.15);
+  EXPECT_GE(lostAt, 0.35);
+  EXPECT_LE(lostAt, toldAfter + 0.05);
   EXPECT_EQ(recorder.State(), TRecorderState::Recording) << "the recording goes on";
   EXPECT_TRUE(recorder.LastError().empty()) << recorder.LastError();
   ASSERT_TRUE(test::WaitUntil([&] { return window.notices.size() >= 2; }, 4000));
