@@ -1,5 +1,6 @@
 #include "support/WindowDriving.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QWindow>
