@@ -38,8 +38,10 @@ class BoardProgramTest : public ::testing::Test {
   // The board, shown and through its first show; on one screen of the size
   // when one is given.
   TfrmCanvas& StartBoard(QSize screen = {}) {
-    app =
-        std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    TCanvasEnvironment environment;
+    environment.SettingsFolder = settings;
+    environment.ProgramFolder = program;
+    app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, environment);
     TfrmCanvas& b = app->Board();
     if (screen.isValid()) {
       b.ScreenSource = [screen] {
