@@ -21,7 +21,6 @@ void Click(QWidget* w, QPoint at) {
   ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " is disabled";
   if (at.isNull()) at = w->rect().center();
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-  QApplication::processEvents();
 }
 
 void ClickMenuItem(QMenu* menu, QAction* item) {
@@ -32,7 +31,6 @@ void ClickMenuItem(QMenu* menu, QAction* item) {
   ASSERT_FALSE(r.isEmpty()) << name << " is not in the menu";
   QTest::mouseMove(menu, r.center());
   QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
-  QApplication::processEvents();
 }
 
 void ClickBoardMenu(TfrmCanvas& board, QAction* item, QAction* subMenu) {

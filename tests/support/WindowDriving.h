@@ -24,7 +24,9 @@ namespace veltra::test {
 // Shown on the screen, its window exposed.
 bool Exposed(const QWidget* w);
 
-// A left click on a shown, enabled widget: in its middle, or at `at`.
+// A left click on a shown, enabled widget: in its middle, or at `at`. What
+// the click posts is left to the event loop, so that a test sees the window
+// as the click left it.
 void Click(QWidget* w, QPoint at = {});
 
 // A click on an item of a menu that is showing.
