@@ -4,11 +4,10 @@
 // their texts differently.
 //
 // Texts are empty until loaded and when the file lacks them; only
-// Lang(Messages, 107..122) have built-in English texts.
+// Lang(Messages, 107..125) have built-in English texts.
 #pragma once
 
 #include <QString>
-
 #include <filesystem>
 #include <span>
 #include <string>
@@ -20,11 +19,9 @@ class QWidget;
 
 namespace veltra::player {
 
-// One text the player reads: its section and numbered key.
-struct TPlayerText {
-  std::u16string_view Section;
-  int Key;
-};
+// One text the player reads: its section and numbered key, and the English
+// text it has without a file (Messages 107..125 only).
+using TPlayerText = TLangText;
 
 // Every text, in the order the language file is read.
 std::span<const TPlayerText> PlayerTexts();
@@ -48,7 +45,7 @@ std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::pa
 bool LanguageAvailable(int languageId, const std::filesystem::path& programFolder);
 
 // Fills every text from the language file of the id below the program
-// folder; a missing file or key gives an empty text (Messages 107..122 their
+// folder; a missing file or key gives an empty text (Messages 107..125 their
 // English sentences).
 void LoadLanguage(int languageId, const std::filesystem::path& programFolder);
 

@@ -1,5 +1,7 @@
 #include "player/uUpdateThread.h"
 
+#include <QString>
+
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Locale.h"
@@ -7,35 +9,21 @@
 #include "player/uLang.h"
 #include "player/uPlayerMain.h"
 
-#include <QString>
-
 namespace veltra::player {
 
-TUpdateThread::TUpdateThread(platform::HWND Owner, QObject* receiver) : FOwner(Owner), FReceiver(receiver) {}
+TUpdateThread::TUpdateThread(platform::HWND Owner, QObject* receiver)
+    : TUpdateCheckThread(Owner, receiver, WM_SERVER_LIST) {}
 
-TUpdateThread::~TUpdateThread() { Stop(); }
-
-std::u16string TUpdateThread::GetLangCode() { return PlayerUpdateSection(platform::SystemDefaultLangID()); }
-
-void TUpdateThread::Stop() {
-  {
-    std::lock_guard lock(FLock);
-    FStopped = true;
-    if (FHttp) FHttp->Cancel();
-  }
-  wait();
+TUpdateThread::~TUpdateThread() {
+  Stop();
 }
 
-void TUpdateThread::run() {
-  platform::THttpClient http;
-  {
-    std::lock_guard lock(FLock);
-    if (FStopped) return;
-    FHttp = &http;
-  }
+std::u16string TUpdateThread::GetLangCode() {
+  return PlayerUpdateSection(platform::SystemDefaultLangID());
+}
+
+TUpdateCheckJob TUpdateThread::MakeJob() const {
   TUpdateCheckJob job;
-  job.Server = UpdateServer;
-  job.ListOnly = isGetList;
   job.Files = {u"VeltraPlayer4Server.inf", u"VeltraPlayerUpgrade.inf"};
   job.Section = GetLangCode();
   job.TempFolder = TempFolder;
@@ -44,20 +32,13 @@ void TUpdateThread::run() {
   job.OwnVersion = platform::ProgramVersionString();
   job.Http = Http;
   job.LeadingGet = true;
-  const TUpdateCheckOutcome outcome = RunUpdateCheck(job, http);
-  {
-    std::lock_guard lock(FLock);
-    FHttp = nullptr;
-    if (FStopped) return;
-  }
-  if (isGetList) {
-    platform::PostMessage(FOwner, WM_SERVER_LIST, 0, 0);
-    return;
-  }
-  if (!outcome.NewVersion) return;
+  return job;
+}
+
+void TUpdateThread::NewVersionOffered(const std::u16string& version) {
   QMetaObject::invokeMethod(
       FReceiver,
-      [owner = FOwner, server = UpdateServer, program = ProgramFolder, v = outcome.OfferedVersion, ask = isRun] {
+      [owner = FOwner, server = UpdateServer, program = ProgramFolder, v = version, ask = isRun] {
         UpdateAvailable = true;
         if (ask) AskUpdate(owner, server, program, v);
       },

@@ -447,88 +447,15 @@ static_assert(kTextCount == 388);
 // mark, so longer values are cut to this length.
 constexpr std::size_t kMaxTextLength = 2047;
 
-std::vector<std::u16string>& Loaded() {
-  static std::vector<std::u16string> texts;
+TLanguageTexts& Loaded() {
+  static TLanguageTexts texts(kTexts);
   return texts;
-}
-
-using TKey = std::pair<std::u16string_view, int>;
-
-const std::map<TKey, std::size_t>& Index() {
-  static const std::map<TKey, std::size_t> index = [] {
-    std::map<TKey, std::size_t> m;
-    for (std::size_t i = 0; i < kTextCount; ++i) m.emplace(TKey{kTexts[i].Section, kTexts[i].Key}, i);
-    return m;
-  }();
-  return index;
-}
-
-// Cuts to the cap without leaving half of a surrogate pair at the end.
-void CapLength(std::u16string& text) {
-  if (text.size() <= kMaxTextLength) return;
-  std::size_t length = kMaxTextLength;
-  if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF) --length;
-  text.resize(length);
-}
-
-struct TLanguageFiles {
-  std::u16string_view file;
-  std::initializer_list<int> ids;
-};
-
-const std::map<int, std::u16string_view>& FileById() {
-  static const std::map<int, std::u16string_view> byId = [] {
-    static const TLanguageFiles kFiles[] = {
-        {u"ARA",
-         {1025, 2049, 3073, 4097, 5121, 6145, 7169, 8193, 9217, 10241, 11265, 12289, 13313, 14337, 15361,
-          16385}},
-        {u"BGR", {1026}},
-        {u"CHT", {1028, 3076, 5124}},
-        {u"CSY", {1029}},
-        {u"DAN", {1030}},
-        {u"DEU", {1031, 2055, 3079, 4103, 5127}},
-        {u"ENU",
-         {1033, 2057, 3081, 4105, 5129, 6153, 7177, 8201, 9225, 10249, 11273, 12297, 13321, 16393, 17417,
-          18441}},
-        {u"ESN", {1034,  2058,  3082,  4106,  5130,  6154,  7178,  8202,  9226,  10250, 11274,
-                  12298, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490, 21514}},
-        {u"FIN", {1035}},
-        {u"FRA", {1036, 2060, 3084, 4108, 5132, 6156}},
-        {u"ITA", {1040, 2064}},
-        {u"JPN", {1041}},
-        {u"KOR", {1042}},
-        {u"ENU", {1043, 2067}},  // Dutch reads the English file
-        {u"NON", {1044, 2068}},
-        {u"PLK", {1045}},
-        {u"PTB", {1046, 2070}},
-        {u"ROM", {1048}},
-        {u"RUS", {1049}},
-        {u"SVE", {1053, 2077}},
-        {u"IND", {1057}},
-        {u"LTH", {1063}},
-        {u"FAR", {1065}},
-        {u"VIT", {1066}},
-        {u"MNN", {1104, 2128}},
-        {u"CHS", {2052, 4100}},
-    };
-    std::map<int, std::u16string_view> m;
-    for (const auto& f : kFiles)
-      for (int id : f.ids) m.emplace(id, f.file);
-    return m;
-  }();
-  return byId;
 }
 
 }  // namespace
 
 std::span<const TLangText> LanguageTexts() {
   return {kTexts, kTextCount};
-}
-
-std::u16string_view LanguageCode(int languageId) {
-  const auto& byId = FileById();
-  const auto it = byId.find(languageId);
-  return it != byId.end() ? it->second : std::u16string_view(u"ENU");
 }
 
 std::u16string LanguageFileName(int languageId) {
@@ -541,26 +468,7 @@ void LoadLanguage(int languageId) {
 
 std::filesystem::path FindLanguageFile(int languageId, const std::filesystem::path& programFolder) {
   // "language/enu.LNG" counts as well.
-  std::filesystem::path current = programFolder;
-  const QStringList parts = QString::fromStdU16String(LanguageFileName(languageId)).split(u'/');
-  for (const QString& part : parts) {
-    std::error_code ec;
-    bool matched = false;
-    // Each name of the folder as its bytes: a name that is not UTF-8 never
-    // matches (.u16string() would throw on it), and a folder that cannot be
-    // read on is as good as missing.
-    std::filesystem::directory_iterator it(current, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (QString::fromStdString(it->path().filename().string()).compare(part, Qt::CaseInsensitive) == 0) {
-        current = it->path();
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return {};
-  }
-  std::error_code ec;
-  return std::filesystem::is_regular_file(current, ec) ? current : std::filesystem::path();
+  return FindWithoutCase(programFolder, LanguageFileName(languageId));
 }
 
 bool LanguageAvailable(int languageId, const std::filesystem::path& programFolder) {
@@ -570,29 +478,12 @@ bool LanguageAvailable(int languageId, const std::filesystem::path& programFolde
 void LoadLanguage(int languageId, const std::filesystem::path& programFolder) {
   // A missing file reads as an empty one, so every text takes its English
   // default.
-  const std::filesystem::path file = FindLanguageFile(languageId, programFolder);
-
-  // Files without a byte-order mark are in the language's own code page.
-  std::optional<platform::TIniFile> ini;
-  if (!file.empty()) ini.emplace(file, platform::CodePageForLanguage(languageId));
-  auto& texts = Loaded();
-  texts.assign(kTextCount, std::u16string());
-  for (std::size_t i = 0; i < kTextCount; ++i) {
-    const TLangText& t = kTexts[i];
-    const std::u16string key = platform::Utf8ToUtf16(std::to_string(t.Key));
-    texts[i] = ini ? ini->ReadString(t.Section, key, t.English) : std::u16string(t.English);
-    CapLength(texts[i]);
-  }
+  Loaded().Load(FindLanguageFile(languageId, programFolder), languageId, kMaxTextLength);
 }
 
 const std::u16string& Lang(std::u16string_view section, int key) {
-  static const std::u16string kEmpty;
-  const auto& index = Index();
-  const auto it = index.find(TKey{section, key});
-  const auto& texts = Loaded();
-  assert(it != index.end() && "a text that is not in the table");
-  if (it == index.end() || it->second >= texts.size()) return kEmpty;
-  return texts[it->second];
+  assert(Loaded().IndexOf(section, key) >= 0 && "a text that is not in the table");
+  return Loaded().Text(section, key);
 }
 
 bool IsRightToLeftLanguage(int languageId) {
@@ -672,16 +563,19 @@ std::vector<std::u16string> FontFamiliesFor(std::u16string_view family, int lang
   return families;
 }
 
-void SetFormFont(QWidget* control) {
-  if (!control) return;
-  const TFormFont f = FormFontFor(LanguageID);
-  QFont font = control->font();
+void ApplyFormFont(QWidget* form, const TFormFont& f, int languageId) {
+  QFont font = form->font();
   QStringList families;
-  for (const auto& family : FontFamiliesFor(f.Name, LanguageID)) families << QString::fromStdU16String(family);
+  for (const auto& family : FontFamiliesFor(f.Name, languageId)) families << QString::fromStdU16String(family);
   font.setFamilies(families);
   font.setPointSize(f.Size);
-  control->setFont(font);
-  if (f.RightToLeft) control->setLayoutDirection(Qt::RightToLeft);
+  form->setFont(font);
+  if (f.RightToLeft) form->setLayoutDirection(Qt::RightToLeft);
+}
+
+void SetFormFont(QWidget* control) {
+  if (!control) return;
+  ApplyFormFont(control, FormFontFor(LanguageID), LanguageID);
 }
 
 }  // namespace veltra

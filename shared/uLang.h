@@ -9,24 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/LanguageFiles.h"
+
 class QWidget;
 
 namespace veltra {
 
-// One text of the board: its section and numbered key in the language file
-// and its English default, exactly as the program has always shown it.
-struct TLangText {
-  std::u16string_view Section;
-  int Key;
-  std::u16string_view English;
-};
-
-// Every text, in the order the language file is read.
+// Every text of the board (TLangText: its section and numbered key in the
+// language file and its English default, exactly as the program has always
+// shown it), in the order the language file is read.
 std::span<const TLangText> LanguageTexts();
-
-// The three letters of the language file of an id ("KOR"); "ENU" for the
-// ids without a file of their own.
-std::u16string_view LanguageCode(int languageId);
 
 // The file of a language id, relative to the program folder
 // ("Language/ENU.lng").
@@ -81,5 +73,10 @@ void ApplyReadingOrder(int languageId);
 // Gives the form the font (and, for Arabic and Farsi, the right-to-left
 // reading order) of LanguageID.
 void SetFormFont(QWidget* control);
+
+// Gives a window a font of the language: the families that stand in for
+// the font's Windows family, its size, and the right-to-left reading order
+// where the font asks for it.
+void ApplyFormFont(QWidget* form, const TFormFont& font, int languageId);
 
 }  // namespace veltra

@@ -2,42 +2,17 @@
 
 namespace veltra {
 
-TUpdateThread::TUpdateThread(platform::HWND Owner, QObject* receiver) : FOwner(Owner), FReceiver(receiver) {}
+TUpdateThread::TUpdateThread(platform::HWND Owner, QObject* receiver)
+    : TUpdateCheckThread(Owner, receiver, WM_UPDATE_SERVERLIST) {}
 
-TUpdateThread::~TUpdateThread() { Stop(); }
-
-void TUpdateThread::Stop() {
-  {
-    std::lock_guard lock(FLock);
-    FStopped = true;
-    if (FHttp) FHttp->Cancel();
-  }
-  wait();
+TUpdateThread::~TUpdateThread() {
+  Stop();
 }
 
-void TUpdateThread::run() {
-  platform::THttpClient http;
-  {
-    std::lock_guard lock(FLock);
-    if (FStopped) return;
-    FHttp = &http;
-  }
-  TUpdateCheckJob job = Job;
-  job.Server = UpdateServer;
-  job.ListOnly = isGetList;
-  const TUpdateCheckOutcome outcome = RunUpdateCheck(job, http, &BytesRead);
-  {
-    std::lock_guard lock(FLock);
-    FHttp = nullptr;
-    if (FStopped) return;
-  }
-  if (isGetList) {
-    platform::PostMessage(FOwner, WM_UPDATE_SERVERLIST, 0, 0);
-    return;
-  }
-  if (outcome.NewVersion && OnNewVersion)
+void TUpdateThread::NewVersionOffered(const std::u16string& version) {
+  if (OnNewVersion)
     QMetaObject::invokeMethod(
-        FReceiver, [f = OnNewVersion, v = outcome.OfferedVersion] { f(v); }, Qt::QueuedConnection);
+        FReceiver, [f = OnNewVersion, v = version] { f(v); }, Qt::QueuedConnection);
 }
 
 }  // namespace veltra

@@ -83,40 +83,7 @@ std::filesystem::path DefaultAppDataFolder() {
   return std::filesystem::path(base.toStdU16String()) / "VeltraPlayer";
 }
 
-int SupportedLanguageID(int id) {
-  switch (id) {
-    case 1025: case 2049: case 3073: case 4097: case 5121: case 6145: case 7169: case 8193:
-    case 9217: case 10241: case 11265: case 12289: case 13313: case 14337: case 15361: case 16385:
-      return 1025;
-    case 1026: case 1029: case 1030: case 1035: case 1041: case 1042: case 1045: case 1048:
-    case 1049: case 1057: case 1063: case 1065: case 1066:
-      return id;
-    case 1028: case 3076: case 5124:
-      return 1028;
-    case 1031: case 2055: case 3079: case 4103: case 5127:
-      return 1031;
-    case 1036: case 2060: case 3084: case 4108: case 5132: case 6156:
-      return 1036;
-    case 1040: case 2064:
-      return 1040;
-    case 1046: case 2070:
-      return 1046;
-    case 1053: case 2077:
-      return 1053;
-    case 1104: case 2128:
-      return 1104;
-    case 2052: case 4100:
-      return 2052;
-    case 1044: case 2068:
-      return 2068;
-    case 1034: case 2058: case 3082: case 4106: case 5130: case 6154: case 7178: case 8202: case 9226:
-    case 10250: case 11274: case 12298: case 13322: case 14346: case 15370: case 16394: case 17418:
-    case 18442: case 19466: case 20490: case 21514:
-      return 3082;
-    default:
-      return 1033;
-  }
-}
+int SupportedLanguageID(int id) { return NarrowLanguageID(id); }
 
 TfrmPlayerMain::TfrmPlayerMain(std::vector<std::u16string> commandLine, TPlayerEnvironment environment)
     : QWidget(nullptr, Qt::Window),

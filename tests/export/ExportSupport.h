@@ -34,25 +34,13 @@
 #include "platform/Printer.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
+#include "support/BoardProgram.h"
 #include "support/TestSupport.h"
+#include "support/WindowDriving.h"
 
 namespace veltra::test {
 
 namespace fs = std::filesystem;
-
-inline bool Exposed(QWidget* w) {
-  return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
-}
-
-// A left click in the middle of a shown, enabled widget (or at `at`).
-inline void Click(QWidget* w, QPoint at = {}) {
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); }, 20000)) << w->objectName().toStdString();
-  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not shown";
-  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " is disabled";
-  if (at.isNull()) at = w->rect().center();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-}
 
 // A click into the edit, everything in it selected, then the text typed.
 inline void TypeInto(QLineEdit* edit, const QString& text) {
@@ -62,64 +50,6 @@ inline void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Delete);
   else
     QTest::keyClicks(edit, text);
-}
-
-// A click on an item of a menu that is showing.
-inline void ClickMenuItem(QMenu* menu, QAction* item) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(menu); }, 20000)) << "the menu did not open";
-  ASSERT_TRUE(item->isEnabled()) << item->text().toStdString() << " is disabled";
-  const QRect r = menu->actionGeometry(item);
-  ASSERT_FALSE(r.isEmpty()) << item->text().toStdString() << " is not in the menu";
-  QTest::mouseMove(menu, r.center());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
-}
-
-// The board's logo opens its main menu (tool bar docked at the bottom);
-// then the item.
-inline void ClickBoardMenu(TfrmCanvas& b, QAction* item) {
-  Click(b.img1);
-  ClickMenuItem(b.mnuMain, item);
-}
-
-// Runs `act` on the modal window of type T that `open` makes the board
-// show, as soon as it is up; false when no such window came. `act` closes it.
-template <class T>
-bool WithModal(const std::function<void()>& open, const std::function<void(T&)>& act) {
-  bool ran = false;
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* window = dynamic_cast<T*>(modal);
-    if (modal && !window) {
-      ADD_FAILURE() << "an unexpected window: " << modal->windowTitle().toStdString();
-      if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-      else
-        modal->close();
-      return;
-    }
-    if (!window || !Exposed(window)) return;
-    poll.stop();
-    ran = true;
-    act(*window);
-  });
-  poll.start();
-  open();
-  poll.stop();
-  return ran;
-}
-
-// The message boxes the script answered, in order.
-inline std::vector<platform::TShownDialog> Boxes() {
-  std::vector<platform::TShownDialog> boxes;
-  for (const platform::TShownDialog& d : platform::TDialogScript::Shown())
-    if (!d.FileDialog) boxes.push_back(d);
-  return boxes;
-}
-
-inline std::string Utf8(const std::u16string& s) {
-  return QString::fromStdU16String(s).toStdString();
 }
 
 inline QString Q(const fs::path& p) {
@@ -197,20 +127,17 @@ inline QRect InkBox(const QImage& image) {
 // The board program on a fresh install: settings and program folder of its
 // own, the tool bar docked at the bottom (its logo opens the file menu),
 // dialogs answered by the script, printers only those the test adds.
-class ExportBoardTest : public ::testing::Test {
+class ExportBoardTest : public BoardProgramTest {
  protected:
   void SetUp() override {
-    ResetGlobals();
-    platform::TDialogScript::Begin();
+    BoardProgramTest::SetUp();
     platform::TPrinter::RemovePdfPrinters();
-    settings = FreshDir("settings");
-    program = FreshDir("program");
     out = FreshDir("out");
   }
   void TearDown() override {
     app.reset();
     platform::TPrinter::RemovePdfPrinters();
-    platform::TDialogScript::End();
+    BoardProgramTest::TearDown();
   }
 
   void SetIni(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
@@ -224,19 +151,7 @@ class ExportBoardTest : public ::testing::Test {
   TfrmCanvas& StartBoard(std::u16string_view toolPos = u"1") {
     SetIni(u"Option", u"ToolPos", toolPos);
     SetIni(u"Folder", u"SaveNote", out.u16string());
-    app =
-        std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-    TfrmCanvas& b = app->Board();
-    b.ScreenSource = [] {
-      platform::TScreenMetrics m;
-      m.Width = m.DesktopWidth = 1024;
-      m.Height = m.DesktopHeight = 768;
-      m.MonitorCount = 1;
-      return m;
-    };
-    b.show();
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
-    return b;
+    return BoardProgramTest::StartBoard({1024, 768});
   }
 
   // A picture the size of the board in four colours, placed on the page.
@@ -252,8 +167,7 @@ class ExportBoardTest : public ::testing::Test {
     ASSERT_TRUE(b.AddImageFile(-1, -1, file.u16string()));
   }
 
-  fs::path settings, program, out;
-  std::unique_ptr<TBoardWindows> app;
+  fs::path out;
 };
 
 }  // namespace veltra::test

@@ -31,50 +31,10 @@
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
+#include "support/BoardProgram.h"
+#include "support/WindowDriving.h"
 
 namespace veltra::test {
-
-inline bool Exposed(QWidget* w) {
-  return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
-}
-
-// A left click in the middle of a shown, enabled widget.
-inline void Click(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); }, 20000)) << w->objectName().toStdString();
-  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not shown";
-  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " is disabled";
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-}
-
-// Runs `act` on the modal window of type T that `open` makes the board
-// show, once it is up; false when no such window came. `act` closes it.
-template <class T>
-bool WithModal(const std::function<void()>& open, const std::function<void(T&)>& act) {
-  bool ran = false;
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* window = dynamic_cast<T*>(modal);
-    if (modal && !window) {
-      ADD_FAILURE() << "an unexpected window: " << modal->windowTitle().toStdString();
-      if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-      else
-        modal->close();
-      return;
-    }
-    if (!window || !Exposed(window) || ran) return;
-    poll.stop();
-    ran = true;
-    act(*window);
-  });
-  poll.start();
-  open();
-  poll.stop();
-  return ran;
-}
 
 // PATH pointing at one folder while it lives (programs hidden, or fakes).
 class TPathOverride {
@@ -90,34 +50,17 @@ class TPathOverride {
   std::string saved_;
 };
 
-class ImportBoardTest : public ::testing::Test {
+class ImportBoardTest : public BoardProgramTest {
  protected:
-  void SetUp() override {
-    ResetGlobals();
-    platform::TDialogScript::Begin();
-    settings = FreshDir("settings");
-    program = FreshDir("program");
-  }
   void TearDown() override {
-    app.reset();
-    platform::TDialogScript::End();
+    BoardProgramTest::TearDown();
     ResetGlobals();
   }
 
   // The board on a screen of the size, its help window switched off unless
   // asked for.
   TfrmCanvas& StartBoard(QSize screen = {1920, 1080}, bool help = false) {
-    app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-    TfrmCanvas& b = app->Board();
-    b.ScreenSource = [screen] {
-      platform::TScreenMetrics m;
-      m.Width = m.DesktopWidth = screen.width();
-      m.Height = m.DesktopHeight = screen.height();
-      m.MonitorCount = 1;
-      return m;
-    };
-    b.show();
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
+    TfrmCanvas& b = BoardProgramTest::StartBoard(screen);
     EXPECT_EQ(b.size(), screen);
     AppInfo.ShowImportMsg = help;
     board = &b;
@@ -181,8 +124,6 @@ class ImportBoardTest : public ::testing::Test {
     while (PageCount() < n) board->LoadNote(1);
   }
 
-  std::filesystem::path settings, program;
-  std::unique_ptr<TBoardWindows> app;
   TfrmCanvas* board = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "board/recording/RecordingFixture.h"
+#include "support/Browser.h"
 #include "support/Ci.h"
 #include "support/TestSupport.h"
 
@@ -54,12 +55,6 @@ inline TPublishRun Publish(const std::filesystem::path& lesson, const std::files
   return run;
 }
 
-struct TStrokeProbe {
-  std::string Name;
-  TMyPoint At;
-  double FirstMs = 0, LastMs = 0;
-};
-
 struct TSample {
   double M0 = 0, M1 = 0;
   std::string Query;
@@ -75,51 +70,11 @@ struct TBrowserRun {
   double Duration = 0;
 };
 
-inline std::filesystem::path BrowserFolder() {
-  return FixtureDir().parent_path() / "board" / "html5" / "browser";
-}
-
-inline std::string ChromiumPath() {
-  const QString found = QStandardPaths::findExecutable("chromium");
-  return found.isEmpty() ? std::string() : found.toStdString();
-}
-
-// The tools the browser tests need that are missing here, by name; empty
-// when all are there.
-inline std::string MissingBrowserTools(std::initializer_list<const char*> extra = {}) {
-  std::string missing;
-  std::vector<const char*> tools{"chromium", "node", "npm"};
-  tools.insert(tools.end(), extra.begin(), extra.end());
-  for (const char* tool : tools)
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-      missing += (missing.empty() ? "" : ", ") + std::string(tool);
-  return missing;
-}
-
-// The browser driver from the npm registry, installed from the lock file
-// when a fresh checkout has none.
-inline std::string EnsureDriver() {
-  const std::filesystem::path folder = BrowserFolder();
-  if (std::filesystem::exists(folder / "node_modules" / "playwright-core" / "package.json")) return {};
-  QProcess npm;
-  npm.setWorkingDirectory(QString::fromStdString(folder.string()));
-  npm.setProcessChannelMode(QProcess::MergedChannels);
-  npm.start("npm", {"ci", "--no-audit", "--no-fund"});
-  if (!npm.waitForFinished(10 * 60 * 1000)) return "npm ci did not finish";
-  if (npm.exitStatus() != QProcess::NormalExit || npm.exitCode() != 0)
-    return "npm ci failed: " + npm.readAll().toStdString();
-  return {};
-}
-
 // The replay was opened running at the time (or after it, re-opened to
 // follow the media).
 inline bool OpenedPlaying(const std::string& query, double from) {
   const QUrlQuery q(QString::fromStdString(query.empty() ? query : query.substr(1)));
   return q.queryItemValue("pause") == "false" && q.queryItemValue("jumpTime").toDouble() >= from - 100;
-}
-
-inline bool Drawn(const std::array<int, 4>& px) {
-  return px[3] > 128;
 }
 
 // While the media plays, a stroke is never drawn before its time in the
@@ -166,28 +121,6 @@ struct TRecordedLesson {
 
 class PublishedLessonTest : public RecordingTest {
  protected:
-  // A stroke drawn as a hand draws it, a point every few milliseconds.
-  TStrokeProbe HandStroke(const std::string& name, QPoint from, QPoint step, int moves) {
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= moves; ++i) {
-      Pump(30);
-      Mouse(QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
-    }
-    Pump(30);
-    Mouse(QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
-    const TEventMaster& EM = *MasterLists[0].back();
-    EXPECT_EQ(EM.Kind, TEventKind::ekFree);
-    TStrokeProbe probe{name, {}, 0, 0};
-    bool first = true;
-    for (const auto& P : FreePenLists[0]) {
-      if (P->EventID != EM.EventID) continue;
-      if (first) probe.At = P->oP, probe.FirstMs = P->MediaPos * 1000.0;
-      first = false;
-      probe.LastMs = P->MediaPos * 1000.0;
-    }
-    return probe;
-  }
-
   // Records the lesson; a fatal failure when the board did not.
   TRecordedLesson RecordLesson() {
     TRecordedLesson lesson;
@@ -230,26 +163,8 @@ class PublishedLessonTest : public RecordingTest {
                        {"steps", steps},
                        {"screenshot", QString::fromStdString(screenshot.string())}};
     config[site.starts_with("http") ? "url" : "root"] = QString::fromStdString(site);
-    const std::filesystem::path file = FreshDir("webhost-config") / "config.json";
-    WriteFile(file, QJsonDocument(config).toJson().toStdString());
-
-    QProcess node;
-    node.setWorkingDirectory(QString::fromStdString(BrowserFolder().string()));
-    node.start("node", {QString::fromStdString((BrowserFolder() / "webhost.mjs").string()),
-                        QString::fromStdString(file.string())});
     TBrowserRun run;
-    if (!node.waitForFinished(240000)) {
-      node.kill();
-      node.waitForFinished();
-      ADD_FAILURE() << "the browser did not finish";
-      return run;
-    }
-    const QByteArray out = node.readAllStandardOutput();
-    if (node.exitCode() != 0) {
-      ADD_FAILURE() << "webhost.mjs failed: " << node.readAllStandardError().toStdString();
-      return run;
-    }
-    const QJsonObject result = QJsonDocument::fromJson(out).object();
+    const QJsonObject result = RunBrowserScript("webhost.mjs", config, 240000);
     for (const QJsonValue step : result["steps"].toArray()) {
       std::vector<TSample> samples;
       for (const QJsonValue s : step["samples"].toArray()) {

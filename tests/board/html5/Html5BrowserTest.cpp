@@ -22,18 +22,10 @@
 #include "Html5Lesson.h"
 #include "board/recording/RecordingFixture.h"
 #include "platform/Archive.h"
+#include "support/Browser.h"
 
 namespace veltra::test {
 namespace {
-
-// The probe of one stroke: its down point on the page and the media times
-// of its first and last points, in milliseconds.
-struct TStrokeProbe {
-  std::string Name;
-  TMyPoint At;
-  double FirstMs = 0, LastMs = 0;
-  TColor Color = 0;
-};
 
 struct TSample {
   double T = 0;
@@ -46,62 +38,8 @@ struct TReplayRun {
   std::map<std::string, int> Status;  // path -> HTTP status
 };
 
-fs::path BrowserFolder() {
-  return FixtureDir().parent_path() / "board" / "html5" / "browser";
-}
-
-std::string ChromiumPath() {
-  const QString found = QStandardPaths::findExecutable("chromium");
-  return found.isEmpty() ? std::string() : found.toStdString();
-}
-
-// The browser driver from the npm registry, installed from the lock file
-// when a fresh checkout has none.
-std::string EnsureDriver() {
-  const fs::path folder = BrowserFolder();
-  if (fs::exists(folder / "node_modules" / "playwright-core" / "package.json") &&
-      fs::exists(folder / "node_modules" / "jquery" / "package.json"))
-    return {};
-  QProcess npm;
-  npm.setWorkingDirectory(QString::fromStdString(folder.string()));
-  npm.setProcessChannelMode(QProcess::MergedChannels);
-  npm.start("npm", {"ci", "--no-audit", "--no-fund"});
-  if (!npm.waitForFinished(10 * 60 * 1000)) return "npm ci did not finish";
-  if (npm.exitStatus() != QProcess::NormalExit || npm.exitCode() != 0)
-    return "npm ci failed: " + npm.readAll().toStdString();
-  return {};
-}
-
-bool Drawn(const std::array<int, 4>& px) {
-  return px[3] > 128;
-}
-
 class Html5BrowserLesson : public RecordingTest {
  protected:
-  // A stroke drawn as a hand draws it: one point every few milliseconds of
-  // the recording's clock, so that the replay has a function per point.
-  TStrokeProbe HandStroke(const std::string& name, QPoint from, QPoint step, int moves) {
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= moves; ++i) {
-      Pump(30);
-      Mouse(QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
-    }
-    Pump(30);
-    Mouse(QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
-    const TEventMaster& EM = *MasterLists[0].back();
-    EXPECT_EQ(EM.Kind, TEventKind::ekFree);
-    TStrokeProbe probe{name, {}, 0, 0, 0};
-    bool first = true;
-    for (const auto& P : FreePenLists[0]) {
-      if (P->EventID != EM.EventID) continue;
-      if (first) probe.At = P->oP, probe.FirstMs = P->MediaPos * 1000.0;
-      first = false;
-      probe.LastMs = P->MediaPos * 1000.0;
-    }
-    if (const TEventDetail* D = FindEventDetail(&EM)) probe.Color = D->PenColor;
-    return probe;
-  }
-
   // Plays the page of the unpacked lesson and samples the probes.
   TReplayRun Play(const fs::path& lesson, const std::string& query, const std::vector<TStrokeProbe>& probes,
                   int durationMs, const std::string& page = "main.php") {
@@ -115,26 +53,8 @@ class Html5BrowserLesson : public RecordingTest {
                              {"radius", 3},
                              {"duration", durationMs},
                              {"interval", 100}};
-    const fs::path file = FreshDir("replay-config") / "config.json";
-    WriteFile(file, QJsonDocument(config).toJson().toStdString());
-
-    QProcess node;
-    node.setWorkingDirectory(QString::fromStdString(BrowserFolder().string()));
-    node.start("node", {QString::fromStdString((BrowserFolder() / "replay.mjs").string()),
-                        QString::fromStdString(file.string())});
     TReplayRun run;
-    if (!node.waitForFinished(durationMs + 120000)) {
-      node.kill();
-      node.waitForFinished();
-      ADD_FAILURE() << "the browser did not finish";
-      return run;
-    }
-    const QByteArray out = node.readAllStandardOutput();
-    if (node.exitCode() != 0) {
-      ADD_FAILURE() << "replay.mjs failed: " << node.readAllStandardError().toStdString();
-      return run;
-    }
-    const QJsonObject result = QJsonDocument::fromJson(out).object();
+    const QJsonObject result = RunBrowserScript("replay.mjs", config, durationMs + 120000);
     for (const QJsonValue s : result["samples"].toArray()) {
       TSample sample;
       sample.T = s["t"].toDouble();

@@ -20,6 +20,7 @@
 #include "platform/Archive.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Dialogs.h"
+#include "shared/uEvent_43.h"
 
 namespace veltra::test {
 
@@ -39,6 +40,15 @@ inline bool WasShown(std::u16string_view text) {
     if (d.Text.find(text) != std::u16string::npos) return true;
   return false;
 }
+
+// One stroke of a recorded lesson: its down point on the page, the media
+// times of its first and last points in milliseconds, and its colour.
+struct TStrokeProbe {
+  std::string Name;
+  TMyPoint At;
+  double FirstMs = 0, LastMs = 0;
+  TColor Color = 0;
+};
 
 class RecordingTest : public BoardTest {
  protected:
@@ -80,6 +90,30 @@ class RecordingTest : public BoardTest {
       Mouse(QEvent::MouseMove, from + QPoint(20 * i, 5 * i), Qt::NoButton, Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, from + QPoint(60, 15), Qt::LeftButton, Qt::NoButton);
     return *MasterLists[0].back();
+  }
+
+  // A stroke drawn as a hand draws it: one point every few milliseconds of
+  // the recording's clock, so that a replay has a point for each.
+  TStrokeProbe HandStroke(const std::string& name, QPoint from, QPoint step, int moves) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= moves; ++i) {
+      Pump(30);
+      Mouse(QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
+    }
+    Pump(30);
+    Mouse(QEvent::MouseButtonRelease, from + step * moves, Qt::LeftButton, Qt::NoButton);
+    const TEventMaster& EM = *MasterLists[0].back();
+    EXPECT_EQ(EM.Kind, TEventKind::ekFree);
+    TStrokeProbe probe{name, {}, 0, 0, 0};
+    bool first = true;
+    for (const auto& P : FreePenLists[0]) {
+      if (P->EventID != EM.EventID) continue;
+      if (first) probe.At = P->oP, probe.FirstMs = P->MediaPos * 1000.0;
+      first = false;
+      probe.LastMs = P->MediaPos * 1000.0;
+    }
+    if (const TEventDetail* D = FindEventDetail(&EM)) probe.Color = D->PenColor;
+    return probe;
   }
 
   static const TEventMaster* FindKind(TEventKind kind) {
