@@ -12,14 +12,19 @@
 // The definitions are hidden: libmpv itself and anything loaded with it
 // bind to the real functions, never to these.
 //
-// Each definition repeats its declaration from the libmpv headers, so a
-// signature that drifts from the installed headers does not compile.
+// The libmpv headers declare these functions with default visibility, which
+// a definition may not narrow (gcc drops the narrowing with a warning, so
+// the program exported them; clang refuses it). Each definition is therefore
+// made under a name of its own and given the library's symbol name, and is
+// checked to have the type the installed headers declare: a signature that
+// drifts from them does not compile.
 #include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 #include <QtGlobal>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -59,16 +64,23 @@ void* Entry(const char* name) {
 
 }  // namespace
 
+// The hidden definition of the symbol `name`, declared as veltra_<name>.
+#define VELTRA_ON_DEMAND_DECLARE(ret, name, params)                                         \
+  extern "C" __attribute__((visibility("hidden"))) ret veltra_##name params __asm__(#name); \
+  static_assert(std::is_same_v<decltype(&veltra_##name), decltype(&name)>,                  \
+                #name " differs from the installed libmpv headers");                        \
+  extern "C" ret veltra_##name params
+
 // One definition: the real function is looked up once, at the first call.
 #define VELTRA_ON_DEMAND(ret, name, params, args)                             \
-  extern "C" __attribute__((visibility("hidden"))) ret name params {          \
+  VELTRA_ON_DEMAND_DECLARE(ret, name, params) {                               \
     static const auto real = reinterpret_cast<decltype(&name)>(Entry(#name)); \
     return real args;                                                         \
   }
 
 // Without the library there is no engine: the media control reports it as
 // unavailable, as it does for an engine that fails to start.
-extern "C" __attribute__((visibility("hidden"))) mpv_handle* mpv_create(void) {
+VELTRA_ON_DEMAND_DECLARE(mpv_handle*, mpv_create, (void)) {
   if (!Library()) return nullptr;
   static const auto real = reinterpret_cast<decltype(&mpv_create)>(Entry("mpv_create"));
   return real();

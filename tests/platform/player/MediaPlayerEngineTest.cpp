@@ -44,3 +44,11 @@ TEST(MediaPlayerEngine, IsLoadedAtTheFirstOpenAndThenPlays) {
   player->play();
   EXPECT_TRUE(WaitUntil([&] { return player->currentPosition() > 0.3; }, 5000)) << "the clock never ran";
 }
+
+// The program's stand-ins for the engine's functions are its own: neither the
+// engine nor anything loaded with it may bind to them in place of the real
+// ones, so the program does not offer them to the loader.
+TEST(MediaPlayerEngine, StandInsAreNotOfferedToLoadedLibraries) {
+  for (const char* name : {"mpv_create", "mpv_command", "mpv_render_context_create"})
+    EXPECT_EQ(::dlsym(RTLD_DEFAULT, name), nullptr) << name << " is exported by the program";
+}
