@@ -1,0 +1,747 @@
+// The archive layer's packing: a folder's files into a ZIP archive, each
+// read through a source of our own (no links followed, sizes checked,
+// progress counted), deflated on every core, members unchanged since the
+// previous archive copied from it as they are, the archive replaced only
+// once it is complete.
+#include "platform/ArchiveInternal.h"
+
+namespace veltra::platform {
+
+namespace archive {
+
+namespace {
+
+// ---- packing ---------------------------------------------------------------
+
+struct PackEntry {
+  std::string name;
+  std::uint64_t size = 0;
+  time_t mtime = 0;
+  // Taken from the previous archive (its member `previous`) rather than
+  // read from the folder.
+  bool copied = false;
+  zip_uint64_t previous = 0;
+};
+
+// The archive a pack replaces, open for reading while the new one is
+// written: its members by name, with what libzip declares of them.
+struct PreviousArchive {
+  ZipHandle za;
+  // The same file, for further handles that read it on other threads.
+  UniqueFd file;
+  std::map<std::string, zip_stat_t> members;
+  std::optional<zip_stat_t> Find(const std::string& name) const {
+    const auto found = members.find(name);
+    if (found == members.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+struct PackJob {
+  int dirFd = -1;
+  int level = 9;
+  PreviousArchive* previous = nullptr;
+  ProgressReporter* progress = nullptr;
+  std::string failure;  // the first failure of a source, in our words
+  std::exception_ptr thrown;
+};
+
+// ---- parallel deflate --------------------------------------------------------
+
+// The members are deflated before libzip writes them: libzip copies data that
+// its source reports as deflated without compressing it again, so the blocks
+// of every member can be compressed on every core. Each block ends
+// byte-aligned so that the next block's data can follow it (see RawDeflate.h).
+constexpr std::uint64_t kDeflateBlock = std::uint64_t{1} << 20;
+// The compressors run at most this many blocks per thread ahead of what
+// libzip has written, so that what a pack holds in memory stays a few blocks
+// per core whatever the folder holds.
+constexpr std::size_t kBlocksAheadPerThread = 4;
+// Files are compared with the previous archive's members in pieces of this size.
+constexpr std::size_t kCompareChunk = std::size_t{1} << 20;
+
+// The blocks of the members to compress, in archive order, read and deflated
+// on every core a little ahead of libzip, which takes them block by block as
+// it writes the archive: the progress goes out in the archive's order as
+// before, and a member of any size is written as it is compressed.
+class ParallelDeflate {
+ public:
+  struct Block {
+    std::vector<std::uint8_t> data;  // a piece of raw deflate stream
+    uLong crc = 0;                   // of the uncompressed bytes
+    std::uint64_t size = 0;          // uncompressed bytes
+    bool ready = false;
+  };
+
+  ParallelDeflate(PackJob& job, int level) : job_(job), level_(level) {}
+  ~ParallelDeflate() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    for (auto& w : workers_) w.join();
+  }
+  ParallelDeflate(const ParallelDeflate&) = delete;
+  ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+  // A member to compress (not empty); its slot. Members are added, and later
+  // taken, in archive order.
+  std::size_t Add(const PackEntry& entry) {
+    auto m = std::make_unique<Member>();
+    m->entry = &entry;
+    m->firstTask = tasks_.size();
+    m->blocks = static_cast<std::size_t>((entry.size + kDeflateBlock - 1) / kDeflateBlock);
+    for (std::size_t b = 0; b < m->blocks; ++b) tasks_.push_back({members_.size(), b});
+    members_.push_back(std::move(m));
+    return members_.size() - 1;
+  }
+
+  std::size_t Blocks(std::size_t slot) const { return members_[slot]->blocks; }
+
+  // Starts the workers on everything added.
+  void Start() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min<std::size_t>({tasks_.size(), cores, 16});
+    window_ = std::max<std::size_t>(count, 1) * kBlocksAheadPerThread;
+    results_.resize(tasks_.size());
+    for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+  }
+
+  // Block `block` of the member, once compressed; nothing (with job.failure
+  // set) when it could not be read or compressed. What is taken leaves room
+  // for the compressors to go on.
+  std::optional<Block> Take(std::size_t slot, std::size_t block) {
+    Member& m = *members_[slot];
+    const std::size_t t = m.firstTask + block;
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return results_[t].ready || !error_.empty(); });
+    if (!error_.empty()) {
+      if (job_.failure.empty()) job_.failure = error_;
+      return std::nullopt;
+    }
+    Block out = std::exchange(results_[t], Block{});
+    consumed_ = std::max(consumed_, t + 1);
+    // Every block of the member is compressed once its last is taken.
+    if (block + 1 == m.blocks) m.fd.Reset();
+    lock.unlock();
+    room_.notify_all();
+    return out;
+  }
+
+ private:
+  struct Member {
+    const PackEntry* entry = nullptr;
+    std::size_t firstTask = 0, blocks = 0;
+    // The file, opened by the first block read and checked once.
+    std::once_flag opened;
+    UniqueFd fd;
+    std::string problem;
+  };
+  struct Task {
+    std::size_t member = 0, block = 0;
+  };
+
+  // Reads the stretch of the member's file; empty, or why it could not.
+  std::string Read(Member& m, std::uint64_t from, std::span<std::uint8_t> into) {
+    const std::string& name = m.entry->name;
+    std::call_once(m.opened, [&] {
+      m.fd = UniqueFd(openat(job_.dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat st {};
+      if (!m.fd)
+        m.problem = "Cannot read " + Quoted(name) + ": " + SystemText(errno);
+      else if (fstat(m.fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+               static_cast<std::uint64_t>(st.st_size) != m.entry->size)
+        m.problem = Quoted(name) + " changed while the archive was written";
+    });
+    if (!m.problem.empty()) return m.problem;
+    std::size_t got = 0;
+    while (got < into.size()) {
+      const ssize_t n =
+          pread(m.fd.Get(), into.data() + got, into.size() - got, static_cast<off_t>(from + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return "Cannot read " + Quoted(name) + ": " + SystemText(errno);
+      if (n == 0) return Quoted(name) + " changed while the archive was written";
+      got += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  void Work() {
+    std::optional<TRawDeflater> deflater;
+    std::vector<std::uint8_t> input;
+    while (true) {
+      std::size_t t = 0;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] {
+          return stop_ || !error_.empty() || next_ >= tasks_.size() || next_ < consumed_ + window_;
+        });
+        if (stop_ || !error_.empty() || next_ >= tasks_.size()) return;
+        t = next_++;
+      }
+      Member& m = *members_[tasks_[t].member];
+      const std::size_t b = tasks_[t].block;
+      const std::uint64_t from = b * kDeflateBlock;
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kDeflateBlock, m.entry->size - from));
+      std::string problem;
+      Block block;
+      try {
+        input.resize(length);
+        problem = Read(m, from, input);
+        if (problem.empty()) {
+          if (!deflater) deflater.emplace(level_);
+          block.data = deflater->Compress(input, b + 1 == m.blocks);
+          block.crc = crc32(0, input.data(), static_cast<uInt>(length));
+          block.size = length;
+          block.ready = true;
+        }
+      } catch (const std::exception& e) {
+        problem = "Cannot compress " + Quoted(m.entry->name) + ": " + (e.what()[0] ? e.what() : "no memory");
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (!problem.empty()) {
+          if (error_.empty()) error_ = std::move(problem);
+        } else {
+          results_[t] = std::move(block);
+        }
+      }
+      done_.notify_all();
+      if (!problem.empty()) room_.notify_all();
+    }
+  }
+
+  PackJob& job_;
+  int level_;
+  std::vector<std::unique_ptr<Member>> members_;
+  std::vector<Task> tasks_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable done_;  // a block is compressed, or a failure
+  std::condition_variable room_;  // a block was taken, or the end
+  // Guarded by mutex_:
+  std::vector<Block> results_;  // by task
+  std::size_t next_ = 0;        // the next task to start
+  std::size_t consumed_ = 0;    // tasks before this one were taken
+  std::size_t window_ = 0;
+  bool stop_ = false;
+  std::string error_;  // the first failure of a worker, in our words
+};
+
+// Whether the member's file holds exactly the bytes of the previous
+// archive's member `old`, read from `za`: compared piece by piece, so that a
+// change that keeps size and CRC is still seen and nothing large is held.
+bool SameAsPrevious(zip_t* za, int dirFd, const PackEntry& entry, const zip_stat_t& old) {
+  UniqueFd fd(openat(dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != old.size)
+    return false;
+  std::unique_ptr<zip_file_t, void (*)(zip_file_t*)> file(zip_fopen_index(za, old.index, 0),
+                                                          [](zip_file_t* f) { zip_fclose(f); });
+  if (!file) return false;
+  std::vector<std::uint8_t> mine(kCompareChunk), theirs(kCompareChunk);
+  std::uint64_t at = 0;
+  while (at < old.size) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, old.size - at));
+    for (std::size_t got = 0; got < n;) {
+      const ssize_t r = read(fd.Get(), mine.data() + got, n - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    for (std::size_t got = 0; got < n;) {
+      const zip_int64_t r = zip_fread(file.get(), theirs.data() + got, n - got);
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    if (std::memcmp(mine.data(), theirs.data(), n) != 0) return false;
+    at += n;
+  }
+  // The end of the old member, where libzip checks its CRC.
+  std::uint8_t more = 0;
+  return zip_fread(file.get(), &more, 1) == 0;
+}
+
+// Which of the entries (each with a member of its name, size and method in
+// the previous archive) hold the previous archive's bytes, compared on every
+// core, each thread with a handle of its own on the previous archive.
+std::vector<char> UnchangedEntries(PackJob& job, const std::vector<const PackEntry*>& candidates) {
+  std::vector<char> same(candidates.size(), 0);
+  if (candidates.empty()) return same;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](zip_t* za) {
+    for (std::size_t i; (i = next.fetch_add(1)) < candidates.size();)
+      same[i] =
+          SameAsPrevious(za, job.dirFd, *candidates[i], *job.previous->Find(candidates[i]->name)) ? 1 : 0;
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min<std::size_t>({candidates.size(), cores, 16}) - 1;
+  std::vector<std::thread> threads;
+  for (std::size_t h = 0; h < helpers && job.previous->file; ++h) {
+    try {
+      threads.emplace_back([&] {
+        int code = 0;
+        const ZipHandle own(zip_open(("/proc/self/fd/" + std::to_string(job.previous->file.Get())).c_str(),
+                                     ZIP_RDONLY, &code));
+        if (own) work(own.get());
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones there are do the work
+    }
+  }
+  work(job.previous->za.get());
+  for (std::thread& t : threads) t.join();
+  return same;
+}
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// A member's data read from its file when libzip writes the archive. Owned by
+// PackFolder, which outlives the archive handle; libzip only borrows it.
+class FileSource {
+ public:
+  // With `parallel`, the member's data is its deflated stream from there.
+  FileSource(PackJob& job, const PackEntry& entry, ParallelDeflate* parallel = nullptr, std::size_t slot = 0)
+      : job_(job), entry_(entry), parallel_(parallel), slot_(slot) {
+    zip_error_init(&error_);
+  }
+  ~FileSource() { zip_error_fini(&error_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& self = *static_cast<FileSource*>(state);
+    // Nothing may unwind through libzip's C frames.
+    try {
+      return self.Handle(data, length, command);
+    } catch (...) {
+      if (!self.job_.thrown) self.job_.thrown = std::current_exception();
+      zip_error_set(&self.error_, ZIP_ER_CANCELLED, 0);
+      return -1;
+    }
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        return Open();
+      case ZIP_SOURCE_READ:
+        return Read(static_cast<std::uint8_t*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        fd_.Reset();
+        // A copied member counts as its uncompressed bytes, like the others.
+        if (copy_ && opened_) job_.progress->Add(static_cast<std::int64_t>(entry_.size));
+        copy_.reset();
+        if (opened_) job_.progress->FinishMember();
+        std::vector<std::uint8_t>().swap(block_.data);
+        opened_ = false;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = entry_.size;
+        st->mtime = entry_.mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        if (entry_.copied) {
+          // The previous archive's data as it stands: libzip writes it
+          // without looking into it.
+          const zip_stat_t old = *job_.previous->Find(entry_.name);
+          st->comp_size = old.comp_size;
+          st->comp_method = old.comp_method;
+          st->crc = old.crc;
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        } else if (parallel_) {
+          // Deflated as it is read: libzip writes these bytes as they are,
+          // and asks for their size and CRC once it has read them all.
+          st->comp_method = ZIP_CM_DEFLATE;
+          st->valid |= ZIP_STAT_COMP_METHOD;
+          if (delivered_) {
+            st->comp_size = compSize_;
+            st->crc = crc_;
+            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+          }
+        }
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error_);
+        if (!attributes) return -1;
+        if (parallel_ || (entry_.copied && job_.previous->Find(entry_.name)->comp_method == ZIP_CM_DEFLATE)) {
+          // What libzip marks for a deflated member of the level it was
+          // written at (bits 1 and 2: maximum, normal, fast); a copied
+          // member was written by a pack at the same level.
+          const int level = job_.level;
+          attributes->general_purpose_bit_flags = level >= 8 ? 2 : level <= 2 ? 4 : 0;
+          attributes->general_purpose_bit_mask = 6;
+          attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        }
+        return 0;
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  zip_int64_t Open() {
+    done_ = 0;
+    if (entry_.copied) {
+      copy_.reset(zip_fopen_index(job_.previous->za.get(), entry_.previous, ZIP_FL_COMPRESSED));
+      if (!copy_)
+        return Fail("Cannot read " + Quoted(entry_.name) +
+                        " of the previous archive: " + zip_strerror(job_.previous->za.get()),
+                    ZIP_ER_READ, 0);
+      opened_ = true;
+      job_.progress->StartMember(entry_.name);
+      return 0;
+    }
+    if (parallel_) {
+      // The file is read as it is compressed; it must still be there as
+      // listed, as a member read now would be.
+      struct stat st {};
+      if (fstatat(job_.dirFd, entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          static_cast<std::uint64_t>(st.st_size) != entry_.size)
+        return Changed();
+      block_ = {};
+      nextBlock_ = 0;
+      compSize_ = 0;
+      crc_ = crc32(0, nullptr, 0);
+      delivered_ = false;
+      opened_ = true;
+      job_.progress->StartMember(entry_.name);
+      return 0;
+    }
+    fd_ = UniqueFd(openat(job_.dirFd, entry_.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd_)
+      return Fail("Cannot read " + Quoted(entry_.name) + ": " + SystemText(errno), ZIP_ER_OPEN, errno);
+    struct stat st {};
+    if (fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != entry_.size)
+      return Changed();
+    done_ = 0;
+    opened_ = true;
+    job_.progress->StartMember(entry_.name);
+    return 0;
+  }
+
+  zip_int64_t Read(std::uint8_t* data, zip_uint64_t length) {
+    if (entry_.copied) {
+      const zip_int64_t n = zip_fread(copy_.get(), data, length);
+      if (n < 0)
+        return Fail("Cannot read " + Quoted(entry_.name) +
+                        " of the previous archive: " + zip_file_strerror(copy_.get()),
+                    ZIP_ER_READ, 0);
+      return n;
+    }
+    if (parallel_) {
+      // The member's blocks one after the other, each taken when the one
+      // before is written.
+      while (done_ == block_.data.size()) {
+        if (nextBlock_ == parallel_->Blocks(slot_)) {
+          delivered_ = true;
+          return 0;
+        }
+        std::optional<ParallelDeflate::Block> next = parallel_->Take(slot_, nextBlock_);
+        if (!next) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+        crc_ = crc32_combine(crc_, next->crc, static_cast<z_off_t>(next->size));
+        compSize_ += next->data.size();
+        job_.progress->Add(static_cast<std::int64_t>(next->size));
+        block_ = std::move(*next);
+        done_ = 0;
+        ++nextBlock_;
+      }
+      const std::uint64_t n = std::min<std::uint64_t>(length, block_.data.size() - done_);
+      std::memcpy(data, block_.data.data() + done_, n);
+      done_ += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    const std::uint64_t want = std::min<std::uint64_t>(length, entry_.size - done_);
+    std::uint64_t got = 0;
+    while (got < want) {
+      const ssize_t n = read(fd_.Get(), data + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        return Fail("Cannot read " + Quoted(entry_.name) + ": " + SystemText(errno), ZIP_ER_READ, errno);
+      if (n == 0) return Changed();
+      got += static_cast<std::uint64_t>(n);
+    }
+    done_ += got;
+    job_.progress->Add(static_cast<std::int64_t>(got));
+    return static_cast<zip_int64_t>(got);
+  }
+
+  zip_int64_t Changed() {
+    return Fail(Quoted(entry_.name) + " changed while the archive was written", ZIP_ER_READ, 0);
+  }
+
+  zip_int64_t Fail(std::string text, int zipCode, int systemCode) {
+    if (job_.failure.empty()) job_.failure = std::move(text);
+    zip_error_set(&error_, zipCode, systemCode);
+    return -1;
+  }
+
+  PackJob& job_;
+  const PackEntry& entry_;
+  ParallelDeflate* parallel_;
+  std::size_t slot_;
+  // Of a member deflated as it is read: the block in hand, the next to
+  // take, and what the blocks taken add up to.
+  ParallelDeflate::Block block_;
+  std::size_t nextBlock_ = 0;
+  std::uint64_t compSize_ = 0;
+  uLong crc_ = 0;
+  bool delivered_ = false;
+  zip_error_t error_;
+  UniqueFd fd_;
+  std::unique_ptr<zip_file_t, ZipFileCloser> copy_;
+  std::uint64_t done_ = 0;
+  bool opened_ = false;
+};
+
+// The regular files directly inside the folder, sorted by name.
+TZipResult ListFolder(int dirFd, const fs::path& folder, const fs::path& archive,
+                      std::vector<PackEntry>& entries) {
+  struct stat target {};
+  const bool targetExists = stat(archive.c_str(), &target) == 0;
+  const int listFd = dup(dirFd);
+  if (listFd < 0) return Failure("Cannot list " + Quoted(folder.string()) + ": " + SystemText(errno));
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listFd), closedir);
+  if (!dir) {
+    close(listFd);
+    return Failure("Cannot list " + Quoted(folder.string()) + ": " + SystemText(errno));
+  }
+  while (true) {
+    errno = 0;
+    const dirent* item = readdir(dir.get());
+    if (!item) {
+      if (errno != 0) return Failure("Cannot list " + Quoted(folder.string()) + ": " + SystemText(errno));
+      break;
+    }
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return Failure("Cannot read " + Quoted(name) + ": " + SystemText(errno));
+    if (S_ISDIR(st.st_mode)) continue;
+    if (targetExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino) continue;
+    if (!S_ISREG(st.st_mode))
+      return Failure(Quoted(name) + " in " + Quoted(folder.string()) + " is not a regular file");
+    if (!IsPlainMemberName(name)) return Failure(Quoted(name) + " cannot be the name of an archive member");
+    entries.push_back({name, static_cast<std::uint64_t>(st.st_size), st.st_mtime});
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return {};
+}
+
+// Writes the entries into a new archive at `path` (an existing file there is
+// replaced by libzip's own rename when the archive is complete).
+TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries,
+                        const TZipAddOptions& options, PackJob& job, std::vector<std::string>& copied) {
+  const int level = std::clamp(options.AddCompLevel, 1, 9);
+  job.level = level;
+  ParallelDeflate parallel(job, level);
+  std::vector<std::unique_ptr<FileSource>> sources;
+  int code = 0;
+  ZipHandle za(zip_open(path.c_str(), ZIP_TRUNCATE, &code));
+  if (!za) return Failure("Cannot create archive " + Quoted(path) + ": " + ZipCodeText(code));
+
+  // Sources live until after the handle: libzip reads them in zip_close;
+  // the compressor outlives both (its workers stop and join when it goes).
+  std::vector<std::optional<std::size_t>> slotOf(entries.size());
+  std::vector<std::size_t> toDeflate;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].copied && entries[i].size > 0 && !HasSuffix(entries[i].name, options.AddStoreSuffixes))
+      toDeflate.push_back(i);
+  if (job.previous) {
+    // A member whose bytes equal those of the previous archive's member of
+    // its name is copied from there rather than compressed again.
+    std::vector<std::size_t> asked;
+    std::vector<const PackEntry*> candidates;
+    for (std::size_t i : toDeflate) {
+      const std::optional<zip_stat_t> old = job.previous->Find(entries[i].name);
+      if (old && old->size == entries[i].size && (old->valid & ZIP_STAT_CRC) &&
+          (old->valid & ZIP_STAT_COMP_METHOD) && old->comp_method == ZIP_CM_DEFLATE) {
+        asked.push_back(i);
+        candidates.push_back(&entries[i]);
+      }
+    }
+    const std::vector<char> same = UnchangedEntries(job, candidates);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+      if (!same[k]) continue;
+      entries[asked[k]].copied = true;
+      entries[asked[k]].previous = job.previous->Find(entries[asked[k]].name)->index;
+    }
+  }
+  for (std::size_t i : toDeflate)
+    if (!entries[i].copied) slotOf[i] = parallel.Add(entries[i]);
+  parallel.Start();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const PackEntry& entry = entries[i];
+    sources.push_back(slotOf[i] ? std::make_unique<FileSource>(job, entry, &parallel, *slotOf[i])
+                                : std::make_unique<FileSource>(job, entry));
+    zip_source_t* source = zip_source_function(za.get(), &FileSource::Callback, sources.back().get());
+    if (!source) return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+    const zip_int64_t index = zip_file_add(za.get(), entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (entry.copied) {
+      copied.push_back(entry.name);
+      // A deflated member keeps libzip's default, which takes the source's
+      // deflated bytes as they are; a stored one is stored again.
+      const bool wasStored = job.previous->Find(entry.name)->comp_method == ZIP_CM_STORE;
+      if ((wasStored && zip_set_file_compression(za.get(), at, ZIP_CM_STORE, 0) != 0) ||
+          zip_file_set_external_attributes(za.get(), at, 0, ZIP_OPSYS_UNIX, kMemberAttributes) != 0)
+        return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+      continue;
+    }
+    const bool stored = HasSuffix(entry.name, options.AddStoreSuffixes);
+    // A member deflated already keeps libzip's default, which takes the
+    // source's own deflated bytes.
+    if ((!slotOf[i] && zip_set_file_compression(za.get(), at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                stored ? 0 : static_cast<zip_uint32_t>(level)) != 0) ||
+        zip_file_set_external_attributes(za.get(), at, 0, ZIP_OPSYS_UNIX, kMemberAttributes) != 0)
+      return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
+  }
+  const bool closed = zip_close(za.get()) == 0;
+  if (closed) (void)za.release();  // zip_close freed it
+  // libzip does not look at what closing a source reports: a failure seen by
+  // a source fails the archive even when zip_close succeeded.
+  if (job.thrown) std::rethrow_exception(job.thrown);
+  if (!job.failure.empty()) return Failure("Cannot write archive: " + job.failure);
+  if (!closed) return Failure("Cannot write archive: " + std::string(zip_strerror(za.get())));
+  return {};
+}
+
+}  // namespace
+
+TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAddOptions& options,
+                    ProgressReporter& progress) {
+  // A link to an archive stays a link: the file it names is replaced.
+  fs::path archive = asked;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(asked, ec))) {
+    fs::path resolved = fs::weakly_canonical(asked, ec);
+    if (!ec) archive = std::move(resolved);
+  }
+  UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd) return Failure("Cannot open folder " + Quoted(folder.string()) + ": " + SystemText(errno));
+  std::vector<PackEntry> entries;
+  if (TZipResult listed = ListFolder(dirFd.Get(), folder, archive, entries); !listed.Ok()) return listed;
+
+  // The archive being replaced, when its members may be taken over: only
+  // while it is still the file that was stamped.
+  std::optional<PreviousArchive> previous;
+  if (!options.PreviousArchive.empty() && options.PreviousStamp) {
+    const int fd = open(options.PreviousArchive.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool same =
+        fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        TFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec} == *options.PreviousStamp;
+    int code = 0;
+    UniqueFd again(same ? dup(fd) : -1);
+    // libzip owns the descriptor once it has opened the archive on it.
+    zip_t* za = same ? zip_fdopen(fd, 0, &code) : nullptr;
+    if (!za && fd >= 0) close(fd);
+    if (za) {
+      previous.emplace();
+      previous->za.reset(za);
+      previous->file = std::move(again);
+      const zip_int64_t count = zip_get_num_entries(za, 0);
+      for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t member;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &member) != 0 ||
+            !(member.valid & ZIP_STAT_NAME) || !IsPlainMemberName(member.name) ||
+            (member.valid & ZIP_STAT_ENCRYPTION_METHOD && member.encryption_method != ZIP_EM_NONE))
+          continue;
+        previous->members.emplace(member.name, member);
+      }
+    }
+    if (!previous && !options.CopyFromPrevious.empty())
+      return Failure(
+          "The archive " + Quoted(options.PreviousArchive.string()) + " changed since it was written",
+          TZipFault::PreviousChanged);
+  }
+  for (const std::string& name : options.CopyFromPrevious) {
+    if (std::any_of(entries.begin(), entries.end(), [&](const PackEntry& e) { return e.name == name; }))
+      continue;
+    const std::optional<zip_stat_t> old = previous->Find(name);
+    if (!old || !(old->valid & ZIP_STAT_SIZE) || !(old->valid & ZIP_STAT_CRC) ||
+        !(old->valid & ZIP_STAT_COMP_SIZE) || !(old->valid & ZIP_STAT_COMP_METHOD) ||
+        (old->comp_method != ZIP_CM_STORE && old->comp_method != ZIP_CM_DEFLATE))
+      return Failure(
+          "The archive " + Quoted(options.PreviousArchive.string()) + " has no member " + Quoted(name),
+          TZipFault::PreviousChanged);
+    PackEntry copied;
+    copied.name = name;
+    copied.size = old->size;
+    copied.mtime = (old->valid & ZIP_STAT_MTIME) ? old->mtime : 0;
+    copied.copied = true;
+    copied.previous = old->index;
+    entries.push_back(std::move(copied));
+  }
+  std::sort(entries.begin(), entries.end(), [&options](const auto& a, const auto& b) {
+    const bool aFirst = a.name == options.FirstMember, bFirst = b.name == options.FirstMember;
+    return aFirst != bFirst ? aFirst : a.name < b.name;
+  });
+  if (entries.empty()) return Failure("Nothing to pack in " + Quoted(folder.string()));
+
+  TReplacementFile replacement;
+  if (std::string failed = replacement.Create(archive); !failed.empty()) return Failure(std::move(failed));
+  const std::string& temp = replacement.Path();
+  // Listed from now until the function returns, whichever way: the entry
+  // only matters when the process dies before that.
+  TSaveJournalEntry journal(options.SaveJournal, temp);
+
+  std::uint64_t total = 0;
+  for (const auto& e : entries) total += e.size;
+  progress.Begin(static_cast<std::int64_t>(entries.size()), static_cast<std::int64_t>(total));
+
+  PackJob job;
+  job.dirFd = dirFd.Get();
+  job.progress = &progress;
+  job.previous = previous ? &*previous : nullptr;
+  std::vector<std::string> copied;
+  if (TZipResult written = WriteArchive(temp, entries, options, job, copied); !written.Ok()) return written;
+
+  struct stat old {};
+  const mode_t mode = stat(archive.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  if (std::string failed = replacement.Replace(mode); !failed.empty()) return Failure(std::move(failed));
+  if (options.Report) {
+    options.Report->Written = StampOf(archive);
+    options.Report->CopiedMembers = std::move(copied);
+  }
+  return {};
+}
+
+}  // namespace archive
+
+TZipResult PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                      const TZipAddOptions& options, const TZipProgressEvent& progress) {
+  archive::ProgressReporter reporter(progress);
+  TZipResult result = archive::PackInto(folder, archive, options, reporter);
+  reporter.End();
+  return result;
+}
+
+}  // namespace veltra::platform
