@@ -250,6 +250,11 @@ TEST_P(LostSoundInput, IsToldAtOnceFilledWithSilenceAndRecordedAgainWhenBack) {
   }
   EXPECT_EQ(notices_.Count(TRecorderNotice::DeviceBack, TRecordedDevice::Sound), 0);
 
+  // Nothing can be heard before the input is given back: the lost stretch
+  // is judged up to this reading. The notice that it is back is not a
+  // bound: the recorder places the new sound where it was taken, and on a
+  // busy machine the notice reaches the window some time after that.
+  const double restoredAt = ClockSeconds(recorder);
   if (c.killServer) {
     server_.Stop();
     std::string why;
@@ -273,7 +278,7 @@ TEST_P(LostSoundInput, IsToldAtOnceFilledWithSilenceAndRecordedAgainWhenBack) {
   const TDecodedSound sound = DecodeSound(s.FileName);
   EXPECT_NEAR(static_cast<double>(sound.Level.size()) / sound.Rate, end, 0.3);
   EXPECT_GT(SoundLevel(sound, 0.5, beforeLoss - 2.5), 0.01) << "the tone before the loss";
-  EXPECT_LT(SoundLevel(sound, lostAt + 0.1, backAt - 0.1), 0.001) << "silence while the input was lost";
+  EXPECT_LT(SoundLevel(sound, lostAt + 0.1, restoredAt), 0.001) << "silence while the input was lost";
   EXPECT_GT(SoundLevel(sound, backAt + 0.5, end - 2.5), 0.01) << "the tone again once it was back";
 }
 
