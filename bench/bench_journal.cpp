@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "board/canvas/RecordingJournal.h"
+#include "board/recording/RecordingJournal.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "BenchBoard.h"
 #include "HourOfSound.h"
 #include "board/uVideoCap.h"
+#include "board/recording/Recording.h"
 #include "platform/CaptureDevices.h"
 
 namespace {
@@ -91,7 +92,7 @@ void BM_StopToPlayOffer(benchmark::State& state) {
     Pump(1500);
     // The hour takes the recording's place; the recorder goes on writing
     // into the file it opened, which no name leads to any more.
-    const fs::path media = b.board->RecordingFolder() / "$Audio.wma";
+    const fs::path media = b.board->Recording().RecordingFolder() / "$Audio.wma";
     fs::copy_file(*hour, WorkDir() / "swap.wma", fs::copy_options::overwrite_existing, ec);
     fs::rename(WorkDir() / "swap.wma", media, ec);
     if (ec) {
@@ -99,7 +100,7 @@ void BM_StopToPlayOffer(benchmark::State& state) {
       return;
     }
     state.ResumeTiming();
-    b.board->StopRecording(false);
+    b.board->Recording().StopRecording(false);
     state.PauseTiming();
     if (b.board->RecState() != TRecState::rcStop) state.SkipWithError("the recording did not stop");
     fs::remove_all(WorkDir() / "lessons", ec);

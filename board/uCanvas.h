@@ -60,10 +60,6 @@ class TfrmFloatRec;
 class TfrmFloatZoom;
 class TfrmFloatMain;
 class TfrmMenu;  // board/uMenu.h
-class TBoardNotice;
-class TDurableRecording;
-struct TInterruptedRecording;  // board/canvas/DurableRecording.h
-struct TJournalState;
 class TZoom;      // board/zoom/Zoom.h
 class TErasers;   // board/erasers/Erasers.h
 class TMultiUser;  // board/multiuser/MultiUser.h
@@ -327,7 +323,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool ConfirmSave(bool ConfirmClose);
   bool SaveDocAs(const std::u16string& Title);
   bool mnuSaveClick();
-  void IgnoreVLTRecording();
   TRecState RecState() const { return FRecState; }
   void StartUpdateCheck();
   void ShowTiffImportWaiting();
@@ -387,8 +382,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<platform::TGPGraphics> BoardGraphics;
   std::array<TGPPoint, kPointerSlots> ObjectStartPoints{}, ObjectEndPoints{};
   platform::TTimer tmrGesture;
-  std::unique_ptr<platform::TTimer> tmrPlayer1;
-  std::unique_ptr<platform::TTimer> tmrPlayer2;
   std::u16string PrevDefaultPrinter;
 
   // The floating tool windows, made at the first show and owned here.
@@ -481,64 +474,16 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   const std::filesystem::path& SettingsDir() const { return FSettingsFolder; }
   const std::filesystem::path& ProgramDir() const { return FProgramFolder; }
 
-  // ---- Recording control and clock (board/canvas/Recording.cpp) ----
-  // The writer of the recording state: re-skins the record buttons, sets
-  // their hints, enables the stop buttons and the file menus by state, and
-  // queues the pause question.
-  void SetRecState(TRecState Value);
+  // ---- Recording control and clock: TRecording (board/recording/Recording.h) ----
+  // (the owner's class declared here, its header included by its users only)
+  std::unique_ptr<class TRecording> FRecording;
+  [[nodiscard]] TRecording& Recording() const { return *FRecording; }
+  // The buttons of the floating windows and the close query call these.
   void btnRecClick();
   void btnStopClick();
   void btnViewVideoClick();
-  void StartAudioRecording();
-  void StartCameraRecording();
-  void StartScreenRecording();
-  // The choice of the recording kind when the settings leave it open.
-  void ChooseRecordingKind();
-  // Stops, saves the contents file and, with OfferPlayback, offers to play it.
-  void StopRecording(bool OfferPlayback = true);
-  // The close query's question about a running recording of any kind: Yes
-  // stops and saves it (a screen recording's video file is finished and
-  // offered to play), No gives it up, Cancel keeps it running and the board
-  // open (false).
   bool ConfirmCloseRecording();
-  void StopScreenRecording();
-  // Hands the finished screen recording to the desktop's video program;
-  // when there is none the teacher hears where the file is.
-  void PlayScreenRecording();
-  void PrepareRecording(std::uint8_t RecKind);
-  // The recording clock; StartRecTimer throws when the timer cannot run.
-  void StartRecTimer();
-  void StopRecTimer();
-  void WMRecordTick(platform::TMessage& message);
-  void WMPlayerClosed(platform::TMessage& message);
-  void tmrRecTimer();
-  // Moves the recording time (RecTimePos) out from under the floating
-  // disc and its rings.
-  void KeepRecTimeClearOfDisc(int Margin);
-  void RestoreRecTimeArea();
-  static void SplitRecTime(int Counter, int& Hours, int& Minutes, int& Seconds);
-  void tmrPlayer1Timer();
-  void tmrPlayer2Timer();
-  // The board's capture object (also the global VideoCap).
-  [[nodiscard]] TVideoCap* Capture() const { return FVideoCap.get(); }
-  // The player watch waits this long for the player's window to appear,
-  // measured on this clock (the system's steady clock in the program).
-  int PlayerAppearTimeoutMs = 15000;
-  const platform::IClock* PlayerWatchClock = &platform::SystemClock();
-  std::uint32_t FTimerID = 0;  // 1 while the recording clock runs, else 0
-  int Fms = 10;
-  int FCounter = -1;
-  platform::TTimer tmrRec;
-  // The notice over the page (a lost device, the disk filling up); null
-  // until the first notice.
-  [[nodiscard]] TBoardNotice* Notice() const { return FNotice; }
-  // The folder the running recording is kept in as it goes (empty when none).
-  [[nodiscard]] std::filesystem::path RecordingFolder() const;
-  // The root of the folders of recordings kept as they go.
-  [[nodiscard]] static std::filesystem::path RecordingsRoot();
-  // Offers, one by one, the recordings an earlier run did not finish
-  // (board/canvas/Recovery.cpp).
-  void OfferRecordingRecovery();
+  friend class TRecording;
   // ---- end of recording control ----
 
   // ---- Zoom, scroll and the navigator: TZoom (board/zoom/Zoom.h) ----
@@ -886,84 +831,12 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void ConnectCover(TCoverForm& Cover);
   void PlaceCover(TCoverForm& Cover);
   void SetSpotAndWarpItemsEnabled(bool Enabled);
-  void BindScreenEncoder();
-  void ListCaptureDevices();
-  // Recording internals (board/canvas/Recording.cpp).
-  void SetupRecording();
-  bool ChooseContentsFileName();
-  void AppendRecordMarker(TEventKind Kind);
-  void AskPauseQuestion();
-  void ReturnFromPlayer();
-  void SetFileMenusEnabled(bool Enabled);
   // The current page without a cache image yet, painted from its page
   // picture (decoded here) and objects; false when it has no page file.
   bool ShowUncachedPage();
   // The current page blank in the note colour with its objects and logo.
   void ShowBlankPage();
-  std::unique_ptr<TVideoCap> FVideoCap;
-  std::unique_ptr<platform::TMultimediaTimer> FRecTimer;
-  // The recording kept on disk as it goes, and what keeps it up to date.
-  std::unique_ptr<TDurableRecording> FDurable;
-  bool BeginDurableRecording(std::string& error);
-  // A screen recording's journal: its start and video file, then its clock
-  // about once a second; at its end the folder goes (or stays while the
-  // encoder left an unfinished file).
-  bool BeginScreenDurableRecording(const std::u16string& video, std::string& error);
-  void KeepScreenRecordingTime();
-  void EndScreenDurableRecording();
-  void FinishDurableRecording();
-  // Every tick of the recording clock: the journal and the free space.
-  void KeepRecordingRunning();
-  void QueueAutoStop(const std::string& reason);
-  [[nodiscard]] TJournalState JournalStateNow() const;
-  [[nodiscard]] std::filesystem::path SaveFolderPath() const;
-  void ClosePreviewWindow();
-  // What every end of an audio or camera recording does first: the clock,
-  // the end record, the capture, the preview, the state and the journal.
-  void EndRecording();
-  // Journals what changed (throttled unless Force); false when the disk
-  // refused it, with the reason.
-  bool KeepRecordingOnDisk(bool Force, std::string& error);
-  // Watches the free space of the folders the recording writes.
-  void CheckRecordingSpace();
-  void WMGraphNotify(platform::TMessage& message);
-  // The recording stopped by itself (a write failed): saves what was
-  // recorded where there is room and tells why.
-  void AutoStopRecording(const std::string& reason);
-  // Saves the lesson just recorded as ContentsFileName or, when its folder
-  // has no room or refuses the file, under its name in the home folder (a
-  // recording that stopped by itself checks the room first and stages its
-  // repaired media beside the file). The file written, empty when none;
-  // `refused`: why the first folder did not take it (the system's reason).
-  std::filesystem::path SaveRecordedLesson(bool stopByItself, std::string& refused);
-  // Puts the recording's media where the contents save takes it.
-  bool StageRecordedMedia(const std::filesystem::path& saveFolder, bool Repair, std::string& error);
-  // After the contents file of a recording was written: the question to
-  // play it, and the hand-over to the player.
-  void OfferPlayer();
-  void ShowNotice(const std::u16string& text);
-  // Rebuilds a recording an earlier run left and saves its contents file.
-  // When a folder refused the file before the one it went to: that folder
-  // and its reason in refusedIn and refused.
-  bool RestoreInterruptedRecording(const std::filesystem::path& folder, std::u16string& savedAs, std::string& error,
-                                   std::filesystem::path& refusedIn, std::string& refused);
-  // Finishes the video of a screen recording the board did not stop (its
-  // packets kept, its header written anew), offers to play it, and lets
-  // the folder and the encoder's unfinished file go.
-  void RecoverScreenRecording(const TInterruptedRecording& found);
-  TBoardNotice* FNotice = nullptr;
-  QRect FRecTimeShownAt;          // where the recording time was drawn last; empty: nowhere
-  std::int64_t FLastKeepMs = 0;   // steady-clock ms of the last journal sync
-  std::int64_t FLastSpaceMs = 0;  // steady-clock ms of the last free-space check
-  std::int64_t FRecBytesPerSecond = 0;  // what the recording writes, from its profile
-  bool FRecoveryOffered = false;
-  int FRecoveryTries = 0;  // offers closed without an answer
-  bool FSpaceNotice = false;     // the notice shows the free space
-  std::string FAutoStopReason;   // set while a stop by itself is queued
-  std::string FSaveFailure;      // SaveFailure()
-  bool FPauseQuestionQueued = false;
-  bool FPlayerSeen = false;
-  std::int64_t FPlayerWatchStart = 0;  // PlayerWatchClock milliseconds
+  std::string FSaveFailure;  // SaveFailure()
 
   // Where the page number was drawn on pb (empty when not shown).
   QRect FCurrPaperRect;

@@ -5,6 +5,7 @@
 
 #include "board/canvas/PageRender.h"
 #include "board/config/uConfig.h"
+#include "board/recording/Recording.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uProgress.h"
@@ -47,7 +48,7 @@ void TfrmCanvas::mnuConfigClick() {
   environment.ProgramDir = FProgramFolder;
   environment.VideoDevices = VideoDeviceList;
   environment.AudioDevices = AudioDeviceList;
-  environment.Capture = FVideoCap.get();
+  environment.Capture = FRecording->Capture();
   environment.ScreenRecording = FRecState == TRecState::rcScreenRecording;
   environment.UpdateFound = UpdateReady;
   environment.MonitorCount = static_cast<int>(QGuiApplication::screens().size());

@@ -3,7 +3,7 @@
 #include "board/uCanvas.h"
 
 #include "board/canvas/BoardNotice.h"
-#include "board/canvas/DurableRecording.h"
+#include "board/recording/Recording.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/zoom/Zoom.h"
@@ -93,12 +93,13 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FZoom = std::make_unique<TZoom>(*this);
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
+  FRecording = std::make_unique<TRecording>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
   OnMessage(platform::WM_COPYDATA, [this](platform::TMessage& m) { WMCopyData(m); });
   CreateWidgets();
-  SetupRecording();
+  FRecording->SetupRecording();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     platform::TMessage m{platform::WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1u : 0u, 0, 0};
     Dispatch(m);
@@ -114,9 +115,7 @@ TfrmCanvas::~TfrmCanvas() {
     UnbindScreenEncoder();
   }
   // The clock stops before the capture it reads goes.
-  FRecTimer.reset();
-  if (VideoCap == FVideoCap.get()) VideoCap = nullptr;
-  FVideoCap.reset();
+  FRecording->ReleaseCapture();
   if (frmCanvas == this) frmCanvas = nullptr;
 }
 
@@ -161,7 +160,7 @@ void TfrmCanvas::FormShow() {
   // A lesson an earlier run did not finish is offered a moment after the
   // window is up: a box opened while the board and its tool windows are
   // still being placed on the screen can be closed by that.
-  QTimer::singleShot(1000, this, [this] { OfferRecordingRecovery(); });
+  QTimer::singleShot(1000, this, [this] { FRecording->OfferRecordingRecovery(); });
   // Touch input reaches the page through Qt's touch events on the scroll box.
   if (AppInfo.MultiInputMode && GetWindowsVersionName() == u"Win7")
     ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
@@ -201,14 +200,15 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   ResetTouchSlots();
   bMouseDrawing = false;
   // 4. The player watch gets its handler from the recording code.
-  tmrPlayer1 = std::make_unique<platform::TTimer>();
-  tmrPlayer1->SetEnabled(false);
-  tmrPlayer1->SetInterval(1000);
-  tmrPlayer2 = std::make_unique<platform::TTimer>();
-  tmrPlayer2->SetEnabled(false);
-  tmrPlayer2->SetInterval(1000);
-  tmrPlayer1->SetOnTimer([this] { tmrPlayer1Timer(); });
-  tmrPlayer2->SetOnTimer([this] { tmrPlayer2Timer(); });
+  TRecording& recording = *FRecording;
+  recording.tmrPlayer1 = std::make_unique<platform::TTimer>();
+  recording.tmrPlayer1->SetEnabled(false);
+  recording.tmrPlayer1->SetInterval(1000);
+  recording.tmrPlayer2 = std::make_unique<platform::TTimer>();
+  recording.tmrPlayer2->SetEnabled(false);
+  recording.tmrPlayer2->SetInterval(1000);
+  recording.tmrPlayer1->SetOnTimer([&recording] { recording.tmrPlayer1Timer(); });
+  recording.tmrPlayer2->SetOnTimer([&recording] { recording.tmrPlayer2Timer(); });
   // 5.
   SetFormFont(this);
   // 6.
@@ -220,7 +220,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   LoadMenuCaptions();
   LoadButtonHints();
   // 8.
-  ListCaptureDevices();
+  FRecording->ListCaptureDevices();
   ValidateDeviceIndices(AppInfo, VideoDeviceList.size(), AudioDeviceList.size());
   // 9.
   splash = std::make_unique<TfrmSplash>();
@@ -369,7 +369,7 @@ void TfrmCanvas::FormCloseQuery(bool& CanClose) {
   if (!CanClose) return;
   CanClose = !ProjectState.Modified || ConfirmSave(true);
   if (!CanClose) return;
-  IgnoreVLTRecording();
+  FRecording->IgnoreVLTRecording();
   // The updater runs only when the board really closes.
   const auto updater = FProgramFolder / "AutoUpdate";
   if (UpdateReady && UpdateAccepted && IsSafeUpdaterAddress(UpdateServerURL) &&

@@ -17,6 +17,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
+#include "board/recording/Recording.h"
 #include "platform/Archive.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Dialogs.h"
@@ -131,10 +132,10 @@ class RecordingTest : public BoardTest {
     return folder / member;
   }
 
-  bool ClockRunning() const { return board->FTimerID != 0; }
+  bool ClockRunning() const { return board->Recording().FTimerID != 0; }
   // The recording's own clock in seconds, read now.
   static double RecordingClock(TfrmCanvas& b) {
-    return static_cast<double>(b.Capture()->GetPosition()) * 1e-7;
+    return static_cast<double>(b.Recording().Capture()->GetPosition()) * 1e-7;
   }
 
   std::filesystem::path lessons;

@@ -14,6 +14,7 @@
 
 #include "RecordingFixture.h"
 #include "board/canvas/PaintBox.h"
+#include "board/recording/Recording.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uPreviewVideo.h"
 #include "board/uVideoCap.h"
@@ -75,9 +76,10 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   // The pause question waits for the state change to finish; the board
   // stays paused while it is open.
   EXPECT_FALSE(WasShown(Lang(u"Messages", 168)));
-  const std::int64_t pausedAt = b.Capture()->GetPosition();
+  const std::int64_t pausedAt = b.Recording().Capture()->GetPosition();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_LT(b.Capture()->GetPosition() - pausedAt, 200'000) << "the clock ran on during the pause";
+  EXPECT_LT(b.Recording().Capture()->GetPosition() - pausedAt, 200'000)
+      << "the clock ran on during the pause";
   platform::TDialogScript::AnswerMessageBox(IDYES);  // continue the lecture
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcRecording; }, 3000));
   EXPECT_TRUE(WasShown(Lang(u"Messages", 168)));
@@ -165,7 +167,8 @@ TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSoun
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   EXPECT_EQ(frmPreviewVideo->pos(), QPoint(b.width() - 320, b.height() - 240));
   // The live picture reaches the preview.
-  ASSERT_TRUE(WaitUntil([&] { return !b.Capture()->PreviewWidget()->CurrentFrame().isNull(); }, 5000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !b.Recording().Capture()->PreviewWidget()->CurrentFrame().isNull(); }, 5000));
   b.btnViewVideoClick();
   EXPECT_FALSE(frmPreviewVideo->isVisible());
 
@@ -208,7 +211,7 @@ TEST_P(RecordingFailure, ADeviceThatCannotOpenIsReportedAndNothingKeepsRunning) 
   const TBrokenDevice& c = GetParam();
   TfrmCanvas& b = StartRecordingBoard(c.Kind);
   // The same devices, one of which opens nothing.
-  b.Capture()->SetDeviceSource([broken = c.Broken](platform::TCaptureDeviceKind kind) {
+  b.Recording().Capture()->SetDeviceSource([broken = c.Broken](platform::TCaptureDeviceKind kind) {
     auto devices = platform::ListCaptureDevices(kind);
     if (kind == broken)
       for (auto& d : devices) d.Url = "no_such_source_filter";
@@ -218,8 +221,8 @@ TEST_P(RecordingFailure, ADeviceThatCannotOpenIsReportedAndNothingKeepsRunning) 
   EXPECT_TRUE(WasShown(Lang(u"Messages", c.MessageKey)));
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
   EXPECT_FALSE(ClockRunning());
-  EXPECT_FALSE(b.tmrRec.Enabled());
-  EXPECT_NE(b.Capture()->VideoCapState, TVideoCapState::vcCapturing);
+  EXPECT_FALSE(b.Recording().tmrRec.Enabled());
+  EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturing);
   EXPECT_EQ(frmPreviewVideo, nullptr);
   EXPECT_FALSE(b.btnViewVideo->isVisible());
   EXPECT_FALSE(b.btnStop->isEnabled());
@@ -258,7 +261,7 @@ TEST_F(RecordingTest, LeftOpenTheKindIsChosenWithCameraPreselectedWhenPossible) 
   b.btnRecClick();
   EXPECT_EQ(b.RecState(), TRecState::rcRecording);
   EXPECT_EQ(ContentsHeader[0], 2) << "a camera recording";
-  b.IgnoreVLTRecording();
+  b.Recording().IgnoreVLTRecording();
 }
 
 // ---------------------------------------------------------------- closing
@@ -291,19 +294,19 @@ TEST_P(RecordingClose, ClosingTheBoardAsksWhatBecomesOfTheRecording) {
   EXPECT_EQ(fs::exists(fs::path(ContentsFileName)), c.Saved);
   if (c.Closes) {
     EXPECT_FALSE(ClockRunning());
-    EXPECT_NE(b.Capture()->VideoCapState, TVideoCapState::vcCapturing);
-    EXPECT_NE(b.Capture()->VideoCapState, TVideoCapState::vcCapturePause);
+    EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturing);
+    EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturePause);
   } else {
     // Cancel: the recording goes on as it was (a paused one still waits
     // for the answer to its pause question).
     EXPECT_TRUE(ClockRunning());
     EXPECT_EQ(b.RecState(), c.Paused ? TRecState::rcPauseRecording : TRecState::rcRecording);
-    const std::int64_t p = b.Capture()->GetPosition();
+    const std::int64_t p = b.Recording().Capture()->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     if (c.Paused) {
-      EXPECT_LT(b.Capture()->GetPosition() - p, 200'000);
+      EXPECT_LT(b.Recording().Capture()->GetPosition() - p, 200'000);
     } else
-      EXPECT_GT(b.Capture()->GetPosition() - p, 2'000'000);
+      EXPECT_GT(b.Recording().Capture()->GetPosition() - p, 2'000'000);
   }
 }
 
@@ -363,8 +366,8 @@ TEST_P(PlayerWatch, TheBoardStepsAsideForThePlayerAndComesBackWhenItCloses) {
 
   TfrmCanvas& b = StartRecordingBoard(1);
   constexpr int kTimeout = 2500;
-  b.PlayerAppearTimeoutMs = kTimeout;
-  b.PlayerWatchClock = &clock;
+  b.Recording().PlayerAppearTimeoutMs = kTimeout;
+  b.Recording().PlayerWatchClock = &clock;
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   Pump(300);

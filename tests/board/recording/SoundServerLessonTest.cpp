@@ -24,6 +24,7 @@
 
 #include "RecordingFixture.h"
 #include "board/canvas/PaintBox.h"
+#include "board/recording/Recording.h"
 #include "platform/MediaProbe.h"
 #include "platform/MediaRecorder.h"
 #include "support/PulseSound.h"
@@ -77,7 +78,7 @@ class SoundServerLesson : public RecordingTest {
   const platform::TMediaRecorder* Record(TfrmCanvas& b) {
     b.btnRecClick();
     EXPECT_EQ(b.RecState(), TRecState::rcRecording);
-    recorder = b.Capture()->Recorder();
+    recorder = b.Recording().Capture()->Recorder();
     EXPECT_NE(recorder, nullptr);
     if (recorder) startUs = recorder->StartTime();
     return recorder;
@@ -117,7 +118,7 @@ class SoundServerLesson : public RecordingTest {
   // taken in blocks of blockMs (0: the recorder's choice).
   TfrmCanvas& StartMonitorBoard(int kind, int blockMs) {
     TfrmCanvas& b = StartRecordingBoard(kind);
-    b.Capture()->SetDeviceSource([blockMs](platform::TCaptureDeviceKind k) {
+    b.Recording().Capture()->SetDeviceSource([blockMs](platform::TCaptureDeviceKind k) {
       if (k == platform::TCaptureDeviceKind::Video) return platform::ListCaptureDevices(k);
       platform::TCaptureDevice monitor;
       monitor.Kind = k;
@@ -196,7 +197,7 @@ TEST_P(SineSourceLesson, StrokesAreStampedWithTheirMomentAndTheFileEndsAtTheStop
 
   // The time shows from the clock's first tick, not a second or a block of
   // sound later.
-  ASSERT_TRUE(WaitUntil([&] { return b.tmrRec.Enabled(); }, 10'000));
+  ASSERT_TRUE(WaitUntil([&] { return b.Recording().tmrRec.Enabled(); }, 10'000));
   EXPECT_FALSE(RecTimeText.empty());
   const QImage shown = b.pb->Surface().copy(RecTimePos.X, RecTimePos.Y, 74, 40);
   int dark = 0;

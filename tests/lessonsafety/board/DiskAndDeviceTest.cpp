@@ -12,6 +12,7 @@
 
 #include "LessonSafetyFixture.h"
 #include "board/canvas/BoardNotice.h"
+#include "board/recording/Recording.h"
 
 namespace veltra::test {
 namespace {
@@ -48,7 +49,7 @@ class LessonTrouble : public BoardTest {
     EXPECT_GE(AppInfo.AudioDevice, 0) << "the sine source is listed";
     TLessonBoard::ClickRecord(b);
     EXPECT_EQ(b.RecState(), TRecState::rcRecording);
-    recorder = b.Capture()->Recorder();
+    recorder = b.Recording().Capture()->Recorder();
     EXPECT_NE(recorder, nullptr);
     return b;
   }
@@ -58,7 +59,7 @@ class LessonTrouble : public BoardTest {
   }
 
   std::u16string NoticeText() const {
-    return board && board->Notice() ? board->Notice()->Shown() : std::u16string();
+    return board && board->Recording().Notice() ? board->Recording().Notice()->Shown() : std::u16string();
   }
 
   // A tmpfs of `bytes` at a fresh folder; false (and the reason) when this

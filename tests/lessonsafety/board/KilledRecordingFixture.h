@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "LessonSafetyFixture.h"
+#include "board/recording/Recording.h"
 #include "player-open/PlayerFixture.h"
 #include "player-open/WatchedMedia.h"
 #include "player/uPub.h"
@@ -76,7 +77,7 @@ inline void RecordUntilKilled(const fs::path& base, const std::string& mode, dou
   progress << std::setprecision(9);
   TLessonBoard::ClickRecord(*board);
   ASSERT_EQ(board->RecState(), TRecState::rcRecording);
-  const platform::TMediaRecorder* recorder = board->Capture()->Recorder();
+  const platform::TMediaRecorder* recorder = board->Recording().Capture()->Recorder();
   ASSERT_NE(recorder, nullptr);
   auto clock = [&] { return static_cast<double>(recorder->Position()) * 1e-7; };
   progress << "start " << recorder->StartTime() << std::endl;

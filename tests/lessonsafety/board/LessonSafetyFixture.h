@@ -20,7 +20,7 @@
 
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/RecordingFolder.h"
+#include "board/recording/RecordingFolder.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
 #include "platform/Archive.h"

@@ -2,7 +2,7 @@
 // as the record files the contents file would have held, in-place edits
 // included; a journal cut or damaged anywhere keeps what came before; a full
 // disk is reported without spoiling what was written.
-#include "board/canvas/RecordingJournal.h"
+#include "board/recording/RecordingJournal.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/RecordingFolder.h"
-#include "board/canvas/RecordingJournal.h"
+#include "board/recording/RecordingFolder.h"
+#include "board/recording/RecordingJournal.h"
 #include "board/uCanvas.h"
 #include "board/uMainBlock.h"
 #include "board/uSettings.h"
+#include "board/recording/Recording.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "shared/uLang.h"
@@ -201,7 +202,7 @@ TEST_P(KeptRecordingNames, AreRefusedWithTheirReasonNotThrown) {
   const fs::path settings = FreshDir("kept-settings");
   const fs::path program = FreshDir("kept-program");
   ASSERT_TRUE(InitTempPath());
-  const fs::path folder = TfrmCanvas::RecordingsRoot() / "20261214-101500";
+  const fs::path folder = TRecording::RecordingsRoot() / "20261214-101500";
   fs::create_directories(folder / "Pages");
   {
     TJournalStart start;
@@ -220,7 +221,7 @@ TEST_P(KeptRecordingNames, AreRefusedWithTheirReasonNotThrown) {
     writer.Append(TJournalKind::State, state.Encode());
     ASSERT_TRUE(writer.Flush()) << writer.Error();
   }
-  ASSERT_EQ(FindInterruptedRecordings(TfrmCanvas::RecordingsRoot()).size(), 1u);
+  ASSERT_EQ(FindInterruptedRecordings(TRecording::RecordingsRoot()).size(), 1u);
   platform::TDialogScript::AnswerMessageBox(6);  // recover it: yes
   platform::TDialogScript::AnswerMessageBox(0);  // the reason: OK
   auto app =

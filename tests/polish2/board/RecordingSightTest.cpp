@@ -11,6 +11,7 @@
 #include "board/canvas/BoardNotice.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uFloatRec.h"
+#include "board/recording/Recording.h"
 #include "platform/CaptureDevices.h"
 #include "support/PulseSound.h"
 #include "support/XServer.h"
@@ -77,10 +78,10 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
   // The sound server goes away with the microphone.
   server.Stop();
   ASSERT_TRUE(WaitUntil(
-      [&] { return b.Notice() && b.Notice()->Shown().find(u"microphone was lost") != std::u16string::npos; },
+      [&] { return b.Recording().Notice() && b.Recording().Notice()->Shown().find(u"microphone was lost") != std::u16string::npos; },
       20'000))
       << "no notice of the lost microphone";
-  const QRect where = b.Notice()->geometry();
+  const QRect where = b.Recording().Notice()->geometry();
   EXPECT_GT(NoticePixels(b.grab(where).toImage()), 100) << "the notice is not seen";
   const QRect time(b.pb->mapTo(&b, QPoint(RecTimePos.X, RecTimePos.Y)), QSize(74, 40));
   EXPECT_FALSE(where.intersects(time)) << "the notice covers the recording time";
@@ -88,7 +89,7 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
   OpenRecordRing(b);
   Click(b.FloatRec->btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30'000));
-  EXPECT_TRUE(WaitUntil([&] { return b.Notice()->Shown().empty(); }, 5'000))
+  EXPECT_TRUE(WaitUntil([&] { return b.Recording().Notice()->Shown().empty(); }, 5'000))
       << "the notice outlived the recording";
   EXPECT_EQ(NoticePixels(b.grab(where).toImage()), 0) << "the notice is still seen";
 }

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/RecordingFolder.h"
-#include "board/canvas/RecordingJournal.h"
+#include "board/recording/RecordingFolder.h"
+#include "board/recording/RecordingJournal.h"
 
 namespace veltra {
 

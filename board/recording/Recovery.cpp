@@ -4,26 +4,25 @@
 // contents file the stop would have written, then offered to play. Nothing
 // of a recording is deleted before its contents file was written and read
 // back, or before the teacher said to throw it away.
-#include "board/uCanvas.h"
+#include <QDateTime>
+#include <QDir>
+#include <QString>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
 
 #include "board/canvas/DocumentFiles.h"
-#include "board/canvas/DurableRecording.h"
+#include "board/recording/DurableRecording.h"
+#include "board/recording/Recording.h"
+#include "board/uCanvas.h"
 #include "platform/Archive.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaRepair.h"
 #include "shared/uLang.h"
 #include "shared/uOutsideName.h"
 #include "shared/uTrace.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QString>
-#include <QTimer>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <filesystem>
 
 namespace veltra {
 
@@ -160,14 +159,15 @@ void ForgetRecording(const TInterruptedRecording& found) {
 
 }  // namespace
 
-void TfrmCanvas::OfferRecordingRecovery() {
+void TRecording::OfferRecordingRecovery() {
   if (FRecoveryOffered) return;
   FRecoveryOffered = true;
   if (TempPath.empty()) return;
   for (const fs::path& folder : FindInterruptedRecordings(RecordingsRoot())) {
     // A recording may not be taken from under a board that records now.
-    if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording ||
-        FRecState == TRecState::rcScreenRecording || FRecState == TRecState::rcPauseScreenRecording)
+    if (Board.FRecState == TRecState::rcRecording || Board.FRecState == TRecState::rcPauseRecording ||
+        Board.FRecState == TRecState::rcScreenRecording ||
+        Board.FRecState == TRecState::rcPauseScreenRecording)
       return;
     const TInterruptedRecording found = LoadInterruptedRecording(folder, false);
     // The board ended right after the lesson was saved: nothing is lost, and
@@ -194,14 +194,14 @@ void TfrmCanvas::OfferRecordingRecovery() {
     if (found.State) length = found.State->CurrMediaPos;
     const std::u16string question =
         Replaced(Replaced(Lang(u"Messages", 187), u"%s", when), u"%s", LengthText(length));
-    const int answer = DisplayMsg(question, kQuestion, kYesNo);
+    const int answer = Board.DisplayMsg(question, kQuestion, kYesNo);
     if (answer != kYes && answer != kNo) {
       // The box went without an answer (a window that is still settling on
       // the screen can close it): the recording stays, and is asked about
       // again in a moment, a few times at most.
       if (FRecoveryTries < 3) {
         ++FRecoveryTries;
-        QTimer::singleShot(1000, this, [this] {
+        QTimer::singleShot(1000, &Board, [this] {
           FRecoveryOffered = false;
           OfferRecordingRecovery();
         });
@@ -214,31 +214,31 @@ void TfrmCanvas::OfferRecordingRecovery() {
         RecoverScreenRecording(found);
         continue;
       }
-      if (ProjectState.Modified && !ConfirmSave(false)) continue;
+      if (ProjectState.Modified && !Board.ConfirmSave(false)) continue;
       std::u16string savedAs;
       std::string error;
       fs::path refusedIn;
       std::string refused;
       if (RestoreInterruptedRecording(folder, savedAs, error, refusedIn, refused)) {
         if (refusedIn.empty())
-          DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs), kInformation, kOk);
+          Board.DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", savedAs), kInformation, kOk);
         else
-          DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", PathText(refusedIn)), u"%s",
-                                       Text(refused)),
-                              u"%s", savedAs),
-                     kWarning, kOk);
+          Board.DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", PathText(refusedIn)),
+                                             u"%s", Text(refused)),
+                                    u"%s", savedAs),
+                           kWarning, kOk);
         ContentsFileName = savedAs;
         OfferPlayer();
         // The player takes the board's place; the others wait for the next start.
-        if (x() < 0) return;
+        if (Board.x() < 0) return;
       } else {
         WriteTrace(u"The recording in " + PathText(folder) + u" could not be recovered: " + Text(error));
-        DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
+        Board.DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
       }
       continue;
     }
     // Only an explicit No to keeping it throws the recording away.
-    if (DisplayMsg(Lang(u"Messages", 188), kQuestion, kYesNo) == kNo) {
+    if (Board.DisplayMsg(Lang(u"Messages", 188), kQuestion, kYesNo) == kNo) {
       TRecordingFolder owned;
       if (owned.Adopt(folder)) {
         std::error_code ec;
@@ -251,7 +251,7 @@ void TfrmCanvas::OfferRecordingRecovery() {
   }
 }
 
-void TfrmCanvas::RecoverScreenRecording(const TInterruptedRecording& found) {
+void TRecording::RecoverScreenRecording(const TInterruptedRecording& found) {
   std::string error = "The recording is in use by another program";
   fs::path savedAs, refusedIn;
   std::string refused;
@@ -290,21 +290,21 @@ void TfrmCanvas::RecoverScreenRecording(const TInterruptedRecording& found) {
   }
   if (savedAs.empty()) {
     WriteTrace(u"The recording in " + PathText(found.Folder) + u" could not be recovered: " + Text(error));
-    DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
+    Board.DisplayMsg(Replaced(Lang(u"Messages", 190), u"%s", Text(error)), kWarning, kOk);
     return;
   }
   if (refusedIn.empty())
-    DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", PathText(savedAs)), kInformation, kOk);
+    Board.DisplayMsg(Replaced(Lang(u"Messages", 189), u"%s", PathText(savedAs)), kInformation, kOk);
   else
-    DisplayMsg(
+    Board.DisplayMsg(
         Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", PathText(refusedIn)), u"%s", Text(refused)),
                  u"%s", PathText(savedAs)),
         kWarning, kOk);
   ScreenRecFileName = savedAs.string();
-  if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
+  if (Board.DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
 }
 
-bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16string& savedAs,
+bool TRecording::RestoreInterruptedRecording(const fs::path& folder, std::u16string& savedAs,
                                              std::string& error, fs::path& refusedIn, std::string& refused) {
   TRecordingFolder owned;
   if (!owned.Adopt(folder)) {
@@ -321,7 +321,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
   if (found.Damaged) WriteTrace(u"The recording's journal ends damaged; what came before it is recovered");
 
   // A fresh document to rebuild the lesson in; its work folders are made anew.
-  PrepareNew(u"");
+  Board.PrepareNew(u"");
   std::error_code ec;
   const fs::path saveFolder = SaveFolderPath();
   fs::create_directories(saveFolder, ec);
@@ -363,13 +363,13 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
   RecStartNote = start.RecStartNote;
   RecStartEventIndex = start.RecStartEventIndex;
   const int pages = static_cast<int>(NoteFileList.size());
-  SetCurrNote(std::clamp(state.CurrNote, pages > 0 ? 1 : 0, pages));
-  LoadCurrNote(false);
+  Board.SetCurrNote(std::clamp(state.CurrNote, pages > 0 ? 1 : 0, pages));
+  Board.LoadCurrNote(false);
   if (!found.Ended) {
     // The lesson ends where its recording ends, as a stop there would have
     // ended it.
     CurrMediaPos = duration > 0 ? duration : state.CurrMediaPos;
-    AppendPageRecord(TEventKind::ekEndRec);
+    Board.AppendPageRecord(TEventKind::ekEndRec);
   }
   CurrMediaPos = 0;
 
@@ -385,7 +385,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
       WriteTrace(u"The recovery's save is not noted: " + Text(noted));
     ContentsFileName = PathText(name);
     std::string why;
-    if (SaveDoc(ContentsFileName, 1, false)) {
+    if (Board.SaveDoc(ContentsFileName, 1, false)) {
       if (ReadsBack(name, start.MediaKind, why)) {
         target = name;
         break;
@@ -393,7 +393,7 @@ bool TfrmCanvas::RestoreInterruptedRecording(const fs::path& folder, std::u16str
       std::error_code e;
       fs::remove(name, e);
     } else {
-      why = ReasonOf(SaveFailure());
+      why = ReasonOf(Board.SaveFailure());
     }
     if (refused.empty()) {
       refused = why;

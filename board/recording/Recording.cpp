@@ -3,12 +3,35 @@
 // drawing event with the media position, the time overlay, the stop that
 // saves the contents file, and the hand-over to the player and the board's
 // return when the player closes.
-#include "board/uCanvas.h"
+#include "board/recording/Recording.h"
+
+#include <stdlib.h>
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 
 #include "board/canvas/BoardNotice.h"
 #include "board/canvas/DocumentFiles.h"
-#include "board/canvas/DurableRecording.h"
 #include "board/canvas/PaintBox.h"
+#include "board/recording/DurableRecording.h"
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
@@ -23,32 +46,9 @@
 #include "platform/MediaRepair.h"
 #include "platform/ShellOpen.h"
 #include "shared/uLang.h"
-#include "shared/uRunOsk.h"
 #include "shared/uOutsideName.h"
+#include "shared/uRunOsk.h"
 #include "shared/uTrace.h"
-
-#include <QAction>
-#include <QDateTime>
-#include <QDir>
-#include <QFont>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QProcess>
-#include <QRadioButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
-
-#include <stdlib.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <stdexcept>
-#include <system_error>
 
 namespace veltra {
 
@@ -122,83 +122,115 @@ std::int64_t BytesPerSecond(const fs::path& profile) {
 
 }  // namespace
 
+TRecording::TRecording(TfrmCanvas& Board) : Board(Board) {}
+
+TRecording::~TRecording() {
+  ReleaseCapture();
+}
+
+void TRecording::ReleaseCapture() {
+  FRecTimer.reset();
+  if (VideoCap == FVideoCap.get()) VideoCap = nullptr;
+  FVideoCap.reset();
+}
+
+// The board's handlers by the names the floating windows call.
+void TfrmCanvas::btnRecClick() {
+  FRecording->btnRecClick();
+}
+
+void TfrmCanvas::btnStopClick() {
+  FRecording->btnStopClick();
+}
+
+void TfrmCanvas::btnViewVideoClick() {
+  FRecording->btnViewVideoClick();
+}
+
+bool TfrmCanvas::ConfirmCloseRecording() {
+  return FRecording->ConfirmCloseRecording();
+}
+
 // ---------------------------------------------------------------- set-up
 
-void TfrmCanvas::SetupRecording() {
-  FVideoCap = std::make_unique<TVideoCap>(Handle());
+void TRecording::SetupRecording() {
+  FVideoCap = std::make_unique<TVideoCap>(Board.Handle());
   VideoCap = FVideoCap.get();
-  OnMessage(WM_RECORD_TICK, [this](platform::TMessage& m) { WMRecordTick(m); });
-  OnMessage(WM_PLAYER_CLOSED, [this](platform::TMessage& m) { WMPlayerClosed(m); });
-  OnMessage(WM_GRAPHNOTIFY, [this](platform::TMessage& m) { WMGraphNotify(m); });
+  Board.OnMessage(WM_RECORD_TICK, [this](platform::TMessage& m) { WMRecordTick(m); });
+  Board.OnMessage(WM_PLAYER_CLOSED, [this](platform::TMessage& m) { WMPlayerClosed(m); });
+  Board.OnMessage(WM_GRAPHNOTIFY, [this](platform::TMessage& m) { WMGraphNotify(m); });
   tmrRec.SetEnabled(false);
   tmrRec.SetInterval(1000);
   tmrRec.SetOnTimer([this] { tmrRecTimer(); });
-  for (TPngImageButton* b : {btnRec, btnRecLR}) b->OnClick = [this](TPngImageButton*) { btnRecClick(); };
-  for (TPngImageButton* b : {btnStop, btnStopLR}) {
+  for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR})
+    b->OnClick = [this](TPngImageButton*) { btnRecClick(); };
+  for (TPngImageButton* b : {Board.btnStop, Board.btnStopLR}) {
     b->OnClick = [this](TPngImageButton*) { btnStopClick(); };
     // Nothing to stop until a recording runs.
     b->setEnabled(false);
   }
-  for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR})
+  for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR})
     b->OnClick = [this](TPngImageButton*) { btnViewVideoClick(); };
 }
 
-void TfrmCanvas::ListCaptureDevices() {
+void TRecording::ListCaptureDevices() {
   AudioDeviceList.clear();
   VideoDeviceList.clear();
   GetDeviceList(TDeviceCategory::AudioInput, AudioDeviceList);
   GetDeviceList(TDeviceCategory::VideoInput, VideoDeviceList);
 }
 
-void TfrmCanvas::BindScreenEncoder() {
-  ::veltra::BindScreenEncoder(FProgramFolder);
+void TRecording::BindScreenEncoder() {
+  ::veltra::BindScreenEncoder(Board.FProgramFolder);
 }
 
 // ---------------------------------------------------------------- state
 
-void TfrmCanvas::SetFileMenusEnabled(bool Enabled) {
-  for (QAction* a : {mnuNew, mnuOpen, mnuSave, mnuSaveas, mnuSaveNote, mnuPrintNote, mnuTools, mnuPosition,
-                     mnuConfig, mnuSendFile})
-    SetCommandEnabled(a, Enabled);
-  if (FloatMain)
-    for (QAction* a : {FloatMain->mnuNew, FloatMain->mnuOpen, FloatMain->mnuSave, FloatMain->mnuSaveas,
-                       FloatMain->mnuSaveNote, FloatMain->mnuPrintNote, FloatMain->mnuTools,
-                       FloatMain->mnuPosition, FloatMain->mnuConfig, FloatMain->mnuSendFile})
-      SetCommandEnabled(a, Enabled);
+void TRecording::SetFileMenusEnabled(bool Enabled) {
+  for (QAction* a :
+       {Board.mnuNew, Board.mnuOpen, Board.mnuSave, Board.mnuSaveas, Board.mnuSaveNote, Board.mnuPrintNote,
+        Board.mnuTools, Board.mnuPosition, Board.mnuConfig, Board.mnuSendFile})
+    Board.SetCommandEnabled(a, Enabled);
+  if (Board.FloatMain)
+    for (QAction* a : {Board.FloatMain->mnuNew, Board.FloatMain->mnuOpen, Board.FloatMain->mnuSave,
+                       Board.FloatMain->mnuSaveas, Board.FloatMain->mnuSaveNote,
+                       Board.FloatMain->mnuPrintNote, Board.FloatMain->mnuTools, Board.FloatMain->mnuPosition,
+                       Board.FloatMain->mnuConfig, Board.FloatMain->mnuSendFile})
+      Board.SetCommandEnabled(a, Enabled);
 }
 
-void TfrmCanvas::SetRecState(TRecState Value) {
-  if (Value == FRecState) return;
-  FRecState = Value;
+void TRecording::SetRecState(TRecState Value) {
+  if (Value == Board.FRecState) return;
+  Board.FRecState = Value;
   auto floatRec = [this](std::u16string_view normal, std::u16string_view pressed) {
-    if (!FloatRec) return;
-    if (QImage p = SkinPicture(normal); !p.isNull()) {
-      FloatRec->btnRec->SetPngNormal(p);
-      FloatRec->btnRec->SetPngEnter(p);
+    if (!Board.FloatRec) return;
+    if (QImage p = Board.SkinPicture(normal); !p.isNull()) {
+      Board.FloatRec->btnRec->SetPngNormal(p);
+      Board.FloatRec->btnRec->SetPngEnter(p);
     }
-    if (QImage p = SkinPicture(pressed); !p.isNull()) FloatRec->btnRec->SetPngPress(p);
+    if (QImage p = Board.SkinPicture(pressed); !p.isNull()) Board.FloatRec->btnRec->SetPngPress(p);
   };
   auto recHint = [this](int key) {
     const QString hint = QString::fromStdU16String(Lang(u"Hint", key));
-    btnRec->SetHint(hint);
-    btnRecLR->SetHint(hint);
+    Board.btnRec->SetHint(hint);
+    Board.btnRecLR->SetHint(hint);
   };
   auto stopEnabled = [this](bool enabled) {
-    btnStop->setEnabled(enabled);
-    btnStopLR->setEnabled(enabled);
-    if (FloatRec) FloatRec->btnStop->setEnabled(enabled);
+    Board.btnStop->setEnabled(enabled);
+    Board.btnStopLR->setEnabled(enabled);
+    if (Board.FloatRec) Board.FloatRec->btnStop->setEnabled(enabled);
   };
   // The intelligent mode takes the pointer of the whole screen, which the
   // screen recording must keep seeing: the ring offers it only outside one,
   // as the button strip does.
   auto intelligentOffered = [this](bool offered) {
-    if (FloatPen) FloatPen->btnSwapModeInteligent->setVisible(offered);
+    if (Board.FloatPen) Board.FloatPen->btnSwapModeInteligent->setVisible(offered);
   };
   switch (Value) {
     case TRecState::rcRecording:
     case TRecState::rcScreenRecording:
-      for (TPngImageButton* b : {btnRec, btnRecLR})
-        SetButtonSkin(b, u"Pause", u"Pause_Over", u"", u"Pause_Down");
+      for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR})
+        Board.SetButtonSkin(b, u"Pause", u"Pause_Over", u"", u"Pause_Down");
       floatRec(u"f_s_pause", u"f_s_pause_Down");
       recHint(939);
       stopEnabled(true);
@@ -206,28 +238,29 @@ void TfrmCanvas::SetRecState(TRecState Value) {
         SetFileMenusEnabled(false);
       } else {
         intelligentOffered(false);
-        for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR}) {
-          SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
+        for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR}) {
+          Board.SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
           b->Tag = 1;
         }
-        LoadButtonHints();
+        Board.LoadButtonHints();
       }
       break;
     case TRecState::rcPauseRecording:
     case TRecState::rcPauseScreenRecording:
-      for (TPngImageButton* b : {btnRec, btnRecLR}) SetButtonSkin(b, u"Rec", u"Rec_Over", u"", u"Rec_Down");
+      for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR})
+        Board.SetButtonSkin(b, u"Rec", u"Rec_Over", u"", u"Rec_Down");
       floatRec(u"f_s_rec", u"f_s_rec_down");
       recHint(938);
       // The question is asked once the state change has been handled, never
       // from inside it: its answer changes the state again.
       if (!FPauseQuestionQueued) {
         FPauseQuestionQueued = true;
-        QTimer::singleShot(0, this, [this] { AskPauseQuestion(); });
+        QTimer::singleShot(0, &Board, [this] { AskPauseQuestion(); });
       }
       break;
     case TRecState::rcStop:
-      for (TPngImageButton* b : {btnRec, btnRecLR}) {
-        SetButtonSkin(b, u"Rec", u"Rec_Over", u"Rec_Disable", u"Rec_Down");
+      for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR}) {
+        Board.SetButtonSkin(b, u"Rec", u"Rec_Over", u"Rec_Disable", u"Rec_Down");
         b->setEnabled(true);
       }
       floatRec(u"f_s_rec", u"f_s_rec_down");
@@ -245,13 +278,15 @@ void TfrmCanvas::SetRecState(TRecState Value) {
   }
 }
 
-void TfrmCanvas::AskPauseQuestion() {
+void TRecording::AskPauseQuestion() {
   FPauseQuestionQueued = false;
-  if (FRecState != TRecState::rcPauseRecording && FRecState != TRecState::rcPauseScreenRecording) return;
+  if (Board.FRecState != TRecState::rcPauseRecording && Board.FRecState != TRecState::rcPauseScreenRecording)
+    return;
   const int answer =
-      DisplayMsg(Lang(u"Messages", 168) + u"\r\n\r\n" + Lang(u"Messages", 169), kQuestion, kYesNo);
+      Board.DisplayMsg(Lang(u"Messages", 168) + u"\r\n\r\n" + Lang(u"Messages", 169), kQuestion, kYesNo);
   // The recording may have ended while the question was open.
-  if (FRecState != TRecState::rcPauseRecording && FRecState != TRecState::rcPauseScreenRecording) return;
+  if (Board.FRecState != TRecState::rcPauseRecording && Board.FRecState != TRecState::rcPauseScreenRecording)
+    return;
   if (answer == kYes)
     btnRecClick();
   else
@@ -260,9 +295,9 @@ void TfrmCanvas::AskPauseQuestion() {
 
 // ---------------------------------------------------------------- buttons
 
-void TfrmCanvas::btnRecClick() {
+void TRecording::btnRecClick() {
   if (isDrawing()) return;
-  switch (FRecState) {
+  switch (Board.FRecState) {
     case TRecState::rcRecording:
       FVideoCap->PauseCapture();
       SetRecState(TRecState::rcPauseRecording);
@@ -302,26 +337,27 @@ void TfrmCanvas::btnRecClick() {
   }
 }
 
-void TfrmCanvas::ChooseRecordingKind() {
+void TRecording::ChooseRecordingKind() {
   if (AudioDeviceList.empty()) {
-    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
     return;
   }
   // A camera recording is offered first whenever one is possible.
   std::error_code ec;
   const bool videoPossible =
       !VideoDeviceList.empty() && !AppInfo.VideoProfile.empty() &&
-      fs::is_regular_file(FProgramFolder / "Video Profiles" / PathOf(AppInfo.VideoProfile), ec);
-  if (AppInfo.VideoDevice >= 0 &&
-      !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
-                         [this](std::u16string_view text) { DisplayMsg(std::u16string(text), 16, kOk); }))
+      fs::is_regular_file(Board.FProgramFolder / "Video Profiles" / PathOf(AppInfo.VideoProfile), ec);
+  if (AppInfo.VideoDevice >= 0 && !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
+                                                     [this](std::u16string_view text) {
+                                                       Board.DisplayMsg(std::u16string(text), 16, kOk);
+                                                     }))
     return;
-  auto dialog = std::make_unique<TfrmSelRecType>(this, FProgramFolder);
+  auto dialog = std::make_unique<TfrmSelRecType>(&Board, Board.FProgramFolder);
   dialog->rbAudio->setChecked(true);
   dialog->rbVideo->setChecked(videoPossible);
-  SetFormFloat();
+  Board.SetFormFloat();
   const int result = platform::ExecDialog(*dialog);
-  UnSetFormFloat();
+  Board.UnSetFormFloat();
   const int choice = dialog->Sel;
   dialog->StopTest();
   dialog.reset();
@@ -341,10 +377,10 @@ void TfrmCanvas::ChooseRecordingKind() {
   }
 }
 
-void TfrmCanvas::btnStopClick() {
+void TRecording::btnStopClick() {
   if (isDrawing()) return;
-  if (FloatRec) FloatRec->Close();
-  switch (FRecState) {
+  if (Board.FloatRec) Board.FloatRec->Close();
+  switch (Board.FRecState) {
     case TRecState::rcRecording:
     case TRecState::rcPauseRecording:
       StopRecording();
@@ -358,14 +394,14 @@ void TfrmCanvas::btnStopClick() {
   }
 }
 
-void TfrmCanvas::btnViewVideoClick() {
+void TRecording::btnViewVideoClick() {
   if (isDrawing()) return;
   if (frmPreviewVideo) frmPreviewVideo->setVisible(!frmPreviewVideo->isVisible());
 }
 
 // ---------------------------------------------------------------- starts
 
-bool TfrmCanvas::ChooseContentsFileName() {
+bool TRecording::ChooseContentsFileName() {
   const std::u16string stamp = DateTimeToFileStamp(QDateTime::currentDateTime());
   bool ask = AppInfo.AskRecName;
   if (!ask) {
@@ -388,19 +424,20 @@ bool TfrmCanvas::ChooseContentsFileName() {
     options.DefaultExt = u"vlt";
     options.Filter = u"Veltra contents file|*.vlt";
     options.FileName = stamp + u".vlt";
-    SetFormFloat();
+    Board.SetFormFloat();
     const bool oskOurs = IsOskRunning();
     if (!oskOurs) RunOsk();
-    const std::optional<std::u16string> chosen = platform::FileDialog(this, options);
+    const std::optional<std::u16string> chosen = platform::FileDialog(&Board, options);
     CloseOsk();
-    UnSetFormFloat();
+    Board.UnSetFormFloat();
     if (!chosen) {
       SetRecState(TRecState::rcStop);
       return false;
     }
     std::error_code ec;
     const fs::path file = PathOf(*chosen);
-    if (fs::exists(file, ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes) return false;
+    if (fs::exists(file, ec) && Board.DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes)
+      return false;
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
     if (file.parent_path().empty() || fs::is_directory(file.parent_path(), ec)) {
       ContentsFileName = *chosen;
@@ -410,9 +447,9 @@ bool TfrmCanvas::ChooseContentsFileName() {
   }
 }
 
-void TfrmCanvas::PrepareRecording(std::uint8_t RecKind) {
-  if (FBGScale != 1.0) ZoomBackTo100();
-  MemBmpToCache(FCurrNote);
+void TRecording::PrepareRecording(std::uint8_t RecKind) {
+  if (Board.FBGScale != 1.0) Board.ZoomBackTo100();
+  Board.MemBmpToCache(Board.FCurrNote);
   ContentsHeader.fill(0);
   ContentsHeader[0] = RecKind;
   CurrMediaPos = 0;
@@ -423,29 +460,29 @@ void TfrmCanvas::PrepareRecording(std::uint8_t RecKind) {
     for (auto& p : ErasePointsLists[slot]) p->MediaPos = -1;
     for (auto& p : ModifyEventLists[slot]) p->MediaPos = -1;
   }
-  ClearSelObjs();
-  ClipboardList.clear();
-  SetBGScale(1.0);
-  ClearSelObjs();
-  RecStartNote = FCurrNote;
+  Board.ClearSelObjs();
+  Board.ClipboardList.clear();
+  Board.SetBGScale(1.0);
+  Board.ClearSelObjs();
+  RecStartNote = Board.FCurrNote;
   RecStartEventIndex = static_cast<int>(MasterLists[0].size()) - 1;
 }
 
-void TfrmCanvas::StartAudioRecording() {
+void TRecording::StartAudioRecording() {
   if (AudioDeviceList.empty()) {
-    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
     return;
   }
-  const fs::path profile = FProgramFolder / "Audio Profiles" / PathOf(AppInfo.AudioProfile);
+  const fs::path profile = Board.FProgramFolder / "Audio Profiles" / PathOf(AppInfo.AudioProfile);
   std::error_code ec;
   if (AppInfo.AudioProfile.empty() || !fs::is_regular_file(profile, ec)) {
-    DisplayMsg(Lang(u"Messages", 171), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 171), kInformation, kOk);
     return;
   }
-  if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 138), kQuestion, kYesNo) != kYes) return;
+  if (AppInfo.ConfirmRec && Board.DisplayMsg(Lang(u"Messages", 138), kQuestion, kYesNo) != kYes) return;
   if (!ChooseContentsFileName()) return;
   PrepareRecording(1);
-  AppendPageRecord(TEventKind::ekStartRec);
+  Board.AppendPageRecord(TEventKind::ekStartRec);
   try {
     fs::create_directories(PathOf(SaveArea), ec);
     FVideoCap->SetAudioDeviceIndex(AppInfo.AudioDevice);
@@ -455,7 +492,7 @@ void TfrmCanvas::StartAudioRecording() {
     std::string kept;
     if (!BeginDurableRecording(kept)) throw std::runtime_error(kept);
     FVideoCap->SetFileName(FDurable->MediaFile().u16string());
-    ChangePenKind(1);
+    Board.ChangePenKind(1);
     std::string error;
     if (!FVideoCap->StartCapture(&error)) throw std::runtime_error(error);
     StartRecTimer();
@@ -467,34 +504,35 @@ void TfrmCanvas::StartAudioRecording() {
     FVideoCap->StopCapture();
     if (FDurable) FDurable->Discard();
     SetRecState(TRecState::rcStop);
-    DisplayMsg(Lang(u"Messages", 139), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 139), kInformation, kOk);
   }
 }
 
-void TfrmCanvas::StartCameraRecording() {
+void TRecording::StartCameraRecording() {
   if (AudioDeviceList.empty()) {
-    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
     return;
   }
   if (VideoDeviceList.empty()) {
-    DisplayMsg(Lang(u"Messages", 142), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 142), kInformation, kOk);
     return;
   }
-  const fs::path profile = FProgramFolder / "Video Profiles" / PathOf(AppInfo.VideoProfile);
+  const fs::path profile = Board.FProgramFolder / "Video Profiles" / PathOf(AppInfo.VideoProfile);
   std::error_code ec;
   if (AppInfo.VideoProfile.empty() || !fs::is_regular_file(profile, ec)) {
-    DisplayMsg(Lang(u"Messages", 171), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 171), kInformation, kOk);
     return;
   }
-  if (AppInfo.VideoDevice >= 0 &&
-      !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
-                         [this](std::u16string_view text) { DisplayMsg(std::u16string(text), 16, kOk); }))
+  if (AppInfo.VideoDevice >= 0 && !CheckVideoProfile([this](int) { return FVideoCap->IsDV(); },
+                                                     [this](std::u16string_view text) {
+                                                       Board.DisplayMsg(std::u16string(text), 16, kOk);
+                                                     }))
     return;
-  if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 140), kQuestion, kYesNo) != kYes) return;
+  if (AppInfo.ConfirmRec && Board.DisplayMsg(Lang(u"Messages", 140), kQuestion, kYesNo) != kYes) return;
   if (!ChooseContentsFileName()) return;
   try {
     PrepareRecording(2);
-    AppendPageRecord(TEventKind::ekStartRec);
+    Board.AppendPageRecord(TEventKind::ekStartRec);
     fs::create_directories(PathOf(SaveArea), ec);
     FVideoCap->SetVideoDeviceIndex(AppInfo.VideoDevice);
     int W = 0, H = 0;
@@ -502,7 +540,7 @@ void TfrmCanvas::StartCameraRecording() {
     PutInt32(305, W);
     PutInt32(309, H);
 
-    frmPreviewVideo = new TfrmPreviewVideo(this);
+    frmPreviewVideo = new TfrmPreviewVideo(&Board);
     FVideoCap->LockRatio = false;
     FVideoCap->SetVideoWindowHandle(frmPreviewVideo);
     if (W >= 320 || W <= 0 || H <= 0)
@@ -520,21 +558,21 @@ void TfrmCanvas::StartCameraRecording() {
     FVideoCap->RecType = TRecType::rtBoss;
     if (FVideoCap->IsCrossBar()) FVideoCap->SetRoutedIndex(AppInfo.InputType);
 
-    ChangePenKind(1);
+    Board.ChangePenKind(1);
     std::string error;
     if (!FVideoCap->StartCapture(&error)) throw std::runtime_error(error);
     StartRecTimer();
 
     // The preview's corner by VideoPos, clear of the tool bar.
-    const int Wb = width(), Hb = height();
+    const int Wb = Board.width(), Hb = Board.height();
     const int w = frmPreviewVideo->width(), h = frmPreviewVideo->height();
-    const int Pt = pnlHorizontal ? pnlHorizontal->height() : 0;
-    const int Pl = pnlVertical ? pnlVertical->width() : 0;
+    const int Pt = Board.pnlHorizontal ? Board.pnlHorizontal->height() : 0;
+    const int Pl = Board.pnlVertical ? Board.pnlVertical->width() : 0;
     const int pos = AppInfo.VideoPos;
     const QPoint origin = frmPreviewVideo->pos();
     QPoint at = origin;
     const bool left = pos == 0 || pos == 1, top = pos == 0 || pos == 2;
-    if (pos >= 0 && pos <= 3) switch (FToolPosition) {
+    if (pos >= 0 && pos <= 3) switch (Board.FToolPosition) {
         case TToolPosition::fpBottom:
           at = QPoint(left ? 0 : Wb - w, top ? 0 : Hb - h - Pt);
           break;
@@ -555,8 +593,8 @@ void TfrmCanvas::StartCameraRecording() {
       }
     frmPreviewVideo->move(at);
     frmPreviewVideo->show();
-    for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->show();
-    if (FloatRec) FloatRec->btnViewVideo->show();
+    for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR}) b->show();
+    if (Board.FloatRec) Board.FloatRec->btnViewVideo->show();
     SetRecState(TRecState::rcRecording);
   } catch (const std::exception& e) {
     // A camera that did not start leaves nothing running behind the message.
@@ -571,29 +609,29 @@ void TfrmCanvas::StartCameraRecording() {
       preview->close();
       delete preview;
     }
-    for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->hide();
-    if (FloatRec) FloatRec->btnViewVideo->hide();
+    for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR}) b->hide();
+    if (Board.FloatRec) Board.FloatRec->btnViewVideo->hide();
     SetRecState(TRecState::rcStop);
-    DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
   }
 }
 
-void TfrmCanvas::StartScreenRecording() {
+void TRecording::StartScreenRecording() {
   if (AudioDeviceList.empty()) {
-    DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 141), kInformation, kOk);
     return;
   }
   if (QGuiApplication::screens().size() > 1) {
-    DisplayMsg(Lang(u"Messages", AppInfo.UseDual ? 101 : 133), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", AppInfo.UseDual ? 101 : 133), kInformation, kOk);
     return;
   }
-  if (AppInfo.ConfirmRec && DisplayMsg(Lang(u"Messages", 120), kQuestion, kYesNo) != kYes) return;
+  if (AppInfo.ConfirmRec && Board.DisplayMsg(Lang(u"Messages", 120), kQuestion, kYesNo) != kYes) return;
   // The encoder library and the FFmpeg it needs are loaded by the first
   // screen recording, not at start-up. Without it nothing can record the
   // screen; say so rather than leave the button without an answer.
   if (!StartEncProc) BindScreenEncoder();
   if (!StartEncProc) {
-    DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
     return;
   }
   const std::u16string stamp = DateTimeToFileStamp(QDateTime::currentDateTime());
@@ -604,14 +642,15 @@ void TfrmCanvas::StartScreenRecording() {
     options.InitialDir = AppInfo.RecFolder;
     options.DefaultExt = u"wmv";
     options.Filter = u"Microsoft video file|*.wmv";
-    SetFormFloat();
+    Board.SetFormFloat();
     if (!IsOskRunning()) RunOsk();
-    const std::optional<std::u16string> chosen = platform::FileDialog(this, options);
+    const std::optional<std::u16string> chosen = platform::FileDialog(&Board, options);
     CloseOsk();
-    UnSetFormFloat();
+    Board.UnSetFormFloat();
     if (!chosen) return;
     std::error_code ec;
-    if (fs::exists(PathOf(*chosen), ec) && DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes)
+    if (fs::exists(PathOf(*chosen), ec) &&
+        Board.DisplayMsg(Lang(u"Messages", 105), kQuestion, kYesNo) != kYes)
       return;
     chosenName = *chosen;
   } else {
@@ -634,7 +673,7 @@ void TfrmCanvas::StartScreenRecording() {
       if (AppInfo.AskRecName) ContentsFileName = chosenName;
     } else {
       if (FDurable) FDurable->Discard();
-      DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+      Board.DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
     }
   } catch (const std::exception& e) {
     WriteTrace(u"Screen recording did not start: " + Text(e.what()));
@@ -644,11 +683,11 @@ void TfrmCanvas::StartScreenRecording() {
     EndScreenDurableRecording();
     StopRecTimer();
     SetRecState(TRecState::rcStop);
-    DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
   }
 }
 
-bool TfrmCanvas::BeginScreenDurableRecording(const std::u16string& video, std::string& error) {
+bool TRecording::BeginScreenDurableRecording(const std::u16string& video, std::string& error) {
   if (!FDurable) FDurable = std::make_unique<TDurableRecording>();
   if (TempPath.empty() && !InitTempPath()) {
     error = "No temporary folder for the recording";
@@ -663,17 +702,17 @@ bool TfrmCanvas::BeginScreenDurableRecording(const std::u16string& video, std::s
                                   TJournalState{}, error);
 }
 
-void TfrmCanvas::KeepScreenRecordingTime() {
+void TRecording::KeepScreenRecordingTime() {
   if (!FDurable || !FDurable->Active()) return;
   TJournalState state;
   state.CurrMediaPos = std::max(0, FCounter) / 10.0;
-  state.Paused = FRecState == TRecState::rcPauseScreenRecording;
+  state.Paused = Board.FRecState == TRecState::rcPauseScreenRecording;
   std::string error;
   if (!FDurable->SyncState(state, error))
     WriteTrace(u"The screen recording's time is not kept: " + Text(error));
 }
 
-void TfrmCanvas::EndScreenDurableRecording() {
+void TRecording::EndScreenDurableRecording() {
   if (!FDurable || !FDurable->Active()) return;
   // A video the encoder could finish but not put in its place stays under
   // its working name, for the next start to offer.
@@ -691,13 +730,13 @@ void TfrmCanvas::EndScreenDurableRecording() {
 
 // ---------------------------------------------------------------- the clock
 
-void TfrmCanvas::StartRecTimer() {
-  Fms = FRecState == TRecState::rcScreenRecording ? 100 : 10;
+void TRecording::StartRecTimer() {
+  Fms = Board.FRecState == TRecState::rcScreenRecording ? 100 : 10;
   if (Fms < platform::TMultimediaTimer::kMinPeriodMs) Fms = platform::TMultimediaTimer::kMinPeriodMs;
   if (Fms > platform::TMultimediaTimer::kMaxPeriodMs) Fms = platform::TMultimediaTimer::kMaxPeriodMs;
   if (FRecTimer) FRecTimer->Stop();
   FRecTimer = std::make_unique<platform::TMultimediaTimer>();
-  const platform::HWND window = Handle();
+  const platform::HWND window = Board.Handle();
   if (!FRecTimer->Start(Fms, [window] { platform::PostMessage(window, WM_RECORD_TICK, 0, 0); })) {
     FRecTimer.reset();
     throw std::runtime_error(" Error !!");
@@ -706,7 +745,7 @@ void TfrmCanvas::StartRecTimer() {
   FCounter = -1;
 }
 
-void TfrmCanvas::StopRecTimer() {
+void TRecording::StopRecTimer() {
   if (FTimerID != 0) {
     if (FRecTimer) FRecTimer->Stop();
     FRecTimer.reset();
@@ -716,14 +755,14 @@ void TfrmCanvas::StopRecTimer() {
   RestoreRecTimeArea();
 }
 
-void TfrmCanvas::SplitRecTime(int Counter, int& Hours, int& Minutes, int& Seconds) {
+void TRecording::SplitRecTime(int Counter, int& Hours, int& Minutes, int& Seconds) {
   Hours = Counter / 36000;
   Minutes = (Counter / 600) % 60;
   Seconds = (Counter / 10) % 60;
 }
 
-void TfrmCanvas::WMRecordTick(platform::TMessage&) {
-  switch (FRecState) {
+void TRecording::WMRecordTick(platform::TMessage&) {
+  switch (Board.FRecState) {
     case TRecState::rcNone:
     case TRecState::rcLoading:
     case TRecState::rcRecReady:
@@ -766,16 +805,17 @@ void TfrmCanvas::WMRecordTick(platform::TMessage&) {
   }
 }
 
-void TfrmCanvas::tmrRecTimer() {
-  if (!pb || !MemBMP || pb->Surface().isNull()) return;
-  const bool hBar = ScrollBox1 && ScrollBox1->horizontalScrollBar()->isVisible();
-  const bool vBar = ScrollBox1 && ScrollBox1->verticalScrollBar()->isVisible();
-  const int M = (FBGScale != 1.0 || MemBMP->Height() > height()) ? 30 : 10;
-  const int E = hBar ? width() + ScrollBox1->horizontalScrollBar()->value() : MemBMP->Width();
-  const int V = vBar ? ScrollBox1->verticalScrollBar()->value() : 0;
-  const int Pt = pnlHorizontal ? pnlHorizontal->height() : 0;
-  const int Pl = pnlVertical ? pnlVertical->width() : 0;
-  switch (FToolPosition) {
+void TRecording::tmrRecTimer() {
+  if (!Board.pb || !Board.MemBMP || Board.pb->Surface().isNull()) return;
+  const bool hBar = Board.ScrollBox1 && Board.ScrollBox1->horizontalScrollBar()->isVisible();
+  const bool vBar = Board.ScrollBox1 && Board.ScrollBox1->verticalScrollBar()->isVisible();
+  const int M = (Board.FBGScale != 1.0 || Board.MemBMP->Height() > Board.height()) ? 30 : 10;
+  const int E =
+      hBar ? Board.width() + Board.ScrollBox1->horizontalScrollBar()->value() : Board.MemBMP->Width();
+  const int V = vBar ? Board.ScrollBox1->verticalScrollBar()->value() : 0;
+  const int Pt = Board.pnlHorizontal ? Board.pnlHorizontal->height() : 0;
+  const int Pl = Board.pnlVertical ? Board.pnlVertical->width() : 0;
+  switch (Board.FToolPosition) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpLeft:
     case TToolPosition::fpFloating:
@@ -790,18 +830,18 @@ void TfrmCanvas::tmrRecTimer() {
     default:
       break;
   }
-  if (FToolPosition == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
+  if (Board.FToolPosition == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
   // The time moved (the disc was dragged over it): its old place shows
   // the page again.
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   if (!FRecTimeShownAt.isNull() && FRecTimeShownAt != area) {
-    pb->CopyFrom(*MemBMP, FRecTimeShownAt);
-    pb->Changed(FRecTimeShownAt);
+    Board.pb->CopyFrom(*Board.MemBMP, FRecTimeShownAt);
+    Board.pb->Changed(FRecTimeShownAt);
   }
   FRecTimeShownAt = area;
-  pb->CopyFrom(*MemBMP, area);
+  Board.pb->CopyFrom(*Board.MemBMP, area);
   {
-    QPainter painter(&pb->Surface());
+    QPainter painter(&Board.pb->Surface());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(14);
@@ -809,26 +849,27 @@ void TfrmCanvas::tmrRecTimer() {
     painter.setPen(Qt::black);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdU16String(RecTimeText));
   }
-  pb->Changed(area);
+  Board.pb->Changed(area);
 }
 
-void TfrmCanvas::RestoreRecTimeArea() {
+void TRecording::RestoreRecTimeArea() {
   FRecTimeShownAt = QRect();
-  if (!pb || !MemBMP || pb->Surface().isNull()) return;
+  if (!Board.pb || !Board.MemBMP || Board.pb->Surface().isNull()) return;
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
-  pb->CopyFrom(*MemBMP, area);
-  pb->Changed(area);
+  Board.pb->CopyFrom(*Board.MemBMP, area);
+  Board.pb->Changed(area);
 }
 
-void TfrmCanvas::KeepRecTimeClearOfDisc(int Margin) {
-  if (!FloatMain || !FloatMain->isVisible() || !FloatRec) return;
+void TRecording::KeepRecTimeClearOfDisc(int Margin) {
+  if (!Board.FloatMain || !Board.FloatMain->isVisible() || !Board.FloatRec) return;
   // The disc with the room its rings take when they open (the record ring
   // holds the pause and stop buttons the teacher reaches for while the
   // time runs): the time stands left of it, or below it where there is no
   // room on the left.
-  const QRect rings(FloatMain->RingPlace(*FloatRec, FloatMain->pos()), FloatRec->size());
-  const QRect screenArea = rings.united(FloatMain->geometry());
-  const QRect covered(pb->mapFromGlobal(screenArea.topLeft()), screenArea.size());
+  const QRect rings(Board.FloatMain->RingPlace(*Board.FloatRec, Board.FloatMain->pos()),
+                    Board.FloatRec->size());
+  const QRect screenArea = rings.united(Board.FloatMain->geometry());
+  const QRect covered(Board.pb->mapFromGlobal(screenArea.topLeft()), screenArea.size());
   QRect time(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   if (!time.intersects(covered)) return;
   if (covered.left() - Margin - kTimeWidth >= 0)
@@ -840,18 +881,18 @@ void TfrmCanvas::KeepRecTimeClearOfDisc(int Margin) {
 
 // ---------------------------------------------------------------- stops
 
-void TfrmCanvas::EndRecording() {
+void TRecording::EndRecording() {
   StopRecTimer();
   // The end is stamped with the clock as it reads now: the last tick may lie
   // well back when the timer had to skip ticks on a busy machine.
-  if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording)
+  if (Board.FRecState == TRecState::rcRecording || Board.FRecState == TRecState::rcPauseRecording)
     if (const std::int64_t now = FVideoCap->GetPosition(); now > 0)
       CurrMediaPos = std::max(CurrMediaPos, static_cast<double>(now) * 0.0000001);
-  AppendPageRecord(TEventKind::ekEndRec);
+  Board.AppendPageRecord(TEventKind::ekEndRec);
   std::string error;
   if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
   ClosePreviewWindow();
-  if (FBGScale != 1.0) ZoomBackTo100();
+  if (Board.FBGScale != 1.0) Board.ZoomBackTo100();
   SetRecState(TRecState::rcStop);
   // The journal is whole before the contents file is tried: should the save
   // fail, the next start still offers the lesson. On a full disk it may take
@@ -859,7 +900,7 @@ void TfrmCanvas::EndRecording() {
   FinishDurableRecording();
 }
 
-void TfrmCanvas::StopRecording(bool OfferPlayback) {
+void TRecording::StopRecording(bool OfferPlayback) {
   EndRecording();
   std::string staged;
   if (!StageRecordedMedia(SaveFolderPath(), false, staged))
@@ -870,7 +911,7 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
   std::error_code ec;
   const fs::path media = MediaFile(kind);
   if ((kind == 1 || kind == 2) && (!fs::is_regular_file(media, ec) || fs::file_size(media, ec) == 0))
-    DisplayMsg(Lang(u"Messages", 100), kWarning, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 100), kWarning, kOk);
   const fs::path wanted = PathOf(ContentsFileName);
   std::string refused;
   const fs::path savedAs = SaveRecordedLesson(false, refused);
@@ -883,86 +924,87 @@ void TfrmCanvas::StopRecording(bool OfferPlayback) {
       FDurable->Keep();
   }
   if (!saved) {
-    DisplayMsg(Replaced(Lang(u"Messages", 199), u"%s", Text(refused)), kWarning, kOk);
+    Board.DisplayMsg(Replaced(Lang(u"Messages", 199), u"%s", Text(refused)), kWarning, kOk);
     return;
   }
   if (savedAs != wanted)
-    DisplayMsg(Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", wanted.parent_path().u16string()),
-                                 u"%s", Text(refused)),
-                        u"%s", savedAs.u16string()),
-               kWarning, kOk);
+    Board.DisplayMsg(
+        Replaced(Replaced(Replaced(Lang(u"Messages", 198), u"%s", wanted.parent_path().u16string()), u"%s",
+                          Text(refused)),
+                 u"%s", savedAs.u16string()),
+        kWarning, kOk);
   if (!OfferPlayback) return;
   OfferPlayer();
 }
 
-void TfrmCanvas::OfferPlayer() {
-  if (!IsPlayerInstalledIn(FProgramFolder)) return;
-  if (DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
-  move(kParkedLeft, y());
-  if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
-    SavedFloatMainLeft = FloatMain->x();
-    FloatMain->move(kParkedLeft, FloatMain->y());
+void TRecording::OfferPlayer() {
+  if (!IsPlayerInstalledIn(Board.FProgramFolder)) return;
+  if (Board.DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
+  Board.move(kParkedLeft, Board.y());
+  if (Board.FToolPosition == TToolPosition::fpFloating && Board.FloatMain) {
+    SavedFloatMainLeft = Board.FloatMain->x();
+    Board.FloatMain->move(kParkedLeft, Board.FloatMain->y());
   }
   FPlayerSeen = false;
   FPlayerWatchStart = PlayerWatchClock->NowMs();
-  const QString player = QString::fromStdString((FProgramFolder / "VeltraPlayer").string());
+  const QString player = QString::fromStdString((Board.FProgramFolder / "VeltraPlayer").string());
   if (!QProcess::startDetached(player, {QString::fromStdU16String(ContentsFileName)})) {
     // No player will ever close: the board comes back at once, and the
     // teacher learns where the lesson is to play it some other way.
     WriteTrace(u"The player could not be started");
     ReturnFromPlayer();
-    DisplayMsg(Lang(u"Messages", 245) + u"\r\n" + ContentsFileName, kWarning, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 245) + u"\r\n" + ContentsFileName, kWarning, kOk);
     return;
   }
   tmrPlayer1->SetEnabled(true);
 }
 
-void TfrmCanvas::ClosePreviewWindow() {
+void TRecording::ClosePreviewWindow() {
   if (!frmPreviewVideo) return;
   TfrmPreviewVideo* preview = frmPreviewVideo;
   frmPreviewVideo = nullptr;
   FVideoCap->SetVideoWindowHandle(nullptr);
   preview->close();
   delete preview;
-  for (TPngImageButton* b : {btnViewVideo, btnViewVideoLR}) b->hide();
-  if (FloatRec) FloatRec->btnViewVideo->hide();
+  for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR}) b->hide();
+  if (Board.FloatRec) Board.FloatRec->btnViewVideo->hide();
 }
 
-void TfrmCanvas::StopScreenRecording() {
+void TRecording::StopScreenRecording() {
   if (!EndEncProc) return;
   try {
     EndEncProc();
     EndScreenDurableRecording();
     StopRecTimer();
     SetRecState(TRecState::rcStop);
-    if (DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
+    if (Board.DisplayMsg(Lang(u"Messages", 104), kInformation, kYesNo) == kYes) PlayScreenRecording();
   } catch (const std::exception& e) {
     WriteTrace(u"Screen recording did not stop cleanly: " + Text(e.what()));
     EndScreenDurableRecording();
     SetRecState(TRecState::rcStop);
     StopRecTimer();
-    DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
+    Board.DisplayMsg(Lang(u"Messages", 100), kInformation, kOk);
   }
 }
 
-void TfrmCanvas::PlayScreenRecording() {
+void TRecording::PlayScreenRecording() {
   const fs::path file = fs::path(ScreenRecFileName);
-  platform::ShellOpen(file, this, [this, file](bool opened) {
+  platform::ShellOpen(file, &Board, [this, file](bool opened) {
     if (opened) return;
     // The desktop has no program for the video: the teacher is told where
     // it is and may have its folder shown.
     const std::u16string where = QString::fromStdString(file.string()).toStdU16String();
-    if (DisplayMsg(Lang(u"Messages", 242) + u"\r\n" + where + u"\r\n\r\n" + Lang(u"Messages", 243), kQuestion,
-                   kYesNo) != kYes)
+    if (Board.DisplayMsg(Lang(u"Messages", 242) + u"\r\n" + where + u"\r\n\r\n" + Lang(u"Messages", 243),
+                         kQuestion, kYesNo) != kYes)
       return;
-    platform::ShowInFileManager(file, this, [this, where](bool shown) {
-      if (!shown) DisplayMsg(Lang(u"Messages", 244) + u"\r\n" + where, kWarning, kOk);
+    platform::ShowInFileManager(file, &Board, [this, where](bool shown) {
+      if (!shown) Board.DisplayMsg(Lang(u"Messages", 244) + u"\r\n" + where, kWarning, kOk);
     });
   });
 }
 
-void TfrmCanvas::IgnoreVLTRecording() {
-  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
+void TRecording::IgnoreVLTRecording() {
+  if (Board.FRecState != TRecState::rcRecording && Board.FRecState != TRecState::rcPauseRecording) return;
   // Paused or not, nothing may keep running once the lesson is given up.
   StopRecTimer();
   FVideoCap->StopCapture();
@@ -973,12 +1015,14 @@ void TfrmCanvas::IgnoreVLTRecording() {
   if (FDurable) FDurable->Keep();
 }
 
-bool TfrmCanvas::ConfirmCloseRecording() {
+bool TRecording::ConfirmCloseRecording() {
   const bool screen =
-      FRecState == TRecState::rcScreenRecording || FRecState == TRecState::rcPauseScreenRecording;
-  if (!screen && FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return true;
+      Board.FRecState == TRecState::rcScreenRecording || Board.FRecState == TRecState::rcPauseScreenRecording;
+  if (!screen && Board.FRecState != TRecState::rcRecording && Board.FRecState != TRecState::rcPauseRecording)
+    return true;
   // The recording holds still while the question is open.
-  const bool wasRunning = FRecState == TRecState::rcRecording || FRecState == TRecState::rcScreenRecording;
+  const bool wasRunning =
+      Board.FRecState == TRecState::rcRecording || Board.FRecState == TRecState::rcScreenRecording;
   // A screen recording keeps its own count of the time: it must not count
   // the question's time either.
   const int screenCounter = FCounter;
@@ -990,8 +1034,8 @@ bool TfrmCanvas::ConfirmCloseRecording() {
   }
   // Its own words, not those of the project's question that may follow:
   // the teacher must tell the recording from the project.
-  const int answer = DisplayMsg(Lang(u"Messages", 246) + u"\r\n\r\n" + Lang(u"Messages", screen ? 265 : 247),
-                                kQuestion, kYesNoCancel);
+  const int answer = Board.DisplayMsg(
+      Lang(u"Messages", 246) + u"\r\n\r\n" + Lang(u"Messages", screen ? 265 : 247), kQuestion, kYesNoCancel);
   if (answer == kYes) {
     if (screen) {
       // The video file is finished now, not when the encoder library is let
@@ -1041,29 +1085,29 @@ bool TfrmCanvas::ConfirmCloseRecording() {
 
 // ---------------------------------------------------------------- kept on disk as it goes
 
-fs::path TfrmCanvas::RecordingsRoot() {
+fs::path TRecording::RecordingsRoot() {
   return PathOf(TempPath) / std::string(kRecordingsFolder);
 }
 
-fs::path TfrmCanvas::RecordingFolder() const {
+fs::path TRecording::RecordingFolder() const {
   return FDurable && FDurable->Active() ? FDurable->Folder() : fs::path();
 }
 
-fs::path TfrmCanvas::SaveFolderPath() const {
+fs::path TRecording::SaveFolderPath() const {
   return SaveArea.empty() ? PathOf(TempPath) / "$tmp_Veltra4_save" : PathOf(SaveArea);
 }
 
-TJournalState TfrmCanvas::JournalStateNow() const {
+TJournalState TRecording::JournalStateNow() const {
   TJournalState state;
-  state.CurrNote = FCurrNote;
+  state.CurrNote = Board.FCurrNote;
   state.NoteFileList = NoteFileList;
   state.StrDataList = StrDataList;
   state.CurrMediaPos = CurrMediaPos;
-  state.Paused = FRecState == TRecState::rcPauseRecording;
+  state.Paused = Board.FRecState == TRecState::rcPauseRecording;
   return state;
 }
 
-bool TfrmCanvas::BeginDurableRecording(std::string& error) {
+bool TRecording::BeginDurableRecording(std::string& error) {
   if (!FDurable) FDurable = std::make_unique<TDurableRecording>();
   if (TempPath.empty() && !InitTempPath()) {
     error = "No temporary folder for the recording";
@@ -1088,7 +1132,7 @@ bool TfrmCanvas::BeginDurableRecording(std::string& error) {
                          error);
 }
 
-bool TfrmCanvas::KeepRecordingOnDisk(bool Force, std::string& error) {
+bool TRecording::KeepRecordingOnDisk(bool Force, std::string& error) {
   if (!FDurable || !FDurable->Active()) return true;
   const std::int64_t now = SteadyMs();
   if (!Force && now - FLastKeepMs < kKeepEveryMs) return true;
@@ -1096,14 +1140,14 @@ bool TfrmCanvas::KeepRecordingOnDisk(bool Force, std::string& error) {
   return FDurable->Sync(BoardDocument(), JournalStateNow(), PathOf(WorkArea), error);
 }
 
-void TfrmCanvas::FinishDurableRecording() {
+void TRecording::FinishDurableRecording() {
   if (!FDurable || !FDurable->Active()) return;
   std::string error;
   if (!FDurable->Finish(BoardDocument(), JournalStateNow(), PathOf(WorkArea), error))
     WriteTrace(u"The recording's journal could not be finished: " + Text(error));
 }
 
-void TfrmCanvas::KeepRecordingRunning() {
+void TRecording::KeepRecordingRunning() {
   if (!FAutoStopReason.empty()) return;
   std::string error;
   if (!KeepRecordingOnDisk(false, error)) {
@@ -1113,19 +1157,19 @@ void TfrmCanvas::KeepRecordingRunning() {
   CheckRecordingSpace();
 }
 
-void TfrmCanvas::QueueAutoStop(const std::string& reason) {
+void TRecording::QueueAutoStop(const std::string& reason) {
   if (!FAutoStopReason.empty()) return;
   FAutoStopReason = reason.empty() ? std::string("the recording could not be written") : reason;
   // Stopped once the message that told of it has been handled, never from
   // inside the clock's tick.
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(0, &Board, [this] {
     const std::string why = FAutoStopReason;
     AutoStopRecording(why);
     FAutoStopReason.clear();
   });
 }
 
-void TfrmCanvas::CheckRecordingSpace() {
+void TRecording::CheckRecordingSpace() {
   const std::int64_t now = SteadyMs();
   if (now - FLastSpaceMs < kSpaceEveryMs || !FDurable || !FDurable->Active() || FRecBytesPerSecond <= 0)
     return;
@@ -1155,19 +1199,19 @@ void TfrmCanvas::CheckRecordingSpace() {
   }
 }
 
-void TfrmCanvas::ShowNotice(const std::u16string& text) {
-  if (!FNotice) FNotice = new TBoardNotice(this);
+void TRecording::ShowNotice(const std::u16string& text) {
+  if (!FNotice) FNotice = new TBoardNotice(&Board);
   FNotice->Show(text);
   // The recording time stays readable: the notice stands below it.
-  if (!FRecTimeShownAt.isNull() && pb) {
-    const QRect time(pb->mapTo(this, FRecTimeShownAt.topLeft()), FRecTimeShownAt.size());
+  if (!FRecTimeShownAt.isNull() && Board.pb) {
+    const QRect time(Board.pb->mapTo(&Board, FRecTimeShownAt.topLeft()), FRecTimeShownAt.size());
     if (FNotice->geometry().intersects(time)) FNotice->move(FNotice->x(), time.bottom() + 8);
   }
   WriteTrace(u"Notice: " + text);
 }
 
-void TfrmCanvas::WMGraphNotify(platform::TMessage& m) {
-  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
+void TRecording::WMGraphNotify(platform::TMessage& m) {
+  if (Board.FRecState != TRecState::rcRecording && Board.FRecState != TRecState::rcPauseRecording) return;
   const bool camera = m.LParam == static_cast<decltype(m.LParam)>(platform::TRecordedDevice::Camera);
   switch (static_cast<platform::TRecorderNotice>(m.WParam)) {
     case platform::TRecorderNotice::Stopped: {
@@ -1186,7 +1230,7 @@ void TfrmCanvas::WMGraphNotify(platform::TMessage& m) {
   }
 }
 
-bool TfrmCanvas::StageRecordedMedia(const fs::path& saveFolder, bool Repair, std::string& error) {
+bool TRecording::StageRecordedMedia(const fs::path& saveFolder, bool Repair, std::string& error) {
   if (!FDurable || !FDurable->Active()) return true;
   const fs::path source = FDurable->MediaFile();
   std::error_code ec;
@@ -1216,25 +1260,25 @@ bool TfrmCanvas::StageRecordedMedia(const fs::path& saveFolder, bool Repair, std
   return false;
 }
 
-void TfrmCanvas::AutoStopRecording(const std::string& reason) {
-  if (FRecState != TRecState::rcRecording && FRecState != TRecState::rcPauseRecording) return;
+void TRecording::AutoStopRecording(const std::string& reason) {
+  if (Board.FRecState != TRecState::rcRecording && Board.FRecState != TRecState::rcPauseRecording) return;
   WriteTrace(u"The recording stopped by itself: " + Text(reason));
-  if (FloatRec) FloatRec->Close();
+  if (Board.FloatRec) Board.FloatRec->Close();
   EndRecording();
   std::string refused;
   const fs::path savedAs = SaveRecordedLesson(true, refused);
   const std::u16string why = Text(reason);
   if (!savedAs.empty()) {
     if (FDurable) FDurable->Discard();
-    DisplayMsg(Replaced(Replaced(Lang(u"Messages", 196), u"%s", why), u"%s", savedAs.u16string()), kWarning,
-               kOk);
+    Board.DisplayMsg(Replaced(Replaced(Lang(u"Messages", 196), u"%s", why), u"%s", savedAs.u16string()),
+                     kWarning, kOk);
   } else {
     if (FDurable) FDurable->Keep();
-    DisplayMsg(Replaced(Lang(u"Messages", 197), u"%s", why), kWarning, kOk);
+    Board.DisplayMsg(Replaced(Lang(u"Messages", 197), u"%s", why), kWarning, kOk);
   }
 }
 
-fs::path TfrmCanvas::SaveRecordedLesson(bool stopByItself, std::string& refused) {
+fs::path TRecording::SaveRecordedLesson(bool stopByItself, std::string& refused) {
   // Where there is room: the contents folder, else the home folder.
   const fs::path wanted = PathOf(ContentsFileName);
   std::error_code ec;
@@ -1286,8 +1330,8 @@ fs::path TfrmCanvas::SaveRecordedLesson(bool stopByItself, std::string& refused)
     if (FDurable && FDurable->Active() && !FDurable->NoteSaving(target, staging, noted))
       WriteTrace(u"The recording's save is not noted: " + Text(noted));
     ContentsFileName = target.u16string();
-    const bool saved = SaveDoc(ContentsFileName, 1, false);
-    if (!saved) refuse(ReasonOf(SaveFailure()));
+    const bool saved = Board.SaveDoc(ContentsFileName, 1, false);
+    if (!saved) refuse(ReasonOf(Board.SaveFailure()));
     SaveArea = savedSaveArea;
     if (!staging.empty()) fs::remove_all(staging, ec);
     if (saved) return target;
@@ -1298,12 +1342,12 @@ fs::path TfrmCanvas::SaveRecordedLesson(bool stopByItself, std::string& refused)
 
 // ---------------------------------------------------------------- the player
 
-void TfrmCanvas::tmrPlayer1Timer() {
+void TRecording::tmrPlayer1Timer() {
   tmrPlayer1->SetEnabled(false);
   tmrPlayer2->SetEnabled(true);
 }
 
-void TfrmCanvas::tmrPlayer2Timer() {
+void TRecording::tmrPlayer2Timer() {
   if (platform::FindWindow(u"TfrmPlayerMain", u"") != 0) {
     FPlayerSeen = true;
     return;
@@ -1311,27 +1355,27 @@ void TfrmCanvas::tmrPlayer2Timer() {
   // A player that is still starting has not shown its window yet.
   if (!FPlayerSeen && PlayerWatchClock->NowMs() - FPlayerWatchStart < PlayerAppearTimeoutMs) return;
   tmrPlayer2->SetEnabled(false);
-  if (x() == kParkedLeft) ReturnFromPlayer();
+  if (Board.x() == kParkedLeft) ReturnFromPlayer();
 }
 
-void TfrmCanvas::WMPlayerClosed(platform::TMessage&) {
-  if (x() == kParkedLeft) ReturnFromPlayer();
+void TRecording::WMPlayerClosed(platform::TMessage&) {
+  if (Board.x() == kParkedLeft) ReturnFromPlayer();
 }
 
-void TfrmCanvas::ReturnFromPlayer() {
+void TRecording::ReturnFromPlayer() {
   if (tmrPlayer1) tmrPlayer1->SetEnabled(false);
   if (tmrPlayer2) tmrPlayer2->SetEnabled(false);
-  if (FloatRec) FloatRec->Close();
-  move(0, y());
-  show();
-  switch (FToolPosition) {
+  if (Board.FloatRec) Board.FloatRec->Close();
+  Board.move(0, Board.y());
+  Board.show();
+  switch (Board.FToolPosition) {
     case TToolPosition::fpRight: {
       const QScreen* screen = QGuiApplication::primaryScreen();
-      move((screen ? screen->geometry().width() : width()) - width(), y());
+      Board.move((screen ? screen->geometry().width() : Board.width()) - Board.width(), Board.y());
       break;
     }
     case TToolPosition::fpFloating:
-      if (FloatMain) FloatMain->move(SavedFloatMainLeft, FloatMain->y());
+      if (Board.FloatMain) Board.FloatMain->move(SavedFloatMainLeft, Board.FloatMain->y());
       break;
     default:
       break;

@@ -1,4 +1,4 @@
-#include "board/canvas/DurableRecording.h"
+#include "board/recording/DurableRecording.h"
 
 #include <fcntl.h>
 #include <unistd.h>

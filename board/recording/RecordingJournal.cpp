@@ -1,7 +1,7 @@
 // The recording's journal: its frames, the writer with its sync thread, the
 // payloads of the recording's facts and records, the document's diff and the
 // replay that rebuilds the lists.
-#include "board/canvas/RecordingJournal.h"
+#include "board/recording/RecordingJournal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

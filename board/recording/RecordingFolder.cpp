@@ -1,4 +1,4 @@
-#include "board/canvas/RecordingFolder.h"
+#include "board/recording/RecordingFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
