@@ -9,6 +9,7 @@
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/DurableRecording.h"
 #include "board/canvas/PaintBox.h"
+#include "board/selection/ObjectCommands.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
@@ -424,7 +425,7 @@ void TfrmCanvas::PrepareRecording(std::uint8_t RecKind) {
     for (auto& p : ModifyEventLists[slot]) p->MediaPos = -1;
   }
   ClearSelObjs();
-  ClipboardList.clear();
+  ObjectCommands().ClearCopyObjs();
   SetBGScale(1.0);
   ClearSelObjs();
   RecStartNote = FCurrNote;
