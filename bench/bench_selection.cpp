@@ -19,6 +19,7 @@
 #include "board/canvas/PaintBox.h"
 #include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
+#include "board/selection/Selection.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
 
@@ -116,7 +117,7 @@ void BM_SelectionMove_200Of1000Strokes(benchmark::State& state) {
   TBoard& b = Board();
   if (!Ready(state, b)) return;
   b.Send(QEvent::MouseButtonPress, kGrip, Qt::LeftButton, Qt::LeftButton);
-  if (b.board->FDragMode != TAppDragMode::dmMove) {
+  if (b.board->Selection().FDragMode != TAppDragMode::dmMove) {
     state.SkipWithError("the press did not take the selection");
     return;
   }

@@ -1,6 +1,6 @@
 // TfrmCanvas: the board window. It owns the document (per pointer slot the
-// event lists, the selection, clipboard, undo and redo lists and the page
-// lists), the memory bitmaps, the tool bars and the board's timers, and it is
+// event lists, the selection and the page lists), the memory bitmaps, the
+// tool bars and the board's timers, and it is
 // the window every tool window, dialog and peer process talks to (class name
 // "TfrmCanvas"). Its implementation is split by concern under board/canvas/.
 #pragma once
@@ -64,7 +64,6 @@ class TZoom;      // board/zoom/Zoom.h
 class TErasers;   // board/erasers/Erasers.h
 class TMultiUser;  // board/multiuser/MultiUser.h
 class TPaintBox;
-class TfrmGallery;  // board/uGallery.h
 class TNoteOutput;  // board/export/NoteOutput.h
 class TUpdateThread;  // board/net/uUpdateThread.h
 
@@ -152,7 +151,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void UpdateCanvas(bool Redraw, bool Refresh);
   void WriteCurrPaper();
   void RemoveCurrPaper();
-  void DrawSelectionOutline();
 
   // Painting of the page and its objects.
   void DrawBS();
@@ -361,7 +359,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool FirstShow = true;
   bool bMouseDrawing = false;
   std::array<int, kPointerSlots> VTouchIndex{};
-  int trNum = -1;
   int OldFormWidth = 0, OldFormHeight = 0;
   int FreeEraserSize = 30;
   double FBGScale = 1.0;
@@ -371,8 +368,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int FCurrNote = 0;
   // The page bitmap at 100 %: (0, 0, width, height) of MemBMP when a page is shown.
   TRect ZoomBaseRect;
-  // The four corners of the group frame of a selection of several objects.
-  std::array<TPoint, 4> oSelsObjPts{}, mSelsObjPts{};
   // Draws the selection frames over pb; set by the selection code.
   std::function<void()> OnDrawSelectionFrames;
   // Per pointer slot the live drawing objects, bound to MemBMP.
@@ -639,100 +634,21 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TTabletPacketQueue TabletPackets;
   bool TabletDraw = false;
 
-  // ---- Selection and object editing (board/canvas/Selection.cpp,
-  // SelectionFrame.cpp, SelectionEdit.cpp) ----
-  // The topmost live object of the current page under the point (page-bitmap
-  // coordinates): slots 0..9, in each the newest first; null when none.
-  TEventMaster* GetObjectAt(int X, int Y);
-  // Sets trNum (1, 3, 5, 7 corners, 9 rotate, 10 inside, 11 menu, -1 none)
-  // and the page's cursor for the point; true when something was hit.
-  bool CheckTrackers(int X, int Y);
-  // The frame and handles of the selection over the page on the screen.
-  void DrawSelectionFrames();
-  // Adds every other object of slot 0 in EM's group that is not selected yet.
-  void AddSelGroupedEM(TEventMaster* EM);
-  // The rubber band from the press point of slot 0 to (X, Y), drawn with
-  // the xor pen over the one it replaces.
-  void AddRect_Move(int X, int Y);
-  // Every live object of the page the band from A to B touches is selected
-  // (Select) or erased, with a snapshot when something was erased.
-  void SelectOrEraseRect(TPoint A, TPoint B, bool Select);
-  // The page's pen for outlines that a second drawing removes.
-  void SetXorPen();
-  void MoveSelection(int X, int Y);
-  void EndMoveSelection(int X, int Y);
-  void ResizeSelection(int X, int Y);
-  void EndResizeSelection();
-  void RotateSelection(int X, int Y);
-  void EndRotateSelection(int X, int Y);
-  // The selection's outlines become the objects' frame corners (mRPts).
-  void CommitSelFrames();
-  // The move-all tool: every selected object follows the pointer from
-  // OldPt; Commit records the snapshot.
-  void MoveAllObjs(int X, int Y, bool Commit);
-  void ClearCopyObjs();
-  // Frees every object of every slot and the selection.
-  void ClearDrawObj();
-  // A new, empty document: objects, selection, clipboard, pages, texts and
-  // the undo history.
-  void ClearList();
-  // The select tool's pointer on the page (slot 0).
-  void SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift);
-  void SelectToolMove(int X, int Y);
-  void SelectToolUp(int X, int Y);
-  TEventMaster* TempSelObj = nullptr;  // the object under the last press
-  TPoint OldPt;                        // where the current drag began
-  TAppDragMode FDragMode = TAppDragMode::dmNone;
-  // The group frame as it was when the current drag began or the last ended.
-  std::array<TPoint, 4> tmpSelsObjPts{};
-  // The group's rotate (8) and menu (10) boxes.
-  std::array<TGPRectF, 11> Trackers{};
-  float RotateAngle = 0;   // the group's angle in degrees
-  float RotateAngle2 = 0;  // the part of it already given to the objects
-  // ---- end of selection ----
-
-  // ---- Object commands of the context menu (board/canvas/ObjectCommands.cpp) ----
-  void WireObjectCommands();
-  // The menu's items offered for the selection and the clipboard.
-  void mnuPopupPopup();
-  // Fills ClipboardList from the selection; Cut also erases the objects.
-  void CopySelObjs(bool Cut);
-  void mnuCutClick();
-  void mnuCopyClick();
-  void mnuPasteClick();
-  void mnuDeleteClick();
-  void mnuSelectAllClick();
-  void mnuBtFClick();
-  void mnuBFClick();
-  void mnuSBClick();
-  void mnuStBClick();
-  void mnuGroupClick();
-  void mnuUngroupClick();
-  void mnuResetClick();
-  [[nodiscard]] bool PageHasLiveObject() const;
-  [[nodiscard]] int LastPageIndex() const;
-  [[nodiscard]] int FirstPageObjectIndex() const;
-  void FinishZOrder();
-  // Pastes since the last copy or cut: each pastes 10 pixels further.
-  int32_t PasteCount = 0;
-  // ---- end of object commands ----
-
-  // Each editing feature hands the board its tool handlers, hooks and button
-  // clicks here; called while the widgets are made, before the menus decide
-  // which commands are offered.
-  void WireSelection();  // board/canvas/Selection.cpp
-  void WireUndo();       // board/canvas/Undo.cpp
-
-  // Whole-page edits the tool bar needs.
+  // ---- Selection and object editing: TSelection (board/selection/Selection.h);
+  // the context menu's commands and the clipboard: TObjectCommands
+  // (board/selection/ObjectCommands.h) ----
+  [[nodiscard]] class TSelection& Selection() const { return *FSelection; }
+  [[nodiscard]] class TObjectCommands& ObjectCommands() const { return *FObjectCommands; }
+  // What most commands call: the selection emptied, and the page's snapshot.
   void ClearSelObjs();
   void AddModifyEvents(TEventKind Kind);
-  // The undo history: objects undo can hide, and those it hid.
-  std::vector<TEventMaster*> UndoList, RedoList;
-  // Copies of the objects copied or cut, waiting to be pasted; kept for the
-  // whole run of the board.
-  std::vector<std::unique_ptr<TEventMaster>> ClipboardList;
-  void PushUndo(TEventMaster* M);
-  void UndoRedoClear();
+
+ private:
+  std::unique_ptr<TSelection> FSelection;
+  std::unique_ptr<TObjectCommands> FObjectCommands;
+
+ public:
+  // ---- end of selection ----
 
   // ---- Erasers: TErasers (board/erasers/Erasers.h) ----
   [[nodiscard]] TErasers& Erasers() const { return *FErasers; }
@@ -740,41 +656,31 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void EraseAll();
   void EraseAllAddBG();
 
-  // ---- Undo and redo (board/canvas/Undo.cpp) ----
-  // Undo hides the object last put on the undo list and moves it to the
-  // redo list; redo shows the last one undone again and moves it back.
-  // Nothing happens while any pointer draws.
-  void btnUndoClick(TPngImageButton* Sender);
-  void btnRedoClick(TPngImageButton* Sender);
-  // The floating figure ring's undo and redo buttons; called once the ring exists.
-  void WireFloatUndo();
+  // ---- Undo and redo: TUndo (board/undo/Undo.h) ----
+  [[nodiscard]] class TUndo& Undo() const { return *FUndo; }
+  // What the pen input and the page commands call.
+  void PushUndo(TEventMaster* M);
+  void UndoRedoClear();
+
+ private:
+  std::unique_ptr<TUndo> FUndo;
+
+ public:
   // ---- end of undo and redo ----
 
-  // ---- Pictures and the clip-art gallery (board/canvas/Pictures.cpp) ----
-  // Inserts the picture file as an image object on the current page, fitted
-  // to the board; X = Y = -1 centres it on the screen. The work folder keeps
-  // a copy under a name no other picture has. False, after one message, when
-  // the picture cannot be read, is too large or cannot be kept: nothing is
-  // then inserted.
+  // ---- Pictures and the clip-art gallery: TPictures (board/pictures/Pictures.h) ----
+  [[nodiscard]] class TPictures& Pictures() const { return *FPictures; }
+  // A picture file as an image object on the page (also the region the
+  // desktop mode captured), and a picture of the gallery dragged over the
+  // page and dropped there.
   bool AddImageFile(int X, int Y, const std::u16string& Filename);
-  bool PlaceClipArt(int X, int Y) { return AddImageFile(X, Y, strClipArt); }
-  // Shows the gallery, made and filled the first time.
-  void OpenClipart();
-  // The picture dialog's pictures as objects: each placed centred, then all
-  // of them selected.
-  void PlacePictureFiles(const std::vector<std::u16string>& Files);
-  // Registers the picture tool and the gallery command.
-  void WireGallery();
-  // A picture dragged from the gallery's list over the page and dropped
-  // there; true when the event was the gallery's.
   bool pbDragOver(QDragMoveEvent* event);
   bool pbDragDrop(QDropEvent* event);
-  // The picture the next press of the picture tool places.
-  std::u16string strClipArt;
-  struct TGalleryDeleter {
-    void operator()(TfrmGallery* Gallery) const;
-  };
-  std::unique_ptr<TfrmGallery, TGalleryDeleter> frmGallery;
+
+ private:
+  std::unique_ptr<TPictures> FPictures;
+
+ public:
   // ---- end of pictures ----
 
   // ---- Pages out of the board: Save Note and Print Note
@@ -886,8 +792,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   int FChosenToolPos = 0;  // set in the settings dialog to start at (TLiveSettings)
   TClassState FClassState = TClassState::csNoteDraw;
   TRecState FRecState = TRecState::rcNone;
-  // Undo and redo: both button groups enabled by their lists.
-  void EnableUndoRedo();
   bool FReleased = false;
   // The concerns that have an owner of their own. They still reach parts of
   // the window that have none yet (the rendering's internals among them).

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/PictureMath.h"
+#include "board/pictures/PictureMath.h"
+#include "board/pictures/Pictures.h"
 #include "board/uCanvas.h"
 #include "board/uFloatNote.h"
 #include "platform/Archive.h"
@@ -374,7 +375,7 @@ void TfrmGallery::lv1DblClick() {
   }
   const std::size_t before = MasterLists[0].size();
   Board.SetEventKind(TEventKind::ekImage);
-  Board.strClipArt = file.u16string();
+  Board.Pictures().strClipArt = file.u16string();
   Board.pbMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
   DrawingFlags[0] = false;
   Board.bMouseDrawing = false;

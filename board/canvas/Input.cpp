@@ -19,6 +19,7 @@
 #include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
+#include "board/undo/Undo.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -417,9 +418,7 @@ void TfrmCanvas::DeletePrevEvent(int TouchIndex) {
     const uint16_t id = M->EventID;
     const bool drawing = IsDrawingTool(M->Kind);
     // Nothing may keep pointing at the master that goes.
-    auto dropFirst = [M](std::vector<TEventMaster*>& list) { std::erase(list, M); };
-    dropFirst(UndoList);
-    dropFirst(RedoList);
+    Undo().Forget(M);
     std::erase_if(SelectionList, [M](const auto& entry) { return entry && entry->EM == M; });
     masters.pop_back();
     if (drawing) {

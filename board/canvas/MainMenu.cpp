@@ -3,6 +3,7 @@
 // does not offer their feature.
 #include "board/uCanvas.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/selection/ObjectCommands.h"
 
 #include "board/uFloatMain.h"
 #include "shared/uLang.h"
@@ -40,7 +41,7 @@ void TfrmCanvas::WireMainMenu() {
   // Gesture mode is offered in this menu and the floating one: the teacher
   // turns it on where the menu is, and both items show the same mark.
   connect(mnuGesture, &QAction::triggered, this, [this] { mnuGestureClick(); });
-  WireObjectCommands();
+  FObjectCommands->WireObjectCommands();
   WireSpotCommands();
   // The zoom buttons work once the zoom is there to run them.
   for (TPngImageButton* b : {btnZoom, btnZoomLR, btnZoomUp, btnZoomUpLR}) b->setEnabled(bool(Hooks.btnZoomClick));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/canvas/PageNames.h"
+#include "board/pictures/Pictures.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uTrace.h"
@@ -135,7 +136,7 @@ void TfrmCanvas::LoadImage() {
       }
       break;
     case 7:
-      PlacePictureFiles(files);
+      Pictures().PlacePictureFiles(files);
       break;
     default:
       break;

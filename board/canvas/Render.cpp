@@ -221,14 +221,4 @@ void TfrmCanvas::RemoveCurrPaper() {
   FCurrPaperRect = QRect();
 }
 
-void TfrmCanvas::DrawSelectionOutline() {
-  if (!pb) return;
-  if (SelectionList.size() == 1) {
-    if (SelectionList.front()) pb->Canvas().Polygon(SelectionList.front()->ModifyRPts);
-  } else if (SelectionList.size() > 1) {
-    mSelsObjPts = oSelsObjPts;
-    pb->Canvas().Polygon(mSelsObjPts);
-  }
-}
-
 }  // namespace veltra

@@ -6,6 +6,10 @@
 #include "board/recording/Recording.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/pictures/Pictures.h"
+#include "board/selection/ObjectCommands.h"
+#include "board/selection/Selection.h"
+#include "board/undo/Undo.h"
 #include "board/zoom/Zoom.h"
 
 #include "board/uFloatColor.h"
@@ -94,6 +98,10 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
   FRecording = std::make_unique<TRecording>(*this);
+  FSelection = std::make_unique<TSelection>(*this);
+  FObjectCommands = std::make_unique<TObjectCommands>(*this);
+  FUndo = std::make_unique<TUndo>(*this);
+  FPictures = std::make_unique<TPictures>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
@@ -233,7 +241,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   frmFloatPen = FloatPen.get();
   FloatFigure = std::make_unique<TfrmFloatFigure>();
   frmFloatFigure = FloatFigure.get();
-  WireFloatUndo();
+  FUndo->WireFloatUndo();
   FloatEraser = std::make_unique<TfrmFloatEraser>();
   frmFloatEraser = FloatEraser.get();
   FloatNote = std::make_unique<TfrmFloatNote>();
@@ -323,7 +331,6 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   // 19. The screen encoder is bound by the first screen recording.
   // 20.
   PrepareNew(u"");
-  trNum = -1;
   // 21. Qt paints every widget double-buffered.
   // 22. Tablet pressure arrives with Qt's tablet events to the page; nothing
   //     to open here.
@@ -394,7 +401,7 @@ void TfrmCanvas::ReleaseBoard() {
   MemBMP.reset();
   BackBmp.reset();
   ResetEventLists();
-  ClipboardList.clear();
+  FObjectCommands->ClearCopyObjs();
   NoteFileList.clear();
   CacheNoteList.clear();
   BoardSpline.reset();

@@ -3,6 +3,9 @@
 #include "board/uCanvas.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/pictures/Pictures.h"
+#include "board/selection/Selection.h"
+#include "board/undo/Undo.h"
 #include "board/zoom/Zoom.h"
 
 #include "board/canvas/PaintBox.h"
@@ -93,10 +96,10 @@ void TfrmCanvas::CreateWidgets() {
   CreateToolButtons();
   CreateMenus();
   FZoom->WireZoom();
-  WireSelection();
+  FSelection->WireSelection();
   FErasers->WireErasers();
-  WireUndo();
-  WireGallery();
+  FUndo->WireUndo();
+  FPictures->WireGallery();
   WireImport();
   WireMainMenu();
   WireToolBar();

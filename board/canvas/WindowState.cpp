@@ -15,6 +15,7 @@
 #include "board/uCanvas.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/desktop/uWinMode.h"
+#include "board/pictures/Pictures.h"
 #include "board/uFloatMain.h"
 #include "board/uGallery.h"
 #include "board/uMenu.h"
@@ -263,9 +264,9 @@ void TfrmCanvas::EnterDesktopMode() {
     ViewPreviewVideo = true;
   }
   if (FToolPosition == TToolPosition::fpFloating) CloseFloatingSubWindows();
-  if (frmGallery && frmGallery->isVisible()) {
+  if (Pictures().frmGallery && Pictures().frmGallery->isVisible()) {
     GalleryWasVisible = true;
-    frmGallery->close();
+    Pictures().frmGallery->close();
   }
   CloseSpotAndWarp();
   if (frmWinMode) platform::RaiseWindow(frmWinMode);
@@ -304,9 +305,9 @@ void TfrmCanvas::ReturnToNoteDraw() {
     if (FToolPosition == TToolPosition::fpFloating) move(SavedBoardPos.X, SavedBoardPos.Y);
     if (GalleryWasVisible) {
       GalleryWasVisible = false;
-      if (frmGallery) {
-        frmGallery->show();
-        platform::RaiseWindow(frmGallery.get());
+      if (Pictures().frmGallery) {
+        Pictures().frmGallery->show();
+        platform::RaiseWindow(Pictures().frmGallery.get());
       }
     }
     if (SelCaptured) {

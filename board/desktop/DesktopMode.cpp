@@ -15,6 +15,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/desktop/DesktopReplay.h"
 #include "board/desktop/uWinMode.h"
+#include "board/pictures/Pictures.h"
 #include "board/uFloatMain.h"
 #include "board/uGallery.h"
 #include "board/uMenu.h"
@@ -238,9 +239,9 @@ void DoCapture(TfrmCanvas& Board, bool) {
   if (frmMenu) frmMenu->Close();
   Board.hide();
   if (frmWinMode) frmWinMode->CloseByBoard();
-  if (Board.frmGallery && Board.frmGallery->isVisible()) {
+  if (Board.Pictures().frmGallery && Board.Pictures().frmGallery->isVisible()) {
     GalleryWasVisible = true;
-    Board.frmGallery->close();
+    Board.Pictures().frmGallery->close();
   }
   if (frmSpot && frmSpot->isVisible()) {
     SpotWasOpen = true;

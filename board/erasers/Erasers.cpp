@@ -10,7 +10,8 @@
 #include <QScrollArea>
 #include <algorithm>
 
-#include "board/canvas/ObjectInk.h"
+#include "board/selection/ObjectInk.h"
+#include "board/selection/Selection.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
@@ -80,7 +81,7 @@ void TErasers::EraseAllAddBG() {
 // ---------------------------------------------------------------- object eraser
 
 bool TErasers::EraseObjectAt(int X, int Y) {
-  TEventDetail* D = FindEventDetail(Board.GetObjectAt(X, Y));
+  TEventDetail* D = FindEventDetail(Board.Selection().GetObjectAt(X, Y));
   if (!D) return false;
   D->Deleted = true;
   TDocumentEdits::Object(D);
@@ -124,7 +125,7 @@ void TErasers::AreaEraserUp(int, int, int Slot) {
   // The band ends at its moving corner, as the user last saw it. Erasing
   // records a snapshot: that is how it shows that something went.
   const std::size_t records = MasterLists[0].size();
-  Board.SelectOrEraseRect(s.Start, s.Last, false);
+  Board.Selection().SelectOrEraseRect(s.Start, s.Last, false);
   if (MasterLists[0].size() != records) Board.SetModified();
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/canvas/ObjectInk.h"
+#include "board/selection/ObjectInk.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
 

@@ -32,6 +32,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/recording/DurableRecording.h"
 #include "board/uCanvas.h"
+#include "board/selection/ObjectCommands.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
@@ -461,7 +462,7 @@ void TRecording::PrepareRecording(std::uint8_t RecKind) {
     for (auto& p : ModifyEventLists[slot]) p->MediaPos = -1;
   }
   Board.ClearSelObjs();
-  Board.ClipboardList.clear();
+  Board.ObjectCommands().ClearCopyObjs();
   Board.SetBGScale(1.0);
   Board.ClearSelObjs();
   RecStartNote = Board.FCurrNote;

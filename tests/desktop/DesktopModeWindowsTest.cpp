@@ -7,6 +7,7 @@
 
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/pictures/Pictures.h"
 #include "board/uGallery.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
@@ -21,28 +22,28 @@ TEST(DesktopModeWindows, TheGalleryClosedForTheDesktopModeComesBackWithTheBoard)
   board.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
   board.mnuBottomClick();
-  board.OpenClipart();
-  ASSERT_TRUE(board.frmGallery && board.frmGallery->isVisible());
+  board.Pictures().OpenClipart();
+  ASSERT_TRUE(board.Pictures().frmGallery && board.Pictures().frmGallery->isVisible());
 
   QTest::mouseClick(board.btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 10000));
   EXPECT_FALSE(board.isVisible());
-  EXPECT_FALSE(board.frmGallery->isVisible());
+  EXPECT_FALSE(board.Pictures().frmGallery->isVisible());
   EXPECT_TRUE(GalleryWasVisible);
 
   QTest::mouseClick(frmWinMode->btnRestoreR, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return board.isVisible(); }, 10000));
-  EXPECT_TRUE(board.frmGallery->isVisible());
+  EXPECT_TRUE(board.Pictures().frmGallery->isVisible());
   EXPECT_FALSE(GalleryWasVisible);
   EXPECT_FALSE(frmWinMode);
 
   // Without the gallery open, it stays closed after the next stay.
-  board.frmGallery->close();
+  board.Pictures().frmGallery->close();
   QTest::mouseClick(board.btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 10000));
   QTest::mouseClick(frmWinMode->btnRestoreL, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return board.isVisible(); }, 10000));
-  EXPECT_FALSE(board.frmGallery->isVisible());
+  EXPECT_FALSE(board.Pictures().frmGallery->isVisible());
 }
 
 }  // namespace

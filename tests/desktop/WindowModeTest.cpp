@@ -26,6 +26,7 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/undo/Undo.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
 #include "platform/Dialogs.h"
@@ -206,7 +207,7 @@ TEST_F(DesktopWindowMode, TheCaptureButtonMakesAFramedPageOfTheScreenAfterTheCur
   EXPECT_EQ(last.Kind, TEventKind::ekNoteChange);
   EXPECT_EQ(last.NoteName, RecordName(NoteFileList[1]));
   EXPECT_EQ(last.Scale, 1.0f);
-  EXPECT_TRUE(board->UndoList.empty());
+  EXPECT_TRUE(board->Undo().UndoList.empty());
   EXPECT_EQ(board->ClassState(), TClassState::csNoteDraw);
   EXPECT_FALSE(frmWinMode);
 }

@@ -10,6 +10,7 @@
 #include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
 #include "platform/Messages.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -293,18 +294,18 @@ TEST_F(Gestures, ThePaintBoxGestureTurnsASmartFigureStrokeIntoAnUndoableFigure) 
   TfrmCanvas& b = StartGestures(TEventKind::ekSmartFigure);
   b.mnuGesture->setChecked(false);
   Drag(Line({100, 100}, {400, 100}, 30));
-  const std::size_t undo = b.UndoList.size();
+  const std::size_t undo = b.Undo().UndoList.size();
   const std::size_t masters = MasterLists[0].size();
   b.pbGesture(100);  // not a recognising gesture
   b.SetEventKind(TEventKind::ekFree);
   b.pbGesture(1);  // not the smart-figure tool
-  EXPECT_EQ(b.UndoList.size(), undo);
+  EXPECT_EQ(b.Undo().UndoList.size(), undo);
   EXPECT_EQ(MasterLists[0].size(), masters);
   b.SetEventKind(TEventKind::ekSmartFigure);
   Drag(Line({100, 300}, {400, 300}, 30));
   b.pbGesture(-30);
-  ASSERT_EQ(b.UndoList.size(), undo + 1);
-  EXPECT_EQ(b.UndoList.back(), MasterLists[0].back().get());
+  ASSERT_EQ(b.Undo().UndoList.size(), undo + 1);
+  EXPECT_EQ(b.Undo().UndoList.back(), MasterLists[0].back().get());
   EXPECT_EQ(MasterLists[0].back()->Kind, TEventKind::ekLine);
   EXPECT_TRUE(b.btnUndo->isEnabled());
 }

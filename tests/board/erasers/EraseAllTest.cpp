@@ -3,6 +3,7 @@
 // too.
 #include "ErasersFixture.h"
 #include "board/erasers/Erasers.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -33,7 +34,7 @@ TEST_F(EraseAll, TheQuestionAnsweredNoKeepsThePageAndYesErasesAllButPictures) {
   EXPECT_EQ(MasterLists[0].size(), masters);
   EXPECT_FALSE(Deleted(pen) || Deleted(rect));
   EXPECT_TRUE(RedNear(200, 100));
-  EXPECT_TRUE(b.UndoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
   EXPECT_FALSE(b.btnUndo->isEnabled());
 
   const std::size_t modified = ModifyEventLists[0].size();

@@ -2,7 +2,7 @@
 // point, both ends included, each box centred on its step) and the ink test
 // that decides which objects a box rubbed out.
 #include "ErasersFixture.h"
-#include "board/canvas/ObjectInk.h"
+#include "board/selection/ObjectInk.h"
 #include "board/erasers/Erasers.h"
 
 namespace veltra::test {

@@ -22,6 +22,7 @@
 #include "board/uGallery.h"
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
+#include "board/pictures/Pictures.h"
 
 namespace veltra::test {
 namespace {
@@ -53,9 +54,9 @@ class GalleryTest : public InputTest {
   }
 
   TfrmGallery& OpenGallery() {
-    board->OpenClipart();
-    EXPECT_TRUE(board->frmGallery);
-    TfrmGallery& g = *board->frmGallery;
+    board->Pictures().OpenClipart();
+    EXPECT_TRUE(board->Pictures().frmGallery);
+    TfrmGallery& g = *board->Pictures().frmGallery;
     EXPECT_TRUE(g.isVisible());
     g.tv1->expandAll();
     return g;
@@ -125,7 +126,7 @@ TEST_F(GalleryTest, TreeFollowsNestedFoldersButNeitherLinksNorEndlessDepth) {
 
   // The tree is built once; a second open keeps it.
   fs::create_directories(Clipart() / "Later");
-  board->OpenClipart();
+  board->Pictures().OpenClipart();
   EXPECT_EQ(Find(g.tv1, "Later"), nullptr);
 }
 
@@ -430,7 +431,7 @@ TEST_F(GalleryTest, SetBackgroundIsOffWhileALessonIsRecorded) {
   EXPECT_FALSE(g.btnBG->isEnabled());
   g.close();
   board->StoreRecState(TRecState::rcNone);
-  board->OpenClipart();
+  board->Pictures().OpenClipart();
   EXPECT_TRUE(g.btnBG->isEnabled());
 }
 
@@ -502,12 +503,12 @@ TEST_F(GalleryTest, WithTheFloatingMenuTheGalleryStandsAboveItUntilItCloses) {
   // The page ring's clip-art button opens the gallery.
   ASSERT_TRUE(board->FloatNote->btnClipart->isEnabled());
   board->FloatNote->btnClipart->Click();
-  ASSERT_TRUE(board->frmGallery);
-  EXPECT_TRUE(board->frmGallery->isVisible());
+  ASSERT_TRUE(board->Pictures().frmGallery);
+  EXPECT_TRUE(board->Pictures().frmGallery->isVisible());
   EXPECT_FALSE(board->FloatNote->isVisible());
   EXPECT_FALSE(onTop());
-  QTest::mouseClick(board->frmGallery->btnClose, Qt::LeftButton);
-  EXPECT_FALSE(board->frmGallery->isVisible());
+  QTest::mouseClick(board->Pictures().frmGallery->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(board->Pictures().frmGallery->isVisible());
   EXPECT_TRUE(onTop());
 }
 
@@ -515,10 +516,10 @@ TEST_F(GalleryTest, TheClipartButtonsOpenTheGallery) {
   Begin();
   ASSERT_TRUE(board->Hooks.OpenClipart);
   board->Hooks.OpenClipart();
-  ASSERT_TRUE(board->frmGallery);
-  EXPECT_TRUE(board->frmGallery->isVisible());
-  QTest::mouseClick(board->frmGallery->btnClose, Qt::LeftButton);
-  EXPECT_FALSE(board->frmGallery->isVisible());
+  ASSERT_TRUE(board->Pictures().frmGallery);
+  EXPECT_TRUE(board->Pictures().frmGallery->isVisible());
+  QTest::mouseClick(board->Pictures().frmGallery->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(board->Pictures().frmGallery->isVisible());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // event, the undo list of the pointer driver's first pen, and the records of
 // the free eraser.
 #include "InputFixture.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -17,8 +18,8 @@ TEST_F(EventEdits, DeletePrevEventRemovesTheNewestObjectEverywhereItIsListed) {
   TEventMaster* second = MasterLists[0].back().get();
   const uint16_t id = second->EventID;
   const std::size_t masters = MasterLists[0].size(), details = DetailLists[0].size();
-  b.UndoList = {first, second};
-  b.RedoList = {second};
+  b.Undo().UndoList = {first, second};
+  b.Undo().RedoList = {second};
   AddSelection(b.MemBMP->Width(), b.MemBMP->Height(), second);
   ASSERT_EQ(SelectionList.size(), 1u);
 
@@ -30,8 +31,8 @@ TEST_F(EventEdits, DeletePrevEventRemovesTheNewestObjectEverywhereItIsListed) {
   EXPECT_NE(DetailLists[0].back()->EventID, id);
   EXPECT_TRUE(PointsOf(0, id).empty());
   EXPECT_EQ(PointsOf(0, first->EventID).size(), firstPoints);
-  EXPECT_EQ(b.UndoList, std::vector<TEventMaster*>{first});
-  EXPECT_TRUE(b.RedoList.empty());
+  EXPECT_EQ(b.Undo().UndoList, std::vector<TEventMaster*>{first});
+  EXPECT_TRUE(b.Undo().RedoList.empty());
   EXPECT_TRUE(SelectionList.empty());
 }
 
@@ -69,11 +70,11 @@ TEST_P(DriverStrokes, OnlyAnObjectOfTheFirstPenGoesOnTheUndoList) {
 
   EXPECT_EQ(MasterLists[c.Slot].size(), before + (c.Recorded ? 1 : 0));
   if (c.Undoable) {
-    ASSERT_EQ(b.UndoList.size(), 1u);
-    EXPECT_EQ(b.UndoList.back(), MasterLists[0].back().get());
+    ASSERT_EQ(b.Undo().UndoList.size(), 1u);
+    EXPECT_EQ(b.Undo().UndoList.back(), MasterLists[0].back().get());
     EXPECT_TRUE(b.btnUndo->isEnabled());
   } else {
-    EXPECT_TRUE(b.UndoList.empty());
+    EXPECT_TRUE(b.Undo().UndoList.empty());
   }
 }
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EventEdits, AMouseStrokeIsNotOnTheUndoList) {
   TfrmCanvas& b = StartBoard();
   Drag(Line({100, 100}, {200, 100}, 5));
-  EXPECT_TRUE(b.UndoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
 }
 
 // A slot whose 16-bit event ids are all taken refuses new strokes, and the

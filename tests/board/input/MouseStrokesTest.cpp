@@ -2,6 +2,7 @@
 // id, page, points with their mouse actions, rectangles, colour, width,
 // transparency) and what it paints into the page bitmap and onto the screen.
 #include "InputFixture.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -345,7 +346,7 @@ TEST_P(SmartFigure, TheStrokeBecomesALineRectangleOrEllipseOrLeavesNothing) {
   Drag(c.Stroke);
 
   // The stroke itself is never recorded, and the mouse's figure cannot be undone.
-  EXPECT_TRUE(b.UndoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
   if (c.Kind == TEventKind::ekNone) {
     EXPECT_EQ(MasterLists[0].size(), before);
     for (const QPoint p : c.Stroke) EXPECT_TRUE(IsPaper(Page(p.x(), p.y()))) << p.x() << "," << p.y();

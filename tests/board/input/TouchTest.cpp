@@ -2,6 +2,7 @@
 // ten at most, and the mouse events the system makes from a finger draw
 // nothing a second time.
 #include "InputFixture.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(TouchInput, TwoFingersDrawAtOnceIntoTwoSlots) {
   EXPECT_TRUE(RedNear(190, 100));
   EXPECT_TRUE(RedNear(190, 330));
   // Touch strokes are not on the undo list.
-  EXPECT_TRUE(b.UndoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
 }
 
 TEST_F(TouchInput, AFreedSlotIsTakenByTheNextContactWhileOthersGoOn) {

@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "board/selection/SelectionFixture.h"
+#include "board/selection/ObjectCommands.h"
+#include "board/selection/Selection.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -280,7 +283,7 @@ TEST_F(ObjectCommands, ReturnToInitialShapeUndoesTheMoveAndTheTurnOfALine) {
   EXPECT_EQ(now.BoundRF, first.OriginRF);
   EXPECT_EQ(now.Angle, 0);
   EXPECT_TRUE(SelectionList.empty());
-  EXPECT_EQ(board->RotateAngle, 0);
+  EXPECT_EQ(board->Selection().RotateAngle, 0);
   ASSERT_EQ(Snapshots(), before + 1);
   const TModifyEvent& shot = *ModifyEventLists[0].back();
   EXPECT_EQ(shot.DetailID, line.EventID);
@@ -316,7 +319,7 @@ TEST_F(ObjectCommands, DeleteErasesTheObjectsForTheReplayAndTheUndoHistory) {
   ASSERT_TRUE(Choose(board->mnuDelete));
   EXPECT_TRUE(Detail(a).Deleted);
   EXPECT_FALSE(Detail(b).Deleted);
-  EXPECT_TRUE(std::find(board->UndoList.begin(), board->UndoList.end(), &a) == board->UndoList.end());
+  EXPECT_TRUE(std::find(board->Undo().UndoList.begin(), board->Undo().UndoList.end(), &a) == board->Undo().UndoList.end());
   EXPECT_TRUE(IsPaper(Page(150, 140)));
   ASSERT_EQ(Snapshots(), 1);
   EXPECT_EQ(LastSnapshotIds(), std::vector<uint16_t>{bId});
@@ -372,7 +375,7 @@ TEST_F(ObjectCommands, TheFramesMenuHandleOpensTheMenuToo) {
   EXPECT_TRUE(board->mnuCopy->isEnabled());
   QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(board->mnuCopy).center());
   Release({310, 125});
-  EXPECT_EQ(board->ClipboardList.size(), 1u);
+  EXPECT_EQ(board->ObjectCommands().ClipboardList.size(), 1u);
   EXPECT_TRUE(SelectionList.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "platform/GdiPlus.h"
+#include "board/selection/Selection.h"
 
 namespace veltra::test {
 namespace {
@@ -178,9 +179,9 @@ TEST_F(BoardRender, AnInvertingOutlineDrawnTwiceGivesThePictureBack) {
   info->ModifyRPts = {TPoint{300, 300}, TPoint{400, 300}, TPoint{400, 360}, TPoint{300, 360}};
   SelectionList.push_back(std::move(info));
   b.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psSolid, TPenMode::pmNot};
-  b.DrawSelectionOutline();
+  b.Selection().DrawSelectionOutline();
   EXPECT_EQ(b.pb->Surface().pixel(350, 300), ~before.pixel(350, 300) | 0xFF000000u);
-  b.DrawSelectionOutline();
+  b.Selection().DrawSelectionOutline();
   EXPECT_EQ(b.pb->Surface(), before);
   SelectionList.clear();
 }

@@ -6,6 +6,9 @@
 #include <QMenu>
 
 #include "SelectionFixture.h"
+#include "board/selection/ObjectCommands.h"
+#include "board/selection/Selection.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -70,7 +73,7 @@ TEST_F(SelectTool, TheHandlesAreHitInTheirTwentyPixelBoxesWithTheirCursors) {
   };
   for (const THoverCase& c : cases) {
     Hover(c.At);
-    EXPECT_EQ(board->trNum, c.trNum) << c.At.x() << ", " << c.At.y();
+    EXPECT_EQ(board->Selection().trNum, c.trNum) << c.At.x() << ", " << c.At.y();
     EXPECT_EQ(board->pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
   }
 }
@@ -95,7 +98,7 @@ TEST_F(SelectTool, DraggingTheInsideMovesTheObjectAndRecordsOneSnapshot) {
   // The selection stays, its frame with it.
   EXPECT_EQ(Selected(), (std::vector<const TEventMaster*>{&rect}));
   Hover({425, 295});
-  EXPECT_EQ(board->trNum, 5);
+  EXPECT_EQ(board->Selection().trNum, 5);
 }
 
 TEST_F(SelectTool, AMoveOfTenPixelsOrLessIsDropped) {
@@ -198,13 +201,13 @@ TEST_F(SelectTool, ATurnedObjectIsMovedFromInsideItsTurnedOutlineAndShowsTurnedH
   EXPECT_TRUE(IsRed(Page(280, 130)));
   EXPECT_TRUE(IsPaper(Page(210, 200)));
   Hover({280, 130});
-  EXPECT_EQ(board->trNum, 10);
+  EXPECT_EQ(board->Selection().trNum, 10);
   Hover({210, 200});
-  EXPECT_EQ(board->trNum, -1);
+  EXPECT_EQ(board->Selection().trNum, -1);
   Hover({355, 200});
-  EXPECT_EQ(board->trNum, 9);
+  EXPECT_EQ(board->Selection().trNum, 9);
   Hover({355, 230});
-  EXPECT_EQ(board->trNum, 11);
+  EXPECT_EQ(board->Selection().trNum, 11);
   DragFromTo({280, 130}, {280, 90});
   EXPECT_EQ(Detail(rect).BoundRF, (TMyRect{200, 110, 160, 100}));
   EXPECT_EQ(Detail(rect).Angle, 90);
@@ -220,7 +223,7 @@ TEST_F(SelectTool, ARotationEndingWithinTenPixelsOfItsStartChangesNothing) {
   EXPECT_EQ(Detail(rect).Angle, 0);
   EXPECT_EQ(Snapshots(), 0);
   Hover({280, 125});
-  EXPECT_EQ(board->trNum, 9);
+  EXPECT_EQ(board->Selection().trNum, 9);
 }
 
 TEST_F(SelectTool, TheMenuHandleOpensTheContextMenu) {
@@ -229,7 +232,7 @@ TEST_F(SelectTool, TheMenuHandleOpensTheContextMenu) {
   Press({310, 125});
   EXPECT_TRUE(board->mnuPopup->isVisible());
   EXPECT_FALSE(DrawingFlags[0]);
-  EXPECT_EQ(board->trNum, -1);
+  EXPECT_EQ(board->Selection().trNum, -1);
   board->mnuPopup->close();
   Release({310, 125});
   EXPECT_EQ(Snapshots(), 0);
@@ -270,7 +273,7 @@ TEST_F(SelectTool, ClickingAGroupedObjectSelectsItsGroupWhichHasOnlyRotateAndMen
   };
   for (const THoverCase& c : cases) {
     Hover(c.At);
-    EXPECT_EQ(board->trNum, c.trNum) << c.At.x() << ", " << c.At.y();
+    EXPECT_EQ(board->Selection().trNum, c.trNum) << c.At.x() << ", " << c.At.y();
     EXPECT_EQ(board->pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
   }
   // The group moves as one.
@@ -287,9 +290,9 @@ TEST_F(SelectTool, ClickingAGroupedObjectSelectsItsGroupWhichHasOnlyRotateAndMen
   EXPECT_EQ(Detail(a).BoundRF, (TMyRect{100, 100, 100, 60}));
   EXPECT_EQ(Detail(b).BoundRF, (TMyRect{300, 200, 80, 80}));
   Hover({245, 70});
-  EXPECT_EQ(board->trNum, 9);
+  EXPECT_EQ(board->Selection().trNum, 9);
   Hover({95, 95});
-  EXPECT_EQ(board->trNum, -1);
+  EXPECT_EQ(board->Selection().trNum, -1);
   EXPECT_EQ(Snapshots(), 2);
 }
 
@@ -311,9 +314,9 @@ TEST_F(SelectTool, TurningAGroupCarriesEachObjectAboutTheGroupsCentre) {
   EXPECT_EQ(Detail(b).Angle, 90);
   EXPECT_EQ(Snapshots(), 1);
   // Turned on by another quarter, each object's own angle grows by it only.
-  EXPECT_EQ(board->RotateAngle, 90);
+  EXPECT_EQ(board->Selection().RotateAngle, 90);
   Hover({355, 190});
-  ASSERT_EQ(board->trNum, 9);
+  ASSERT_EQ(board->Selection().trNum, 9);
   DragFromTo({355, 190}, {238, 420});
   EXPECT_EQ(Detail(a).Angle, 180);
   EXPECT_EQ(Detail(b).Angle, 180);
@@ -387,9 +390,9 @@ TEST_F(SelectTool, OnAZoomedPageEditsAreMeasuredInScreenPixelsAndKeptInNoteCoord
   ASSERT_EQ(Selected(), (std::vector<const TEventMaster*>{&rect}));
   // The frame stands 5 screen pixels outside: its handles at (395, 295) and (725, 505).
   Hover({725, 505});
-  EXPECT_EQ(board->trNum, 5);
+  EXPECT_EQ(board->Selection().trNum, 5);
   Hover({560, 275});
-  EXPECT_EQ(board->trNum, 9);
+  EXPECT_EQ(board->Selection().trNum, 9);
   DragFromTo({560, 400}, {620, 440});
   EXPECT_EQ(Detail(rect).BoundRF, (TMyRect{230, 170, 160, 100}));
   // The new frame's bottom-right corner (785, 545) pulled 40 right and 20 down.
@@ -422,14 +425,14 @@ TEST_F(SelectTool, ClearingTheDocumentLeavesNoObjectSelectionCopyPageOrHistoryBe
   TEventMaster& rect = DrawFigure(TEventKind::ekFillRect, {100, 100}, {200, 160});
   AddSlotObject(4, TEventKind::ekLine, {300, 300, 50, 50});
   board->PushUndo(&rect);
-  board->ClipboardList.push_back(std::make_unique<TEventMaster>(rect));
+  board->ObjectCommands().ClipboardList.push_back(std::make_unique<TEventMaster>(rect));
   StrDataList.push_back(u"picture.png");
   PickSelectTool();
   ClickAt({150, 130});
   DragFromTo({150, 130}, {150, 200});
   ASSERT_FALSE(SelectionList.empty());
   ASSERT_FALSE(ModifyEventLists[0].empty());
-  board->ClearList();
+  board->Selection().ClearList();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     EXPECT_TRUE(MasterLists[slot].empty()) << slot;
     EXPECT_TRUE(DetailLists[slot].empty()) << slot;
@@ -437,13 +440,13 @@ TEST_F(SelectTool, ClearingTheDocumentLeavesNoObjectSelectionCopyPageOrHistoryBe
     EXPECT_TRUE(ModifyEventLists[slot].empty()) << slot;
   }
   EXPECT_TRUE(SelectionList.empty());
-  EXPECT_EQ(board->TempSelObj, nullptr);
-  EXPECT_TRUE(board->ClipboardList.empty());
+  EXPECT_EQ(board->Selection().TempSelObj, nullptr);
+  EXPECT_TRUE(board->ObjectCommands().ClipboardList.empty());
   EXPECT_TRUE(NoteFileList.empty());
   EXPECT_TRUE(StrDataList.empty());
-  EXPECT_TRUE(board->UndoList.empty());
+  EXPECT_TRUE(board->Undo().UndoList.empty());
   EXPECT_FALSE(board->btnUndo->isEnabled());
-  EXPECT_EQ(board->RotateAngle, 0);
+  EXPECT_EQ(board->Selection().RotateAngle, 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "board/canvas/SelectionMath.h"
+#include "board/selection/SelectionMath.h"
 
 namespace veltra::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "board/uFloatPen.h"
 #include "board/uMenu.h"
 #include "platform/Resources.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -253,14 +254,14 @@ TEST_F(ToolBar, AnsweringNoToEraseAllErasesNothingButEmptiesTheUndoHistory) {
   b.SetEventKind(TEventKind::ekLine);
   AppInfo.ConfirmAllEraser = true;
   TEventMaster dummy;
-  b.UndoList = {&dummy};
-  b.RedoList = {&dummy};
+  b.Undo().UndoList = {&dummy};
+  b.Undo().RedoList = {&dummy};
   const std::size_t masters = MasterLists[0].size();
   platform::TDialogScript::AnswerMessageBox(7);
   b.ChangeEraser(1);
   EXPECT_EQ(MasterLists[0].size(), masters);
-  EXPECT_TRUE(b.UndoList.empty());
-  EXPECT_TRUE(b.RedoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
+  EXPECT_TRUE(b.Undo().RedoList.empty());
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
   EXPECT_EQ(b.btnEraser->Tag, 1);
 }

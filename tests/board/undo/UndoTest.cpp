@@ -7,6 +7,7 @@
 #include "board/uFloatFigure.h"
 #include "board/uMenu.h"
 #include "platform/Dialogs.h"
+#include "board/undo/Undo.h"
 
 namespace veltra::test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(Undo, UndoHidesTheNewestAndRedoShowsTheLastUndoneFirst) {
   TfrmCanvas& b = StartBoard();
   TEventMaster& A = DriverStroke({50, 100}, {300, 100});
   TEventMaster& B = DriverStroke({50, 200}, {300, 200});
-  ASSERT_EQ(b.UndoList, (std::vector<TEventMaster*>{&A, &B}));
+  ASSERT_EQ(b.Undo().UndoList, (std::vector<TEventMaster*>{&A, &B}));
   const std::size_t masters = MasterLists[0].size();
   ClickUndo();
   EXPECT_TRUE(Hidden(B));
@@ -66,13 +67,13 @@ TEST_F(Undo, UndoHidesTheNewestAndRedoShowsTheLastUndoneFirst) {
   // The ring's button undoes as the bar's does.
   b.FloatFigure->btnUndo->Click();
   EXPECT_TRUE(Hidden(A) && Hidden(B));
-  EXPECT_EQ(b.RedoList, (std::vector<TEventMaster*>{&B, &A}));
+  EXPECT_EQ(b.Undo().RedoList, (std::vector<TEventMaster*>{&B, &A}));
   EXPECT_TRUE(Buttons(false, true));
   ClickRedo();
   EXPECT_FALSE(Hidden(A));
   EXPECT_TRUE(Hidden(B));
   EXPECT_TRUE(RedNear(150, 100));
-  EXPECT_EQ(b.UndoList, (std::vector<TEventMaster*>{&A}));
+  EXPECT_EQ(b.Undo().UndoList, (std::vector<TEventMaster*>{&A}));
   EXPECT_TRUE(Buttons(true, true));
   // Neither records anything.
   EXPECT_EQ(MasterLists[0].size(), masters);
@@ -83,11 +84,11 @@ TEST_F(Undo, ANewStrokeAfterAnUndoLeavesTheUndoneStrokeToRedo) {
   TEventMaster& A = DriverStroke({50, 100}, {300, 100});
   ClickUndo();
   TEventMaster& C = DriverStroke({50, 200}, {300, 200});
-  EXPECT_EQ(b.RedoList, (std::vector<TEventMaster*>{&A}));
+  EXPECT_EQ(b.Undo().RedoList, (std::vector<TEventMaster*>{&A}));
   EXPECT_TRUE(Buttons(true, true));
   ClickRedo();
   EXPECT_FALSE(Hidden(A));
-  EXPECT_EQ(b.UndoList, (std::vector<TEventMaster*>{&C, &A}));
+  EXPECT_EQ(b.Undo().UndoList, (std::vector<TEventMaster*>{&C, &A}));
   EXPECT_TRUE(RedNear(150, 100) && RedNear(150, 200));
 }
 
@@ -97,7 +98,7 @@ TEST_F(Undo, NothingHappensWhileAnyPointerDraws) {
   DrawingFlags[4] = true;
   ClickUndo();
   EXPECT_FALSE(Hidden(A));
-  EXPECT_EQ(b.UndoList.size(), 1u);
+  EXPECT_EQ(b.Undo().UndoList.size(), 1u);
   EXPECT_TRUE(Buttons(true, false));
 }
 
@@ -107,7 +108,7 @@ TEST_F(Undo, MouseStrokesAndEraserStrokesAreNotTaken) {
   b.FreeEraserSize = 20;
   b.SetEventKind(TEventKind::ekFreeEraser);
   Drag(Line({100, 50}, {100, 150}, 10));
-  EXPECT_TRUE(b.UndoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
   EXPECT_TRUE(Buttons(false, false));
 }
 
@@ -122,10 +123,10 @@ TEST_F(Undo, ErasersAndTheHistory) {
   Press({150, 200});
   Release({150, 200});
   ASSERT_TRUE(Hidden(B));
-  EXPECT_EQ(b.UndoList.size(), 2u);
+  EXPECT_EQ(b.Undo().UndoList.size(), 2u);
   ClickUndo();
   EXPECT_TRUE(Hidden(B));
-  EXPECT_EQ(b.RedoList, (std::vector<TEventMaster*>{&B}));
+  EXPECT_EQ(b.Undo().RedoList, (std::vector<TEventMaster*>{&B}));
   ClickRedo();
   EXPECT_FALSE(Hidden(B));
   EXPECT_TRUE(RedNear(150, 200));
@@ -133,8 +134,8 @@ TEST_F(Undo, ErasersAndTheHistory) {
   b.SetEventKind(TEventKind::ekAreaEraser);
   Drag(Line({100, 50}, {200, 250}, 4));
   EXPECT_TRUE(Hidden(A) && Hidden(B));
-  EXPECT_TRUE(b.UndoList.empty());
-  EXPECT_TRUE(b.RedoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
+  EXPECT_TRUE(b.Undo().RedoList.empty());
   ClickUndo();
   ClickRedo();
   EXPECT_TRUE(Hidden(A) && Hidden(B));
@@ -156,8 +157,8 @@ TEST_P(UndoCleared, EmptiesBothListsAndDisablesTheSixButtons) {
   ClickUndo();
   ASSERT_TRUE(Buttons(true, true));
   GetParam().Act(b);
-  EXPECT_TRUE(b.UndoList.empty());
-  EXPECT_TRUE(b.RedoList.empty());
+  EXPECT_TRUE(b.Undo().UndoList.empty());
+  EXPECT_TRUE(b.Undo().RedoList.empty());
   EXPECT_TRUE(Buttons(false, false));
 }
 

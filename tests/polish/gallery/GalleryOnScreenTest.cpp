@@ -17,6 +17,7 @@
 #include "polish/gallery/GalleryFixture.h"
 #include "shared/uEvent_43.h"
 #include "support/XServer.h"
+#include "board/pictures/Pictures.h"
 
 namespace veltra::test {
 namespace {
@@ -62,9 +63,9 @@ class GalleryOnScreen : public BoardProgramTest, public ::testing::WithParamInte
     Click(b.FloatMain->btnNote);
     EXPECT_TRUE(WaitUntil([&] { return Exposed(b.FloatNote.get()); }, 20000)) << "the page ring did not open";
     Click(b.FloatNote->btnClipart);
-    EXPECT_TRUE(WaitUntil([&] { return b.frmGallery && Exposed(b.frmGallery.get()); }, 20000))
+    EXPECT_TRUE(WaitUntil([&] { return b.Pictures().frmGallery && Exposed(b.Pictures().frmGallery.get()); }, 20000))
         << "the gallery did not open";
-    return *b.frmGallery;
+    return *b.Pictures().frmGallery;
   }
 
   // The built-in folder is the one chosen, and its pictures are listed.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/PictureMath.h"
+#include "board/pictures/PictureMath.h"
 
 namespace veltra::pic {
 

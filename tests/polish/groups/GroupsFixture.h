@@ -13,9 +13,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "board/canvas/SelectionMath.h"
+#include "board/selection/SelectionMath.h"
 #include "board/input/InputFixture.h"
 #include "platform/Archive.h"
+#include "board/selection/Selection.h"
 
 namespace veltra::test {
 
@@ -76,7 +77,7 @@ class GroupsTest : public InputTest {
   // The "M" handle of the selection's frame, where it is drawn.
   QPoint MenuHandle() const {
     const TGPRectF box =
-        SelectionList.size() == 1 ? SelectionList.front()->Trackers[10] : board->Trackers[10];
+        SelectionList.size() == 1 ? SelectionList.front()->Trackers[10] : board->Selection().Trackers[10];
     return QPoint(static_cast<int>(box.X + box.Width / 2), static_cast<int>(box.Y + box.Height / 2));
   }
   // A click on the "M" handle opens the selection's menu; the item is chosen.

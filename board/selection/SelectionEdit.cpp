@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/SelectionMath.h"
+#include "board/selection/Selection.h"
+#include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
 
 namespace veltra {
@@ -36,9 +37,9 @@ TPoint Offset(TPoint p, int dx, int dy) {
 
 // ---------------------------------------------------------------- move
 
-void TfrmCanvas::MoveSelection(int X, int Y) {
-  if (!MemBMP || !pb || SelectionList.empty()) return;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+void TSelection::MoveSelection(int X, int Y) {
+  if (!Board.MemBMP || !Board.pb || SelectionList.empty()) return;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   if (SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
     const TEventDetail* D = FindEventDetail(E.EM);
@@ -67,15 +68,15 @@ void TfrmCanvas::MoveSelection(int X, int Y) {
       entry->ModifyRPts[k] = s.In(TPoint{Rnd(D->mRPts[k].X + nx), Rnd(D->mRPts[k].Y + ny)});
   }
   SetXorPen();
-  pb->Canvas().Polygon(mSelsObjPts);
+  Board.pb->Canvas().Polygon(mSelsObjPts);
   for (std::size_t k = 0; k < 4; ++k) mSelsObjPts[k] = Offset(tmpSelsObjPts[k], X - OldPt.X, Y - OldPt.Y);
-  pb->Canvas().Polygon(mSelsObjPts);
+  Board.pb->Canvas().Polygon(mSelsObjPts);
 }
 
-void TfrmCanvas::EndMoveSelection(int X, int Y) {
-  if (!MemBMP || SelectionList.empty()) return;
+void TSelection::EndMoveSelection(int X, int Y) {
+  if (!Board.MemBMP || SelectionList.empty()) return;
   CommitSelFrames();
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   const bool group = SelectionList.size() > 1;
   sel::TStrokePoints strokes(FreePenLists);
   for (const auto& entry : SelectionList) {
@@ -117,25 +118,25 @@ void TfrmCanvas::EndMoveSelection(int X, int Y) {
 
 // ---------------------------------------------------------------- resize
 
-void TfrmCanvas::ResizeSelection(int X, int Y) {
-  if (!pb || SelectionList.size() != 1) return;
+void TSelection::ResizeSelection(int X, int Y) {
+  if (!Board.pb || SelectionList.size() != 1) return;
   TSelEMInfo& E = *SelectionList.front();
   const TEventDetail* D = FindEventDetail(E.EM);
   if (!D) return;
   std::array<TPoint, 4> outline = E.ModifyRPts;
   if (!sel::ResizeOutline(outline, trNum, TPoint{X, Y}, D->Angle)) return;
   SetXorPen();
-  pb->Canvas().Polygon(E.ModifyRPts);
+  Board.pb->Canvas().Polygon(E.ModifyRPts);
   E.ModifyRPts = outline;
-  pb->Canvas().Polygon(E.ModifyRPts);
+  Board.pb->Canvas().Polygon(E.ModifyRPts);
 }
 
-void TfrmCanvas::EndResizeSelection() {
-  if (MemBMP && SelectionList.size() == 1) {
+void TSelection::EndResizeSelection() {
+  if (Board.MemBMP && SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
     if (TEventDetail* D = FindEventDetail(E.EM)) {
       CommitSelFrames();
-      const sel::TNoteScale s(MemBMP->Width(), MemBMP->Height(), *D);
+      const sel::TNoteScale s(Board.MemBMP->Width(), Board.MemBMP->Height(), *D);
       const TMyRect old = D->BoundRF;
       const TMyRect now = sel::ResizedBound(E.ModifyRPts, D->Angle, s);
       D->BoundRF = now;
@@ -160,37 +161,37 @@ void TfrmCanvas::EndResizeSelection() {
 
 // ---------------------------------------------------------------- rotation
 
-void TfrmCanvas::RotateSelection(int X, int Y) {
-  if (!MemBMP || !pb || SelectionList.empty()) return;
+void TSelection::RotateSelection(int X, int Y) {
+  if (!Board.MemBMP || !Board.pb || SelectionList.empty()) return;
   SetXorPen();
   if (SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
     const TEventDetail* D = FindEventDetail(E.EM);
     if (!D) return;
-    const TGPRectF R = sel::ObjectRect(*D, MemBMP->Width(), MemBMP->Height());
+    const TGPRectF R = sel::ObjectRect(*D, Board.MemBMP->Width(), Board.MemBMP->Height());
     const double cx = R.X + R.Width / 2.0, cy = R.Y + R.Height / 2.0;
     const float e = sel::SnappedRotationAngle(cx, cy, X, Y);
     DragAngle = e;
-    pb->Canvas().Polygon(E.ModifyRPts);
+    Board.pb->Canvas().Polygon(E.ModifyRPts);
     const std::array<TPoint, 4> corners = sel::RectCorners(R);
     const TPoint c{Rnd(cx), Rnd(cy)};
     for (std::size_t i = 0; i < 4; ++i) E.ModifyRPts[i] = RotatePoint(corners[i], c, e);
-    pb->Canvas().Polygon(E.ModifyRPts);
+    Board.pb->Canvas().Polygon(E.ModifyRPts);
     return;
   }
   const std::array<TPoint, 4>& O = oSelsObjPts;
   const TPoint c{(O[0].X + O[2].X) / 2, (O[0].Y + O[2].Y) / 2};
   RotateAngle = sel::SnappedRotationAngle(c.X, c.Y, X, Y);
-  pb->Canvas().Polygon(mSelsObjPts);
+  Board.pb->Canvas().Polygon(mSelsObjPts);
   for (std::size_t i = 0; i < 4; ++i) mSelsObjPts[i] = RotatePoint(O[i], c, RotateAngle);
-  pb->Canvas().Polygon(mSelsObjPts);
+  Board.pb->Canvas().Polygon(mSelsObjPts);
 }
 
-void TfrmCanvas::EndRotateSelection(int X, int Y) {
+void TSelection::EndRotateSelection(int X, int Y) {
   (void)X;
   (void)Y;
-  if (!MemBMP || SelectionList.empty()) return;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+  if (!Board.MemBMP || SelectionList.empty()) return;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   if (SelectionList.size() == 1) {
     if (TEventDetail* D = FindEventDetail(SelectionList.front()->EM)) {
       CommitSelFrames();
@@ -252,13 +253,13 @@ void TfrmCanvas::EndRotateSelection(int X, int Y) {
 
 // ---------------------------------------------------------------- commit of the outlines
 
-void TfrmCanvas::CommitSelFrames() {
-  if (!MemBMP) return;
+void TSelection::CommitSelFrames() {
+  if (!Board.MemBMP) return;
   for (const auto& entry : SelectionList) {
     TEventDetail* D = FindEventDetail(entry->EM);
     if (!D) continue;
     entry->tmpRPts = entry->ModifyRPts;
-    const sel::TNoteScale s(MemBMP->Width(), MemBMP->Height(), *D);
+    const sel::TNoteScale s(Board.MemBMP->Width(), Board.MemBMP->Height(), *D);
     for (std::size_t i = 0; i < 4; ++i)
       D->mRPts[i] = s.OutF(
           TGPPointF{static_cast<float>(entry->ModifyRPts[i].X), static_cast<float>(entry->ModifyRPts[i].Y)});
@@ -267,9 +268,9 @@ void TfrmCanvas::CommitSelFrames() {
 
 // ---------------------------------------------------------------- move all
 
-void TfrmCanvas::MoveAllObjs(int X, int Y, bool Commit) {
-  if (!MemBMP) return;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+void TSelection::MoveAllObjs(int X, int Y, bool Commit) {
+  if (!Board.MemBMP) return;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   sel::TStrokePoints strokes(FreePenLists);
   int processed = 0;
   for (const auto& entry : SelectionList) {
@@ -301,7 +302,7 @@ void TfrmCanvas::MoveAllObjs(int X, int Y, bool Commit) {
   }
   // A press and release on one spot moved nothing and records nothing.
   if (Commit && processed > 0 && TPoint{X, Y} != OldPt) AddModifyEvents(TEventKind::ekDel);
-  UpdateCanvas(true, true);
+  Board.UpdateCanvas(true, true);
 }
 
 }  // namespace veltra

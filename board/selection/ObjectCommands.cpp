@@ -2,6 +2,8 @@
 // drawing order, groups and the return to the first-drawn shape. Every
 // command that changes what the page shows leaves the page's snapshot, so
 // that a recording replays it.
+#include "board/selection/ObjectCommands.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QUuid>
@@ -9,7 +11,9 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
+#include "board/selection/Selection.h"
 #include "board/uCanvas.h"
+#include "board/undo/Undo.h"
 
 namespace veltra {
 
@@ -34,31 +38,34 @@ void MoveInSlot0(int From, int To) {
   TDocumentEdits::All();
 }
 
-void RemoveFirst(std::vector<TEventMaster*>& list, const TEventMaster* EM) {
-  const auto it = std::find(list.begin(), list.end(), EM);
-  if (it != list.end()) list.erase(it);
-}
-
 }  // namespace
 
-void TfrmCanvas::WireObjectCommands() {
-  connect(mnuPopup, &QMenu::aboutToShow, this, [this] { mnuPopupPopup(); });
-  connect(mnuCut, &QAction::triggered, this, [this] { mnuCutClick(); });
-  connect(mnuCopy, &QAction::triggered, this, [this] { mnuCopyClick(); });
-  connect(mnuPaste, &QAction::triggered, this, [this] { mnuPasteClick(); });
-  connect(mnuDelete, &QAction::triggered, this, [this] { mnuDeleteClick(); });
-  connect(mnuSelectAll, &QAction::triggered, this, [this] { mnuSelectAllClick(); });
-  connect(mnuBtF, &QAction::triggered, this, [this] { mnuBtFClick(); });
-  connect(mnuBF, &QAction::triggered, this, [this] { mnuBFClick(); });
-  connect(mnuSB, &QAction::triggered, this, [this] { mnuSBClick(); });
-  connect(mnuStB, &QAction::triggered, this, [this] { mnuStBClick(); });
-  connect(mnuGroup, &QAction::triggered, this, [this] { mnuGroupClick(); });
-  connect(mnuUngroup, &QAction::triggered, this, [this] { mnuUngroupClick(); });
-  connect(mnuReset, &QAction::triggered, this, [this] { mnuResetClick(); });
+TObjectCommands::TObjectCommands(TfrmCanvas& Board) : Board(Board) {}
+
+TObjectCommands::~TObjectCommands() = default;
+
+void TObjectCommands::ClearCopyObjs() {
+  ClipboardList.clear();
 }
 
-bool TfrmCanvas::PageHasLiveObject() const {
-  const int page = FCurrNote - 1;
+void TObjectCommands::WireObjectCommands() {
+  QObject::connect(Board.mnuPopup, &QMenu::aboutToShow, &Board, [this] { mnuPopupPopup(); });
+  QObject::connect(Board.mnuCut, &QAction::triggered, &Board, [this] { mnuCutClick(); });
+  QObject::connect(Board.mnuCopy, &QAction::triggered, &Board, [this] { mnuCopyClick(); });
+  QObject::connect(Board.mnuPaste, &QAction::triggered, &Board, [this] { mnuPasteClick(); });
+  QObject::connect(Board.mnuDelete, &QAction::triggered, &Board, [this] { mnuDeleteClick(); });
+  QObject::connect(Board.mnuSelectAll, &QAction::triggered, &Board, [this] { mnuSelectAllClick(); });
+  QObject::connect(Board.mnuBtF, &QAction::triggered, &Board, [this] { mnuBtFClick(); });
+  QObject::connect(Board.mnuBF, &QAction::triggered, &Board, [this] { mnuBFClick(); });
+  QObject::connect(Board.mnuSB, &QAction::triggered, &Board, [this] { mnuSBClick(); });
+  QObject::connect(Board.mnuStB, &QAction::triggered, &Board, [this] { mnuStBClick(); });
+  QObject::connect(Board.mnuGroup, &QAction::triggered, &Board, [this] { mnuGroupClick(); });
+  QObject::connect(Board.mnuUngroup, &QAction::triggered, &Board, [this] { mnuUngroupClick(); });
+  QObject::connect(Board.mnuReset, &QAction::triggered, &Board, [this] { mnuResetClick(); });
+}
+
+bool TObjectCommands::PageHasLiveObject() const {
+  const int page = Board.CurrNote() - 1;
   for (int slot = 0; slot < kSlotCount; ++slot)
     for (const auto& EM : MasterLists[slot]) {
       if (!EM || !IsObjectKind(EM->Kind) || !IsOnPage(*EM, page)) continue;
@@ -68,20 +75,21 @@ bool TfrmCanvas::PageHasLiveObject() const {
   return false;
 }
 
-void TfrmCanvas::mnuPopupPopup() {
+void TObjectCommands::mnuPopupPopup() {
   const bool any = !SelectionList.empty();
-  for (QAction* item : {mnuCut, mnuCopy, mnuDelete, mnuBtF, mnuStB, mnuBF, mnuSB, mnuReset})
-    SetCommandEnabled(item, any);
-  SetCommandEnabled(mnuPaste, !ClipboardList.empty());
-  SetCommandEnabled(mnuGroup, SelectionList.size() >= 2);
-  SetCommandEnabled(mnuUngroup, SelectionList.size() >= 2);
-  SetCommandEnabled(mnuSelectAll, PageHasLiveObject());
+  for (QAction* item : {Board.mnuCut, Board.mnuCopy, Board.mnuDelete, Board.mnuBtF, Board.mnuStB, Board.mnuBF,
+                        Board.mnuSB, Board.mnuReset})
+    Board.SetCommandEnabled(item, any);
+  Board.SetCommandEnabled(Board.mnuPaste, !ClipboardList.empty());
+  Board.SetCommandEnabled(Board.mnuGroup, SelectionList.size() >= 2);
+  Board.SetCommandEnabled(Board.mnuUngroup, SelectionList.size() >= 2);
+  Board.SetCommandEnabled(Board.mnuSelectAll, PageHasLiveObject());
   DrawingFlags[0] = false;
 }
 
 // ---------------------------------------------------------------- clipboard
 
-void TfrmCanvas::CopySelObjs(bool Cut) {
+void TObjectCommands::CopySelObjs(bool Cut) {
   if (SelectionList.empty()) return;
   ClearCopyObjs();
   for (const auto& E : SelectionList) {
@@ -104,32 +112,33 @@ void TfrmCanvas::CopySelObjs(bool Cut) {
         TDocumentEdits::Object(D);
       }
   }
-  ClearSelObjs();
+  Board.ClearSelObjs();
   PasteCount = 0;
 }
 
-void TfrmCanvas::mnuCopyClick() {
+void TObjectCommands::mnuCopyClick() {
   CopySelObjs(false);
 }
 
-void TfrmCanvas::mnuCutClick() {
+void TObjectCommands::mnuCutClick() {
   if (SelectionList.empty()) return;
   CopySelObjs(true);
-  SetModified();
-  UpdateCanvas(true, true);
+  Board.SetModified();
+  Board.UpdateCanvas(true, true);
   // The cut objects leave the page in a replay too.
-  AddModifyEvents(TEventKind::ekDel);
+  Board.AddModifyEvents(TEventKind::ekDel);
 }
 
-void TfrmCanvas::mnuPasteClick() {
-  if (ClipboardList.empty() || !MemBMP) return;
+void TObjectCommands::mnuPasteClick() {
+  if (ClipboardList.empty() || !Board.MemBMP) return;
   ++PasteCount;
   const int32_t d = 10 * PasteCount;
-  SetEventKind(TEventKind::ekSelect);
-  ClearSelObjs();
-  const std::u16string noteName = FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size()
-                                      ? RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1])
-                                      : std::u16string();
+  Board.SetEventKind(TEventKind::ekSelect);
+  Board.ClearSelObjs();
+  const std::u16string noteName =
+      Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size()
+          ? RecordName(NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1])
+          : std::u16string();
   for (const auto& Cp : ClipboardList) {
     // The geometry comes from the copied object; without it there is
     // nothing to paste, and a master without its detail would be an orphan.
@@ -137,7 +146,7 @@ void TfrmCanvas::mnuPasteClick() {
     if (!D) continue;
     const std::optional<uint16_t> id = NextEventID(0);
     if (!id) {
-      DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+      Board.DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
       break;
     }
     auto N = std::make_unique<TEventMaster>();
@@ -185,15 +194,15 @@ void TfrmCanvas::mnuPasteClick() {
         FreePenLists[0].push_back(std::move(P));
       }
     }
-    AddSelection(MemBMP->Width(), MemBMP->Height(), added);
+    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), added);
   }
-  SetModified();
-  UpdateCanvas(true, true);
+  Board.SetModified();
+  Board.UpdateCanvas(true, true);
 }
 
 // ---------------------------------------------------------------- delete and select all
 
-void TfrmCanvas::mnuDeleteClick() {
+void TObjectCommands::mnuDeleteClick() {
   const bool any = !SelectionList.empty();
   while (!SelectionList.empty()) {
     TEventMaster* EM = SelectionList.front()->EM;
@@ -201,49 +210,46 @@ void TfrmCanvas::mnuDeleteClick() {
       D->Deleted = true;
       TDocumentEdits::Object(D);
     }
-    RemoveFirst(UndoList, EM);
-    RemoveFirst(RedoList, EM);
+    Board.Undo().Forget(EM);
     SelectionList.erase(SelectionList.begin());
   }
-  RotateAngle = 0;
-  RotateAngle2 = 0;
+  Board.Selection().RotateAngle = 0;
+  Board.Selection().RotateAngle2 = 0;
   if (!any) return;
-  SetModified();
-  UpdateCanvas(true, true);
+  Board.SetModified();
+  Board.UpdateCanvas(true, true);
   // As the object eraser: the replay must take the objects away too.
-  AddModifyEvents(TEventKind::ekDel);
+  Board.AddModifyEvents(TEventKind::ekDel);
 }
 
-void TfrmCanvas::mnuSelectAllClick() {
-  if (!MemBMP) return;
-  ClearSelObjs();
-  SetEventKind(TEventKind::ekSelect);
-  const int page = FCurrNote - 1;
+void TObjectCommands::mnuSelectAllClick() {
+  if (!Board.MemBMP) return;
+  Board.ClearSelObjs();
+  Board.SetEventKind(TEventKind::ekSelect);
+  const int page = Board.CurrNote() - 1;
   for (int slot = 0; slot < kSlotCount; ++slot)
     for (const auto& EM : MasterLists[slot]) {
       if (!EM || !IsObjectKind(EM->Kind) || !IsOnPage(*EM, page)) continue;
       const TEventDetail* D = FindEventDetail(EM.get());
       if (!D || D->Deleted) continue;
-      AddSelection(MemBMP->Width(), MemBMP->Height(), EM.get());
+      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), EM.get());
     }
   if (SelectionList.empty()) return;
-  DrawSelectionFrames();
-  UpdateCanvas(false, true);
+  Board.Selection().DrawSelectionFrames();
+  Board.UpdateCanvas(false, true);
 }
 
 // ---------------------------------------------------------------- drawing order
 
-// The highest index in slot 0 of a master on the page (any kind) and the
-// lowest of an object; -1 when there is none.
-int TfrmCanvas::LastPageIndex() const {
-  const int page = FCurrNote - 1;
+int TObjectCommands::LastPageIndex() const {
+  const int page = Board.CurrNote() - 1;
   for (int i = static_cast<int>(MasterLists[0].size()) - 1; i >= 0; --i)
     if (IsOnPage(*MasterLists[0][static_cast<std::size_t>(i)], page)) return i;
   return -1;
 }
 
-int TfrmCanvas::FirstPageObjectIndex() const {
-  const int page = FCurrNote - 1;
+int TObjectCommands::FirstPageObjectIndex() const {
+  const int page = Board.CurrNote() - 1;
   for (std::size_t i = 0; i < MasterLists[0].size(); ++i) {
     const TEventMaster& EM = *MasterLists[0][i];
     if (IsObjectKind(EM.Kind) && IsOnPage(EM, page)) return static_cast<int>(i);
@@ -251,13 +257,13 @@ int TfrmCanvas::FirstPageObjectIndex() const {
   return -1;
 }
 
-void TfrmCanvas::FinishZOrder() {
-  SetModified();
-  AddModifyEvents(TEventKind::ekDel);
-  UpdateCanvas(true, true);
+void TObjectCommands::FinishZOrder() {
+  Board.SetModified();
+  Board.AddModifyEvents(TEventKind::ekDel);
+  Board.UpdateCanvas(true, true);
 }
 
-void TfrmCanvas::mnuBtFClick() {
+void TObjectCommands::mnuBtFClick() {
   if (SelectionList.empty()) return;
   const int last = LastPageIndex();
   if (last < 0) return;
@@ -271,7 +277,7 @@ void TfrmCanvas::mnuBtFClick() {
   FinishZOrder();
 }
 
-void TfrmCanvas::mnuStBClick() {
+void TObjectCommands::mnuStBClick() {
   if (SelectionList.empty()) return;
   const int first = FirstPageObjectIndex();
   if (first < 0) return;
@@ -285,7 +291,7 @@ void TfrmCanvas::mnuStBClick() {
   FinishZOrder();
 }
 
-void TfrmCanvas::mnuBFClick() {
+void TObjectCommands::mnuBFClick() {
   if (SelectionList.empty()) return;
   const int last = LastPageIndex();
   for (auto it = SelectionList.rbegin(); it != SelectionList.rend(); ++it) {
@@ -301,7 +307,7 @@ void TfrmCanvas::mnuBFClick() {
   FinishZOrder();
 }
 
-void TfrmCanvas::mnuSBClick() {
+void TObjectCommands::mnuSBClick() {
   if (SelectionList.empty()) return;
   const int first = FirstPageObjectIndex();
   for (const auto& E : SelectionList) {
@@ -319,7 +325,7 @@ void TfrmCanvas::mnuSBClick() {
 
 // ---------------------------------------------------------------- groups
 
-void TfrmCanvas::mnuGroupClick() {
+void TObjectCommands::mnuGroupClick() {
   if (SelectionList.size() < 2) return;
   const QByteArray uuid = QUuid::createUuid().toRfc4122();
   TGUID G;
@@ -344,29 +350,29 @@ void TfrmCanvas::mnuGroupClick() {
     MoveInSlot0(j, t);
     L = M;
   }
-  SetModified();
+  Board.SetModified();
   // A replay shows the page in its new drawing order from here on, as
   // after the other drawing-order commands.
-  if (reordered) AddModifyEvents(TEventKind::ekDel);
-  UpdateCanvas(true, true);
+  if (reordered) Board.AddModifyEvents(TEventKind::ekDel);
+  Board.UpdateCanvas(true, true);
 }
 
-void TfrmCanvas::mnuUngroupClick() {
+void TObjectCommands::mnuUngroupClick() {
   bool changed = false;
   for (const auto& E : SelectionList)
     if (E->EM && E->EM->Group != TGUID{}) {
       E->EM->Group = TGUID{};
       changed = true;
     }
-  ClearSelObjs();
+  Board.ClearSelObjs();
   // The saved lesson still holds the group until it is saved again.
-  if (changed) SetModified();
-  UpdateCanvas(true, true);
+  if (changed) Board.SetModified();
+  Board.UpdateCanvas(true, true);
 }
 
 // ---------------------------------------------------------------- initial shape
 
-void TfrmCanvas::mnuResetClick() {
+void TObjectCommands::mnuResetClick() {
   if (SelectionList.empty()) return;
   for (const auto& E : SelectionList) {
     TEventMaster* M = E->EM;
@@ -381,11 +387,11 @@ void TfrmCanvas::mnuResetClick() {
         if (P->EventID == D->EventID) P->mP = P->oP;
     TDocumentEdits::Object(D);
   }
-  ClearSelObjs();
-  SetModified();
-  UpdateCanvas(true, true);
+  Board.ClearSelObjs();
+  Board.SetModified();
+  Board.UpdateCanvas(true, true);
   // The replay shows the shape returned as well.
-  AddModifyEvents(TEventKind::ekDel);
+  Board.AddModifyEvents(TEventKind::ekDel);
 }
 
 }  // namespace veltra

@@ -1,4 +1,4 @@
-#include "board/canvas/ObjectInk.h"
+#include "board/selection/ObjectInk.h"
 
 #include <algorithm>
 #include <cmath>

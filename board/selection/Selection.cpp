@@ -5,6 +5,8 @@
 // rubber band selects or erases with, the snapshot every committed edit
 // records, and the clearing of the document's lists. The frame is drawn in
 // SelectionFrame.cpp, the edits are made in SelectionEdit.cpp.
+#include "board/selection/Selection.h"
+
 #include <QCursor>
 #include <QMenu>
 #include <algorithm>
@@ -13,8 +15,10 @@
 
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/SelectionMath.h"
+#include "board/selection/ObjectCommands.h"
+#include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
+#include "board/undo/Undo.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -41,45 +45,51 @@ double ReachOf(TEventKind k) {
   return 0;
 }
 
-void DropFirst(std::vector<TEventMaster*>& list, const TEventMaster* M) {
-  const auto it = std::find(list.begin(), list.end(), M);
-  if (it != list.end()) list.erase(it);
+}  // namespace
+
+TSelection::TSelection(TfrmCanvas& Board) : Board(Board) {}
+
+// The board's calls by the names its commands know.
+void TfrmCanvas::ClearSelObjs() {
+  FSelection->ClearSelObjs();
 }
 
-}  // namespace
+void TfrmCanvas::AddModifyEvents(TEventKind Kind) {
+  FSelection->AddModifyEvents(Kind);
+}
 
 // ---------------------------------------------------------------- wiring
 
-void TfrmCanvas::WireSelection() {
-  Hooks.Tools[TEventKind::ekSelect] = {
+void TSelection::WireSelection() {
+  Board.Hooks.Tools[TEventKind::ekSelect] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers Shift) { SelectToolDown(X, Y, Shift); },
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) { SelectToolMove(X, Y); },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { SelectToolUp(X, Y); }};
   // The input engine has selected the page's objects when the press arrives.
-  Hooks.Tools[TEventKind::ekMoveAll] = {
+  Board.Hooks.Tools[TEventKind::ekMoveAll] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) {
         OldPt = TPoint{X, Y};
       },
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) { MoveAllObjs(X, Y, false); },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { MoveAllObjs(X, Y, true); }};
-  Hooks.PointerHover = [this](int X, int Y) { CheckTrackers(X, Y); };
-  OnDrawSelectionFrames = [this] { DrawSelectionFrames(); };
+  Board.Hooks.PointerHover = [this](int X, int Y) { CheckTrackers(X, Y); };
+  Board.OnDrawSelectionFrames = [this] { DrawSelectionFrames(); };
 }
 
 // ---------------------------------------------------------------- the select tool's pointer
 
-void TfrmCanvas::SetXorPen() {
-  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+void TSelection::SetXorPen() {
+  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
 }
 
-void TfrmCanvas::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
-  if (!MemBMP || !pb) return;
+void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
+  if (!Board.MemBMP || !Board.pb) return;
   SetXorPen();
   // Nothing of a drag whose release never came carries over, and the
   // band's moving corner starts at the press, so that no band of an earlier
   // drag is taken away from where it no longer stands.
   FDragMode = TAppDragMode::dmNone;
-  Strokes[0].Last = TPoint{X, Y};
+  Board.Strokes[0].Last = TPoint{X, Y};
   CheckTrackers(X, Y);
   const auto beginDrag = [this](TAppDragMode mode) {
     FDragMode = mode;
@@ -88,13 +98,13 @@ void TfrmCanvas::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
       // drag left in the outline.
       TSelEMInfo& E = *SelectionList.front();
       if (const TEventDetail* D = FindEventDetail(E.EM)) {
-        E.ModifyRPts = sel::TurnedFrame(*D, MemBMP->Width(), MemBMP->Height());
+        E.ModifyRPts = sel::TurnedFrame(*D, Board.MemBMP->Width(), Board.MemBMP->Height());
         E.tmpRPts = E.ModifyRPts;
       }
-      pb->Canvas().Polygon(E.ModifyRPts);
+      Board.pb->Canvas().Polygon(E.ModifyRPts);
     } else {
       tmpSelsObjPts = mSelsObjPts;
-      pb->Canvas().Polygon(mSelsObjPts);
+      Board.pb->Canvas().Polygon(mSelsObjPts);
     }
   };
   if (trNum >= 1 && trNum <= 8) {
@@ -106,7 +116,7 @@ void TfrmCanvas::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
     OldPt = TPoint{X, Y};
     beginDrag(TAppDragMode::dmMove);
   } else if (trNum == sel::kTrackMenu) {
-    mnuPopup->popup(QCursor::pos());
+    Board.mnuPopup->popup(QCursor::pos());
     trNum = -1;
     DrawingFlags[0] = false;
   } else {
@@ -116,22 +126,22 @@ void TfrmCanvas::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
       if (Shift == Qt::ShiftModifier) return;
       ClearSelObjs();
       if (TEventDetail* D = FindEventDetail(TempSelObj)) sel::EnsureFrameCorners(*D);
-      AddSelection(MemBMP->Width(), MemBMP->Height(), TempSelObj);
+      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), TempSelObj);
       AddSelGroupedEM(TempSelObj);
-      UpdateCanvas(false, true);
+      Board.UpdateCanvas(false, true);
       FDragMode = TAppDragMode::dmMove;
       OldPt = TPoint{X, Y};
       DrawSelectionOutline();
       tmpSelsObjPts = mSelsObjPts;
     } else if (!SelectionList.empty()) {
       ClearSelObjs();
-      UpdateCanvas(false, true);
+      Board.UpdateCanvas(false, true);
     }
   }
 }
 
-void TfrmCanvas::SelectToolMove(int X, int Y) {
-  const TPoint start = Strokes[0].Start;
+void TSelection::SelectToolMove(int X, int Y) {
+  const TPoint start = Board.Strokes[0].Start;
   switch (FDragMode) {
     case TAppDragMode::dmMove:
       MoveSelection(X, Y);
@@ -149,8 +159,8 @@ void TfrmCanvas::SelectToolMove(int X, int Y) {
   }
 }
 
-void TfrmCanvas::SelectToolUp(int X, int Y) {
-  const TPoint start = Strokes[0].Start;
+void TSelection::SelectToolUp(int X, int Y) {
+  const TPoint start = Board.Strokes[0].Start;
   const bool beyond =
       std::abs(X - start.X) > sel::kDragThreshold || std::abs(Y - start.Y) > sel::kDragThreshold;
   const TAppDragMode mode = FDragMode;
@@ -163,18 +173,18 @@ void TfrmCanvas::SelectToolUp(int X, int Y) {
       mSelsObjPts = tmpSelsObjPts;
       RotateAngle = RotateAngle2;
     }
-    UpdateCanvas(false, false);
+    Board.UpdateCanvas(false, false);
   };
   const auto eraseBand = [this, start] {
-    const TPoint corner = Strokes[0].Last;
-    if (pb && corner.X != start.X && corner.Y != start.Y) {
+    const TPoint corner = Board.Strokes[0].Last;
+    if (Board.pb && corner.X != start.X && corner.Y != start.Y) {
       SetXorPen();
-      pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+      Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
     }
-    Strokes[0].Last = start;
+    Board.Strokes[0].Last = start;
   };
   if (SelectionList.empty()) {
-    const TPoint corner = Strokes[0].Last;
+    const TPoint corner = Board.Strokes[0].Last;
     eraseBand();
     SelectOrEraseRect(start, corner, true);
     return;
@@ -186,7 +196,7 @@ void TfrmCanvas::SelectToolUp(int X, int Y) {
         // move reported that point.
         MoveSelection(X, Y);
         EndMoveSelection(X, Y);
-        UpdateCanvas(true, true);
+        Board.UpdateCanvas(true, true);
       } else {
         drop();
       }
@@ -198,14 +208,14 @@ void TfrmCanvas::SelectToolUp(int X, int Y) {
         drop();
       } else {
         EndResizeSelection();
-        UpdateCanvas(true, true);
+        Board.UpdateCanvas(true, true);
       }
       break;
     case TAppDragMode::dmRotate:
       if (beyond) {
         RotateSelection(X, Y);
         EndRotateSelection(X, Y);
-        UpdateCanvas(true, true);
+        Board.UpdateCanvas(true, true);
       } else {
         drop();
       }
@@ -216,16 +226,16 @@ void TfrmCanvas::SelectToolUp(int X, int Y) {
   }
 }
 
-void TfrmCanvas::AddRect_Move(int X, int Y) {
-  if (!pb) return;
+void TSelection::AddRect_Move(int X, int Y) {
+  if (!Board.pb) return;
   SetXorPen();
-  const TPoint start = Strokes[0].Start;
-  TPoint& corner = Strokes[0].Last;
+  const TPoint start = Board.Strokes[0].Start;
+  TPoint& corner = Board.Strokes[0].Last;
   // A band without width or height is drawn as nothing, and so is not
   // taken away either.
   const auto band = [&] {
     if (corner.X != start.X && corner.Y != start.Y)
-      pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+      Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
   };
   band();
   corner = TPoint{X, Y};
@@ -234,10 +244,10 @@ void TfrmCanvas::AddRect_Move(int X, int Y) {
 
 // ---------------------------------------------------------------- finding objects
 
-TEventMaster* TfrmCanvas::GetObjectAt(int X, int Y) {
-  if (!MemBMP) return nullptr;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
-  const int page = FCurrNote - 1;
+TEventMaster* TSelection::GetObjectAt(int X, int Y) {
+  if (!Board.MemBMP) return nullptr;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  const int page = Board.CurrNote() - 1;
   sel::TStrokePoints strokes(FreePenLists);
   std::vector<TPoint> line;
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -276,9 +286,9 @@ TEventMaster* TfrmCanvas::GetObjectAt(int X, int Y) {
   return nullptr;
 }
 
-void TfrmCanvas::AddSelGroupedEM(TEventMaster* EM) {
-  if (!EM || EM->Group == TGUID{} || !MemBMP) return;
-  const int page = FCurrNote - 1;
+void TSelection::AddSelGroupedEM(TEventMaster* EM) {
+  if (!EM || EM->Group == TGUID{} || !Board.MemBMP) return;
+  const int page = Board.CurrNote() - 1;
   const auto& masters = MasterLists[0];
   for (auto it = masters.rbegin(); it != masters.rend(); ++it) {
     TEventMaster* M = it->get();
@@ -288,16 +298,16 @@ void TfrmCanvas::AddSelGroupedEM(TEventMaster* EM) {
     TEventDetail* D = FindEventDetail(M);
     if (!D || D->Deleted || !IsOnPage(*M, page)) continue;
     sel::EnsureFrameCorners(*D);
-    AddSelection(MemBMP->Width(), MemBMP->Height(), M);
+    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), M);
   }
 }
 
-void TfrmCanvas::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
-  if (!MemBMP) return;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+void TSelection::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
+  if (!Board.MemBMP) return;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   const int L = std::min(A.X, B.X), Rt = std::max(A.X, B.X), T = std::min(A.Y, B.Y), Bm = std::max(A.Y, B.Y);
   const auto inBand = [&](TPoint p) { return L <= p.X && p.X < Rt && T <= p.Y && p.Y < Bm; };
-  const int page = FCurrNote - 1;
+  const int page = Board.CurrNote() - 1;
   sel::TStrokePoints strokes(FreePenLists);
   bool erased = false;
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -340,8 +350,7 @@ void TfrmCanvas::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
         D->Deleted = true;
         TDocumentEdits::Object(D);
         erased = true;
-        DropFirst(UndoList, EM);
-        DropFirst(RedoList, EM);
+        Board.Undo().Forget(EM);
       }
     }
   }
@@ -351,19 +360,19 @@ void TfrmCanvas::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
     // grows behind the entries already looked at.
     for (std::size_t i = SelectionList.size(); i-- > 0;) AddSelGroupedEM(SelectionList[i]->EM);
   }
-  UpdateCanvas(true, true);
+  Board.UpdateCanvas(true, true);
 }
 
 // ---------------------------------------------------------------- snapshot
 
-void TfrmCanvas::AddModifyEvents(TEventKind Kind) {
+void TSelection::AddModifyEvents(TEventKind Kind) {
   const std::size_t before = MasterLists[0].size();
-  AppendPageRecord(Kind);
+  Board.AppendPageRecord(Kind);
   // A slot that can take no more events has said so; a snapshot without its
   // page record would be read as belonging to an earlier one.
   if (MasterLists[0].size() == before) return;
   const float mediaPos = MasterLists[0].back()->MediaPos;
-  const int page = FCurrNote - 1;
+  const int page = Board.CurrNote() - 1;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     for (const auto& EM : MasterLists[slot]) {
       if (!EM || !IsObjectKind(EM->Kind) || !IsOnPage(*EM, page)) continue;
@@ -388,17 +397,13 @@ void TfrmCanvas::AddModifyEvents(TEventKind Kind) {
 
 // ---------------------------------------------------------------- clearing
 
-void TfrmCanvas::ClearSelObjs() {
+void TSelection::ClearSelObjs() {
   SelectionList.clear();
   RotateAngle = 0;
   RotateAngle2 = 0;
 }
 
-void TfrmCanvas::ClearCopyObjs() {
-  ClipboardList.clear();
-}
-
-void TfrmCanvas::ClearDrawObj() {
+void TSelection::ClearDrawObj() {
   TDocumentEdits::All();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     MasterLists[slot].clear();
@@ -411,19 +416,19 @@ void TfrmCanvas::ClearDrawObj() {
   SelectionList.clear();
   TempSelObj = nullptr;
   // The history borrowed masters that are gone now.
-  UndoList.clear();
-  RedoList.clear();
+  Board.Undo().UndoList.clear();
+  Board.Undo().RedoList.clear();
 }
 
-void TfrmCanvas::ClearList() {
+void TSelection::ClearList() {
   try {
     ClearDrawObj();
     ClearSelObjs();
-    ClearCopyObjs();
+    Board.ObjectCommands().ClearCopyObjs();
     NoteFileList.clear();
     CacheNoteList.clear();
     StrDataList.clear();
-    UndoRedoClear();
+    Board.Undo().UndoRedoClear();
   } catch (const std::exception& e) {
     WriteTrace(u"ClearList: " + QString::fromUtf8(e.what()).toStdU16String());
   }

@@ -1,4 +1,4 @@
-#include "board/canvas/PictureMath.h"
+#include "board/pictures/PictureMath.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,8 @@
 // Pictures as objects: a picture file placed on the current page as an image
 // object, from the picture tool's press, the picture dialog and the clip-art
 // gallery, and the gallery's place beside the board.
+#include "board/pictures/Pictures.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDropEvent>
@@ -16,7 +18,7 @@
 #include "board/canvas/Coordinates.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/PictureMath.h"
+#include "board/pictures/PictureMath.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -77,7 +79,24 @@ std::u16string KeepInWorkFolder(const std::filesystem::path& folder, const std::
 
 }  // namespace
 
+TPictures::TPictures(TfrmCanvas& Board) : Board(Board) {}
+
+TPictures::~TPictures() = default;
+
+// The board's calls by the names its other windows and its page know.
 bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
+  return FPictures->AddImageFile(X, Y, Filename);
+}
+
+bool TfrmCanvas::pbDragOver(QDragMoveEvent* event) {
+  return FPictures->pbDragOver(event);
+}
+
+bool TfrmCanvas::pbDragDrop(QDropEvent* event) {
+  return FPictures->pbDragDrop(event);
+}
+
+bool TPictures::AddImageFile(int X, int Y, const std::u16string& Filename) {
   // Whatever happens, the navigator shows the page as it is and the press
   // that placed the picture draws nothing more.
   struct TFinish {
@@ -86,10 +105,12 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
       if (Board.Hooks.UpdateNavigator) Board.Hooks.UpdateNavigator();
       DrawingFlags[0] = false;
     }
-  } finish{*this};
+  } finish{Board};
 
-  if (!MemBMP || FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > NoteFileList.size()) return false;
-  const int FW = std::max(1, width()), FH = std::max(1, height());
+  if (!Board.MemBMP || Board.CurrNote() < 1 ||
+      static_cast<std::size_t>(Board.CurrNote()) > NoteFileList.size())
+    return false;
+  const int FW = std::max(1, Board.width()), FH = std::max(1, Board.height());
   const std::filesystem::path source(Filename);
 
   QImageReader reader(ToQString(source));
@@ -97,26 +118,26 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
   const std::int64_t budget = platform::PagePixelBudget(FW, FH);
   const auto tooLarge = [&](QSize size) { return std::int64_t{size.width()} * size.height() > budget; };
   if (stated.isValid() && tooLarge(stated)) {
-    DisplayMsg(Lang(u"Messages", 186), 64, 0);
+    Board.DisplayMsg(Lang(u"Messages", 186), 64, 0);
     return false;
   }
   const QImage picture = reader.read();
   if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
     WriteTrace(u"AddImageFile: cannot read " + Filename + u": " + reader.errorString().toStdU16String());
-    DisplayMsg(Lang(u"Messages", 185), 64, 0);
+    Board.DisplayMsg(Lang(u"Messages", 185), 64, 0);
     return false;
   }
   if (tooLarge(picture.size())) {
-    DisplayMsg(Lang(u"Messages", 186), 64, 0);
+    Board.DisplayMsg(Lang(u"Messages", 186), 64, 0);
     return false;
   }
   if (StrDataList.size() >= kNoStrData) {
-    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    Board.DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return false;
   }
   const std::optional<uint16_t> id = NextEventID(0);
   if (!id) {
-    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    Board.DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return false;
   }
 
@@ -134,18 +155,19 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
   const std::u16string kept = bytes.isEmpty() ? std::u16string() : KeepInWorkFolder(WorkArea, name, bytes);
   if (kept.empty()) {
     WriteTrace(u"AddImageFile: cannot keep " + Filename + u" in the work folder");
-    DisplayMsg(Lang(u"Messages", 185), 64, 0);
+    Board.DisplayMsg(Lang(u"Messages", 185), 64, 0);
     return false;
   }
 
   // Fitted to the board, keeping the picture's aspect, and zoomed as the page is.
-  const QSize placed = pic::SizeOnPage(picture.size(), QSize(FW, FH),
-                                       QSize(MemBMP->Width(), MemBMP->Height()), FBGScale != 1.0);
+  const QSize placed =
+      pic::SizeOnPage(picture.size(), QSize(FW, FH), QSize(Board.MemBMP->Width(), Board.MemBMP->Height()),
+                      Board.BGScale() != 1.0);
   const int W = placed.width(), H = placed.height();
 
   int x = X, y = Y;
   if (X == -1 && Y == -1) {
-    const platform::TScreenMetrics m = Screen();
+    const platform::TScreenMetrics m = Board.Screen();
     const bool dual = AppInfo.UseDual && m.MonitorCount > 1;
     const int SW = dual ? m.DesktopWidth : m.Width, SH = dual ? m.DesktopHeight : m.Height;
     x = (SW - W) / 2;
@@ -155,13 +177,14 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
   StrDataList.push_back(kept);
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = TEventKind::ekImage;
-  EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
+  EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = static_cast<uint16_t>(StrDataList.size() - 1);
   EM->EventID = *id;
-  EM->Scale = static_cast<float>(FBGScale);
-  EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
-  EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->Scale = static_cast<float>(Board.BGScale());
+  EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->HScroll =
+      Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = 0;
 
   auto D = std::make_unique<TEventDetail>();
@@ -172,57 +195,53 @@ bool TfrmCanvas::AddImageFile(int X, int Y, const std::u16string& Filename) {
   const float fr = static_cast<float>(x + W), fb = static_cast<float>(y + H);
   D->mRPts = {TGPPointF{fx, fy}, TGPPointF{fr, fy}, TGPPointF{fr, fb}, TGPPointF{fx, fb}};
   D->Transparent = 255;
-  D->NoteWidth = static_cast<uint16_t>(MemBMP->Width());
-  D->NoteHeight = static_cast<uint16_t>(MemBMP->Height());
+  D->NoteWidth = static_cast<uint16_t>(Board.MemBMP->Width());
+  D->NoteHeight = static_cast<uint16_t>(Board.MemBMP->Height());
   MasterLists[0].push_back(std::move(EM));
   DetailLists[0].push_back(std::move(D));
 
-  SetModified();
-  UpdateCanvas(true, true);
+  Board.SetModified();
+  Board.UpdateCanvas(true, true);
   return true;
 }
 
-void TfrmCanvas::PlacePictureFiles(const std::vector<std::u16string>& Files) {
+void TPictures::PlacePictureFiles(const std::vector<std::u16string>& Files) {
   const std::size_t before = MasterLists[0].size();
   for (const std::u16string& file : Files) {
-    SetEventKind(TEventKind::ekImage);
+    Board.SetEventKind(TEventKind::ekImage);
     strClipArt = file;
-    pbMouseDown(Qt::LeftButton, Qt::NoModifier, -1, -1);
+    Board.pbMouseDown(Qt::LeftButton, Qt::NoModifier, -1, -1);
     DrawingFlags[0] = false;
-    bMouseDrawing = false;
+    Board.bMouseDrawing = false;
   }
-  SetEventKind(TEventKind::ekSelect);
+  Board.SetEventKind(TEventKind::ekSelect);
   for (std::size_t i = before; i < MasterLists[0].size(); ++i)
     if (MasterLists[0][i]->Kind == TEventKind::ekImage)
-      AddSelection(MemBMP->Width(), MemBMP->Height(), MasterLists[0][i].get());
-  UpdateCanvas(true, true);
+      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0][i].get());
+  Board.UpdateCanvas(true, true);
 }
 
-void TfrmCanvas::OpenClipart() {
-  if (!frmGallery) frmGallery.reset(new TfrmGallery(*this));
-  if (FToolPosition == TToolPosition::fpLeft)
-    frmGallery->move(ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
+void TPictures::OpenClipart() {
+  if (!frmGallery) frmGallery = std::make_unique<TfrmGallery>(Board);
+  if (Board.ToolPosition() == TToolPosition::fpLeft)
+    frmGallery->move(Board.ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
   frmGallery->UpdateList();
   frmGallery->show();
   frmGallery->raise();
-  btnFigureClick();
-  if (FToolPosition == TToolPosition::fpFloating) {
-    if (FloatNote) FloatNote->close();
+  Board.btnFigureClick();
+  if (Board.ToolPosition() == TToolPosition::fpFloating) {
+    if (Board.FloatNote) Board.FloatNote->close();
     // The gallery stands above the floating menu until it closes.
-    SetFormFloat();
+    Board.SetFormFloat();
   }
   frmGallery->activateWindow();
 }
 
-void TfrmCanvas::TGalleryDeleter::operator()(TfrmGallery* Gallery) const {
-  delete Gallery;
-}
-
-void TfrmCanvas::WireGallery() {
-  Hooks.Tools[TEventKind::ekImage] = {
+void TPictures::WireGallery() {
+  Board.Hooks.Tools[TEventKind::ekImage] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { PlaceClipArt(X, Y); }, {}, {}};
-  Hooks.OpenClipart = [this] { OpenClipart(); };
-  pb->setAcceptDrops(true);
+  Board.Hooks.OpenClipart = [this] { OpenClipart(); };
+  Board.pb->setAcceptDrops(true);
 }
 
 namespace {
@@ -238,27 +257,27 @@ bool FromGalleryList(const QDropEvent* event, const TfrmGallery* gallery) {
 
 }  // namespace
 
-bool TfrmCanvas::pbDragOver(QDragMoveEvent* event) {
+bool TPictures::pbDragOver(QDragMoveEvent* event) {
   if (!FromGalleryList(event, frmGallery.get())) return false;
   event->acceptProposedAction();
   return true;
 }
 
-bool TfrmCanvas::pbDragDrop(QDropEvent* event) {
+bool TPictures::pbDragDrop(QDropEvent* event) {
   if (!FromGalleryList(event, frmGallery.get())) return false;
   event->acceptProposedAction();
   const std::filesystem::path file = frmGallery->CurrentItemFile();
-  if (file.empty() || isDrawing() || !MemBMP) return true;
+  if (file.empty() || isDrawing() || !Board.MemBMP) return true;
   const QPoint at = event->position().toPoint();
   const std::size_t before = MasterLists[0].size();
   if (!AddImageFile(at.x(), at.y(), file.u16string())) return true;
-  SetEventKind(TEventKind::ekSelect);
-  ClearSelObjs();
+  Board.SetEventKind(TEventKind::ekSelect);
+  Board.ClearSelObjs();
   for (std::size_t i = before; i < MasterLists[0].size(); ++i)
     if (MasterLists[0][i]->Kind == TEventKind::ekImage)
-      AddSelection(MemBMP->Width(), MemBMP->Height(), MasterLists[0][i].get());
-  if (Hooks.UpdateNavigator) Hooks.UpdateNavigator();
-  UpdateCanvas(true, true);
+      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0][i].get());
+  if (Board.Hooks.UpdateNavigator) Board.Hooks.UpdateNavigator();
+  Board.UpdateCanvas(true, true);
   return true;
 }
 

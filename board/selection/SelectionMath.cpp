@@ -1,4 +1,4 @@
-#include "board/canvas/SelectionMath.h"
+#include "board/selection/SelectionMath.h"
 
 #include <algorithm>
 #include <cmath>

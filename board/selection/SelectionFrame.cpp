@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/SelectionMath.h"
+#include "board/selection/Selection.h"
+#include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
 #include "platform/Colors.h"
 #include "platform/Resources.h"
@@ -76,12 +77,12 @@ QCursor HandleCursor(int trNum) {
 
 }  // namespace
 
-void TfrmCanvas::DrawSelectionFrames() {
-  if (!pb || !MemBMP || SelectionList.empty() || pb->Surface().isNull()) return;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+void TSelection::DrawSelectionFrames() {
+  if (!Board.pb || !Board.MemBMP || SelectionList.empty() || Board.pb->Surface().isNull()) return;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   QRect drawn;
   {
-    QPainter painter(&pb->Surface());
+    QPainter painter(&Board.pb->Surface());
     TGPGraphics G(painter);
     G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
     const TGPPen pen(kFrameColor, 1.0f);
@@ -141,20 +142,30 @@ void TfrmCanvas::DrawSelectionFrames() {
       Hold(drawn, h.Menu);
     }
   }
-  pb->Changed(drawn.adjusted(-2, -2, 2, 2));
+  Board.pb->Changed(drawn.adjusted(-2, -2, 2, 2));
 }
 
-bool TfrmCanvas::CheckTrackers(int X, int Y) {
+void TSelection::DrawSelectionOutline() {
+  if (!Board.pb) return;
+  if (SelectionList.size() == 1) {
+    if (SelectionList.front()) Board.pb->Canvas().Polygon(SelectionList.front()->ModifyRPts);
+  } else if (SelectionList.size() > 1) {
+    mSelsObjPts = oSelsObjPts;
+    Board.pb->Canvas().Polygon(mSelsObjPts);
+  }
+}
+
+bool TSelection::CheckTrackers(int X, int Y) {
   // The page's cursor of the tool first; a handle under the pointer then
   // gives its own.
-  SetToolCursor(FEventKind);
-  if (FEventKind == TEventKind::ekMoveAll) return false;
+  Board.SetToolCursor(Board.FEventKind);
+  if (Board.FEventKind == TEventKind::ekMoveAll) return false;
   trNum = -1;
-  if (SelectionList.empty() || !MemBMP) return false;
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+  if (SelectionList.empty() || !Board.MemBMP) return false;
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   const auto hit = [&](int number) {
     trNum = number;
-    if (pb) pb->setCursor(HandleCursor(number));
+    if (Board.pb) Board.pb->setCursor(HandleCursor(number));
     return true;
   };
   if (SelectionList.size() == 1) {
@@ -188,7 +199,7 @@ bool TfrmCanvas::CheckTrackers(int X, int Y) {
     }
     if (inside) return hit(sel::kTrackInside);
   }
-  if (pb) pb->setCursor(Qt::PointingHandCursor);
+  if (Board.pb) Board.pb->setCursor(Qt::PointingHandCursor);
   return false;
 }
 
