@@ -2,6 +2,8 @@
 // command each item runs, and which items stay disabled because the board
 // does not offer their feature.
 #include "board/uCanvas.h"
+
+#include "board/spot/SpotCommands.h"
 #include "board/multiuser/MultiUser.h"
 
 #include "board/uFloatMain.h"
@@ -41,7 +43,7 @@ void TfrmCanvas::WireMainMenu() {
   // turns it on where the menu is, and both items show the same mark.
   connect(mnuGesture, &QAction::triggered, this, [this] { mnuGestureClick(); });
   WireObjectCommands();
-  WireSpotCommands();
+  FSpotCommands->WireSpotCommands();
   // The zoom buttons work once the zoom is there to run them.
   for (TPngImageButton* b : {btnZoom, btnZoomLR, btnZoomUp, btnZoomUpLR}) b->setEnabled(bool(Hooks.btnZoomClick));
 }

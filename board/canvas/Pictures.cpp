@@ -17,6 +17,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/PictureMath.h"
+#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -200,13 +201,13 @@ void TfrmCanvas::PlacePictureFiles(const std::vector<std::u16string>& Files) {
 
 void TfrmCanvas::OpenClipart() {
   if (!frmGallery) frmGallery.reset(new TfrmGallery(*this));
-  if (FToolPosition == TToolPosition::fpLeft)
-    frmGallery->move(ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
+  if (ToolPosition() == TToolPosition::fpLeft)
+    frmGallery->move(FLayout->ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
   frmGallery->UpdateList();
   frmGallery->show();
   frmGallery->raise();
   btnFigureClick();
-  if (FToolPosition == TToolPosition::fpFloating) {
+  if (ToolPosition() == TToolPosition::fpFloating) {
     if (FloatNote) FloatNote->close();
     // The gallery stands above the floating menu until it closes.
     SetFormFloat();

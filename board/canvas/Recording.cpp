@@ -534,7 +534,7 @@ void TfrmCanvas::StartCameraRecording() {
     const QPoint origin = frmPreviewVideo->pos();
     QPoint at = origin;
     const bool left = pos == 0 || pos == 1, top = pos == 0 || pos == 2;
-    if (pos >= 0 && pos <= 3) switch (FToolPosition) {
+    if (pos >= 0 && pos <= 3) switch (ToolPosition()) {
         case TToolPosition::fpBottom:
           at = QPoint(left ? 0 : Wb - w, top ? 0 : Hb - h - Pt);
           break;
@@ -775,7 +775,7 @@ void TfrmCanvas::tmrRecTimer() {
   const int V = vBar ? ScrollBox1->verticalScrollBar()->value() : 0;
   const int Pt = pnlHorizontal ? pnlHorizontal->height() : 0;
   const int Pl = pnlVertical ? pnlVertical->width() : 0;
-  switch (FToolPosition) {
+  switch (ToolPosition()) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpLeft:
     case TToolPosition::fpFloating:
@@ -790,7 +790,7 @@ void TfrmCanvas::tmrRecTimer() {
     default:
       break;
   }
-  if (FToolPosition == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
+  if (ToolPosition() == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
   // The time moved (the disc was dragged over it): its old place shows
   // the page again.
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
@@ -899,7 +899,7 @@ void TfrmCanvas::OfferPlayer() {
   if (!IsPlayerInstalledIn(FProgramFolder)) return;
   if (DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
   move(kParkedLeft, y());
-  if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
+  if (ToolPosition() == TToolPosition::fpFloating && FloatMain) {
     SavedFloatMainLeft = FloatMain->x();
     FloatMain->move(kParkedLeft, FloatMain->y());
   }
@@ -1324,7 +1324,7 @@ void TfrmCanvas::ReturnFromPlayer() {
   if (FloatRec) FloatRec->Close();
   move(0, y());
   show();
-  switch (FToolPosition) {
+  switch (ToolPosition()) {
     case TToolPosition::fpRight: {
       const QScreen* screen = QGuiApplication::primaryScreen();
       move((screen ? screen->geometry().width() : width()) - width(), y());

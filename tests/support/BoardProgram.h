@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "board/uMainBlock.h"
 #include "platform/Dialogs.h"
@@ -44,7 +45,7 @@ class BoardProgramTest : public ::testing::Test {
     app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, environment);
     TfrmCanvas& b = app->Board();
     if (screen.isValid()) {
-      b.ScreenSource = [screen] {
+      b.Layout().ScreenSource = [screen] {
         platform::TScreenMetrics m;
         m.Width = m.DesktopWidth = screen.width();
         m.Height = m.DesktopHeight = screen.height();
