@@ -130,7 +130,8 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   FPenColor = PenColorAt(AppInfo.PenColor);
 
   const bool onBoardBar = ToolPosition() == TToolPosition::fpBottom || ToolPosition() == TToolPosition::fpTop;
-  const bool onFloatMenu = ToolPosition() == TToolPosition::fpLeft || ToolPosition() == TToolPosition::fpRight ||
+  const bool onFloatMenu = ToolPosition() == TToolPosition::fpLeft ||
+                           ToolPosition() == TToolPosition::fpRight ||
                            ToolPosition() == TToolPosition::fpFloating;
   if (FileName.empty()) {
     if (onBoardBar) mnuSave->setEnabled(true);

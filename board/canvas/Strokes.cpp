@@ -183,9 +183,10 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
       s.Begun = false;
       return;
     }
-    const int recorded = Width + (FPenTrans == TPenTransparency::ptLight && ToolPosition() != TToolPosition::fpFloating
-                                      ? kLightExtraWidth
-                                      : 0);
+    const int recorded =
+        Width + (FPenTrans == TPenTransparency::ptLight && ToolPosition() != TToolPosition::fpFloating
+                     ? kLightExtraWidth
+                     : 0);
     AppendStrokeDetail(Slot, color, recorded, FPenTrans == TPenTransparency::ptLight ? 127 : 255);
     AppendPenPoint(Slot, TMouseBtn::mobDown, 0, X, Y, false);
   } else if (Kind == TEventKind::ekSmartFigure) {
@@ -308,7 +309,8 @@ bool TfrmCanvas::RecogniseSmartFigure() {
                           : shape == TSmartShape::Rectangle ? TEventKind::ekRect
                                                             : TEventKind::ekEllipse;
   const bool light = FPenTrans == TPenTransparency::ptLight;
-  const int width = CurrPenWidth + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
+  const int width =
+      CurrPenWidth + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
   const TColor color = StrokeColor(0, FPenColor);
   if (!AppendStrokeMaster(kind, 0)) return false;
   AppendStrokeDetail(0, color, width, light ? 127 : 255);

@@ -3,20 +3,19 @@
 // The record reaches Config.ini at exit.
 #include "board/config/SettingsCommand.h"
 
-#include "board/layout/Layout.h"
-#include "board/uCanvas.h"
-
-#include "board/canvas/PageRender.h"
-#include "board/config/uConfig.h"
-#include "board/net/UpdateCheck.h"
-#include "platform/Dialogs.h"
-#include "shared/uLang.h"
-#include "shared/uProgress.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+
+#include "board/canvas/PageRender.h"
+#include "board/config/uConfig.h"
+#include "board/layout/Layout.h"
+#include "board/net/UpdateCheck.h"
+#include "board/uCanvas.h"
+#include "platform/Dialogs.h"
+#include "shared/uLang.h"
+#include "shared/uProgress.h"
 
 namespace veltra {
 

@@ -381,7 +381,8 @@ void TDesktopMode::EnterDesktopMode() {
 void TDesktopMode::ReturnToNoteDraw() {
   // A change of the screens while the board was away is taken first; the
   // return then goes on as any other.
-  const bool screenChanged = Board.Layout().BoardBoundsOnScreen().size() != QSize(Board.OldFormWidth, Board.OldFormHeight);
+  const bool screenChanged =
+      Board.Layout().BoardBoundsOnScreen().size() != QSize(Board.OldFormWidth, Board.OldFormHeight);
   CloseDesktopWindow();
   try {
     if (Board.FBGScale != 1.0) {
@@ -438,7 +439,8 @@ void TDesktopMode::ReturnToNoteDraw() {
 }
 
 void TDesktopMode::SendDriverNotice(std::int64_t LParam) {
-  if (Board.DriverHandle != 0) platform::SendMessage(Board.DriverHandle, WM_OMNEL_BOARD, Board.Handle(), LParam);
+  if (Board.DriverHandle != 0)
+    platform::SendMessage(Board.DriverHandle, WM_OMNEL_BOARD, Board.Handle(), LParam);
 }
 
 }  // namespace veltra

@@ -1,7 +1,6 @@
 // The board's request to show the running import's waiting window again.
-#include "board/uCanvas.h"
-
 #include "board/import/DocumentImport.h"
+#include "board/uCanvas.h"
 
 namespace veltra {
 

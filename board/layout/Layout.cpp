@@ -3,14 +3,15 @@
 // the position items of the board's menus; the floating windows' place in
 // the window order while a dialog is open; and the wiring that keeps the
 // board's windows above it and tells it when the screens change.
+#include "board/layout/Layout.h"
+
 #include <QAction>
-#include <QObject>
 #include <QGuiApplication>
+#include <QObject>
 #include <algorithm>
 
 #include "board/canvas/WindowFlags.h"
 #include "board/multiuser/MultiUser.h"
-#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -169,7 +170,8 @@ void TLayout::SetToolPosition(TToolPosition position) {
   if (firstPlacement) {
     Board.SetPenTrans(Board.FPenTrans);
     Board.ChangePenWidthRes();
-    Board.SetPenColor(AppInfo.PenColor >= 0 && AppInfo.PenColor < 16 ? PenColorAt(AppInfo.PenColor) : Board.FPenColor);
+    Board.SetPenColor(AppInfo.PenColor >= 0 && AppInfo.PenColor < 16 ? PenColorAt(AppInfo.PenColor)
+                                                                     : Board.FPenColor);
   }
   Board.btnFigureClick();
 }
@@ -226,11 +228,12 @@ void TLayout::EnablePositionItems() {
   for (const auto& [item, position] : board)
     if (item) item->setEnabled(position != FToolPosition);
   if (!Board.FloatMain) return;
-  const std::pair<QAction*, TToolPosition> floating[] = {{Board.FloatMain->mnuBottom, TToolPosition::fpBottom},
-                                                         {Board.FloatMain->mnuTop, TToolPosition::fpTop},
-                                                         {Board.FloatMain->mnuLeft, TToolPosition::fpLeft},
-                                                         {Board.FloatMain->mnuRight, TToolPosition::fpRight},
-                                                         {Board.FloatMain->mnuFloating, TToolPosition::fpFloating}};
+  const std::pair<QAction*, TToolPosition> floating[] = {
+      {Board.FloatMain->mnuBottom, TToolPosition::fpBottom},
+      {Board.FloatMain->mnuTop, TToolPosition::fpTop},
+      {Board.FloatMain->mnuLeft, TToolPosition::fpLeft},
+      {Board.FloatMain->mnuRight, TToolPosition::fpRight},
+      {Board.FloatMain->mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : floating)
     if (item) item->setEnabled(position != FToolPosition);
 }
@@ -272,9 +275,9 @@ void TLayout::mnuFloatingClick() {
 
 void TLayout::HideFloatMenus() {
   bool hadFocus = false;
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{Board.FloatMain.get(), Board.FloatColor.get(), Board.FloatPen.get(), Board.FloatFigure.get(),
-                                       Board.FloatEraser.get(), Board.FloatNote.get(), Board.FloatRec.get(), Board.FloatZoom.get()})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Board.FloatMain.get(), Board.FloatColor.get(), Board.FloatPen.get(), Board.FloatFigure.get(),
+           Board.FloatEraser.get(), Board.FloatNote.get(), Board.FloatRec.get(), Board.FloatZoom.get()})
     if (w) {
       hadFocus = hadFocus || w->isActiveWindow();
       w->hide();

@@ -12,9 +12,9 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
+#include "board/desktop/DesktopMode.h"
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
-#include "board/desktop/DesktopMode.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
 
@@ -248,7 +248,8 @@ void TLayout::WMDisplayChange(platform::TMessage&) {
     case TClassState::csNoteDraw:
       // Only a new size is worth rewriting every page; the bars still
       // follow the desktop.
-      if (BoardBoundsOnScreen() == Board.geometry() && Board.width() == Board.OldFormWidth && Board.height() == Board.OldFormHeight)
+      if (BoardBoundsOnScreen() == Board.geometry() && Board.width() == Board.OldFormWidth &&
+          Board.height() == Board.OldFormHeight)
         PlaceToolBar();
       else
         AdaptToScreenSize();

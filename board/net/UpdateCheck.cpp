@@ -3,6 +3,8 @@
 // close that hands over to the updater.
 #include "board/net/UpdateCheck.h"
 
+#include <QString>
+
 #include "board/net/uUpdateThread.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
@@ -10,8 +12,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Version.h"
 #include "shared/uLang.h"
-
-#include <QString>
 
 #ifndef VELTRA_UPDATE_SERVER
 #define VELTRA_UPDATE_SERVER ""
@@ -49,9 +49,10 @@ void TUpdateCheck::StopUpdateCheck() {
 namespace {
 
 // A check thread of the board with its files and folders set.
-std::unique_ptr<TUpdateThread, TUpdateCheck::TUpdateThreadStop> MakeUpdateThread(TfrmCanvas& board,
-                                                                                const std::filesystem::path& program) {
-  std::unique_ptr<TUpdateThread, TUpdateCheck::TUpdateThreadStop> t(new TUpdateThread(board.Handle(), &board));
+std::unique_ptr<TUpdateThread, TUpdateCheck::TUpdateThreadStop> MakeUpdateThread(
+    TfrmCanvas& board, const std::filesystem::path& program) {
+  std::unique_ptr<TUpdateThread, TUpdateCheck::TUpdateThreadStop> t(
+      new TUpdateThread(board.Handle(), &board));
   InitTempPath();
   t->Job.Files = {u"Veltra4Server.inf", u"VeltraUpgrade.inf"};
   t->Job.Section = BoardUpdateSection(LanguageID);
@@ -86,8 +87,8 @@ void TUpdateCheck::StartUpdateCheck() {
 void TUpdateCheck::WMUpdateServerList(platform::TMessage&) {
   if (AppInfo.UpdateServerIndex == -1) AppInfo.UpdateServerIndex = 0;
   // A chosen line the list does not hold (any more) chooses no server.
-  const auto server =
-      ServerOfLine(Board.ProgramDir() / "ServerList.dat", AppInfo.UpdateServerIndex, platform::ActiveCodePage());
+  const auto server = ServerOfLine(Board.ProgramDir() / "ServerList.dat", AppInfo.UpdateServerIndex,
+                                   platform::ActiveCodePage());
   if (!server) return;
   UpdateServerURL = *server;
   StopUpdateCheck();

@@ -4,13 +4,12 @@
 // when a cover closes. Only one cover is up at a time.
 #include "board/spot/SpotCommands.h"
 
-#include "board/layout/Layout.h"
-#include "board/uCanvas.h"
-
 #include <QAction>
 #include <QPointer>
 
+#include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
@@ -75,7 +74,8 @@ void TSpotCommands::PlaceCover(TCoverForm& Cover) {
                          : QRect(Board.geometry().topLeft(), Board.size());
   const QRect right = Board.Layout().ToolBarRect(TToolPosition::fpRight);
   const QRect left = Board.Layout().ToolBarRect(TToolPosition::fpLeft);
-  const cover::TCoverPlacement place = cover::PlaceCover(Board.ToolPosition(), base, right.left(), left.width());
+  const cover::TCoverPlacement place =
+      cover::PlaceCover(Board.ToolPosition(), base, right.left(), left.width());
   Cover.setGeometry(place.Bounds);
   Cover.PlaceButtons(place.CloseLeft);
 }

@@ -2,7 +2,6 @@
 // to the upload server, shown modally with the floating window out of the
 // top band meanwhile.
 #include "board/uCanvas.h"
-
 #include "board/upload/uSendContents.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"

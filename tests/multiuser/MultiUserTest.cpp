@@ -71,7 +71,9 @@ class MultiUserLayout : public BoardTest, public ::testing::WithParamInterface<T
 TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
   const TLayoutCase c = GetParam();
   board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-  board->Layout().ScreenSource = [c] { return platform::TScreenMetrics{c.Width, 768, 0, 0, c.Width, 768, 1}; };
+  board->Layout().ScreenSource = [c] {
+    return platform::TScreenMetrics{c.Width, 768, 0, 0, c.Width, 768, 1};
+  };
   board->show();
   TfrmCanvas& b = *board;
   b.MultiUser().StartMultiUser(c.Users);

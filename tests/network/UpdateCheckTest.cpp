@@ -142,7 +142,8 @@ class BoardUpdate : public ::testing::Test {
   }
   // The check has ended and its last message has been handled.
   bool CheckDone(TfrmCanvas& b) {
-    return WaitUntil([&] { return b.UpdateCheck().FUpdateThread && b.UpdateCheck().FUpdateThread->isFinished(); }, 30000);
+    return WaitUntil(
+        [&] { return b.UpdateCheck().FUpdateThread && b.UpdateCheck().FUpdateThread->isFinished(); }, 30000);
   }
   fs::path settings, program;
   std::unique_ptr<TBoardWindows> app;
