@@ -65,7 +65,6 @@ class TErasers;   // board/erasers/Erasers.h
 class TMultiUser;  // board/multiuser/MultiUser.h
 class TPaintBox;
 class TNoteOutput;  // board/export/NoteOutput.h
-class TUpdateThread;  // board/net/uUpdateThread.h
 
 constexpr int kPointerSlots = 10;
 
@@ -209,77 +208,50 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // the current page to the master list of slot 0.
   void AppendPageRecord(TEventKind Kind);
 
-  // Tool bar and window state.
+  // ---- Window states and tool-bar placement: TLayout (board/layout/Layout.h);
+  // the desktop mode's stay: TDesktopMode (board/desktop/DesktopMode.h) ----
+  [[nodiscard]] class TLayout& Layout() const { return *FLayout; }
+  [[nodiscard]] class TDesktopMode& DesktopMode() const { return *FDesktopMode; }
   void SetToolPosition(TToolPosition position);
-  TToolPosition ToolPosition() const { return FToolPosition; }
+  [[nodiscard]] TToolPosition ToolPosition() const;
   void SetClassState(TClassState state);
-  TClassState ClassState() const { return FClassState; }
+  [[nodiscard]] TClassState ClassState() const;
   void SetFormFloat();
   void UnSetFormFloat();
-  // ---- Window states and tool-bar placement (board/canvas/Layout.cpp,
-  // board/canvas/WindowState.cpp) ----
-  // Kind 1 window mode, 2 intelligent mode: dresses the swap buttons, then
-  // switches as btnSwapModeClick does.
   void SetWindowMode(int Kind);
   void btnSwapModeClick();
-  // The position items of the board's menu and of the floating menu.
   void mnuBottomClick();
   void mnuTopClick();
   void mnuLeftClick();
   void mnuRightClick();
   void mnuFloatingClick();
-  // Hides the floating main window and its seven rings.
-  void HideFloatMenus();
-  // Fits the board and its document to the present screen size.
-  void AdaptToScreenSize();
-  void WMDisplayChange(platform::TMessage& message);
-  void CloseSpotAndWarp();
-  // The spotlight and the screen shade (board/canvas/SpotCommands.cpp):
-  // shown over the drawing area beside the bar; while either is up neither
-  // item is offered, in this menu and in the floating one.
-  void mnuSpotlightClick();
-  void mnuWarpScreenClick();
-  void PlaceSpotlight();
-  void PlaceScreenShade();
+  [[nodiscard]] platform::TScreenMetrics Screen() const;
   void mnuVkClick();
-  // The settings dialog (board/canvas/Settings.cpp): run on a copy of the
-  // settings, and on OK the changes applied from the old record to the new.
-  void mnuConfigClick();
-  void ApplySettings(const TInfo& Before, const TInfo& After);
   // The upload window (board/upload/), shown modally.
   void mnuSendFileClick();
-  // The camera preview was visible when the desktop mode began.
-  bool ViewPreviewVideo = false;
-  // A region captured in desktop mode waits to be selected on return.
-  bool SelCaptured = false;
   // The pointer driver's window (0: none).
   std::uintptr_t DriverHandle = 0;
-  // The screens the board lays itself out on; empty: the real ones. Tests
-  // give sizes of their own.
-  std::function<platform::TScreenMetrics()> ScreenSource;
-  [[nodiscard]] platform::TScreenMetrics Screen() const;
-  // The board's bounds on the present screens: the primary screen, or its
-  // height and the whole desktop's width with UseDual on several monitors.
-  [[nodiscard]] QRect BoardBoundsOnScreen() const;
-  // Where the docked bar of the position stands (empty for the others).
-  [[nodiscard]] QRect ToolBarRect(TToolPosition position) const;
-  // Puts the bar of the current position, or the floating window, in its
-  // place on the present screens.
-  void PlaceToolBar();
-  void EnablePositionItems();
-  // The position items: the floating window's place is kept, the bar moves,
-  // and the bar now in use shows the page buttons and the tool.
-  void DockToolBar(TToolPosition position);
-  // Connects the position items, disables what starts the desktop mode, and
-  // keeps the board's other windows above it and the board told of changes
-  // of the screens.
-  void WireLayout();
-  void EnterDesktopMode();
-  void ReturnToNoteDraw();
-  // Message 2024 to the pointer driver, when there is one.
-  void SendDriverNotice(std::int64_t LParam);
-  std::unique_ptr<QObject> FWindowOrder;
-  std::unique_ptr<QObject> FDisplayWatch;
+  // ---- The spotlight and the screen shade: TSpotCommands
+  // (board/spot/SpotCommands.h); the settings dialog's apply:
+  // TSettingsCommand (board/config/SettingsCommand.h) ----
+  [[nodiscard]] class TSpotCommands& SpotCommands() const { return *FSpotCommands; }
+  [[nodiscard]] class TSettingsCommand& SettingsCommand() const { return *FSettingsCommand; }
+  void mnuSpotlightClick();
+  void mnuWarpScreenClick();
+  void mnuConfigClick();
+
+ private:
+  friend class TLayout;
+  friend class TDesktopMode;
+  friend class TSpotCommands;
+  friend class TSettingsCommand;
+  friend class TUpdateCheck;
+  std::unique_ptr<TLayout> FLayout;
+  std::unique_ptr<TDesktopMode> FDesktopMode;
+  std::unique_ptr<TSpotCommands> FSpotCommands;
+  std::unique_ptr<TSettingsCommand> FSettingsCommand;
+
+ public:
   // ---- end of window states ----
 
   // ---- Multi-user mode: TMultiUser (board/multiuser/MultiUser.h) ----
@@ -322,7 +294,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool SaveDocAs(const std::u16string& Title);
   bool mnuSaveClick();
   TRecState RecState() const { return FRecState; }
-  void StartUpdateCheck();
   void ShowTiffImportWaiting();
   // ---- Document import (board/canvas/Import.cpp, the feature in
   // board/import/) ----
@@ -733,10 +704,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void CreateToolButtons();
   void FormShowSteps(std::unique_ptr<TfrmSplash>& splash);
   void CloseFloatingSubWindows();
-  void WireSpotCommands();
-  void ConnectCover(TCoverForm& Cover);
-  void PlaceCover(TCoverForm& Cover);
-  void SetSpotAndWarpItemsEnabled(bool Enabled);
   // The current page without a cache image yet, painted from its page
   // picture (decoded here) and objects; false when it has no page file.
   bool ShowUncachedPage();
@@ -788,9 +755,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TCanvasEnvironment FEnvironment;
   std::filesystem::path FSettingsFolder;
   std::filesystem::path FProgramFolder;
-  TToolPosition FToolPosition = TToolPosition::fpNone;
-  int FChosenToolPos = 0;  // set in the settings dialog to start at (TLiveSettings)
-  TClassState FClassState = TClassState::csNoteDraw;
   TRecState FRecState = TRecState::rcNone;
   bool FReleased = false;
   // The concerns that have an owner of their own. They still reach parts of
@@ -806,19 +770,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TDocumentImport, TImportDeleter> FDocumentImport;
 
  public:
-  // ---- update check (board/canvas/Update.cpp, board/net/) ----
-  void WMUpdateServerList(platform::TMessage& Message);
-  void WMUpdateAccepted(platform::TMessage& Message);
-  // A newer version was offered: asked about, or told when no updater can
-  // fetch it safely.
-  void UpdateFound(const std::u16string& Version);
-  // Ends a running check and waits for its thread.
-  void StopUpdateCheck();
-  [[nodiscard]] std::u16string BuiltInUpdateServer() const;
-  struct TUpdateThreadStop {
-    void operator()(TUpdateThread* Thread) const;
-  };
-  std::unique_ptr<TUpdateThread, TUpdateThreadStop> FUpdateThread;
+  // ---- update check: TUpdateCheck (board/net/UpdateCheck.h), last of all so
+  // that its thread ends before anything it reports to goes ----
+  [[nodiscard]] class TUpdateCheck& UpdateCheck() const { return *FUpdateCheck; }
+  std::unique_ptr<TUpdateCheck> FUpdateCheck;
 };
 
 inline TfrmCanvas* frmCanvas = nullptr;

@@ -479,9 +479,11 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
     // Later saves go to the file just written.
     ProjectState.Named = true;
     ProjectState.FileName = Filename.substr(0, kMaxProjectName);
-    const bool onBoardBar = FToolPosition == TToolPosition::fpBottom || FToolPosition == TToolPosition::fpTop;
-    const bool onFloatMenu = FToolPosition == TToolPosition::fpLeft || FToolPosition == TToolPosition::fpRight ||
-                             FToolPosition == TToolPosition::fpFloating;
+    const bool onBoardBar =
+        ToolPosition() == TToolPosition::fpBottom || ToolPosition() == TToolPosition::fpTop;
+    const bool onFloatMenu = ToolPosition() == TToolPosition::fpLeft ||
+                             ToolPosition() == TToolPosition::fpRight ||
+                             ToolPosition() == TToolPosition::fpFloating;
     if (onBoardBar && mnuSave) mnuSave->setEnabled(false);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
   }

@@ -81,7 +81,7 @@ void TfrmCanvas::ResetTouchSlots() {
 // ---------------------------------------------------------------- points
 
 void TfrmCanvas::WMGesturePoint(platform::TMessage& message) {
-  if (!GestureMode() || FToolPosition == TToolPosition::fpMulti || !BoardSpline) return;
+  if (!GestureMode() || ToolPosition() == TToolPosition::fpMulti || !BoardSpline) return;
   const int X = static_cast<int>((message.WParam >> 16) & 0xFFFF);
   const int Y = static_cast<int>(message.WParam & 0xFFFF);
   TPoint point{X, Y};
@@ -145,7 +145,7 @@ std::uint8_t TfrmCanvas::GetSwipeDirection() const {
 // ---------------------------------------------------------------- the pen's up
 
 bool TfrmCanvas::SwipeStep() {
-  if (FToolPosition == TToolPosition::fpMulti) return false;
+  if (ToolPosition() == TToolPosition::fpMulti) return false;
   // What this stroke recorded, if anything, and only that, goes with a
   // swipe or a pan: a pen records its object at the down, a figure at the up.
   auto removeStroke = [this] {
@@ -216,7 +216,7 @@ bool TfrmCanvas::SwipeStep() {
 // ---------------------------------------------------------------- the paint box's gesture
 
 void TfrmCanvas::pbGesture(std::int16_t GestureID) {
-  if (FToolPosition == TToolPosition::fpMulti) return;
+  if (ToolPosition() == TToolPosition::fpMulti) return;
   const bool known = GestureID == 1 || GestureID == 2 || GestureID == 3 || GestureID == 4 ||
                      GestureID == 23 || GestureID == 27 || (GestureID >= -32 && GestureID <= -29) ||
                      GestureID == -15 || (GestureID >= -6 && GestureID <= -1);

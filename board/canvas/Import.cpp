@@ -3,6 +3,8 @@
 // becomes pages at the end of the document.
 #include "board/uCanvas.h"
 
+#include "board/spot/SpotCommands.h"
+
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -139,7 +141,7 @@ void TfrmCanvas::DocumentPrint() {
       FDocumentImport->PrintOfficeDocument(*file, false);
       break;
   }
-  CloseSpotAndWarp();
+  FSpotCommands->CloseSpotAndWarp();
   btnFigureClick();
 }
 

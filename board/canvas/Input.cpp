@@ -142,7 +142,7 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     IgnoreMouseInput = false;
     if (DrawingFlags[0]) pbMouseUp(Qt::LeftButton, Shift, X, Y);
   }
-  if (FToolPosition == TToolPosition::fpMulti) {
+  if (ToolPosition() == TToolPosition::fpMulti) {
     bMouseDrawing = true;
     if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionDown, 0);
     return;
@@ -196,11 +196,11 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
 void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
   if (tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
-  if (FToolPosition == TToolPosition::fpMulti) {
+  if (ToolPosition() == TToolPosition::fpMulti) {
     if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionMove, 0);
     return;
   }
-  if (!DrawingFlags[0] && FToolPosition == TToolPosition::fpFloating) CloseFloatingSubWindows();
+  if (!DrawingFlags[0] && ToolPosition() == TToolPosition::fpFloating) CloseFloatingSubWindows();
   if ((Buttons & Qt::LeftButton) && DrawingFlags[0]) {
     switch (FEventKind) {
       case TEventKind::ekFree:
@@ -239,7 +239,7 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     X = Strokes[0].Last.X;
     Y = Strokes[0].Last.Y;
   }
-  if (FToolPosition == TToolPosition::fpMulti) {
+  if (ToolPosition() == TToolPosition::fpMulti) {
     bMouseDrawing = false;
     MultiUserPointer(TPoint{X, Y}, kActionUp, 0);
     return;

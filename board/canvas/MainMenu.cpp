@@ -2,6 +2,8 @@
 // command each item runs, and which items stay disabled because the board
 // does not offer their feature.
 #include "board/uCanvas.h"
+
+#include "board/spot/SpotCommands.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/selection/ObjectCommands.h"
 
@@ -42,7 +44,7 @@ void TfrmCanvas::WireMainMenu() {
   // turns it on where the menu is, and both items show the same mark.
   connect(mnuGesture, &QAction::triggered, this, [this] { mnuGestureClick(); });
   FObjectCommands->WireObjectCommands();
-  WireSpotCommands();
+  FSpotCommands->WireSpotCommands();
   // The zoom buttons work once the zoom is there to run them.
   for (TPngImageButton* b : {btnZoom, btnZoomLR, btnZoomUp, btnZoomUpLR}) b->setEnabled(bool(Hooks.btnZoomClick));
 }

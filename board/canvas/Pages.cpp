@@ -129,9 +129,10 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   FPenTrans = TPenTransparency::ptNormal;
   FPenColor = PenColorAt(AppInfo.PenColor);
 
-  const bool onBoardBar = FToolPosition == TToolPosition::fpBottom || FToolPosition == TToolPosition::fpTop;
-  const bool onFloatMenu = FToolPosition == TToolPosition::fpLeft || FToolPosition == TToolPosition::fpRight ||
-                           FToolPosition == TToolPosition::fpFloating;
+  const bool onBoardBar = ToolPosition() == TToolPosition::fpBottom || ToolPosition() == TToolPosition::fpTop;
+  const bool onFloatMenu = ToolPosition() == TToolPosition::fpLeft ||
+                           ToolPosition() == TToolPosition::fpRight ||
+                           ToolPosition() == TToolPosition::fpFloating;
   if (FileName.empty()) {
     if (onBoardBar) mnuSave->setEnabled(true);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(true);
@@ -326,7 +327,7 @@ void TfrmCanvas::InsertNote(const std::u16string& FileName) {
 }
 
 void TfrmCanvas::btnNextMouseUp() {
-  if (isDrawing() || FClassState != TClassState::csNoteDraw) return;
+  if (isDrawing() || ClassState() != TClassState::csNoteDraw) return;
   if (static_cast<std::size_t>(FCurrNote) >= NoteFileList.size()) return;
   if (FBGScale != 1.0) ZoomBackTo100();
   MemBmpToCache(FCurrNote);
@@ -360,7 +361,7 @@ void TfrmCanvas::btnPaperListClick() {
 }
 
 void TfrmCanvas::btnPrevMouseUp() {
-  if (isDrawing() || FClassState != TClassState::csNoteDraw) return;
+  if (isDrawing() || ClassState() != TClassState::csNoteDraw) return;
   if (FCurrNote <= 1) return;
   if (FBGScale != 1.0) ZoomBackTo100();
   MemBmpToCache(FCurrNote);

@@ -104,7 +104,7 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
   // X in the high word, Y in the low word.
   const QPoint global(static_cast<int>((message.WParam >> 16) & 0xFFFF),
                       static_cast<int>(message.WParam & 0xFFFF));
-  const bool multi = FToolPosition == TToolPosition::fpMulti;
+  const bool multi = ToolPosition() == TToolPosition::fpMulti;
   const std::u16string windowClass = WindowClassAt(global);
   if (windowClass != u"TScrollBox") {
     // In the multi-user layout a user's pen presses the buttons of the user
@@ -159,7 +159,7 @@ void TfrmCanvas::WMDriverHandshake(platform::TMessage& message) {
   // The driver's window may have been made anew since the board started.
   DriverHandle = static_cast<std::uintptr_t>(message.WParam);
   std::int64_t answer = 0;
-  if (FClassState == TClassState::csWinMode) {
+  if (ClassState() == TClassState::csWinMode) {
     // The intelligent mode keeps the driver as it is.
     if (frmWinMode && frmWinMode->Tag == 2) return;
     answer = 1;

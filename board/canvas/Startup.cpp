@@ -4,8 +4,13 @@
 
 #include "board/canvas/BoardNotice.h"
 #include "board/recording/Recording.h"
+#include "board/config/SettingsCommand.h"
+#include "board/desktop/DesktopMode.h"
 #include "board/erasers/Erasers.h"
+#include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/net/UpdateCheck.h"
+#include "board/spot/SpotCommands.h"
 #include "board/pictures/Pictures.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/Selection.h"
@@ -102,6 +107,11 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FObjectCommands = std::make_unique<TObjectCommands>(*this);
   FUndo = std::make_unique<TUndo>(*this);
   FPictures = std::make_unique<TPictures>(*this);
+  FLayout = std::make_unique<TLayout>(*this);
+  FDesktopMode = std::make_unique<TDesktopMode>(*this);
+  FSpotCommands = std::make_unique<TSpotCommands>(*this);
+  FSettingsCommand = std::make_unique<TSettingsCommand>(*this);
+  FUpdateCheck = std::make_unique<TUpdateCheck>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
@@ -297,7 +307,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   }
   FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
   // 16.
-  setGeometry(BoardBoundsOnScreen());
+  setGeometry(FLayout->BoardBoundsOnScreen());
   // 17.
   CreateMemBitmaps();
   OldFormWidth = width();
@@ -355,7 +365,7 @@ void TfrmCanvas::OpenStartupProject() {
     if (QString::fromStdU16String(std::filesystem::path(arg).extension().u16string()).toUpper() == ".VLP")
       OpenDoc(arg);
   }
-  StartUpdateCheck();
+  FUpdateCheck->StartUpdateCheck();
 }
 
 void TfrmCanvas::closeEvent(QCloseEvent* event) {
@@ -393,7 +403,7 @@ void TfrmCanvas::mnuCloseClick() { close(); }
 void TfrmCanvas::ReleaseBoard() {
   if (FReleased) return;
   FReleased = true;
-  StopUpdateCheck();
+  FUpdateCheck->StopUpdateCheck();
   // 1.
   if (const platform::HWND driver = FindOmnelToolWindow())
     platform::SendMessage(driver, WM_OMNEL_BOARD, Handle(), 0);
@@ -406,14 +416,14 @@ void TfrmCanvas::ReleaseBoard() {
   CacheNoteList.clear();
   BoardSpline.reset();
   // The covers go with the board.
-  CloseSpotAndWarp();
+  FSpotCommands->CloseSpotAndWarp();
   // 6.
   TLiveSettings live;
   live.FloatingX = FloatMain ? FloatMain->x() : AppInfo.FloatingX;
   live.FloatingY = FloatMain ? FloatMain->y() : AppInfo.FloatingY;
-  live.ToolPosition = FToolPosition;
+  live.ToolPosition = FLayout->ToolPosition();
   live.GestureChecked = mnuGesture->isChecked();
-  live.ChosenToolPos = FChosenToolPos;
+  live.ChosenToolPos = FLayout->ChosenToolPos();
   if (!SaveConfig(FSettingsFolder, AppInfo, CurrPenWidth, UserGalleryList, SingleUserToolPos, live))
     WriteTrace(u"Config.ini could not be written");
   // 7.

@@ -183,9 +183,10 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
       s.Begun = false;
       return;
     }
-    const int recorded = Width + (FPenTrans == TPenTransparency::ptLight && FToolPosition != TToolPosition::fpFloating
-                                      ? kLightExtraWidth
-                                      : 0);
+    const int recorded =
+        Width + (FPenTrans == TPenTransparency::ptLight && ToolPosition() != TToolPosition::fpFloating
+                     ? kLightExtraWidth
+                     : 0);
     AppendStrokeDetail(Slot, color, recorded, FPenTrans == TPenTransparency::ptLight ? 127 : 255);
     AppendPenPoint(Slot, TMouseBtn::mobDown, 0, X, Y, false);
   } else if (Kind == TEventKind::ekSmartFigure) {
@@ -279,7 +280,7 @@ void TfrmCanvas::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
   if (!s.Light) {
     SmoothPens[Slot]->Up_Pen(X, Y, true);
     TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
-    if (X == s.Start.X && Y == s.Start.Y && FToolPosition != TToolPosition::fpMulti) {
+    if (X == s.Start.X && Y == s.Start.Y && ToolPosition() != TToolPosition::fpMulti) {
       DrawToolDot(*MemBMP, X, Y);
       area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, FBGScale);
     }
@@ -308,7 +309,8 @@ bool TfrmCanvas::RecogniseSmartFigure() {
                           : shape == TSmartShape::Rectangle ? TEventKind::ekRect
                                                             : TEventKind::ekEllipse;
   const bool light = FPenTrans == TPenTransparency::ptLight;
-  const int width = CurrPenWidth + (light && FToolPosition != TToolPosition::fpFloating ? kLightExtraWidth : 0);
+  const int width =
+      CurrPenWidth + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
   const TColor color = StrokeColor(0, FPenColor);
   if (!AppendStrokeMaster(kind, 0)) return false;
   AppendStrokeDetail(0, color, width, light ? 127 : 255);
@@ -600,7 +602,7 @@ void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, i
   s.Max = TPoint{std::max(s.Start.X, s.Last.X), std::max(s.Start.Y, s.Last.Y)};
   if (!AppendStrokeMaster(Kind, Slot)) return;
   AppendStrokeDetail(Slot, color,
-                     Width + (light && FToolPosition != TToolPosition::fpFloating ? kLightExtraWidth : 0),
+                     Width + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0),
                      light ? 127 : 255);
   CompleteDetail(Slot, s.Start, s.Last, true);
   const TEventDetail& D = *DetailLists[Slot].back();

@@ -377,7 +377,7 @@ void TfrmCanvas::ChangePenKind(int Kind) {
 
 void TfrmCanvas::btnFigureClick() {
   int tag = 0;
-  switch (FToolPosition) {
+  switch (ToolPosition()) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpTop:
       tag = btnFigure->Tag;

@@ -129,7 +129,7 @@ void TfrmCanvas::ChangePenWidthRes() {
 
 void TfrmCanvas::ChangeUpBtnRes() {
   std::u16string_view x;
-  switch (FToolPosition) {
+  switch (ToolPosition()) {
     case TToolPosition::fpBottom:
       x = u"b";
       break;
@@ -146,7 +146,7 @@ void TfrmCanvas::ChangeUpBtnRes() {
       return;
   }
   const std::u16string down = std::u16string(x) + u"_down", over = std::u16string(x) + u"_over";
-  const bool horizontal = IsHorizontalBar(FToolPosition);
+  const bool horizontal = IsHorizontalBar(ToolPosition());
   for (const TButtonPlace& place : kPlaces) {
     if (!place.Arrow) continue;
     TPngImageButton* b = horizontal ? this->*place.Arrow : this->*place.ArrowLR;
@@ -275,9 +275,9 @@ void TfrmCanvas::tmrBtnTimer() {
   if (lr) name.chop(2);
   const int kind = StripOfLongPress(name);
   if (kind == 0) return;
-  if (IsHorizontalBar(FToolPosition)) {
+  if (IsHorizontalBar(ToolPosition())) {
     OpenMenuStrip(kind, ClickedBtn);
-  } else if (IsVerticalBar(FToolPosition)) {
+  } else if (IsVerticalBar(ToolPosition())) {
     // The vertical bar opens its strips through its arrow buttons.
     if (TPngImageButton* arrow = UpArrowOf(ClickedBtn)) UpArrowClick(arrow);
   } else {
@@ -302,14 +302,14 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
   frmMenu->SetMenuKind(Kind);
   const int h = frmMenu->height(), w = frmMenu->width();
   // The strip stands beside the bar, in screen coordinates.
-  if (IsHorizontalBar(FToolPosition)) {
+  if (IsHorizontalBar(ToolPosition())) {
     const QPoint bar = pnlHorizontal->mapToGlobal(QPoint(0, 0));
     const int x = Opener ? Opener->mapToGlobal(QPoint(0, 0)).x() : bar.x();
-    const int y = FToolPosition == TToolPosition::fpBottom ? bar.y() - h : bar.y() + pnlHorizontal->height();
+    const int y = ToolPosition() == TToolPosition::fpBottom ? bar.y() - h : bar.y() + pnlHorizontal->height();
     frmMenu->move(x, y);
-  } else if (IsVerticalBar(FToolPosition)) {
+  } else if (IsVerticalBar(ToolPosition())) {
     const QPoint bar = pnlVertical->mapToGlobal(QPoint(0, 0));
-    const int x = FToolPosition == TToolPosition::fpLeft ? bar.x() + pnlVertical->width() : bar.x() - w;
+    const int x = ToolPosition() == TToolPosition::fpLeft ? bar.x() + pnlVertical->width() : bar.x() - w;
     int y = 0;
     switch (Kind) {
       case 1:
@@ -343,7 +343,7 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
   // Wherever the design puts it, the whole strip stays on the screen of the
   // bar that opened it, so that none of its buttons is out of reach.
   const QWidget* from = Opener;
-  if (!from) from = IsVerticalBar(FToolPosition) ? pnlVertical : pnlHorizontal;
+  if (!from) from = IsVerticalBar(ToolPosition()) ? pnlVertical : pnlHorizontal;
   const QPoint anchor = from->mapToGlobal(from->rect().center());
   frmMenu->move(platform::KeptInside(frmMenu->geometry(), platform::ScreenAreaAt(anchor)).topLeft());
   frmMenu->show();

@@ -21,7 +21,7 @@ bool IsDrawingTool(TEventKind k) { return k >= TEventKind::ekFree && k <= TEvent
 
 bool TfrmCanvas::WMTouch(QTouchEvent* event) {
   if (!AppInfo.MultiInputMode || !pb) return false;
-  const bool multi = FToolPosition == TToolPosition::fpMulti;
+  const bool multi = ToolPosition() == TToolPosition::fpMulti;
   auto slotOf = [this](int id) {
     const auto it = std::find(VTouchIndex.begin(), VTouchIndex.end(), id);
     return it == VTouchIndex.end() ? -1 : static_cast<int>(it - VTouchIndex.begin());

@@ -1,6 +1,8 @@
 // The widgets of the board window: the page area, the two tool bars with
 // their buttons, and the board's menus.
 #include "board/uCanvas.h"
+
+#include "board/layout/Layout.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/pictures/Pictures.h"
@@ -104,7 +106,7 @@ void TfrmCanvas::CreateWidgets() {
   WireMainMenu();
   WireToolBar();
   WireInput();
-  WireLayout();
+  FLayout->WireLayout();
 }
 
 void TfrmCanvas::CreateToolButtons() {

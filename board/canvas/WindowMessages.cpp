@@ -59,7 +59,7 @@ int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonTyp
 void TfrmCanvas::WMActivate(platform::TMessage& message) {
   if ((message.WParam & 0xFF) == 0 || !ReturnOnActivate) return;
   ReturnOnActivate = false;
-  if (FToolPosition == TToolPosition::fpFloating && FloatMain) {
+  if (ToolPosition() == TToolPosition::fpFloating && FloatMain) {
     FloatMain->show();
     UnSetFormFloat();
   }
@@ -67,16 +67,16 @@ void TfrmCanvas::WMActivate(platform::TMessage& message) {
 }
 
 void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
-  const bool floating = FToolPosition == TToolPosition::fpFloating && FloatMain;
+  const bool floating = ToolPosition() == TToolPosition::fpFloating && FloatMain;
   if (message.WParam != 0) {
     // Shown again and put back above the board, which its activation may
     // have raised.
-    if (FClassState == TClassState::csNoteDraw && floating) {
+    if (ClassState() == TClassState::csNoteDraw && floating) {
       FloatMain->show();
       platform::RaiseWindow(FloatMain.get());
     }
     // In the desktop mode its window goes back on top.
-    if (FClassState == TClassState::csWinMode && frmWinMode && !frmWinMode->bShowMessageBox &&
+    if (ClassState() == TClassState::csWinMode && frmWinMode && !frmWinMode->bShowMessageBox &&
         !frmWinMode->Capturing())
       platform::RaiseWindow(frmWinMode);
     return;
@@ -123,7 +123,7 @@ void TfrmCanvas::WMCopyData(platform::TMessage& message) {
         },
         Qt::QueuedConnection);
   } else if (cds->dwData == 3) {
-    if (FClassState == TClassState::csWinMode) SetClassState(TClassState::csNoteDraw);
+    if (ClassState() == TClassState::csWinMode) SetClassState(TClassState::csNoteDraw);
     move(0, y());
     platform::SetForegroundWindow(Handle());
     ShowTiffImportWaiting();

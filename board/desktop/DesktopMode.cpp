@@ -2,7 +2,12 @@
 
 #include "board/uCanvas.h"
 
+#include "board/layout/Layout.h"
+#include "board/spot/SpotCommands.h"
+#include "board/uPreviewVideo.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -184,7 +189,7 @@ TfrmWinMode* OpenDesktopWindow(TfrmCanvas& Board, int Tag) {
   };
   link.InsertPicture = [board](const std::u16string& File) {
     if (!board) return;
-    if (board->AddImageFile(-1, -1, File)) board->SelCaptured = true;
+    if (board->AddImageFile(-1, -1, File)) board->DesktopMode().SelCaptured = true;
   };
   link.CloseProgram = [board] {
     if (board) platform::SendMessage(board->Handle(), platform::WM_USER + 1002, 0, 0);
@@ -337,6 +342,106 @@ std::u16string DesktopCapture(TfrmCanvas& Board, TCaptureFault* fault) {
     WriteTrace(u"DesktopCapture: " + QString::fromUtf8(e.what()).toStdU16String());
     return {};
   }
+}
+
+// ---------------------------------------------------------------- the stay
+
+TDesktopMode::TDesktopMode(TfrmCanvas& Board) : Board(Board) {}
+
+void TDesktopMode::EnterDesktopMode() {
+  const int kind = Board.btnSwapMode->Tag == 2 ? 2 : 1;
+  if (Board.FBGScale != 1.0) {
+    if (Board.Hooks.SetZoom)
+      Board.Hooks.SetZoom(4);
+    else
+      Board.ZoomBackTo100();
+  }
+  // The window that brings the board back comes first.
+  if (!OpenDesktopWindow(Board, kind)) {
+    WriteTrace(u"EnterDesktopMode: the desktop-mode window could not be made");
+    return;
+  }
+  Board.Layout().StoreClassState(TClassState::csWinMode);
+  Board.hide();
+  if (Board.FloatMain) Board.FloatMain->hide();
+  if (frmMenu) frmMenu->Close();
+  if (frmPreviewVideo && frmPreviewVideo->isVisible()) {
+    frmPreviewVideo->hide();
+    ViewPreviewVideo = true;
+  }
+  if (Board.ToolPosition() == TToolPosition::fpFloating) Board.CloseFloatingSubWindows();
+  if (Board.Pictures().frmGallery && Board.Pictures().frmGallery->isVisible()) {
+    GalleryWasVisible = true;
+    Board.Pictures().frmGallery->close();
+  }
+  Board.SpotCommands().CloseSpotAndWarp();
+  if (frmWinMode) platform::RaiseWindow(frmWinMode);
+  SendDriverNotice(kind == 2 ? 1 : 0);
+}
+
+void TDesktopMode::ReturnToNoteDraw() {
+  // A change of the screens while the board was away is taken first; the
+  // return then goes on as any other.
+  const bool screenChanged =
+      Board.Layout().BoardBoundsOnScreen().size() != QSize(Board.OldFormWidth, Board.OldFormHeight);
+  CloseDesktopWindow();
+  try {
+    if (Board.FBGScale != 1.0) {
+      if (Board.Hooks.SetZoom)
+        Board.Hooks.SetZoom(4);
+      else
+        Board.ZoomBackTo100();
+    }
+    Board.show();
+    if (screenChanged) Board.Layout().AdaptToScreenSize();
+    // The programs the teacher used meanwhile may stand above the board's
+    // old place; without a window manager only a raise brings it back in
+    // front of them, with its own windows above it, and the keys to it.
+    platform::RaiseWindowGroup(&Board);
+    Board.activateWindow();
+    switch (Board.ToolPosition()) {
+      case TToolPosition::fpFloating:
+        if (Board.FloatMain) {
+          Board.FloatMain->show();
+          platform::RaiseWindow(Board.FloatMain.get());
+        }
+        break;
+      default:
+        break;
+    }
+    if (Board.ToolPosition() == TToolPosition::fpFloating) Board.move(SavedBoardPos.X, SavedBoardPos.Y);
+    if (GalleryWasVisible) {
+      GalleryWasVisible = false;
+      if (Board.Pictures().frmGallery) {
+        Board.Pictures().frmGallery->show();
+        platform::RaiseWindow(Board.Pictures().frmGallery.get());
+      }
+    }
+    if (SelCaptured) {
+      Board.SetEventKind(TEventKind::ekSelect);
+      if (Board.MemBMP && !MasterLists[0].empty())
+        AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0].back().get());
+      SelCaptured = false;
+    } else {
+      Board.ChangePenKind(1);
+      Board.btnFigure->Tag = 1;
+    }
+    QCoreApplication::processEvents();
+    Board.UpdateCanvas(true, true);
+    if (frmPreviewVideo && ViewPreviewVideo) {
+      frmPreviewVideo->show();
+      ViewPreviewVideo = false;
+    }
+    SendDriverNotice(0);
+  } catch (const std::exception& e) {
+    // The board stays up whatever a step could not do.
+    WriteTrace(u"ReturnToNoteDraw: " + QString::fromUtf8(e.what()).toStdU16String());
+  }
+}
+
+void TDesktopMode::SendDriverNotice(std::int64_t LParam) {
+  if (Board.DriverHandle != 0)
+    platform::SendMessage(Board.DriverHandle, WM_OMNEL_BOARD, Board.Handle(), LParam);
 }
 
 }  // namespace veltra

@@ -1,14 +1,43 @@
-// The board's side of the desktop mode: the desktop-mode window made for a
-// stay and closed at its end, and the screen capture that turns the desktop,
-// with what was drawn over it, into a new page after the current one.
+// The board's side of the desktop mode: TDesktopMode, the board's stay on the
+// desktop (stepping aside for the desktop-mode window, what it hid to give
+// back on return, a captured region waiting to be selected); the
+// desktop-mode window made for a stay and closed at its end; and the screen
+// capture that turns the desktop, with what was drawn over it, into a new
+// page after the current one. The window state itself (ClassState) is
+// TLayout's; its writer calls in here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace veltra {
 
 class TfrmCanvas;
 class TfrmWinMode;
+
+class TDesktopMode {
+ public:
+  explicit TDesktopMode(TfrmCanvas& Board);
+  TDesktopMode(const TDesktopMode&) = delete;
+  TDesktopMode& operator=(const TDesktopMode&) = delete;
+
+  // The board hides behind the desktop-mode window (window mode, or the
+  // intelligent mode when the swap button says so); nothing changes when
+  // that window cannot be made.
+  void EnterDesktopMode();
+  // The board back on its pages, with what the stay hid shown again.
+  void ReturnToNoteDraw();
+  // Message 2024 to the pointer driver, when there is one.
+  void SendDriverNotice(std::int64_t LParam);
+
+  // The camera preview was visible when the desktop mode began.
+  bool ViewPreviewVideo = false;
+  // A region captured in desktop mode waits to be selected on return.
+  bool SelCaptured = false;
+
+ private:
+  TfrmCanvas& Board;
+};
 
 // Frees the window of an earlier stay and makes the window of this one (Tag
 // 1 window mode), laid over the screen, on top and shown. Null when it could

@@ -13,6 +13,7 @@
 #include "board/canvas/InputTypes.h"
 #include "board/canvas/PaintBox.h"
 #include "board/erasers/Erasers.h"
+#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
@@ -215,15 +216,15 @@ void TMultiUser::StartMultiUser(int Users) {
   if (Users < 2 || Users > 4 || isDrawing()) return;
   // A second choice while the mode runs lays it out again for the new count
   // and keeps the position to go back to.
-  if (Board.FToolPosition != TToolPosition::fpMulti) {
-    SingleUserToolPos = Board.FToolPosition;
-    if (Board.FToolPosition == TToolPosition::fpFloating && Board.FloatMain) {
+  if (Board.ToolPosition() != TToolPosition::fpMulti) {
+    SingleUserToolPos = Board.ToolPosition();
+    if (Board.ToolPosition() == TToolPosition::fpFloating && Board.FloatMain) {
       AppInfo.FloatingX = Board.FloatMain->x();
       AppInfo.FloatingY = Board.FloatMain->y();
     }
   }
   MultiUserCount = static_cast<std::int16_t>(Users);
-  if (Board.FToolPosition == TToolPosition::fpMulti)
+  if (Board.ToolPosition() == TToolPosition::fpMulti)
     LayoutMultiUser();
   else
     Board.SetToolPosition(TToolPosition::fpMulti);
@@ -282,7 +283,7 @@ void TMultiUser::PlaceMultiUser() {
   // off the bar.
   for (int u = 1; u <= 4; ++u)
     if (TfrmMenu* strip = UserStrip(u); strip && strip->isVisible()) strip->Close();
-  const QRect bounds = Board.BoardBoundsOnScreen();
+  const QRect bounds = Board.Layout().BoardBoundsOnScreen();
   const int W = bounds.width(), H = bounds.height();
 
   pnlLeftReturnSingle->move(0, 0);
@@ -344,7 +345,7 @@ void TMultiUser::CalcUserButtonRects() {
 // ---------------------------------------------------------------- the users' areas
 
 bool TMultiUser::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
-  if (Board.FToolPosition != TToolPosition::fpMulti || !Board.pb) return false;
+  if (Board.ToolPosition() != TToolPosition::fpMulti || !Board.pb) return false;
   const int users = MultiUserCount;
   if (users < 2 || users > 4) return false;
   // The areas are the board's (the screen's), the point the page's.
@@ -362,7 +363,7 @@ bool TMultiUser::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
 }
 
 bool TMultiUser::PassPointerClick(int X, int Y) {
-  if (Board.FToolPosition != TToolPosition::fpMulti || !Board.pb) return false;
+  if (Board.ToolPosition() != TToolPosition::fpMulti || !Board.pb) return false;
   const QPoint global = Board.pb->mapToGlobal(QPoint(X, Y));
   const TPoint screen{global.x(), global.y()};
   // A user's open strip lies above everything of the board.

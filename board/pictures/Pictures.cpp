@@ -19,6 +19,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/pictures/PictureMath.h"
+#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -224,7 +225,7 @@ void TPictures::PlacePictureFiles(const std::vector<std::u16string>& Files) {
 void TPictures::OpenClipart() {
   if (!frmGallery) frmGallery = std::make_unique<TfrmGallery>(Board);
   if (Board.ToolPosition() == TToolPosition::fpLeft)
-    frmGallery->move(Board.ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
+    frmGallery->move(Board.Layout().ToolBarRect(TToolPosition::fpLeft).width() + 5, frmGallery->y());
   frmGallery->UpdateList();
   frmGallery->show();
   frmGallery->raise();

@@ -573,7 +573,7 @@ void TRecording::StartCameraRecording() {
     const QPoint origin = frmPreviewVideo->pos();
     QPoint at = origin;
     const bool left = pos == 0 || pos == 1, top = pos == 0 || pos == 2;
-    if (pos >= 0 && pos <= 3) switch (Board.FToolPosition) {
+    if (pos >= 0 && pos <= 3) switch (Board.ToolPosition()) {
         case TToolPosition::fpBottom:
           at = QPoint(left ? 0 : Wb - w, top ? 0 : Hb - h - Pt);
           break;
@@ -816,7 +816,7 @@ void TRecording::tmrRecTimer() {
   const int V = vBar ? Board.ScrollBox1->verticalScrollBar()->value() : 0;
   const int Pt = Board.pnlHorizontal ? Board.pnlHorizontal->height() : 0;
   const int Pl = Board.pnlVertical ? Board.pnlVertical->width() : 0;
-  switch (Board.FToolPosition) {
+  switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpLeft:
     case TToolPosition::fpFloating:
@@ -831,7 +831,7 @@ void TRecording::tmrRecTimer() {
     default:
       break;
   }
-  if (Board.FToolPosition == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
+  if (Board.ToolPosition() == TToolPosition::fpFloating) KeepRecTimeClearOfDisc(M);
   // The time moved (the disc was dragged over it): its old place shows
   // the page again.
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
@@ -942,7 +942,7 @@ void TRecording::OfferPlayer() {
   if (!IsPlayerInstalledIn(Board.FProgramFolder)) return;
   if (Board.DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
   Board.move(kParkedLeft, Board.y());
-  if (Board.FToolPosition == TToolPosition::fpFloating && Board.FloatMain) {
+  if (Board.ToolPosition() == TToolPosition::fpFloating && Board.FloatMain) {
     SavedFloatMainLeft = Board.FloatMain->x();
     Board.FloatMain->move(kParkedLeft, Board.FloatMain->y());
   }
@@ -1369,7 +1369,7 @@ void TRecording::ReturnFromPlayer() {
   if (Board.FloatRec) Board.FloatRec->Close();
   Board.move(0, Board.y());
   Board.show();
-  switch (Board.FToolPosition) {
+  switch (Board.ToolPosition()) {
     case TToolPosition::fpRight: {
       const QScreen* screen = QGuiApplication::primaryScreen();
       Board.move((screen ? screen->geometry().width() : Board.width()) - Board.width(), Board.y());

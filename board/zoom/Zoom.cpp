@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "board/canvas/PaintBox.h"
+#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
@@ -176,9 +177,9 @@ void TZoom::ShowNavigator() {
   frmNavi->SetSourRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
   frmNavi->Tag = 0;
   // In the corner away from the tool bar, above the bottom bar or beside the right one.
-  const int dw = Board.BoardBoundsOnScreen().width();
+  const int dw = Board.Layout().BoardBoundsOnScreen().width();
   const int w = frmNavi->width(), h = frmNavi->height(), H = Board.height();
-  switch (Board.FToolPosition) {
+  switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
       frmNavi->move(dw - w - kNaviMargin, H - h - Board.pnlHorizontal->height());
       break;

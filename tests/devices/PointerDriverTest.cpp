@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "board/layout/Layout.h"
 #include "DriverPeer.h"
 #include "board/input/InputFixture.h"
 #include "board/multiuser/MultiUser.h"
@@ -165,7 +166,7 @@ TEST_F(PointerDriver, BesideAVisibleScrollBarTheMainPenLeavesTheBarsEdgeAlone) {
   // A screen whose right edge lies 10 pixels past the bar's left side: its
   // last 20 pixels reach into the page.
   const int right = bar->mapToGlobal(QPoint(0, 0)).x() + 10;
-  b.ScreenSource = [right] {
+  b.Layout().ScreenSource = [right] {
     platform::TScreenMetrics m = platform::CurrentScreenMetrics();
     m.Width = right;
     return m;
@@ -178,7 +179,7 @@ TEST_F(PointerDriver, BesideAVisibleScrollBarTheMainPenLeavesTheBarsEdgeAlone) {
   peer.Pen(0, kPenDown, {right - 21, y});
   peer.Pen(0, kPenUp, {right - 21, y});
   EXPECT_EQ(MasterLists[0].size(), before + 1) << "a down at the screen width - 21 draws";
-  b.ScreenSource = nullptr;
+  b.Layout().ScreenSource = nullptr;
 }
 
 // A pen whose point leaves the page for another window ends its stroke

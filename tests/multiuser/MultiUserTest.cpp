@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatMain.h"
@@ -70,7 +71,9 @@ class MultiUserLayout : public BoardTest, public ::testing::WithParamInterface<T
 TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
   const TLayoutCase c = GetParam();
   board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-  board->ScreenSource = [c] { return platform::TScreenMetrics{c.Width, 768, 0, 0, c.Width, 768, 1}; };
+  board->Layout().ScreenSource = [c] {
+    return platform::TScreenMetrics{c.Width, 768, 0, 0, c.Width, 768, 1};
+  };
   board->show();
   TfrmCanvas& b = *board;
   b.MultiUser().StartMultiUser(c.Users);

@@ -2,6 +2,7 @@
 // programs' language tables, "ServerList.dat" as it is written and read,
 // the comparison of versions, a check against an update server run by the
 // test, the teacher's Yes and No, and a player that asks no server at start.
+#include "board/net/UpdateCheck.h"
 #include "NetServers.h"
 
 #include "board/net/uUpdateThread.h"
@@ -141,7 +142,8 @@ class BoardUpdate : public ::testing::Test {
   }
   // The check has ended and its last message has been handled.
   bool CheckDone(TfrmCanvas& b) {
-    return WaitUntil([&] { return b.FUpdateThread && b.FUpdateThread->isFinished(); }, 30000);
+    return WaitUntil(
+        [&] { return b.UpdateCheck().FUpdateThread && b.UpdateCheck().FUpdateThread->isFinished(); }, 30000);
   }
   fs::path settings, program;
   std::unique_ptr<TBoardWindows> app;
@@ -220,7 +222,7 @@ TEST_F(BoardUpdate, AChosenServerIsCheckedAfterTheListAndAnIndexPastTheListCheck
   // The list's message is handled on the window's thread.
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(program / "ServerList.dat"); }));
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  EXPECT_TRUE(b.FUpdateThread->isFinished()) << "no second check runs";
+  EXPECT_TRUE(b.UpdateCheck().FUpdateThread->isFinished()) << "no second check runs";
   EXPECT_EQ(chosen.RequestCount(), asked);
   EXPECT_TRUE(UpdateServerURL.empty());
 }
@@ -234,7 +236,7 @@ TEST_F(BoardUpdate, YesClosesTheBoardAndStartsTheUpdaterWithAnHttpsServerAndNoKe
     TfrmCanvas& b = Start("");
     UpdateServerURL = https;
     platform::TDialogScript::AnswerMessageBox(platform::IDNO);
-    b.UpdateFound(u"9.0.0.0");
+    b.UpdateCheck().UpdateFound(u"9.0.0.0");
     EXPECT_TRUE(Told(Lang(u"Messages", 157)));
     EXPECT_TRUE(b.isVisible());
     ASSERT_TRUE(b.close());
@@ -245,7 +247,7 @@ TEST_F(BoardUpdate, YesClosesTheBoardAndStartsTheUpdaterWithAnHttpsServerAndNoKe
   TfrmCanvas& b = Start("");
   UpdateServerURL = https;
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
-  b.UpdateFound(u"9.0.0.0");
+  b.UpdateCheck().UpdateFound(u"9.0.0.0");
   ASSERT_TRUE(WaitUntil([&] { return !b.isVisible(); }, 20000)) << "the board closes for the update";
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(program / "AutoUpdate.ran"); }, 20000));
   EXPECT_EQ(ReadFile(program / "AutoUpdate.ran"), "1https://updates.example/test/Veltra_4/");
@@ -262,7 +264,7 @@ TEST_F(BoardUpdate, AnAcceptedUpdateAsksAboutARunningRecordingBeforeAnythingIsGi
   b.StoreRecState(TRecState::rcPauseRecording);
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
   platform::TDialogScript::AnswerMessageBox(platform::IDCANCEL);
-  b.UpdateFound(u"9.0.0.0");
+  b.UpdateCheck().UpdateFound(u"9.0.0.0");
   const auto shown = platform::TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].Text, Lang(u"Messages", 157));
@@ -275,7 +277,7 @@ TEST_F(BoardUpdate, AnAcceptedUpdateAsksAboutARunningRecordingBeforeAnythingIsGi
 
 TEST_F(BoardUpdate, WithoutAServerNoCheckRuns) {
   TfrmCanvas& b = Start("");
-  EXPECT_FALSE(b.FUpdateThread);
+  EXPECT_FALSE(b.UpdateCheck().FUpdateThread);
 }
 
 // ---------------------------------------------------------------- the player

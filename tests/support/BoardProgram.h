@@ -22,6 +22,9 @@
 
 namespace veltra::test {
 
+// The board lays itself out on one screen of the size (support/WindowDriving.cpp).
+void UseOneScreen(TfrmCanvas& board, QSize screen);
+
 class BoardProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,15 +46,7 @@ class BoardProgramTest : public ::testing::Test {
     environment.ProgramFolder = program;
     app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, environment);
     TfrmCanvas& b = app->Board();
-    if (screen.isValid()) {
-      b.ScreenSource = [screen] {
-        platform::TScreenMetrics m;
-        m.Width = m.DesktopWidth = screen.width();
-        m.Height = m.DesktopHeight = screen.height();
-        m.MonitorCount = 1;
-        return m;
-      };
-    }
+    if (screen.isValid()) UseOneScreen(b, screen);
     b.show();
     EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
     return b;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/layout/Layout.h"
 #include "board/uCanvas.h"
 #include "support/TestSupport.h"
 
@@ -42,6 +43,16 @@ void ClickBoardMenu(TfrmCanvas& board, QAction* item, QAction* subMenu) {
   ASSERT_NE(subMenu->menu(), nullptr);
   ClickMenuItem(board.mnuMain, subMenu);
   ClickMenuItem(subMenu->menu(), item);
+}
+
+void UseOneScreen(TfrmCanvas& board, QSize screen) {
+  board.Layout().ScreenSource = [screen] {
+    platform::TScreenMetrics m;
+    m.Width = m.DesktopWidth = screen.width();
+    m.Height = m.DesktopHeight = screen.height();
+    m.MonitorCount = 1;
+    return m;
+  };
 }
 
 }  // namespace veltra::test

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <functional>
 
+#include "board/layout/Layout.h"
 #include "ZoomFixture.h"
 #include "board/uFloatMain.h"
 #include "board/zoom/Zoom.h"
@@ -78,7 +79,7 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   TfrmCanvas& b = StartZoomBoard();
   ClickZoomButton();
   ASSERT_TRUE(b.Zoom().frmNavi);
-  const int dw = b.BoardBoundsOnScreen().width();
+  const int dw = b.Layout().BoardBoundsOnScreen().width();
   EXPECT_EQ(b.Zoom().frmNavi->pos(),
             QPoint(dw - b.Zoom().frmNavi->width() - 18,
                    b.height() - b.Zoom().frmNavi->height() - b.pnlHorizontal->height()));
@@ -183,7 +184,7 @@ TEST_F(ZoomTest, TheZoomBudgetLimitsEachSideAndThePixelCount) {
       {12000, 1000, 1.44, false},
   };
   for (const TBudgetCase& c : cases) {
-    b.ScreenSource = [c] {
+    b.Layout().ScreenSource = [c] {
       platform::TScreenMetrics m;
       m.Width = c.DesktopWidth / 2;
       m.Height = c.DesktopHeight;
@@ -201,7 +202,7 @@ TEST_F(ZoomTest, AZoomBeyondTheBudgetSaysSoAndKeepsThePage) {
   TfrmCanvas& b = StartZoomBoard();
   AppInfo.UseDual = true;
   int desktop = 12000;
-  b.ScreenSource = [&desktop, &b] {
+  b.Layout().ScreenSource = [&desktop, &b] {
     platform::TScreenMetrics m;
     m.Width = b.width();
     m.Height = b.height();

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <sys/stat.h>
 
+#include "board/layout/Layout.h"
 #include "board/import/uImportDlg.h"
 #include "board/import/uImportMsg.h"
 #include "board/uMenu.h"
@@ -130,7 +131,7 @@ TEST_F(PdfImport, TheHelpWindowComesFirstUntilTheTeacherSaysNotAgain) {
 
 TEST_F(PdfImport, ThePageStripsImportButtonImportsToo) {
   TfrmCanvas& b = StartBoard();
-  b.DockToolBar(TToolPosition::fpBottom);
+  b.Layout().DockToolBar(TToolPosition::fpBottom);
   ASSERT_TRUE(WaitUntil([&] { return b.btnNoteUp->isVisible(); })) << "the docked bar shows its page buttons";
   const fs::path pdf = FreshDir("docs") / "three.pdf";
   MakePdf(pdf, 3);

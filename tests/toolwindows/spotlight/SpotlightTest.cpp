@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/spot/SpotCommands.h"
+#include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
 #include "board/uCanvas.h"
 #include "board/uFloatColor.h"
@@ -175,7 +177,7 @@ TEST_F(Covers, EachCoverStandsBesideTheBarInEveryPosition) {
       {"top", &TfrmCanvas::mnuTopClick, QRect(B.x(), B.y() + 45, W, H - 45), W - 50},
       {"left", &TfrmCanvas::mnuLeftClick, QRect(B.x() + 49, B.y(), W - 49, H), W - 100},
       {"right", &TfrmCanvas::mnuRightClick,
-       QRect(B.x(), B.y(), board->ToolBarRect(TToolPosition::fpRight).left() - B.x(), H), W - 100},
+       QRect(B.x(), B.y(), board->Layout().ToolBarRect(TToolPosition::fpRight).left() - B.x(), H), W - 100},
       {"floating", &TfrmCanvas::mnuFloatingClick, B, W - 50},
   };
   for (const Case& c : cases) {
@@ -201,7 +203,7 @@ TEST_F(Covers, EachCoverStandsBesideTheBarInEveryPosition) {
 }
 
 TEST_F(Covers, WithTwoMonitorsSharedTheCoversSpanTheWholeDesktop) {
-  board->ScreenSource = [] {
+  board->Layout().ScreenSource = [] {
     platform::TScreenMetrics m;
     m.Width = 1024;
     m.Height = m.DesktopHeight = 768;
@@ -322,7 +324,7 @@ TEST_F(Covers, TheHoleFollowsADragAndReturnsToTheMiddleWithANewShapeOrSize) {
   // The timer that follows the board's placement leaves a moved hole alone.
   Drag(&spot, QPoint(40, 200), QPoint(90, 180));
   const QRect moved = spot.SpotR;
-  board->PlaceSpotlight();
+  board->SpotCommands().PlaceSpotlight();
   spot.Timer1.SetEnabled(true);
   ASSERT_TRUE(WaitUntil([&] { return !spot.Timer1.Enabled(); }, 20000));
   EXPECT_EQ(spot.SpotR, moved);
@@ -356,7 +358,7 @@ TEST_F(Covers, ShownAgainTheSpotlightIsRoundAndMediumAndItsMenuSaysSo) {
 
 // The shade on a 1024 x 768 screen, its edges dragged by the pointer.
 TEST_F(Covers, TheShadeStaysAtLeast71SquareAndLeavesAStripOnTheScreen) {
-  board->ScreenSource = [] {
+  board->Layout().ScreenSource = [] {
     platform::TScreenMetrics m;
     m.Width = m.DesktopWidth = 1024;
     m.Height = m.DesktopHeight = 768;

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QImageReader>
 
+#include "board/desktop/DesktopMode.h"
+#include "board/layout/Layout.h"
 #include "board/canvas/PageNames.h"
 #include "board/desktop/uWinMode.h"
 #include "board/startup/BoardFixture.h"
@@ -39,7 +41,7 @@ class Placement : public BoardTest {
   TfrmCanvas& StartBoard() {
     board =
         std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
-    board->ScreenSource = [this] { return screen; };
+    board->Layout().ScreenSource = [this] { return screen; };
     board->show();
     return *board;
   }
@@ -300,7 +302,7 @@ class ScreenChange : public Placement {
   TfrmCanvas& StartAt1024() {
     screen = OneMonitor(kOldW, kOldH);
     TfrmCanvas& b = StartBoard();
-    b.AdaptToScreenSize();
+    b.Layout().AdaptToScreenSize();
     EXPECT_EQ(b.size(), QSize(kOldW, kOldH));
     EXPECT_EQ(b.OldFormWidth, kOldW);
     return b;
@@ -490,7 +492,7 @@ TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEve
   EXPECT_FALSE(b.FloatMain->isVisible());
   EXPECT_FALSE(b.FloatColor->isVisible());
   EXPECT_FALSE(frmPreviewVideo->isVisible());
-  EXPECT_TRUE(b.ViewPreviewVideo);
+  EXPECT_TRUE(b.DesktopMode().ViewPreviewVideo);
   ASSERT_EQ(driver.Notices.size(), 1u);
   EXPECT_EQ(driver.Notices[0].WParam, b.Handle());
   EXPECT_EQ(driver.Notices[0].LParam, 0);
@@ -510,7 +512,7 @@ TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEve
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_EQ(b.btnFigure->Tag, 1);
   EXPECT_TRUE(frmPreviewVideo->isVisible());
-  EXPECT_FALSE(b.ViewPreviewVideo);
+  EXPECT_FALSE(b.DesktopMode().ViewPreviewVideo);
   ASSERT_EQ(driver.Notices.size(), 2u);
   EXPECT_EQ(driver.Notices[1].WParam, b.Handle());
   EXPECT_EQ(driver.Notices[1].LParam, 0);
@@ -521,13 +523,13 @@ TEST_F(ScreenChange, ARegionCapturedInTheDesktopModeIsSelectedOnReturn) {
   b.SetToolPosition(TToolPosition::fpBottom);
   b.SetClassState(TClassState::csWinMode);
   AddObject(TEventKind::ekImage, NoteFileList[0], kOldW, kOldH);
-  b.SelCaptured = true;
+  b.DesktopMode().SelCaptured = true;
   b.SetClassState(TClassState::csNoteDraw);
   EXPECT_TRUE(b.isVisible());
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   ASSERT_EQ(SelectionList.size(), 1u);
   EXPECT_EQ(SelectionList[0]->EM, MasterLists[0].back().get());
-  EXPECT_FALSE(b.SelCaptured);
+  EXPECT_FALSE(b.DesktopMode().SelCaptured);
 }
 
 TEST_F(ScreenChange, ANewDocumentWhileDrawingMovesNoWindow) {

@@ -1,19 +1,22 @@
 // The board's settings command: the settings dialog run on a copy of the
 // settings record, and on OK what changed applied to the running board.
 // The record reaches Config.ini at exit.
-#include "board/uCanvas.h"
-
-#include "board/canvas/PageRender.h"
-#include "board/config/uConfig.h"
-#include "board/recording/Recording.h"
-#include "platform/Dialogs.h"
-#include "shared/uLang.h"
-#include "shared/uProgress.h"
+#include "board/config/SettingsCommand.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+
+#include "board/canvas/PageRender.h"
+#include "board/config/uConfig.h"
+#include "board/layout/Layout.h"
+#include "board/net/UpdateCheck.h"
+#include "board/recording/Recording.h"
+#include "board/uCanvas.h"
+#include "platform/Dialogs.h"
+#include "shared/uLang.h"
+#include "shared/uProgress.h"
 
 namespace veltra {
 
@@ -35,28 +38,35 @@ bool IsDockOrFloat(TToolPosition p) {
 
 }  // namespace
 
+TSettingsCommand::TSettingsCommand(TfrmCanvas& Board) : Board(Board) {}
+
+// The board's handler by the name both menus know.
 void TfrmCanvas::mnuConfigClick() {
-  if (FBGScale != 1.0) SetZoom(4);
-  MemBmpToCache(FCurrNote);
-  SetFormFloat();
+  FSettingsCommand->mnuConfigClick();
+}
+
+void TSettingsCommand::mnuConfigClick() {
+  if (Board.FBGScale != 1.0) Board.SetZoom(4);
+  Board.MemBmpToCache(Board.FCurrNote);
+  Board.SetFormFloat();
   struct TFloatBack {
     TfrmCanvas& Board;
     ~TFloatBack() { Board.UnSetFormFloat(); }
-  } floatBack{*this};
+  } floatBack{Board};
 
   TConfigBoard environment;
-  environment.ProgramDir = FProgramFolder;
+  environment.ProgramDir = Board.FProgramFolder;
   environment.VideoDevices = VideoDeviceList;
   environment.AudioDevices = AudioDeviceList;
-  environment.Capture = FRecording->Capture();
-  environment.ScreenRecording = FRecState == TRecState::rcScreenRecording;
+  environment.Capture = Board.Recording().Capture();
+  environment.ScreenRecording = Board.FRecState == TRecState::rcScreenRecording;
   environment.UpdateFound = UpdateReady;
   environment.MonitorCount = static_cast<int>(QGuiApplication::screens().size());
-  environment.BoardSize = size();
+  environment.BoardSize = Board.size();
   environment.DisplayMsg = [this](const std::u16string& text, int dlgType, int buttonType) {
-    return DisplayMsg(text, dlgType, buttonType);
+    return Board.DisplayMsg(text, dlgType, buttonType);
   };
-  TfrmConfig dialog(std::move(environment), this);
+  TfrmConfig dialog(std::move(environment), &Board);
   dialog.Fill(AppInfo, LanguageID);
   if (platform::ExecDialog(dialog) != platform::IDOK) return;
 
@@ -67,47 +77,47 @@ void TfrmCanvas::mnuConfigClick() {
   // bar starts from now on.
   if (dialog.ToolPosPicked() && !changed.RememberToolPos &&
       IsDockOrFloat(static_cast<TToolPosition>(changed.ToolPos)))
-    FChosenToolPos = changed.ToolPos;
+    Board.Layout().SetChosenToolPos(changed.ToolPos);
   ApplySettings(AppInfo, changed);
-  LoadCurrNote();
-  if (dialog.Tag == 1) StartUpdateCheck();
+  Board.LoadCurrNote();
+  if (dialog.Tag == 1) Board.UpdateCheck().StartUpdateCheck();
 }
 
-void TfrmCanvas::ApplySettings(const TInfo& Before, const TInfo& After) {
+void TSettingsCommand::ApplySettings(const TInfo& Before, const TInfo& After) {
   const bool pageLook = Before.NoteColor != After.NoteColor || Before.LogoFile != After.LogoFile ||
                         Before.LogoPos != After.LogoPos || Before.LogoTrans != After.LogoTrans ||
                         Before.BGFile != After.BGFile || Before.BGTrans != After.BGTrans;
   AppInfo = After;
-  ShowUploadItems();
+  Board.ShowUploadItems();
 
   // The tool bar moves at once (the record follows the bar as it moves).
   const auto position = static_cast<TToolPosition>(After.ToolPos);
-  if (IsDockOrFloat(position) && position != FToolPosition) SetToolPosition(position);
+  if (IsDockOrFloat(position) && position != Board.ToolPosition()) Board.SetToolPosition(position);
 
   // The width buttons hold the width now drawn with, if it is one of them.
-  ChangePenWidthRes();
+  Board.ChangePenWidthRes();
 
   if (pageLook && !NoteFileList.empty()) {
-    RefreshPlainPages();
+    Board.RefreshPlainPages();
     // The page pictures changed under their old names: nothing decoded or
     // painted from them before stays.
-    if (FPageImageCache) FPageImageCache->Clear();
-    FBackKey = {};
-    FTilesKey = {};
+    if (Board.FPageImageCache) Board.FPageImageCache->Clear();
+    Board.FBackKey = {};
+    Board.FTilesKey = {};
     if (NoteFileList.size() > kQuietRedrawPages) {
-      auto progress = std::make_unique<TfrmProgress>(this);
+      auto progress = std::make_unique<TfrmProgress>(&Board);
       progress->SetCaption(QString::fromStdU16String(Lang(u"Progress", 1100)));
       progress->lblStatus->setText(QString());
       progress->ProgressBar->setMaximum(static_cast<int>(NoteFileList.size()));
       progress->show();
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      RebuildNoteCache(true, [&progress](int page) {
+      Board.RebuildNoteCache(true, [&progress](int page) {
         progress->ProgressBar->setValue(page);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       });
       CloseProgress(progress);
     } else {
-      RebuildNoteCache(false);
+      Board.RebuildNoteCache(false);
     }
   }
 }

@@ -2,12 +2,14 @@
 // items (in the board's menu and in the floating one), the covers' place
 // over the drawing area beside the tool bar, and the items offered again
 // when a cover closes. Only one cover is up at a time.
-#include "board/uCanvas.h"
+#include "board/spot/SpotCommands.h"
 
 #include <QAction>
 #include <QPointer>
 
+#include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
@@ -15,26 +17,36 @@
 
 namespace veltra {
 
-void TfrmCanvas::WireSpotCommands() {
-  connect(mnuSpotlight, &QAction::triggered, this, [this] { mnuSpotlightClick(); });
-  connect(mnuWarpScreen, &QAction::triggered, this, [this] { mnuWarpScreenClick(); });
+TSpotCommands::TSpotCommands(TfrmCanvas& Board) : Board(Board) {}
+
+// The board's handlers by the names its callers know.
+void TfrmCanvas::mnuSpotlightClick() {
+  FSpotCommands->mnuSpotlightClick();
+}
+void TfrmCanvas::mnuWarpScreenClick() {
+  FSpotCommands->mnuWarpScreenClick();
 }
 
-void TfrmCanvas::SetSpotAndWarpItemsEnabled(bool Enabled) {
-  SetCommandEnabled(mnuSpotlight, Enabled);
-  SetCommandEnabled(mnuWarpScreen, Enabled);
-  if (FloatMain) {
-    SetCommandEnabled(FloatMain->mnuSpotlight, Enabled);
-    SetCommandEnabled(FloatMain->mnuWarpScreen, Enabled);
+void TSpotCommands::WireSpotCommands() {
+  QObject::connect(Board.mnuSpotlight, &QAction::triggered, &Board, [this] { mnuSpotlightClick(); });
+  QObject::connect(Board.mnuWarpScreen, &QAction::triggered, &Board, [this] { mnuWarpScreenClick(); });
+}
+
+void TSpotCommands::SetSpotAndWarpItemsEnabled(bool Enabled) {
+  Board.SetCommandEnabled(Board.mnuSpotlight, Enabled);
+  Board.SetCommandEnabled(Board.mnuWarpScreen, Enabled);
+  if (Board.FloatMain) {
+    Board.SetCommandEnabled(Board.FloatMain->mnuSpotlight, Enabled);
+    Board.SetCommandEnabled(Board.FloatMain->mnuWarpScreen, Enabled);
   }
 }
 
-void TfrmCanvas::ConnectCover(TCoverForm& Cover) {
+void TSpotCommands::ConnectCover(TCoverForm& Cover) {
   // The covers live as long as the program; the board may go first.
-  QPointer<TfrmCanvas> board(this);
+  QPointer<TfrmCanvas> board(&Board);
   Cover.Hooks.Closed = [board] {
     if (!board) return;
-    board->SetSpotAndWarpItemsEnabled(true);
+    board->SpotCommands().SetSpotAndWarpItemsEnabled(true);
     // The cover had the focus: with it gone and no window manager to hand
     // the focus on, the program would turn inactive and put the floating
     // disc away until the next touch on the page. The board takes the focus
@@ -52,30 +64,31 @@ void TfrmCanvas::ConnectCover(TCoverForm& Cover) {
   };
   Cover.Hooks.ToolPosition = [board] { return board ? board->ToolPosition() : TToolPosition::fpNone; };
   // The floating disc stays in reach over the cover that spans the board.
-  if (FloatMain) platform::KeepInFront(FloatMain.get(), &Cover);
+  if (Board.FloatMain) platform::KeepInFront(Board.FloatMain.get(), &Cover);
 }
 
-void TfrmCanvas::PlaceCover(TCoverForm& Cover) {
-  const platform::TScreenMetrics m = Screen();
+void TSpotCommands::PlaceCover(TCoverForm& Cover) {
+  const platform::TScreenMetrics m = Board.Screen();
   const QRect base = m.MonitorCount > 1 && AppInfo.UseDual
                          ? QRect(m.DesktopLeft, m.DesktopTop, m.DesktopWidth, m.DesktopHeight)
-                         : QRect(geometry().topLeft(), size());
-  const QRect right = ToolBarRect(TToolPosition::fpRight);
-  const QRect left = ToolBarRect(TToolPosition::fpLeft);
-  const cover::TCoverPlacement place = cover::PlaceCover(FToolPosition, base, right.left(), left.width());
+                         : QRect(Board.geometry().topLeft(), Board.size());
+  const QRect right = Board.Layout().ToolBarRect(TToolPosition::fpRight);
+  const QRect left = Board.Layout().ToolBarRect(TToolPosition::fpLeft);
+  const cover::TCoverPlacement place =
+      cover::PlaceCover(Board.ToolPosition(), base, right.left(), left.width());
   Cover.setGeometry(place.Bounds);
   Cover.PlaceButtons(place.CloseLeft);
 }
 
-void TfrmCanvas::PlaceSpotlight() {
+void TSpotCommands::PlaceSpotlight() {
   if (frmSpot) PlaceCover(*frmSpot);
 }
 
-void TfrmCanvas::PlaceScreenShade() {
+void TSpotCommands::PlaceScreenShade() {
   if (frmWarp) PlaceCover(*frmWarp);
 }
 
-void TfrmCanvas::mnuSpotlightClick() {
+void TSpotCommands::mnuSpotlightClick() {
   if (!frmSpot) return;
   ConnectCover(*frmSpot);
   // Placed before it shows, so that it never flashes at its old place.
@@ -86,7 +99,7 @@ void TfrmCanvas::mnuSpotlightClick() {
   SetSpotAndWarpItemsEnabled(false);
 }
 
-void TfrmCanvas::mnuWarpScreenClick() {
+void TSpotCommands::mnuWarpScreenClick() {
   if (!frmWarp) return;
   ConnectCover(*frmWarp);
   // Every show pulls the whole shade over the drawing area again.
@@ -94,6 +107,17 @@ void TfrmCanvas::mnuWarpScreenClick() {
   frmWarp->show();
   platform::RaiseWindow(frmWarp);
   SetSpotAndWarpItemsEnabled(false);
+}
+
+void TSpotCommands::CloseSpotAndWarp() {
+  if (frmSpot && frmSpot->isVisible()) {
+    SpotWasOpen = false;
+    frmSpot->Close();
+  }
+  if (frmWarp && frmWarp->isVisible()) {
+    WarpWasOpen = false;
+    frmWarp->Close();
+  }
 }
 
 }  // namespace veltra

@@ -1,5 +1,5 @@
 // The board's window state: drawing on pages or handing the screen to the
-// desktop mode and coming back, and the board's answer to a change of the
+// desktop mode (TDesktopMode) and coming back, and the board's answer to a change of the
 // screens: the board takes the new size and its pages and everything drawn
 // on them are scaled to it.
 #include <QCoreApplication>
@@ -12,15 +12,9 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
-#include "board/uCanvas.h"
 #include "board/desktop/DesktopMode.h"
-#include "board/desktop/uWinMode.h"
-#include "board/pictures/Pictures.h"
-#include "board/uFloatMain.h"
-#include "board/uGallery.h"
-#include "board/uMenu.h"
-#include "board/uPreviewVideo.h"
-#include "platform/WindowOrder.h"
+#include "board/layout/Layout.h"
+#include "board/uCanvas.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
 
@@ -204,28 +198,28 @@ void ScalePagePictures(const std::vector<TPageScale>& pages) {
 
 // ---------------------------------------------------------------- window state
 
-void TfrmCanvas::SetWindowMode(int Kind) {
-  for (TPngImageButton* b : {btnSwapMode, btnSwapModeLR}) {
+void TLayout::SetWindowMode(int Kind) {
+  for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR}) {
     if (Kind == 2)
-      SetButtonSkin(b, u"WINMODEInteligent", u"WINMODEInteligent_Over", u"", u"WINMODEInteligent_Down");
+      Board.SetButtonSkin(b, u"WINMODEInteligent", u"WINMODEInteligent_Over", u"", u"WINMODEInteligent_Down");
     else
-      SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
+      Board.SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
     b->Tag = Kind;
   }
-  LoadButtonHints();
+  Board.LoadButtonHints();
   btnSwapModeClick();
 }
 
-void TfrmCanvas::btnSwapModeClick() {
+void TLayout::btnSwapModeClick() {
   if (FClassState == TClassState::csNoteDraw) {
-    if (FToolPosition == TToolPosition::fpFloating) SavedBoardPos = TPoint{x(), y()};
+    if (FToolPosition == TToolPosition::fpFloating) SavedBoardPos = TPoint{Board.x(), Board.y()};
     SetClassState(TClassState::csWinMode);
   } else if (FClassState == TClassState::csWinMode) {
     SetClassState(TClassState::csNoteDraw);
   }
 }
 
-void TfrmCanvas::SetClassState(TClassState state) {
+void TLayout::SetClassState(TClassState state) {
   // A new document writes csNoteDraw while the board draws: only a real
   // change of state moves windows.
   const TClassState previous = FClassState;
@@ -233,122 +227,29 @@ void TfrmCanvas::SetClassState(TClassState state) {
   if (state == TClassState::csWinMode) {
     // The board steps aside only for a desktop-mode window that is there
     // to bring it back.
-    EnterDesktopMode();
+    Board.DesktopMode().EnterDesktopMode();
   } else if (state == TClassState::csNoteDraw) {
     FClassState = state;
-    ReturnToNoteDraw();
+    Board.DesktopMode().ReturnToNoteDraw();
   } else {
     FClassState = state;
   }
 }
 
-void TfrmCanvas::EnterDesktopMode() {
-  const int kind = btnSwapMode->Tag == 2 ? 2 : 1;
-  if (FBGScale != 1.0) {
-    if (Hooks.SetZoom)
-      Hooks.SetZoom(4);
-    else
-      ZoomBackTo100();
-  }
-  // The window that brings the board back comes first.
-  if (!OpenDesktopWindow(*this, kind)) {
-    WriteTrace(u"EnterDesktopMode: the desktop-mode window could not be made");
-    return;
-  }
-  FClassState = TClassState::csWinMode;
-  hide();
-  if (FloatMain) FloatMain->hide();
-  if (frmMenu) frmMenu->Close();
-  if (frmPreviewVideo && frmPreviewVideo->isVisible()) {
-    frmPreviewVideo->hide();
-    ViewPreviewVideo = true;
-  }
-  if (FToolPosition == TToolPosition::fpFloating) CloseFloatingSubWindows();
-  if (Pictures().frmGallery && Pictures().frmGallery->isVisible()) {
-    GalleryWasVisible = true;
-    Pictures().frmGallery->close();
-  }
-  CloseSpotAndWarp();
-  if (frmWinMode) platform::RaiseWindow(frmWinMode);
-  SendDriverNotice(kind == 2 ? 1 : 0);
-}
-
-void TfrmCanvas::ReturnToNoteDraw() {
-  // A change of the screens while the board was away is taken first; the
-  // return then goes on as any other.
-  const bool screenChanged = BoardBoundsOnScreen().size() != QSize(OldFormWidth, OldFormHeight);
-  CloseDesktopWindow();
-  try {
-    if (FBGScale != 1.0) {
-      if (Hooks.SetZoom)
-        Hooks.SetZoom(4);
-      else
-        ZoomBackTo100();
-    }
-    show();
-    if (screenChanged) AdaptToScreenSize();
-    // The programs the teacher used meanwhile may stand above the board's
-    // old place; without a window manager only a raise brings it back in
-    // front of them, with its own windows above it, and the keys to it.
-    platform::RaiseWindowGroup(this);
-    activateWindow();
-    switch (FToolPosition) {
-      case TToolPosition::fpFloating:
-        if (FloatMain) {
-          FloatMain->show();
-          platform::RaiseWindow(FloatMain.get());
-        }
-        break;
-      default:
-        break;
-    }
-    if (FToolPosition == TToolPosition::fpFloating) move(SavedBoardPos.X, SavedBoardPos.Y);
-    if (GalleryWasVisible) {
-      GalleryWasVisible = false;
-      if (Pictures().frmGallery) {
-        Pictures().frmGallery->show();
-        platform::RaiseWindow(Pictures().frmGallery.get());
-      }
-    }
-    if (SelCaptured) {
-      SetEventKind(TEventKind::ekSelect);
-      if (MemBMP && !MasterLists[0].empty())
-        AddSelection(MemBMP->Width(), MemBMP->Height(), MasterLists[0].back().get());
-      SelCaptured = false;
-    } else {
-      ChangePenKind(1);
-      btnFigure->Tag = 1;
-    }
-    QCoreApplication::processEvents();
-    UpdateCanvas(true, true);
-    if (frmPreviewVideo && ViewPreviewVideo) {
-      frmPreviewVideo->show();
-      ViewPreviewVideo = false;
-    }
-    SendDriverNotice(0);
-  } catch (const std::exception& e) {
-    // The board stays up whatever a step could not do.
-    WriteTrace(u"ReturnToNoteDraw: " + QString::fromUtf8(e.what()).toStdU16String());
-  }
-}
-
-void TfrmCanvas::SendDriverNotice(std::int64_t LParam) {
-  if (DriverHandle != 0) platform::SendMessage(DriverHandle, WM_OMNEL_BOARD, Handle(), LParam);
-}
-
 // ---------------------------------------------------------------- screens
 
-void TfrmCanvas::WMDisplayChange(platform::TMessage&) {
+void TLayout::WMDisplayChange(platform::TMessage&) {
   switch (FClassState) {
     case TClassState::csWinMode:
     case TClassState::csWinDraw:
       // The board follows on its return.
-      FitDesktopWindow(*this);
+      FitDesktopWindow(Board);
       break;
     case TClassState::csNoteDraw:
       // Only a new size is worth rewriting every page; the bars still
       // follow the desktop.
-      if (BoardBoundsOnScreen() == geometry() && width() == OldFormWidth && height() == OldFormHeight)
+      if (BoardBoundsOnScreen() == Board.geometry() && Board.width() == Board.OldFormWidth &&
+          Board.height() == Board.OldFormHeight)
         PlaceToolBar();
       else
         AdaptToScreenSize();
@@ -358,7 +259,7 @@ void TfrmCanvas::WMDisplayChange(platform::TMessage&) {
   }
 }
 
-void TfrmCanvas::AdaptToScreenSize() {
+void TLayout::AdaptToScreenSize() {
   // Whatever happens, the cursor comes back and the board's size is what
   // the next change is measured from.
   struct TDone {
@@ -369,14 +270,14 @@ void TfrmCanvas::AdaptToScreenSize() {
       Board.OldFormHeight = Board.height();
       QGuiApplication::restoreOverrideCursor();
     }
-  } done(*this);
+  } done(Board);
 
   // 1.
-  if (FCurrNote >= 1) MemBmpToCache(FCurrNote);
+  if (Board.FCurrNote >= 1) Board.MemBmpToCache(Board.FCurrNote);
   // 2.
-  const int oldW = OldFormWidth, oldH = OldFormHeight;
-  setGeometry(BoardBoundsOnScreen());
-  const int newW = width(), newH = height();
+  const int oldW = Board.OldFormWidth, oldH = Board.OldFormHeight;
+  Board.setGeometry(BoardBoundsOnScreen());
+  const int newW = Board.width(), newH = Board.height();
   // 3. - 5.
   std::vector<TPageScale> pages;
   pages.reserve(NoteFileList.size());
@@ -384,17 +285,17 @@ void TfrmCanvas::AdaptToScreenSize() {
     pages.push_back(ScaleOfPage(entry, oldW, oldH, newW, newH));
   ScaleDocument(pages);
   ScalePagePictures(pages);
-  if (FPageImageCache) FPageImageCache->Clear();
-  FBackKey = {};
+  if (Board.FPageImageCache) Board.FPageImageCache->Clear();
+  Board.FBackKey = {};
   // 6.
-  if (!MemBMP || CacheNoteList.empty()) CreateMemBitmaps();
-  LoadCurrNote(false);
-  CreateSmoothObjects();
+  if (!Board.MemBMP || CacheNoteList.empty()) Board.CreateMemBitmaps();
+  Board.LoadCurrNote(false);
+  Board.CreateSmoothObjects();
   // 7.
   PlaceToolBar();
   // 8.
-  EnsureBackBmp();
-  UpdateCanvas(true, true);
+  Board.EnsureBackBmp();
+  Board.UpdateCanvas(true, true);
 }
 
 }  // namespace veltra

@@ -1,0 +1,324 @@
+// Where the board's tool bar stands: docked at an edge of the screen,
+// floating as the round tool window, or given over to the multi-user bar;
+// the position items of the board's menus; the floating windows' place in
+// the window order while a dialog is open; and the wiring that keeps the
+// board's windows above it and tells it when the screens change.
+#include "board/layout/Layout.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QObject>
+#include <algorithm>
+
+#include "board/canvas/WindowFlags.h"
+#include "board/multiuser/MultiUser.h"
+#include "board/uCanvas.h"
+#include "board/uFloatColor.h"
+#include "board/uFloatEraser.h"
+#include "board/uFloatFigure.h"
+#include "board/uFloatMain.h"
+#include "board/uFloatNote.h"
+#include "board/uFloatPen.h"
+#include "board/uFloatRec.h"
+#include "board/uFloatZoom.h"
+#include "board/uMenu.h"
+#include "board/uMenu_User1.h"
+#include "board/uMenu_User2.h"
+#include "board/uMenu_User3.h"
+#include "platform/WindowOrder.h"
+
+namespace veltra {
+
+namespace {
+
+constexpr int kHorizontalBarHeight = 45;
+constexpr int kVerticalBarWidth = 49;
+
+bool SpansDesktop(const platform::TScreenMetrics& m) {
+  return m.MonitorCount > 1 && AppInfo.UseDual;
+}
+
+}  // namespace
+
+TLayout::TLayout(TfrmCanvas& Board) : Board(Board) {}
+
+TLayout::~TLayout() = default;
+
+// The board's handlers by the names its callers know.
+void TfrmCanvas::SetToolPosition(TToolPosition position) {
+  FLayout->SetToolPosition(position);
+}
+TToolPosition TfrmCanvas::ToolPosition() const {
+  return FLayout->ToolPosition();
+}
+void TfrmCanvas::SetClassState(TClassState state) {
+  FLayout->SetClassState(state);
+}
+TClassState TfrmCanvas::ClassState() const {
+  return FLayout->ClassState();
+}
+void TfrmCanvas::SetFormFloat() {
+  FLayout->SetFormFloat();
+}
+void TfrmCanvas::UnSetFormFloat() {
+  FLayout->UnSetFormFloat();
+}
+void TfrmCanvas::SetWindowMode(int Kind) {
+  FLayout->SetWindowMode(Kind);
+}
+void TfrmCanvas::btnSwapModeClick() {
+  FLayout->btnSwapModeClick();
+}
+void TfrmCanvas::mnuBottomClick() {
+  FLayout->mnuBottomClick();
+}
+void TfrmCanvas::mnuTopClick() {
+  FLayout->mnuTopClick();
+}
+void TfrmCanvas::mnuLeftClick() {
+  FLayout->mnuLeftClick();
+}
+void TfrmCanvas::mnuRightClick() {
+  FLayout->mnuRightClick();
+}
+void TfrmCanvas::mnuFloatingClick() {
+  FLayout->mnuFloatingClick();
+}
+platform::TScreenMetrics TfrmCanvas::Screen() const {
+  return FLayout->Screen();
+}
+
+// ---------------------------------------------------------------- screens
+
+platform::TScreenMetrics TLayout::Screen() const {
+  return ScreenSource ? ScreenSource() : platform::CurrentScreenMetrics();
+}
+
+QRect TLayout::BoardBoundsOnScreen() const {
+  const platform::TScreenMetrics m = Screen();
+  return QRect(0, 0, SpansDesktop(m) ? m.DesktopWidth : m.Width, m.Height);
+}
+
+QRect TLayout::ToolBarRect(TToolPosition position) const {
+  const platform::TScreenMetrics m = Screen();
+  switch (position) {
+    case TToolPosition::fpBottom:
+      // The horizontal bars span the whole desktop whatever UseDual says.
+      return QRect(0, m.Height - kHorizontalBarHeight, m.DesktopWidth, kHorizontalBarHeight);
+    case TToolPosition::fpTop:
+      return QRect(0, 0, m.DesktopWidth, kHorizontalBarHeight);
+    case TToolPosition::fpLeft:
+      return QRect(0, 0, kVerticalBarWidth, m.Height);
+    case TToolPosition::fpRight:
+      if (SpansDesktop(m))
+        return QRect(m.DesktopWidth - kVerticalBarWidth, 0, kVerticalBarWidth, m.DesktopHeight);
+      return QRect(m.Width - kVerticalBarWidth, 0, kVerticalBarWidth, m.Height);
+    default:
+      return QRect();
+  }
+}
+
+// ---------------------------------------------------------------- placement
+
+void TLayout::SetToolPosition(TToolPosition position) {
+  // The multi-user layout needs its users: a remembered one without them
+  // gives the floating menu.
+  if (position == TToolPosition::fpMulti && (MultiUserCount < 2 || MultiUserCount > 4))
+    position = TToolPosition::fpFloating;
+  if (position == FToolPosition) return;
+  const bool firstPlacement = FToolPosition == TToolPosition::fpNone;
+  FToolPosition = position;
+  if (position != TToolPosition::fpMulti) {
+    for (TfrmMenu* strip : {static_cast<TfrmMenu*>(frmMenu), static_cast<TfrmMenu*>(frmMenu_User1),
+                            static_cast<TfrmMenu*>(frmMenu_User2), static_cast<TfrmMenu*>(frmMenu_User3)})
+      if (strip) strip->Close();
+    Board.MultiUser().HideMultiUser();
+  }
+  switch (position) {
+    case TToolPosition::fpBottom:
+    case TToolPosition::fpTop:
+    case TToolPosition::fpLeft:
+    case TToolPosition::fpRight:
+      HideFloatMenus();
+      Board.ChangeUpBtnRes();
+      PlaceToolBar();
+      break;
+    case TToolPosition::fpFloating:
+      if (Board.FloatMain) Board.FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
+      PlaceToolBar();
+      break;
+    case TToolPosition::fpMulti:
+      HideFloatMenus();
+      Board.pnlHorizontal->hide();
+      Board.pnlVertical->hide();
+      Board.MultiUser().LayoutMultiUser();
+      break;
+    case TToolPosition::fpNone:
+      break;
+  }
+  EnablePositionItems();
+
+  // The page keeps its whole size under any bar.
+  Board.SyncPaintBox();
+  AppInfo.ToolPos = static_cast<int>(position);
+  if (Board.MemBMP) {
+    Board.RefreshRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
+    Board.CreateSmoothObjects();
+  }
+  // The bar now in use shows the tool state; at the first placement it is
+  // dressed from the settings.
+  if (firstPlacement) {
+    Board.SetPenTrans(Board.FPenTrans);
+    Board.ChangePenWidthRes();
+    Board.SetPenColor(AppInfo.PenColor >= 0 && AppInfo.PenColor < 16 ? PenColorAt(AppInfo.PenColor)
+                                                                     : Board.FPenColor);
+  }
+  Board.btnFigureClick();
+}
+
+void TLayout::PlaceToolBar() {
+  switch (FToolPosition) {
+    case TToolPosition::fpBottom:
+    case TToolPosition::fpTop:
+      Board.pnlVertical->hide();
+      Board.pnlHorizontal->setGeometry(ToolBarRect(FToolPosition));
+      Board.pnlHorizontal->show();
+      Board.pnlHorizontal->raise();
+      break;
+    case TToolPosition::fpLeft:
+    case TToolPosition::fpRight:
+      Board.pnlHorizontal->hide();
+      Board.pnlVertical->setGeometry(ToolBarRect(FToolPosition));
+      Board.pnlVertical->show();
+      Board.pnlVertical->raise();
+      break;
+    case TToolPosition::fpFloating: {
+      Board.pnlHorizontal->hide();
+      Board.pnlVertical->hide();
+      if (!Board.FloatMain) break;
+      // Wherever it was put, the whole round window stays on the screen.
+      const platform::TScreenMetrics m = Screen();
+      const int left = std::clamp(Board.FloatMain->x(), 0, std::max(0, m.Width - Board.FloatMain->width()));
+      const int top = std::clamp(Board.FloatMain->y(), 0, std::max(0, m.Height - Board.FloatMain->height()));
+      SetStaysOnTop(Board.FloatMain.get(), true);
+      Board.FloatMain->move(left, top);
+      if (Board.isVisible() && FClassState == TClassState::csNoteDraw) {
+        Board.FloatMain->show();
+        platform::RaiseWindow(Board.FloatMain.get());
+      }
+      break;
+    }
+    case TToolPosition::fpMulti:
+      // The bar, the users' areas and the lines between them follow the
+      // screen's size.
+      Board.MultiUser().PlaceMultiUser();
+      break;
+    default:
+      break;
+  }
+}
+
+void TLayout::EnablePositionItems() {
+  // The position in use is the one item of both menus that cannot be chosen.
+  const std::pair<QAction*, TToolPosition> board[] = {{Board.mnuBottom, TToolPosition::fpBottom},
+                                                      {Board.mnuTop, TToolPosition::fpTop},
+                                                      {Board.mnuLeft, TToolPosition::fpLeft},
+                                                      {Board.mnuRight, TToolPosition::fpRight},
+                                                      {Board.mnuFloating, TToolPosition::fpFloating}};
+  for (const auto& [item, position] : board)
+    if (item) item->setEnabled(position != FToolPosition);
+  if (!Board.FloatMain) return;
+  const std::pair<QAction*, TToolPosition> floating[] = {
+      {Board.FloatMain->mnuBottom, TToolPosition::fpBottom},
+      {Board.FloatMain->mnuTop, TToolPosition::fpTop},
+      {Board.FloatMain->mnuLeft, TToolPosition::fpLeft},
+      {Board.FloatMain->mnuRight, TToolPosition::fpRight},
+      {Board.FloatMain->mnuFloating, TToolPosition::fpFloating}};
+  for (const auto& [item, position] : floating)
+    if (item) item->setEnabled(position != FToolPosition);
+}
+
+// ---------------------------------------------------------------- position items
+
+void TLayout::DockToolBar(TToolPosition position) {
+  // A bar that moves under a live stroke would rebind the pens it draws with.
+  if (isDrawing()) return;
+  if (FToolPosition == TToolPosition::fpFloating && Board.FloatMain) {
+    AppInfo.FloatingX = Board.FloatMain->x();
+    AppInfo.FloatingY = Board.FloatMain->y();
+  }
+  SetToolPosition(position);
+  // The bar now in use shows the page buttons and the tool.
+  Board.SetCurrNote(Board.FCurrNote);
+  Board.SetEventKind(Board.FEventKind);
+}
+
+void TLayout::mnuBottomClick() {
+  DockToolBar(TToolPosition::fpBottom);
+}
+void TLayout::mnuTopClick() {
+  DockToolBar(TToolPosition::fpTop);
+}
+void TLayout::mnuLeftClick() {
+  DockToolBar(TToolPosition::fpLeft);
+}
+void TLayout::mnuRightClick() {
+  DockToolBar(TToolPosition::fpRight);
+}
+
+void TLayout::mnuFloatingClick() {
+  if (isDrawing()) return;
+  SetToolPosition(TToolPosition::fpFloating);
+}
+
+// ---------------------------------------------------------------- floating windows
+
+void TLayout::HideFloatMenus() {
+  bool hadFocus = false;
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Board.FloatMain.get(), Board.FloatColor.get(), Board.FloatPen.get(), Board.FloatFigure.get(),
+           Board.FloatEraser.get(), Board.FloatNote.get(), Board.FloatRec.get(), Board.FloatZoom.get()})
+    if (w) {
+      hadFocus = hadFocus || w->isActiveWindow();
+      w->hide();
+    }
+  // Where no window manager hands the focus on, a hidden window that had it
+  // leaves the program inactive, without hints under the pointer: the board
+  // takes it.
+  if (hadFocus && Board.isVisible()) Board.activateWindow();
+}
+
+void TLayout::SetFormFloat() {
+  if (FToolPosition != TToolPosition::fpFloating || !Board.FloatMain) return;
+  SetStaysOnTop(Board.FloatMain.get(), false);
+  // A window manager puts a window that leaves the top band back among the
+  // others where it sees fit, below an open ring as likely as not: the disc
+  // goes back in front of its rings (and the dialog to come above it).
+  if (Board.FloatMain->isVisible()) platform::RaiseWindow(Board.FloatMain.get());
+}
+
+void TLayout::UnSetFormFloat() {
+  if (FToolPosition != TToolPosition::fpFloating || !Board.FloatMain) return;
+  SetStaysOnTop(Board.FloatMain.get(), true);
+  if (Board.FloatMain->isVisible()) platform::RaiseWindow(Board.FloatMain.get());
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TLayout::WireLayout() {
+  QObject::connect(Board.mnuBottom, &QAction::triggered, &Board, [this] { mnuBottomClick(); });
+  QObject::connect(Board.mnuTop, &QAction::triggered, &Board, [this] { mnuTopClick(); });
+  QObject::connect(Board.mnuLeft, &QAction::triggered, &Board, [this] { mnuLeftClick(); });
+  QObject::connect(Board.mnuRight, &QAction::triggered, &Board, [this] { mnuRightClick(); });
+  QObject::connect(Board.mnuFloating, &QAction::triggered, &Board, [this] { mnuFloatingClick(); });
+  // The swap buttons start the window mode until a strip chooses.
+  for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR})
+    if (b->Tag != 2) b->Tag = 1;
+  Board.mnuSwapMode->setEnabled(false);
+
+  Board.OnMessage(platform::WM_DISPLAYCHANGE, [this](platform::TMessage& m) { WMDisplayChange(m); });
+  FDisplayWatch = platform::WatchDisplayChanges(Board.Handle());
+  FWindowOrder = platform::KeepWindowsAbove(&Board);
+}
+
+}  // namespace veltra
