@@ -9,6 +9,7 @@
 
 #include "board/canvas/WindowFlags.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/tools/Tools.h"
 #include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -91,7 +92,7 @@ void TfrmCanvas::SetToolPosition(TToolPosition position) {
     case TToolPosition::fpLeft:
     case TToolPosition::fpRight:
       HideFloatMenus();
-      ChangeUpBtnRes();
+      FTools->ChangeUpBtnRes();
       PlaceToolBar();
       break;
     case TToolPosition::fpFloating:
@@ -119,9 +120,9 @@ void TfrmCanvas::SetToolPosition(TToolPosition position) {
   // The bar now in use shows the tool state; at the first placement it is
   // dressed from the settings.
   if (firstPlacement) {
-    SetPenTrans(FPenTrans);
+    SetPenTrans(PenTrans());
     ChangePenWidthRes();
-    SetPenColor(AppInfo.PenColor >= 0 && AppInfo.PenColor < 16 ? PenColorAt(AppInfo.PenColor) : FPenColor);
+    SetPenColor(AppInfo.PenColor >= 0 && AppInfo.PenColor < 16 ? PenColorAt(AppInfo.PenColor) : PenColor());
   }
   btnFigureClick();
 }
@@ -199,7 +200,7 @@ void TfrmCanvas::DockToolBar(TToolPosition position) {
   SetToolPosition(position);
   // The bar now in use shows the page buttons and the tool.
   SetCurrNote(FCurrNote);
-  SetEventKind(FEventKind);
+  SetEventKind(EventKind());
 }
 
 void TfrmCanvas::mnuBottomClick() {

@@ -9,6 +9,7 @@
 #include "board/canvas/DocumentFiles.h"
 #include "board/canvas/DurableRecording.h"
 #include "board/canvas/PaintBox.h"
+#include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
@@ -172,11 +173,11 @@ void TfrmCanvas::SetRecState(TRecState Value) {
   FRecState = Value;
   auto floatRec = [this](std::u16string_view normal, std::u16string_view pressed) {
     if (!FloatRec) return;
-    if (QImage p = SkinPicture(normal); !p.isNull()) {
+    if (QImage p = FTools->SkinPicture(normal); !p.isNull()) {
       FloatRec->btnRec->SetPngNormal(p);
       FloatRec->btnRec->SetPngEnter(p);
     }
-    if (QImage p = SkinPicture(pressed); !p.isNull()) FloatRec->btnRec->SetPngPress(p);
+    if (QImage p = FTools->SkinPicture(pressed); !p.isNull()) FloatRec->btnRec->SetPngPress(p);
   };
   auto recHint = [this](int key) {
     const QString hint = QString::fromStdU16String(Lang(u"Hint", key));

@@ -8,6 +8,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/SelectionMath.h"
+#include "board/tools/Tools.h"
 #include "board/uCanvas.h"
 #include "platform/Colors.h"
 #include "platform/Resources.h"
@@ -147,8 +148,8 @@ void TfrmCanvas::DrawSelectionFrames() {
 bool TfrmCanvas::CheckTrackers(int X, int Y) {
   // The page's cursor of the tool first; a handle under the pointer then
   // gives its own.
-  SetToolCursor(FEventKind);
-  if (FEventKind == TEventKind::ekMoveAll) return false;
+  FTools->SetToolCursor(EventKind());
+  if (EventKind() == TEventKind::ekMoveAll) return false;
   trNum = -1;
   if (SelectionList.empty() || !MemBMP) return false;
   const int BW = MemBMP->Width(), BH = MemBMP->Height();

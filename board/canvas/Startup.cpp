@@ -6,6 +6,7 @@
 #include "board/canvas/DurableRecording.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/tools/Tools.h"
 #include "board/zoom/Zoom.h"
 
 #include "board/uFloatColor.h"
@@ -93,6 +94,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FZoom = std::make_unique<TZoom>(*this);
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
+  FTools = std::make_unique<TTools>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });

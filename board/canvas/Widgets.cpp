@@ -3,6 +3,7 @@
 #include "board/uCanvas.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/tools/Tools.h"
 #include "board/zoom/Zoom.h"
 
 #include "board/canvas/PaintBox.h"
@@ -99,7 +100,7 @@ void TfrmCanvas::CreateWidgets() {
   WireGallery();
   WireImport();
   WireMainMenu();
-  WireToolBar();
+  FTools->WireToolBar();
   WireInput();
   WireLayout();
 }
@@ -139,7 +140,7 @@ void TfrmCanvas::CreateToolButtons() {
   btnViewVideo->hide();
   btnViewVideoLR->hide();
   FMultiUser->CreateUserPanelButtons();
-  CreateToolBarButtons();
+  FTools->CreateToolBarButtons();
 }
 
 void TfrmCanvas::CreateMenus() {
