@@ -283,9 +283,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::uint8_t GestureCode = 0;
   platform::TTimer tmrGesture2;
   // ---- end of touch gestures ----
-  void SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
-                     std::u16string_view disabled, std::u16string_view pressed);
-  void ChangePenWidthRes();
 
   // Document, files and recording.
   void PrepareNew(const std::u16string& FileName);
@@ -316,15 +313,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
     void operator()(TDocumentImport* Import) const;
   };
   // ---- end of document import ----
-
-  // Tool state read by the page and drawing code; their setters, with the
-  // buttons they dress, belong to the tool bar.
-  TEventKind FEventKind = TEventKind::ekFree;
-  TColor FPenColor = 0;  // Windows colour value
-  TPenTransparency FPenTrans = TPenTransparency::ptNormal;
-  [[nodiscard]] TEventKind EventKind() const { return FEventKind; }
-  [[nodiscard]] TColor PenColor() const { return FPenColor; }
-  [[nodiscard]] TPenTransparency PenTrans() const { return FPenTrans; }
 
   // Fields of the form.
   bool FirstShow = true;
@@ -494,43 +482,26 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::int64_t TotalSize1 = 0, TotalProgress1 = 0;
   // ---- end of project and contents files ----
 
-  // ---------------------------------------------------------------- tool state, tool bar and pen input
-  // (board/canvas/ToolState.cpp, Toolbar.cpp, Input.cpp, Strokes.cpp,
-  // SmartFigure.cpp, Touch.cpp, Erasers.cpp, Selection.cpp, Undo.cpp)
-
-  // The writers of the tool state: each re-skins both bars and the
-  // floating tool windows for the new state.
+  // ---- Tool state and the tool bars: TTools (board/tools/Tools.h) ----
+  // (The elaborated name declares the owner in the namespace.)
+  [[nodiscard]] class TTools& Tools() const;
+  // The tool state and its writers, by the names the floating tool windows,
+  // the strips and the desktop mode call them.
+  [[nodiscard]] TEventKind EventKind() const;
+  [[nodiscard]] TColor PenColor() const;
+  [[nodiscard]] TPenTransparency PenTrans() const;
   void SetEventKind(TEventKind Value);
-  // The page's cursor for the tool.
-  void SetToolCursor(TEventKind Kind);
   void SetPenColor(TColor Value);
   void SetPenTrans(TPenTransparency Value);
   void ChangePenKind(int Kind);
   void btnFigureClick();
   void ChangeEraser(int Kind);
   void SetSelect(int Kind);
-  void ChangeUpBtnRes();
-  void btnPenTransClick();
-  void btnSelectClick(TPngImageButton* Sender);
-  void btnEraserClick(TPngImageButton* Sender);
-  void btnColorClick() {}
-  void img1Click();
-  // A new page of the paper the page button shows.
-  void btnPaperClick();
+  void ChangePenWidthRes();
+  void SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
+                     std::u16string_view disabled, std::u16string_view pressed);
   // The recording state as the recording code sets it.
   void StoreRecState(TRecState state) { FRecState = state; }
-
-  // The tool buttons' long press and the button strips they open.
-  void ToolButtonMouseDown(TPngImageButton* Sender, Qt::MouseButton Button);
-  void ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Button);
-  void tmrBtnTimer();
-  // Fills the strip with the kind, places it for the opener and shows it;
-  // nothing while a stroke runs.
-  void OpenMenuStrip(int Kind, TPngImageButton* Opener);
-  void UpArrowClick(TPngImageButton* Sender);
-  TPngImageButton* ClickedBtn = nullptr;
-  bool bBtnClick = false;
-  platform::TTimer tmrBtn;
   // The arrow buttons beside the tool buttons.
   TPngImageButton *btnNoteUp, *btnNoteUpLR;
   TPngImageButton *btnSwapModeUp, *btnSwapModeUpLR;
@@ -540,10 +511,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TPngImageButton *btnEraserUp, *btnEraserUpLR;
   TPngImageButton *btnSelUp, *btnSelUpLR;
   TPngImageButton *btnZoomUp, *btnZoomUpLR;
-  // Button pictures that were missing from the resources, each reported once.
-  std::vector<std::u16string> MissingSkins;
-  // Where button pictures come from; empty: the program's skin folder.
-  std::function<QImage(std::u16string_view)> SkinSource;
+  friend class TTools;
+  std::unique_ptr<TTools> FTools;
+
   // Operations of other features the tool bar and the input engine call.
   TBoardHooks Hooks;
 
@@ -667,13 +637,9 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // ---- end of pages out ----
 
  private:
-  void CreateToolBarButtons();
-  void WireToolBar();
   void WireInput();
-  void PlaceToolButtons();
   bool FilterPaintBoxEvent(QEvent* event);
   bool eventFilter(QObject* watched, QEvent* event) override;
-  TPngImageButton* UpArrowOf(TPngImageButton* Button) const;
   // False (after saying so) when the slot can take no more events.
   [[nodiscard]] bool AppendStrokeMaster(TEventKind Kind, int Slot);
   TEventDetail& AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent);
@@ -686,9 +652,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void RefreshSegment(int Slot, int Margin);
   TColor StrokeColor(int Slot, TColor Color);
   void DrawRubberBand(TEventKind Kind, int Slot);
-  void LoadSkin(TPngImageButton* Button, std::u16string_view Normal, std::u16string_view Pressed,
-                std::u16string_view Disabled, std::u16string_view Over);
-  QImage SkinPicture(std::u16string_view Name);
   bool FTabletActive = false;
 
  public:

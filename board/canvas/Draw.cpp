@@ -199,9 +199,9 @@ void TfrmCanvas::DrawObjectDot(TBitmap32& Bmp, int X, int Y, const TEventDetail&
 }
 
 void TfrmCanvas::DrawToolDot(TBitmap32& Bmp, int X, int Y) {
-  const bool normal = FPenTrans == TPenTransparency::ptNormal;
+  const bool normal = PenTrans() == TPenTransparency::ptNormal;
   const int W = normal ? std::max(1, Round32(CurrPenWidth / 2.0)) : CurrPenWidth;
-  const TColor color = AppInfo.PenColor == 16 ? GetContrastPenColor() : FPenColor;
+  const TColor color = AppInfo.PenColor == 16 ? GetContrastPenColor() : PenColor();
   platform::TGPGraphics G(Bmp);
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
   DrawDot(G, X, Y, W,

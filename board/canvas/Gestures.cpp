@@ -150,7 +150,7 @@ bool TfrmCanvas::SwipeStep() {
   // swipe or a pan: a pen records its object at the down, a figure at the up.
   auto removeStroke = [this] {
     TSlotStroke& s = Strokes[0];
-    const TEventKind kind = FEventKind;
+    const TEventKind kind = EventKind();
     const std::size_t before = MasterLists[0].size();
     bool recorded = IsPenKind(kind) && s.Begun && before > 0;
     if (IsPenKind(kind) && kind != TEventKind::ekBrush) {
@@ -158,7 +158,7 @@ bool TfrmCanvas::SwipeStep() {
     } else if (kind == TEventKind::ekBrush) {
       BrushUp(s.Last.X, s.Last.Y, 0);
     } else if (IsFigureKind(kind) && s.Begun) {
-      FigureUp(s.Last.X, s.Last.Y, kind, 0, FPenColor, CurrPenWidth);
+      FigureUp(s.Last.X, s.Last.Y, kind, 0, PenColor(), CurrPenWidth);
       recorded = MasterLists[0].size() > before;
     }
     if (recorded) DeletePrevEvent(0);
@@ -220,7 +220,7 @@ void TfrmCanvas::pbGesture(std::int16_t GestureID) {
   const bool known = GestureID == 1 || GestureID == 2 || GestureID == 3 || GestureID == 4 ||
                      GestureID == 23 || GestureID == 27 || (GestureID >= -32 && GestureID <= -29) ||
                      GestureID == -15 || (GestureID >= -6 && GestureID <= -1);
-  if (!known || FEventKind != TEventKind::ekSmartFigure) return;
+  if (!known || EventKind() != TEventKind::ekSmartFigure) return;
   if (RecogniseSmartFigure() && !MasterLists[0].empty()) PushUndo(MasterLists[0].back().get());
 }
 

@@ -17,6 +17,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/erasers/Erasers.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/tools/Tools.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/undo/Undo.h"
@@ -60,7 +61,7 @@ bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
   if (tablet && watched == ScrollBox1->viewport()) return false;
   if (watched == pb || watched == ScrollBox1->viewport()) return FilterPaintBoxEvent(event);
   if ((watched == img1 || watched == img2) && event->type() == QEvent::MouseButtonRelease) {
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) img1Click();
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) FTools->img1Click();
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -152,13 +153,13 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     DrawingFlags[0] = true;
     bMouseDrawing = true;
     pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
-    switch (FEventKind) {
+    switch (EventKind()) {
       case TEventKind::ekFree:
       case TEventKind::ekSmartFigure:
-        if (!IgnoreMouseInput) PenDown(X, Y, FEventKind, 0, CurrPenWidth, FPenColor);
+        if (!IgnoreMouseInput) PenDown(X, Y, EventKind(), 0, CurrPenWidth, PenColor());
         break;
       case TEventKind::ekBrush:
-        if (!IgnoreMouseInput) BrushDown(X, Y, 0, CurrPenWidth, FPenColor);
+        if (!IgnoreMouseInput) BrushDown(X, Y, 0, CurrPenWidth, PenColor());
         break;
       case TEventKind::ekLine:
       case TEventKind::ekRect:
@@ -167,25 +168,25 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
       case TEventKind::ekFillEllipse:
       case TEventKind::ekBArrow:
       case TEventKind::ekEArrow:
-        if (!IgnoreMouseInput) FigureDown(X, Y, FEventKind, 0);
+        if (!IgnoreMouseInput) FigureDown(X, Y, EventKind(), 0);
         break;
       case TEventKind::ekAreaEraser:
       case TEventKind::ekZoomRect:
         Strokes[0].Last = Strokes[0].Start;
-        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
+        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekMoveAll:
         ClearSelObjs();
         UpdateCanvas(false, true);
         SelectPageObjects();
-        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
+        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekFreeEraser:
-        FErasers->FreeEraserDown(X, Y, 0, FEventKind);
+        FErasers->FreeEraserDown(X, Y, 0, EventKind());
         break;
       default:
         // Pictures, selection and the object eraser belong to their features.
-        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Down) tool->Down(X, Y, Button, Shift);
+        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Down) tool->Down(X, Y, Button, Shift);
         break;
     }
   } else if (Button == Qt::RightButton && Shift == Qt::NoModifier) {
@@ -202,10 +203,10 @@ void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shi
   }
   if (!DrawingFlags[0] && ToolPosition() == TToolPosition::fpFloating) CloseFloatingSubWindows();
   if ((Buttons & Qt::LeftButton) && DrawingFlags[0]) {
-    switch (FEventKind) {
+    switch (EventKind()) {
       case TEventKind::ekFree:
       case TEventKind::ekSmartFigure:
-        if (!IgnoreMouseInput) PenMove(X, Y, 0, FEventKind);
+        if (!IgnoreMouseInput) PenMove(X, Y, 0, EventKind());
         break;
       case TEventKind::ekBrush:
         if (!IgnoreMouseInput) BrushMove(X, Y, 0);
@@ -217,13 +218,14 @@ void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shi
       case TEventKind::ekFillEllipse:
       case TEventKind::ekBArrow:
       case TEventKind::ekEArrow:
-        if (!IgnoreMouseInput) FigureMove(X, Y, FEventKind, 0);
+        if (!IgnoreMouseInput) FigureMove(X, Y, EventKind(), 0);
         break;
       case TEventKind::ekFreeEraser:
-        FErasers->FreeEraserMove(X, Y, 0, FEventKind);
+        FErasers->FreeEraserMove(X, Y, 0, EventKind());
         break;
       default:
-        if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Move) tool->Move(X, Y, Buttons, Shift);
+        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Move)
+          tool->Move(X, Y, Buttons, Shift);
         break;
     }
   } else if (Hooks.PointerHover) {
@@ -251,18 +253,18 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     GesturePanned = false;
     return;
   }
-  switch (FEventKind) {
+  switch (EventKind()) {
     case TEventKind::ekFree:
     case TEventKind::ekSmartFigure:
       if (GesturePanned) {
         bMouseDrawing = false;
-        if (FEventKind == TEventKind::ekSmartFigure) RecogniseSmartFigure();
+        if (EventKind() == TEventKind::ekSmartFigure) RecogniseSmartFigure();
       } else if (!IgnoreMouseInput) {
         // Only a stroke this up ends is recognised, never the points of an
         // earlier one.
         const bool began = Strokes[0].Begun;
-        PenUp(X, Y, CurrPenWidth, 0, FEventKind);
-        if (FEventKind == TEventKind::ekSmartFigure && began) RecogniseSmartFigure();
+        PenUp(X, Y, CurrPenWidth, 0, EventKind());
+        if (EventKind() == TEventKind::ekSmartFigure && began) RecogniseSmartFigure();
       }
       break;
     case TEventKind::ekBrush:
@@ -275,13 +277,13 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     case TEventKind::ekFillEllipse:
     case TEventKind::ekBArrow:
     case TEventKind::ekEArrow:
-      if (!IgnoreMouseInput) FigureUp(X, Y, FEventKind, 0, FPenColor, CurrPenWidth);
+      if (!IgnoreMouseInput) FigureUp(X, Y, EventKind(), 0, PenColor(), CurrPenWidth);
       break;
     case TEventKind::ekFreeEraser:
-      FErasers->FreeEraserUp(X, Y, 0, FEventKind);
+      FErasers->FreeEraserUp(X, Y, 0, EventKind());
       break;
     default:
-      if (const auto* tool = Hooks.ToolOf(FEventKind); tool && tool->Up) tool->Up(X, Y, Button, Shift);
+      if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Up) tool->Up(X, Y, Button, Shift);
       break;
   }
   bMouseDrawing = false;
@@ -294,16 +296,16 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
   if (Action == kActionDown) FinishPendingTiles();
-  const TEventKind kind = FEventKind;
+  const TEventKind kind = EventKind();
   const int X = Point.X, Y = Point.Y;
   switch (Action) {
     case kActionDown:
       if (!IsDrawingTool(kind)) return;
       Strokes[Slot].MastersAtDown = MasterLists[Slot].size();
       if (kind == TEventKind::ekFree)
-        PenDown(X, Y, kind, Slot, CurrPenWidth, FPenColor);
+        PenDown(X, Y, kind, Slot, CurrPenWidth, PenColor());
       else if (kind == TEventKind::ekBrush)
-        BrushDown(X, Y, Slot, CurrPenWidth, FPenColor);
+        BrushDown(X, Y, Slot, CurrPenWidth, PenColor());
       else
         FigureDown(X, Y, kind, Slot);
       DrawingFlags[Slot] = true;
@@ -324,7 +326,7 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
       else if (kind == TEventKind::ekBrush)
         BrushUp(X, Y, Slot);
       else
-        FigureUp(X, Y, kind, Slot, FPenColor, CurrPenWidth);
+        FigureUp(X, Y, kind, Slot, PenColor(), CurrPenWidth);
       // A stroke of the pointer driver's first pen can be taken back. Pens and
       // brushes record their object at the down, figures at the up, so what
       // counts is whether the stroke as a whole left a new object.

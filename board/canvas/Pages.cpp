@@ -2,6 +2,7 @@
 // new pages from paper, moving between pages, and the page records.
 #include "board/uCanvas.h"
 
+#include "board/tools/Tools.h"
 #include "board/uNoteList.h"
 #include "platform/Dialogs.h"
 
@@ -124,10 +125,10 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   if (FPageImageCache) FPageImageCache->Clear();
   FBackKey = {};
   CurrMediaPos = 0;
-  FEventKind = TEventKind::ekFree;
+  FTools->FEventKind = TEventKind::ekFree;
   ChangePenWidthRes();
-  FPenTrans = TPenTransparency::ptNormal;
-  FPenColor = PenColorAt(AppInfo.PenColor);
+  FTools->FPenTrans = TPenTransparency::ptNormal;
+  FTools->FPenColor = PenColorAt(AppInfo.PenColor);
 
   const bool onBoardBar = ToolPosition() == TToolPosition::fpBottom || ToolPosition() == TToolPosition::fpTop;
   const bool onFloatMenu = ToolPosition() == TToolPosition::fpLeft ||
@@ -209,7 +210,7 @@ void TfrmCanvas::LoadCurrNote(bool ResetTool) {
   EnsureBackBmp();
   SetBGScale(FBGScale);
   UpdateCanvas(false, false);
-  if (ResetTool) FEventKind = TEventKind::ekFree;
+  if (ResetTool) FTools->FEventKind = TEventKind::ekFree;
   // The undo history never reaches across a page change.
   UndoRedoClear();
 }
@@ -306,7 +307,7 @@ void TfrmCanvas::LoadNote(int Kind) {
   FBackKey = BackKeyFor(CurrentPageFile());
   AppendPageRecord(TEventKind::ekNoteChange);
   SetModified();
-  FEventKind = TEventKind::ekFree;
+  FTools->FEventKind = TEventKind::ekFree;
   UndoRedoClear();
   // The new page has its cache image at once, so that both page lists
   // always have an entry for every page.

@@ -156,7 +156,7 @@ void TfrmCanvas::RefreshRect(const TRect& R) {
   const QRect area(QPoint(Round32(std::min(R.Left, R.Right) * S) - 1, Round32(std::min(R.Top, R.Bottom) * S) - 1),
                    QPoint(Round32(std::max(R.Left, R.Right) * S) + 1, Round32(std::max(R.Top, R.Bottom) * S) + 1));
   pb->CopyFrom(*MemBMP, area);
-  if (FEventKind != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
+  if (EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
     OnDrawSelectionFrames();
   WriteCurrPaper();
 }
@@ -165,7 +165,7 @@ void TfrmCanvas::pbPaint() {
   if (!MemBMP || !pb) return;
   if (!SyncPaintBox()) pb->CopyFrom(*MemBMP, QRect(0, 0, MemBMP->Width(), MemBMP->Height()));
   FCurrPaperRect = QRect();
-  if (FEventKind != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
+  if (EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
     OnDrawSelectionFrames();
   WriteCurrPaper();
 }

@@ -15,6 +15,7 @@
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/Selection.h"
 #include "board/undo/Undo.h"
+#include "board/tools/Tools.h"
 #include "board/zoom/Zoom.h"
 
 #include "board/uFloatColor.h"
@@ -112,6 +113,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FSpotCommands = std::make_unique<TSpotCommands>(*this);
   FSettingsCommand = std::make_unique<TSettingsCommand>(*this);
   FUpdateCheck = std::make_unique<TUpdateCheck>(*this);
+  FTools = std::make_unique<TTools>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });

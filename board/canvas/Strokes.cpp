@@ -140,7 +140,7 @@ void TfrmCanvas::RefreshStroke(int Slot) {
   SyncPaintBox();
   const QRect area(QPoint(s.SegLeft, s.SegTop), QPoint(s.SegRight, s.SegBottom));
   pb->CopyFrom(*MemBMP, area);
-  if (FEventKind != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
+  if (EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
     OnDrawSelectionFrames();
   // The number's box is measured from the font's metrics; anti-aliasing
   // and the glyphs' overhang may reach a little beyond it.
@@ -176,18 +176,17 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
   const TColor color = StrokeColor(Slot, Color);
   // Only the free pen is drawn half transparent; the other kinds that come
   // here (the smart figure, the multi-user brush) use the normal pen.
-  s.Light = FPenTrans == TPenTransparency::ptLight && Kind == TEventKind::ekFree;
+  s.Light = PenTrans() == TPenTransparency::ptLight && Kind == TEventKind::ekFree;
   if (Kind == TEventKind::ekFree) {
     // A refused stroke is no stroke: its moves and its up find nothing begun.
     if (!AppendStrokeMaster(Kind, Slot)) {
       s.Begun = false;
       return;
     }
-    const int recorded =
-        Width + (FPenTrans == TPenTransparency::ptLight && ToolPosition() != TToolPosition::fpFloating
-                     ? kLightExtraWidth
-                     : 0);
-    AppendStrokeDetail(Slot, color, recorded, FPenTrans == TPenTransparency::ptLight ? 127 : 255);
+    const bool lightRecorded =
+        PenTrans() == TPenTransparency::ptLight && ToolPosition() != TToolPosition::fpFloating;
+    const int recorded = Width + (lightRecorded ? kLightExtraWidth : 0);
+    AppendStrokeDetail(Slot, color, recorded, PenTrans() == TPenTransparency::ptLight ? 127 : 255);
     AppendPenPoint(Slot, TMouseBtn::mobDown, 0, X, Y, false);
   } else if (Kind == TEventKind::ekSmartFigure) {
     SmartFigurePoints.clear();
@@ -308,10 +307,9 @@ bool TfrmCanvas::RecogniseSmartFigure() {
   const TEventKind kind = shape == TSmartShape::Line        ? TEventKind::ekLine
                           : shape == TSmartShape::Rectangle ? TEventKind::ekRect
                                                             : TEventKind::ekEllipse;
-  const bool light = FPenTrans == TPenTransparency::ptLight;
-  const int width =
-      CurrPenWidth + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
-  const TColor color = StrokeColor(0, FPenColor);
+  const bool light = PenTrans() == TPenTransparency::ptLight;
+  const int width = CurrPenWidth + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
+  const TColor color = StrokeColor(0, PenColor());
   if (!AppendStrokeMaster(kind, 0)) return false;
   AppendStrokeDetail(0, color, width, light ? 127 : 255);
   if (kind == TEventKind::ekLine)
@@ -596,7 +594,7 @@ void TfrmCanvas::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color,
 void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, int Slot, int) {
   if (!ValidSlot(Slot) || !MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
-  const bool light = FPenTrans == TPenTransparency::ptLight;
+  const bool light = PenTrans() == TPenTransparency::ptLight;
   const TColor color = StrokeColor(Slot, Color);
   s.Min = TPoint{std::min(s.Start.X, s.Last.X), std::min(s.Start.Y, s.Last.Y)};
   s.Max = TPoint{std::max(s.Start.X, s.Last.X), std::max(s.Start.Y, s.Last.Y)};

@@ -34,9 +34,9 @@ bool TfrmCanvas::WMTouch(QTouchEvent* event) {
   };
   auto down = [this](TEventKind kind, int slot, int X, int Y) {
     if (kind == TEventKind::ekFree)
-      PenDown(X, Y, kind, slot, CurrPenWidth, FPenColor);
+      PenDown(X, Y, kind, slot, CurrPenWidth, PenColor());
     else if (kind == TEventKind::ekBrush)
-      BrushDown(X, Y, slot, CurrPenWidth, FPenColor);
+      BrushDown(X, Y, slot, CurrPenWidth, PenColor());
     else
       FigureDown(X, Y, kind, slot);
   };
@@ -54,10 +54,10 @@ bool TfrmCanvas::WMTouch(QTouchEvent* event) {
     else if (kind == TEventKind::ekBrush)
       BrushUp(X, Y, slot);
     else
-      FigureUp(X, Y, kind, slot, FPenColor, CurrPenWidth);
+      FigureUp(X, Y, kind, slot, PenColor(), CurrPenWidth);
   };
 
-  const TEventKind kind = FEventKind;
+  const TEventKind kind = EventKind();
   if (event->type() == QEvent::TouchCancel) {
     // The system took the contacts away: their strokes end where they stand.
     for (int slot = 0; slot < kPointerSlots; ++slot) {

@@ -8,6 +8,7 @@
 #include "board/pictures/Pictures.h"
 #include "board/selection/Selection.h"
 #include "board/undo/Undo.h"
+#include "board/tools/Tools.h"
 #include "board/zoom/Zoom.h"
 
 #include "board/canvas/PaintBox.h"
@@ -104,7 +105,7 @@ void TfrmCanvas::CreateWidgets() {
   FPictures->WireGallery();
   WireImport();
   WireMainMenu();
-  WireToolBar();
+  FTools->WireToolBar();
   WireInput();
   FLayout->WireLayout();
 }
@@ -144,7 +145,7 @@ void TfrmCanvas::CreateToolButtons() {
   btnViewVideo->hide();
   btnViewVideoLR->hide();
   FMultiUser->CreateUserPanelButtons();
-  CreateToolBarButtons();
+  FTools->CreateToolBarButtons();
 }
 
 void TfrmCanvas::CreateMenus() {

@@ -12,6 +12,7 @@
 
 #include "board/canvas/WindowFlags.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/tools/Tools.h"
 #include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -140,7 +141,7 @@ void TLayout::SetToolPosition(TToolPosition position) {
     case TToolPosition::fpLeft:
     case TToolPosition::fpRight:
       HideFloatMenus();
-      Board.ChangeUpBtnRes();
+      Board.Tools().ChangeUpBtnRes();
       PlaceToolBar();
       break;
     case TToolPosition::fpFloating:
@@ -168,10 +169,10 @@ void TLayout::SetToolPosition(TToolPosition position) {
   // The bar now in use shows the tool state; at the first placement it is
   // dressed from the settings.
   if (firstPlacement) {
-    Board.SetPenTrans(Board.FPenTrans);
+    Board.SetPenTrans(Board.PenTrans());
     Board.ChangePenWidthRes();
     Board.SetPenColor(AppInfo.PenColor >= 0 && AppInfo.PenColor < 16 ? PenColorAt(AppInfo.PenColor)
-                                                                     : Board.FPenColor);
+                                                                     : Board.PenColor());
   }
   Board.btnFigureClick();
 }
@@ -250,7 +251,7 @@ void TLayout::DockToolBar(TToolPosition position) {
   SetToolPosition(position);
   // The bar now in use shows the page buttons and the tool.
   Board.SetCurrNote(Board.FCurrNote);
-  Board.SetEventKind(Board.FEventKind);
+  Board.SetEventKind(Board.EventKind());
 }
 
 void TLayout::mnuBottomClick() {

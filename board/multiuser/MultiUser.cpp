@@ -15,6 +15,7 @@
 #include "board/erasers/Erasers.h"
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
+#include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
@@ -167,7 +168,7 @@ void TMultiUser::SetUserPenColor(int User, TColor Value) {
   for (int i = 0; i < 16; ++i) {
     if (PenColors[static_cast<std::size_t>(i)] != Value) continue;
     TPngImageButton* button = btnColorUser[u];
-    Board.LoadSkin(button, PenColorImages[0][i], PenColorImages[1][i], u"", PenColorImages[4][i]);
+    Board.Tools().LoadSkin(button, PenColorImages[0][i], PenColorImages[1][i], u"", PenColorImages[4][i]);
     AppInfo.*kUserColorFields[u] = i;
     if (button) button->Tag = i + 1;
     break;
@@ -184,7 +185,7 @@ TColor TMultiUser::UserPenColor(int User) const {
 void TMultiUser::ChangeUserPenWidthRes(TPngImageButton* Btn, int iPenWidth) {
   if (iPenWidth < 1 || iPenWidth > 10) return;
   const auto i = static_cast<std::size_t>(iPenWidth) - 1;
-  Board.LoadSkin(Btn, PenWidthImages[0][i], PenWidthImages[1][i], u"", PenWidthImages[2][i]);
+  Board.Tools().LoadSkin(Btn, PenWidthImages[0][i], PenWidthImages[1][i], u"", PenWidthImages[2][i]);
 }
 
 void TMultiUser::ChangeMultiPenKind(TPngImageButton* Btn, int Kind, int SelectorKind) {
@@ -192,18 +193,18 @@ void TMultiUser::ChangeMultiPenKind(TPngImageButton* Btn, int Kind, int Selector
   const auto k = static_cast<std::size_t>(Kind) - 1;
   // The chosen pen looks pressed.
   const std::u16string_view base = ShapeImages[0][k];
-  Board.LoadSkin(Btn, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+  Board.Tools().LoadSkin(Btn, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
   if (SelectorKind < 16 || SelectorKind > 19) return;
   const auto u = static_cast<std::size_t>(SelectorKind) - 16;
   UserEventKinds[u] = kUserPenKinds[k];
-  Board.LoadSkin(btnRectEraserUser[u], u"ERASERAREA", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
+  Board.Tools().LoadSkin(btnRectEraserUser[u], u"ERASERAREA", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
 }
 
 void TMultiUser::ChangeMultiUserEraser(TPngImageButton* Btn, int Kind, int SelectorKind) {
   (void)SelectorKind;
   if (Kind < 1 || Kind > 4) return;
   const std::u16string_view base = EraserSizeImages[0][static_cast<std::size_t>(Kind) - 1];
-  Board.LoadSkin(Btn, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+  Board.Tools().LoadSkin(Btn, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
 }
 
 // ---------------------------------------------------------------- entering and leaving
@@ -229,7 +230,7 @@ void TMultiUser::StartMultiUser(int Users) {
   else
     Board.SetToolPosition(TToolPosition::fpMulti);
   Board.SetCurrNote(Board.FCurrNote);
-  Board.SetEventKind(Board.FEventKind);
+  Board.SetEventKind(Board.EventKind());
   // The users draw with pens of their own: the page shows the pen's cursor.
   if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
 }
@@ -241,7 +242,7 @@ void TMultiUser::btnLeftReturnSingleClick() {
   if (back == TToolPosition::fpMulti || back == TToolPosition::fpNone) back = TToolPosition::fpFloating;
   Board.SetToolPosition(back);
   Board.SetCurrNote(Board.FCurrNote);
-  Board.SetEventKind(Board.FEventKind);
+  Board.SetEventKind(Board.EventKind());
 }
 
 void TMultiUser::HideMultiUser() {
@@ -561,10 +562,11 @@ void TMultiUser::btnRectEraserUserClick(int User) {
   if (pen != std::end(kUserPenKinds)) {
     const std::u16string_view base =
         ShapeImages[0][static_cast<std::size_t>(pen - std::begin(kUserPenKinds))];
-    Board.LoadSkin(btnFigureUser[i], base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
+    Board.Tools().LoadSkin(btnFigureUser[i], base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
   }
   UserEventKinds[i] = TEventKind::ekAreaEraser;
-  Board.LoadSkin(btnRectEraserUser[i], u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
+  Board.Tools().LoadSkin(btnRectEraserUser[i], u"ERASERAREA_down", u"ERASERAREA_Down", u"",
+                         u"ERASERAREA_Over");
 }
 
 }  // namespace veltra

@@ -33,6 +33,7 @@
 #include "board/recording/DurableRecording.h"
 #include "board/uCanvas.h"
 #include "board/selection/ObjectCommands.h"
+#include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
@@ -205,11 +206,11 @@ void TRecording::SetRecState(TRecState Value) {
   Board.FRecState = Value;
   auto floatRec = [this](std::u16string_view normal, std::u16string_view pressed) {
     if (!Board.FloatRec) return;
-    if (QImage p = Board.SkinPicture(normal); !p.isNull()) {
+    if (QImage p = Board.Tools().SkinPicture(normal); !p.isNull()) {
       Board.FloatRec->btnRec->SetPngNormal(p);
       Board.FloatRec->btnRec->SetPngEnter(p);
     }
-    if (QImage p = Board.SkinPicture(pressed); !p.isNull()) Board.FloatRec->btnRec->SetPngPress(p);
+    if (QImage p = Board.Tools().SkinPicture(pressed); !p.isNull()) Board.FloatRec->btnRec->SetPngPress(p);
   };
   auto recHint = [this](int key) {
     const QString hint = QString::fromStdU16String(Lang(u"Hint", key));

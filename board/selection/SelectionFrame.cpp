@@ -9,6 +9,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/selection/Selection.h"
 #include "board/selection/SelectionMath.h"
+#include "board/tools/Tools.h"
 #include "board/uCanvas.h"
 #include "platform/Colors.h"
 #include "platform/Resources.h"
@@ -158,8 +159,8 @@ void TSelection::DrawSelectionOutline() {
 bool TSelection::CheckTrackers(int X, int Y) {
   // The page's cursor of the tool first; a handle under the pointer then
   // gives its own.
-  Board.SetToolCursor(Board.FEventKind);
-  if (Board.FEventKind == TEventKind::ekMoveAll) return false;
+  Board.Tools().SetToolCursor(Board.EventKind());
+  if (Board.EventKind() == TEventKind::ekMoveAll) return false;
   trNum = -1;
   if (SelectionList.empty() || !Board.MemBMP) return false;
   const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();

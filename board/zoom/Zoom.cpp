@@ -13,6 +13,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
+#include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
 #include "platform/Colors.h"
@@ -229,8 +230,8 @@ void TZoom::SetZoom(unsigned Kind) {
   const auto setTags = [this](int tag) { Board.btnZoom->Tag = Board.btnZoomLR->Tag = tag; };
   // The command is a tool of its own while it runs.
   const auto saveTool = [this](TEventKind during) {
-    PrevEventKind = Board.FEventKind;
-    Board.FEventKind = during;
+    PrevEventKind = Board.Tools().FEventKind;
+    Board.Tools().FEventKind = during;
   };
   const auto restoreTool = [this] { Board.SetEventKind(PrevEventKind); };
   const auto hints = [this] {
@@ -305,7 +306,7 @@ void TZoom::SetZoom(unsigned Kind) {
     }
     case 3:
       setTags(3);
-      PrevEventKind = Board.FEventKind;
+      PrevEventKind = Board.Tools().FEventKind;
       Board.SetEventKind(TEventKind::ekZoomRect);
       break;
     case 4:
@@ -423,7 +424,7 @@ void TZoom::WireZoom() {
         ZoomToRect();
       }};
   Board.Hooks.SetZoom = [this](int Kind) { SetZoom(static_cast<unsigned>(Kind)); };
-  Board.Hooks.btnZoomClick = [this] { btnZoomClick(Board.ClickedBtn); };
+  Board.Hooks.btnZoomClick = [this] { btnZoomClick(Board.Tools().ClickedBtn); };
   Board.Hooks.UpdateNavigator = [this] {
     if (!frmNavi || !Board.MemBMP) return;
     frmNavi->SetSourRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});

@@ -8,6 +8,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
+#include "board/tools/Tools.h"
 #include "platform/GdiPlus.h"
 #include "board/selection/Selection.h"
 
@@ -189,7 +190,7 @@ TEST_F(BoardRender, AnInvertingOutlineDrawnTwiceGivesThePictureBack) {
 TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   TfrmCanvas& b = StartBoard();
   b.MemBMP->Clear(kWhite32);
-  b.FPenColor = kRed;
+  b.Tools().FPenColor = kRed;
   CurrPenWidth = 6;
   AppInfo.PenColor = 9;
   b.DrawToolDot(*b.MemBMP, 100, 100);  // half the width: a disc 6 across
@@ -197,7 +198,7 @@ TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   EXPECT_TRUE(Near(b.MemBMP->PixelS(102, 100), kRed32, 30));
   EXPECT_EQ(b.MemBMP->PixelS(105, 100), kWhite32);
 
-  b.FPenTrans = TPenTransparency::ptLight;  // the whole width, half transparent
+  b.Tools().FPenTrans = TPenTransparency::ptLight;  // the whole width, half transparent
   b.DrawToolDot(*b.MemBMP, 200, 100);
   EXPECT_TRUE(Near(b.MemBMP->PixelS(200, 100), 0xFFFF8080, 3));
   EXPECT_TRUE(Near(b.MemBMP->PixelS(205, 100), 0xFFFF8080, 3));

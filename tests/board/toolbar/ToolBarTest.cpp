@@ -8,6 +8,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
+#include "board/tools/Tools.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ToolBar, TheBrushForcesTheOpaquePenAndOtherToolsGiveTheChoiceBackUnchanged) {
   TfrmCanvas& b = StartBoard();
   b.SetEventKind(TEventKind::ekFree);
-  b.btnPenTransClick();
+  b.Tools().btnPenTransClick();
   ASSERT_EQ(b.PenTrans(), TPenTransparency::ptLight);
   EXPECT_TRUE(Dressed(b.btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_over"));
   EXPECT_TRUE(b.FloatFigure->btnPenTrans->Down());
@@ -120,14 +121,14 @@ TEST_F(ToolBar, TheBrushForcesTheOpaquePenAndOtherToolsGiveTheChoiceBackUnchange
   EXPECT_TRUE(Dressed(b.btnPenTrans, u"Trans", u"Trans_down", u"trans_over"));
   for (const TPngImageButton* t : {b.btnPenTrans, b.btnPenTransLR, b.FloatFigure->btnPenTrans})
     EXPECT_FALSE(t->isEnabled());
-  b.btnPenTransClick();  // the brush stays opaque
+  b.Tools().btnPenTransClick();  // the brush stays opaque
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
 
   b.SetEventKind(TEventKind::ekLine);
   for (const TPngImageButton* t : {b.btnPenTrans, b.btnPenTransLR, b.FloatFigure->btnPenTrans})
     EXPECT_TRUE(t->isEnabled());
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
-  b.btnPenTransClick();
+  b.Tools().btnPenTransClick();
   EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
             Skin(u"f_s_m_trans_line").convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
 }
@@ -276,7 +277,7 @@ TEST_F(ToolBar, AShortPressOnTheColourButtonDoesNothingAndAHeldOneOpensTheColour
 
   Click(b.btnColor, QEvent::MouseButtonPress);
   ASSERT_TRUE(WaitUntil([&] { return strip->isVisible(); }, 2000));
-  EXPECT_TRUE(b.bBtnClick);
+  EXPECT_TRUE(b.Tools().bBtnClick);
   EXPECT_EQ(strip->MenuKind(), 2);
   EXPECT_EQ(strip->BtnCount, 16);
   // Above the bottom bar, at the pressed button.
@@ -317,11 +318,11 @@ TEST_F(ToolBar, AShortPressOnTheFigureButtonIsItsClickAndAHeldOneOpensThePenStri
 TEST_F(ToolBar, StripOpenersAndClicksDoNothingWhileAStrokeRuns) {
   TfrmCanvas& b = StartBoard();
   DrawingFlags[3] = true;
-  b.OpenMenuStrip(2, b.btnColorUp);
+  b.Tools().OpenMenuStrip(2, b.btnColorUp);
   Click(b.btnColor, QEvent::MouseButtonPress);
   EXPECT_FALSE(WaitUntil([&] { return strip->isVisible(); }, 500));
   b.SetEventKind(TEventKind::ekFree);
-  b.btnPenTransClick();
+  b.Tools().btnPenTransClick();
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   DrawingFlags[3] = false;
   Click(b.btnColor, QEvent::MouseButtonRelease);
@@ -331,12 +332,12 @@ TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete
   TfrmCanvas& b = StartBoard();
   b.SetEventKind(TEventKind::ekFree);
   const QImage before = b.btnFigure->PngNormal();
-  b.SkinSource = [](std::u16string_view name) {
+  b.Tools().SkinSource = [](std::u16string_view name) {
     return QString::fromStdU16String(std::u16string(name)).compare("BrushPen_down", Qt::CaseInsensitive) == 0
                ? QImage()
                : platform::LoadPngResource(name);
   };
-  b.MissingSkins.clear();
+  b.Tools().MissingSkins.clear();
   b.SetEventKind(TEventKind::ekBrush);
   b.SetEventKind(TEventKind::ekFree);
   b.SetEventKind(TEventKind::ekBrush);
@@ -353,7 +354,7 @@ TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete
   EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
             Skin(u"f_s_m_brushpen").convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
   // Reported once, whatever the spelling and however often it is asked for.
-  EXPECT_EQ(b.MissingSkins, std::vector<std::u16string>{u"BrushPen_down"});
+  EXPECT_EQ(b.Tools().MissingSkins, std::vector<std::u16string>{u"BrushPen_down"});
 }
 
 }  // namespace

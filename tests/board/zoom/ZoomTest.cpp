@@ -8,6 +8,7 @@
 
 #include "board/layout/Layout.h"
 #include "ZoomFixture.h"
+#include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/zoom/Zoom.h"
 #include "shared/uLang.h"
@@ -100,7 +101,7 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   b.show();
   EXPECT_TRUE(b.Zoom().frmNavi->isVisible());
   // A page change goes back to 100 % first, and the navigator goes with the zoom.
-  b.btnPaperClick();
+  b.Tools().btnPaperClick();
   EXPECT_EQ(b.BGScale(), 1.0);
   EXPECT_FALSE(b.Zoom().frmNavi);
 }

@@ -9,6 +9,7 @@
 
 #include "board/multiuser/MultiUser.h"
 #include "board/startup/BoardFixture.h"
+#include "board/tools/Tools.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
@@ -65,7 +66,7 @@ class Strips : public BoardTest {
   // opener, a user's strip above the multi-user bar.
   void Open(TfrmCanvas& b, TfrmMenu& strip, int kind) {
     if (&strip == forms[0] && b.ToolPosition() != TToolPosition::fpMulti) {
-      b.OpenMenuStrip(kind, b.btnColorUp);
+      b.Tools().OpenMenuStrip(kind, b.btnColorUp);
     } else {
       strip.SetMenuKind(kind);
       strip.move(100, 300);
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(ByPosition, StripKinds, ::testing::ValuesIn(kStripCases
 TEST_F(Strips, TheFirstItemStandsNextToTheBarWhereverTheBarIs) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
   TfrmMenu& strip = *forms[0];
-  b.OpenMenuStrip(2, b.btnColorUp);
+  b.Tools().OpenMenuStrip(2, b.btnColorUp);
   const QPoint bar = b.pnlHorizontal->mapToGlobal(QPoint(0, 0));
   EXPECT_EQ(strip.x(), b.btnColorUp->mapToGlobal(QPoint(0, 0)).x());
   EXPECT_EQ(strip.y() + strip.height(), bar.y());
@@ -385,19 +386,19 @@ TEST_F(Strips, TheFirstItemStandsNextToTheBarWhereverTheBarIs) {
   EXPECT_EQ(strip.Btns.back()->Tag, 1);
 
   b.SetToolPosition(TToolPosition::fpTop);
-  b.OpenMenuStrip(2, b.btnColorUp);
+  b.Tools().OpenMenuStrip(2, b.btnColorUp);
   EXPECT_EQ(strip.y(), b.pnlHorizontal->mapToGlobal(QPoint(0, 0)).y() + b.pnlHorizontal->height());
   EXPECT_EQ(strip.Btns.front()->Tag, 1);
 
   b.SetToolPosition(TToolPosition::fpLeft);
-  b.OpenMenuStrip(4, b.btnEraserUpLR);
+  b.Tools().OpenMenuStrip(4, b.btnEraserUpLR);
   const QPoint left = b.pnlVertical->mapToGlobal(QPoint(0, 0));
   EXPECT_EQ(strip.x(), left.x() + b.pnlVertical->width());
   EXPECT_EQ(strip.y(), left.y() + b.btnEraserUpLR->y() - 40);
   EXPECT_EQ(strip.Btns.front()->Tag, 1);
 
   b.SetToolPosition(TToolPosition::fpRight);
-  b.OpenMenuStrip(24, b.btnPenWidthUpLR);
+  b.Tools().OpenMenuStrip(24, b.btnPenWidthUpLR);
   EXPECT_EQ(strip.x() + strip.width(), b.pnlVertical->mapToGlobal(QPoint(0, 0)).x());
   EXPECT_EQ(strip.y(), b.pnlVertical->mapToGlobal(QPoint(0, 0)).y() + b.btnPenWidthUpLR->y() - 40);
 }
@@ -570,7 +571,7 @@ TEST_F(Strips, LosingTheFocusClosesTheStripExceptInTheMultiUserMode) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
   TfrmMenu& strip = *forms[0];
-  b.OpenMenuStrip(3, b.btnFigureUp);
+  b.Tools().OpenMenuStrip(3, b.btnFigureUp);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&strip));
   b.activateWindow();
   EXPECT_TRUE(WaitUntil([&] { return !strip.isVisible(); }, 2000));

@@ -2,11 +2,11 @@
 // transparency, the pen kind, eraser and select choices, and the way every
 // change dresses both tool bars, the floating tool windows and the page's
 // cursor.
-#include "board/uCanvas.h"
-
 #include <QLabel>
 
 #include "board/canvas/PaintBox.h"
+#include "board/tools/Tools.h"
+#include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -24,18 +24,22 @@ namespace {
 constexpr int kKorean = 1042;
 
 // Pictures of the pen and figure button by its Tag 1..10.
-constexpr std::u16string_view kFigureBases[10] = {u"FreePen", u"BrushPen",    u"Line",       u"RECTANGLE",
-                                                  u"FILLRECTANGLE", u"ELLIPSE", u"FILLELLIPSE", u"BARROW",
-                                                  u"EARROW",  u"SMARTFIGURE"};
+constexpr std::u16string_view kFigureBases[10] = {
+    u"FreePen", u"BrushPen",    u"Line",   u"RECTANGLE", u"FILLRECTANGLE",
+    u"ELLIPSE", u"FILLELLIPSE", u"BARROW", u"EARROW",    u"SMARTFIGURE"};
 
 // Pictures of the colour button by the index of PenColors.
-constexpr std::u16string_view kColorBases[16] = {u"BLACK", u"Maroon", u"GREEN", u"Olive",  u"Navy",   u"PURPLE",
-                                                 u"Teal",  u"Gray",   u"Silver", u"RED",   u"Lime",   u"YELLOW",
-                                                 u"BLUE",  u"Fuchsia", u"AQUA",  u"WHITE"};
+constexpr std::u16string_view kColorBases[16] = {
+    u"BLACK",  u"Maroon", u"GREEN", u"Olive",  u"Navy", u"PURPLE",  u"Teal", u"Gray",
+    u"Silver", u"RED",    u"Lime",  u"YELLOW", u"BLUE", u"Fuchsia", u"AQUA", u"WHITE"};
 
-std::u16string Cat(std::u16string_view a, std::u16string_view b) { return std::u16string(a) + std::u16string(b); }
+std::u16string Cat(std::u16string_view a, std::u16string_view b) {
+  return std::u16string(a) + std::u16string(b);
+}
 
-bool IsFigureKind(TEventKind k) { return k >= TEventKind::ekLine && k <= TEventKind::ekEArrow; }
+bool IsFigureKind(TEventKind k) {
+  return k >= TEventKind::ekLine && k <= TEventKind::ekEArrow;
+}
 
 // The floating centre picture of a drawing tool, with its light-pen variant.
 std::u16string_view CentrePicture(TEventKind kind, bool light) {
@@ -66,7 +70,9 @@ std::u16string_view CentrePicture(TEventKind kind, bool light) {
 }
 
 // The pen kind 1..9 of the figure button for a tool.
-int PenKindOf(TEventKind kind) { return static_cast<int>(kind) - static_cast<int>(TEventKind::ekFree) + 1; }
+int PenKindOf(TEventKind kind) {
+  return static_cast<int>(kind) - static_cast<int>(TEventKind::ekFree) + 1;
+}
 
 TEventKind KindOfPenKind(int kind) {
   return static_cast<TEventKind>(static_cast<int>(TEventKind::ekFree) + kind - 1);
@@ -74,15 +80,59 @@ TEventKind KindOfPenKind(int kind) {
 
 }  // namespace
 
+TTools::TTools(TfrmCanvas& Board) : Board(Board) {}
+
+// The board's handlers by the names other windows and features know.
+TTools& TfrmCanvas::Tools() const {
+  return *FTools;
+}
+TEventKind TfrmCanvas::EventKind() const {
+  return FTools->FEventKind;
+}
+TColor TfrmCanvas::PenColor() const {
+  return FTools->FPenColor;
+}
+TPenTransparency TfrmCanvas::PenTrans() const {
+  return FTools->FPenTrans;
+}
+void TfrmCanvas::SetEventKind(TEventKind Value) {
+  FTools->SetEventKind(Value);
+}
+void TfrmCanvas::SetPenColor(TColor Value) {
+  FTools->SetPenColor(Value);
+}
+void TfrmCanvas::SetPenTrans(TPenTransparency Value) {
+  FTools->SetPenTrans(Value);
+}
+void TfrmCanvas::ChangePenKind(int Kind) {
+  FTools->ChangePenKind(Kind);
+}
+void TfrmCanvas::btnFigureClick() {
+  FTools->btnFigureClick();
+}
+void TfrmCanvas::ChangeEraser(int Kind) {
+  FTools->ChangeEraser(Kind);
+}
+void TfrmCanvas::SetSelect(int Kind) {
+  FTools->SetSelect(Kind);
+}
+void TfrmCanvas::ChangePenWidthRes() {
+  FTools->ChangePenWidthRes();
+}
+void TfrmCanvas::SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
+                               std::u16string_view disabled, std::u16string_view pressed) {
+  FTools->SetButtonSkin(button, normal, hover, disabled, pressed);
+}
+
 // ---------------------------------------------------------------- EventKind
 
-void TfrmCanvas::SetToolCursor(TEventKind Kind) {
-  if (!pb) return;
+void TTools::SetToolCursor(TEventKind Kind) {
+  if (!Board.pb) return;
   switch (Kind) {
     case TEventKind::ekFree:
     case TEventKind::ekBrush:
     case TEventKind::ekSmartFigure:
-      pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+      Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
       break;
     case TEventKind::ekLine:
     case TEventKind::ekRect:
@@ -93,22 +143,21 @@ void TfrmCanvas::SetToolCursor(TEventKind Kind) {
     case TEventKind::ekEArrow:
     case TEventKind::ekAreaEraser:
     case TEventKind::ekZoomRect:
-      pb->setCursor(Qt::CrossCursor);
+      Board.pb->setCursor(Qt::CrossCursor);
       break;
     case TEventKind::ekSelect:
     case TEventKind::ekSelEraser:
-      pb->setCursor(Qt::PointingHandCursor);
+      Board.pb->setCursor(Qt::PointingHandCursor);
       break;
     case TEventKind::ekMoveAll:
-      pb->setCursor(Qt::SizeAllCursor);
+      Board.pb->setCursor(Qt::SizeAllCursor);
       break;
     default:
       break;
   }
 }
 
-
-void TfrmCanvas::SetEventKind(TEventKind Value) {
+void TTools::SetEventKind(TEventKind Value) {
   const TEventKind previous = FEventKind;
   // 1.
   FEventKind = Value;
@@ -122,24 +171,24 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
   // 3. The brush is always opaque.
   const bool brush = Value == TEventKind::ekBrush;
   if (brush) SetPenTrans(TPenTransparency::ptNormal);
-  btnPenTrans->setEnabled(!brush);
-  btnPenTransLR->setEnabled(!brush);
-  if (FloatFigure) FloatFigure->btnPenTrans->setEnabled(!brush);
+  Board.btnPenTrans->setEnabled(!brush);
+  Board.btnPenTransLR->setEnabled(!brush);
+  if (Board.FloatFigure) Board.FloatFigure->btnPenTrans->setEnabled(!brush);
 
   // 4. The reset steps of the other button groups.
   auto figureReset = [this] {
-    for (TPngImageButton* b : {btnFigure, btnFigureLR})
+    for (TPngImageButton* b : {Board.btnFigure, Board.btnFigureLR})
       if (b->Tag >= 1 && b->Tag <= 10) {
         const std::u16string_view base = kFigureBases[b->Tag - 1];
         LoadSkin(b, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       }
   };
   auto figureRelease = [this] {
-    if (FloatFigure)
-      for (int k = 1; k <= 10; ++k) FloatFigure->FigureButton(k)->SetDown(false);
+    if (Board.FloatFigure)
+      for (int k = 1; k <= 10; ++k) Board.FloatFigure->FigureButton(k)->SetDown(false);
   };
   auto eraserReset = [this, previous] {
-    for (TPngImageButton* b : {btnEraser, btnEraserLR}) {
+    for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR}) {
       switch (b->Tag) {
         case 1:
           // The button offers erase-all also after an erase-all was
@@ -167,11 +216,11 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
     }
   };
   auto eraserRelease = [this] {
-    if (FloatEraser)
-      for (TPngImageButton* b : FloatEraser->Buttons()) b->SetDown(false);
+    if (Board.FloatEraser)
+      for (TPngImageButton* b : Board.FloatEraser->Buttons()) b->SetDown(false);
   };
   auto zoomReset = [this] {
-    for (TPngImageButton* b : {btnZoom, btnZoomLR}) {
+    for (TPngImageButton* b : {Board.btnZoom, Board.btnZoomLR}) {
       switch (b->Tag) {
         case 2:
           LoadSkin(b, u"ZoomOut", u"ZoomOut_Down", u"zoomout_disable", u"ZoomOut_Over");
@@ -189,22 +238,22 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
     }
   };
   auto zoomRelease = [this] {
-    if (FloatZoom) FloatZoom->btnZoomRect->SetDown(false);
+    if (Board.FloatZoom) Board.FloatZoom->btnZoomRect->SetDown(false);
   };
   auto selectReset = [this] {
-    for (TPngImageButton* b : {btnSelect, btnSelectLR}) {
+    for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR}) {
       if (b->Tag == 1) LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
       if (b->Tag == 2) LoadSkin(b, u"MoveAll", u"MoveAll_Down", u"", u"MoveAll_Over");
     }
   };
   auto floatSelect = [this](bool select, bool moveAll) {
-    if (!FloatPen) return;
-    FloatPen->btnSelect->SetDown(select);
-    FloatPen->btnMoveAll->SetDown(moveAll);
+    if (!Board.FloatPen) return;
+    Board.FloatPen->btnSelect->SetDown(select);
+    Board.FloatPen->btnMoveAll->SetDown(moveAll);
   };
   auto afterEraser = [this] {
-    ClearSelObjs();
-    UpdateCanvas(false, true);
+    Board.ClearSelObjs();
+    Board.UpdateCanvas(false, true);
   };
 
   switch (Value) {
@@ -227,10 +276,10 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       const int tag = smart ? 10 : PenKindOf(Value);
       const std::u16string_view base = kFigureBases[tag - 1];
       // The chosen pen looks pressed: its pressed picture is also its normal one.
-      for (TPngImageButton* b : {btnFigure, btnFigureLR})
+      for (TPngImageButton* b : {Board.btnFigure, Board.btnFigureLR})
         LoadSkin(b, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       figureRelease();
-      if (FloatFigure) FloatFigure->FigureButton(tag)->SetDown(true);
+      if (Board.FloatFigure) Board.FloatFigure->FigureButton(tag)->SetDown(true);
       // The selection is not the tool: its ring button is not held.
       floatSelect(false, false);
       centre = CentrePicture(Value, light);
@@ -239,8 +288,8 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
     }
     case TEventKind::ekSelect:
     case TEventKind::ekMoveAll: {
-      ClearSelObjs();
-      if (MemBMP) RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+      Board.ClearSelObjs();
+      if (Board.MemBMP) Board.RefreshRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
       figureReset();
       figureRelease();
       eraserReset();
@@ -249,7 +298,7 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       zoomRelease();
       const bool select = Value == TEventKind::ekSelect;
       const std::u16string_view base = select ? u"Select" : u"MoveAll";
-      for (TPngImageButton* b : {btnSelect, btnSelectLR})
+      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
         LoadSkin(b, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       floatSelect(select, !select);
       centre = select ? u"f_s_m_select_mode" : u"f_s_m_MoveAll";
@@ -268,30 +317,31 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       floatSelect(false, false);
       if (Value == TEventKind::ekSelEraser) {
         // The selection eraser keeps its unselected picture as the normal one.
-        for (TPngImageButton* b : {btnEraser, btnEraserLR})
+        for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
           LoadSkin(b, u"ERASER_select", u"ERASER_SELECT_Down", u"", u"ERASER_SELECT_Over");
-        if (FloatEraser) FloatEraser->btnEraserSel->SetDown(true);
+        if (Board.FloatEraser) Board.FloatEraser->btnEraserSel->SetDown(true);
         centre = u"f_s_m_eraser_select";
       } else if (Value == TEventKind::ekAreaEraser) {
-        for (TPngImageButton* b : {btnEraser, btnEraserLR})
+        for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
           LoadSkin(b, u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
-        if (FloatEraser) FloatEraser->btnEraserArea->SetDown(true);
+        if (Board.FloatEraser) Board.FloatEraser->btnEraserArea->SetDown(true);
         centre = u"f_s_m_eraserarea";
       } else {
         centre = u"";
-        if (FreeEraserSize == 10 || FreeEraserSize == 20 || FreeEraserSize == 30) {
-          const std::u16string base = u"ERASER" + QString::number(FreeEraserSize).toStdU16String();
-          for (TPngImageButton* b : {btnEraser, btnEraserLR}) LoadSkin(b, base, base + u"_Down", u"", base + u"_Over");
-          const int index = FreeEraserSize / 10;
-          if (FloatEraser) {
-            TPngImageButton* held[4] = {nullptr, FloatEraser->btnEraser10, FloatEraser->btnEraser20,
-                                        FloatEraser->btnEraser30};
+        if (Board.FreeEraserSize == 10 || Board.FreeEraserSize == 20 || Board.FreeEraserSize == 30) {
+          const std::u16string base = u"ERASER" + QString::number(Board.FreeEraserSize).toStdU16String();
+          for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
+            LoadSkin(b, base, base + u"_Down", u"", base + u"_Over");
+          const int index = Board.FreeEraserSize / 10;
+          if (Board.FloatEraser) {
+            TPngImageButton* held[4] = {nullptr, Board.FloatEraser->btnEraser10,
+                                        Board.FloatEraser->btnEraser20, Board.FloatEraser->btnEraser30};
             held[index]->SetDown(true);
           }
           static constexpr std::u16string_view kCentres[4] = {u"", u"f_s_m_eraser10", u"f_s_m_eraser20",
                                                               u"f_s_m_eraser30"};
           centre = kCentres[index];
-          if (pb) pb->setCursor(platform::AppCursor(2 + index));
+          if (Board.pb) Board.pb->setCursor(platform::AppCursor(2 + index));
         }
       }
       setCentre = true;
@@ -304,9 +354,9 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       eraserReset();
       selectReset();
       floatSelect(false, false);
-      for (TPngImageButton* b : {btnZoom, btnZoomLR})
+      for (TPngImageButton* b : {Board.btnZoom, Board.btnZoomLR})
         LoadSkin(b, u"ZoomRect_down", u"ZoomRect_Down", u"zoomrect_disable", u"ZoomRect_Over");
-      if (FloatZoom) FloatZoom->btnZoomRect->SetDown(true);
+      if (Board.FloatZoom) Board.FloatZoom->btnZoomRect->SetDown(true);
       centre = u"f_s_m_zoomrect";
       setCentre = true;
       break;
@@ -314,181 +364,189 @@ void TfrmCanvas::SetEventKind(TEventKind Value) {
       break;
   }
 
-  if (setCentre && FloatMain) {
+  if (setCentre && Board.FloatMain) {
     const QImage picture = centre.empty() ? QImage() : SkinPicture(centre);
-    FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    Board.FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
   // The free pen always shows its pen-dot cursor.
-  if (Value == TEventKind::ekFree && pb) pb->setCursor(platform::AppCursor(1));
+  if (Value == TEventKind::ekFree && Board.pb) Board.pb->setCursor(platform::AppCursor(1));
   // The selection and area erasers start with nothing selected.
-  if (Value == TEventKind::ekSelEraser || Value == TEventKind::ekAreaEraser || Value == TEventKind::ekFreeEraser)
+  if (Value == TEventKind::ekSelEraser || Value == TEventKind::ekAreaEraser ||
+      Value == TEventKind::ekFreeEraser)
     afterEraser();
 }
 
 // ---------------------------------------------------------------- PenColor and PenTrans
 
-void TfrmCanvas::SetPenColor(TColor Value) {
+void TTools::SetPenColor(TColor Value) {
   FPenColor = Value;
-  if (FloatColor)
-    for (TPngImageButton* b : FloatColor->ColorBtns) b->SetDown(false);
+  if (Board.FloatColor)
+    for (TPngImageButton* b : Board.FloatColor->ColorBtns) b->SetDown(false);
   for (int i = 0; i < 16; ++i) {
     if (PenColors[i] != Value) continue;
     const std::u16string_view base = kColorBases[i];
-    for (TPngImageButton* b : {btnColor, btnColorLR}) LoadSkin(b, base, Cat(base, u"_DOWN"), u"", Cat(base, u"_OVER"));
-    if (FloatColor) FloatColor->ColorBtns[i]->SetDown(true);
+    for (TPngImageButton* b : {Board.btnColor, Board.btnColorLR})
+      LoadSkin(b, base, Cat(base, u"_DOWN"), u"", Cat(base, u"_OVER"));
+    if (Board.FloatColor) Board.FloatColor->ColorBtns[i]->SetDown(true);
     AppInfo.PenColor = i;
-    btnColor->Tag = i + 1;
-    btnColorLR->Tag = i + 1;
+    Board.btnColor->Tag = i + 1;
+    Board.btnColorLR->Tag = i + 1;
     break;
   }
-  LoadButtonHints();
-  if (FloatMain) FloatMain->LoadHint();
+  Board.LoadButtonHints();
+  if (Board.FloatMain) Board.FloatMain->LoadHint();
   btnFigureClick();
 }
 
-void TfrmCanvas::SetPenTrans(TPenTransparency Value) {
+void TTools::SetPenTrans(TPenTransparency Value) {
   FPenTrans = Value;
-  TPngImageButton* floating = FloatFigure ? FloatFigure->btnPenTrans : nullptr;
+  TPngImageButton* floating = Board.FloatFigure ? Board.FloatFigure->btnPenTrans : nullptr;
   if (Value == TPenTransparency::ptNormal) {
-    for (TPngImageButton* b : {btnPenTrans, btnPenTransLR}) LoadSkin(b, u"Trans", u"Trans_down", u"Trans_Dis", u"trans_over");
+    for (TPngImageButton* b : {Board.btnPenTrans, Board.btnPenTransLR})
+      LoadSkin(b, u"Trans", u"Trans_down", u"Trans_Dis", u"trans_over");
     if (floating) floating->SetDown(false);
   } else {
-    LoadSkin(btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_Dis", u"Trans_over");
-    LoadSkin(btnPenTransLR, u"Trans_down", u"Trans_down", u"Trans_Dis", u"trans_over");
+    LoadSkin(Board.btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_Dis", u"Trans_over");
+    LoadSkin(Board.btnPenTransLR, u"Trans_down", u"Trans_down", u"Trans_Dis", u"trans_over");
     if (floating) floating->SetDown(true);
   }
-  if ((FEventKind == TEventKind::ekFree || IsFigureKind(FEventKind)) && FloatMain) {
+  if ((FEventKind == TEventKind::ekFree || IsFigureKind(FEventKind)) && Board.FloatMain) {
     const QImage picture = SkinPicture(CentrePicture(FEventKind, Value == TPenTransparency::ptLight));
-    FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    Board.FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
   if (floating) floating->update();
 }
 
 // ---------------------------------------------------------------- the tool buttons' choices
 
-void TfrmCanvas::ChangePenKind(int Kind) {
-  btnFigure->Tag = Kind;
-  btnFigureLR->Tag = Kind;
+void TTools::ChangePenKind(int Kind) {
+  Board.btnFigure->Tag = Kind;
+  Board.btnFigureLR->Tag = Kind;
   if (Kind >= 1 && Kind <= 9) SetEventKind(KindOfPenKind(Kind));
-  LoadButtonHints();
-  ClearSelObjs();
-  UpdateCanvas(false, true);
+  Board.LoadButtonHints();
+  Board.ClearSelObjs();
+  Board.UpdateCanvas(false, true);
 }
 
-void TfrmCanvas::btnFigureClick() {
+void TTools::btnFigureClick() {
   int tag = 0;
-  switch (ToolPosition()) {
+  switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpTop:
-      tag = btnFigure->Tag;
+      tag = Board.btnFigure->Tag;
       break;
     case TToolPosition::fpLeft:
     case TToolPosition::fpRight:
-      tag = btnFigureLR->Tag;
+      tag = Board.btnFigureLR->Tag;
       break;
     case TToolPosition::fpFloating:
-      tag = FloatMain ? FloatMain->btnFigure->Tag : 0;
+      tag = Board.FloatMain ? Board.FloatMain->btnFigure->Tag : 0;
       break;
     default:
       break;
   }
   if (tag >= 1 && tag <= 9) SetEventKind(KindOfPenKind(tag));
   if (tag == 10) SetEventKind(TEventKind::ekSmartFigure);
-  ClearSelObjs();
-  UpdateCanvas(false, false);
+  Board.ClearSelObjs();
+  Board.UpdateCanvas(false, false);
 }
 
-void TfrmCanvas::ChangeEraser(int Kind) {
+void TTools::ChangeEraser(int Kind) {
   if (frmMenu) frmMenu->Close();
-  btnEraser->Tag = Kind;
-  btnEraserLR->Tag = Kind;
+  Board.btnEraser->Tag = Kind;
+  Board.btnEraserLR->Tag = Kind;
   switch (Kind) {
     case 1: {
       bool goOn = true;
-      if (AppInfo.ConfirmAllEraser) goOn = DisplayMsg(Lang(u"Messages", 121), 32, 4) == 6;
+      if (AppInfo.ConfirmAllEraser) goOn = Board.DisplayMsg(Lang(u"Messages", 121), 32, 4) == 6;
       if (goOn) {
         const TEventKind saved = FEventKind;
         SetEventKind(TEventKind::ekEraseAll);
-        EraseAll();
-        for (TPngImageButton* b : {btnEraser, btnEraserLR})
+        Board.EraseAll();
+        for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
           LoadSkin(b, u"ERASERALL", u"ERASERALL_Down", u"", u"ERASERALL_Over");
-        AddModifyEvents(TEventKind::ekDelAll);
-        if ((saved >= TEventKind::ekFree && saved <= TEventKind::ekEArrow) || saved == TEventKind::ekSmartFigure)
+        Board.AddModifyEvents(TEventKind::ekDelAll);
+        if ((saved >= TEventKind::ekFree && saved <= TEventKind::ekEArrow) ||
+            saved == TEventKind::ekSmartFigure)
           SetEventKind(saved);
-        else if (btnFigure->Tag != 0)
-          ChangePenKind(btnFigure->Tag);
+        else if (Board.btnFigure->Tag != 0)
+          ChangePenKind(Board.btnFigure->Tag);
         else
           SetEventKind(TEventKind::ekFree);
-        if (Hooks.UpdateNavigator) Hooks.UpdateNavigator();
+        if (Board.Hooks.UpdateNavigator) Board.Hooks.UpdateNavigator();
       }
       // Whatever the answer, what was erased or drawn before cannot come back.
-      UndoRedoClear();
+      Board.UndoRedoClear();
       break;
     }
     case 2:
-      ClearSelObjs();
-      UpdateCanvas(false, true);
+      Board.ClearSelObjs();
+      Board.UpdateCanvas(false, true);
       SetEventKind(TEventKind::ekSelEraser);
       break;
     case 3:
-      ClearSelObjs();
-      UpdateCanvas(false, true);
+      Board.ClearSelObjs();
+      Board.UpdateCanvas(false, true);
       SetEventKind(TEventKind::ekAreaEraser);
       break;
     case 4:
     case 5:
     case 6:
       // The free eraser of 10, 20 or 30 pixels.
-      FreeEraserSize = 10 * (Kind - 3);
-      ClearSelObjs();
-      UpdateCanvas(false, true);
+      Board.FreeEraserSize = 10 * (Kind - 3);
+      Board.ClearSelObjs();
+      Board.UpdateCanvas(false, true);
       SetEventKind(TEventKind::ekFreeEraser);
       break;
     default:
       break;
   }
-  LoadButtonHints();
+  Board.LoadButtonHints();
 }
 
-void TfrmCanvas::SetSelect(int Kind) {
-  const std::u16string page = FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size()
-                                  ? NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]
-                                  : std::u16string();
+void TTools::SetSelect(int Kind) {
+  const std::u16string page =
+      Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size()
+          ? NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]
+          : std::u16string();
   // No page, or a page without a name, has nothing to move.
   const bool expandable = !page.empty() && (LanguageID == kKorean || page[0] == u'd' || page[0] == u'w');
   if (expandable) {
     if (Kind == 1) {
-      for (TPngImageButton* b : {btnSelect, btnSelectLR}) LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
+      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+        LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
       SetEventKind(TEventKind::ekSelect);
     } else if (Kind == 2) {
-      for (TPngImageButton* b : {btnSelect, btnSelectLR})
+      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
         LoadSkin(b, u"MoveAll", u"MoveAll_Down", u"", u"MoveAll_Over");
       SetEventKind(TEventKind::ekMoveAll);
     }
-    btnSelect->Tag = Kind;
-    btnSelectLR->Tag = Kind;
+    Board.btnSelect->Tag = Kind;
+    Board.btnSelectLR->Tag = Kind;
   } else {
     // A page that cannot move as a whole only selects objects.
-    for (TPngImageButton* b : {btnSelect, btnSelectLR}) LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
+    for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+      LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
     SetEventKind(TEventKind::ekSelect);
-    btnSelect->Tag = 1;
-    btnSelectLR->Tag = 1;
+    Board.btnSelect->Tag = 1;
+    Board.btnSelectLR->Tag = 1;
   }
-  LoadButtonHints();
+  Board.LoadButtonHints();
 }
 
-void TfrmCanvas::btnPenTransClick() {
+void TTools::btnPenTransClick() {
   if (isDrawing() || FEventKind == TEventKind::ekBrush) return;
-  SetPenTrans(FPenTrans == TPenTransparency::ptNormal ? TPenTransparency::ptLight : TPenTransparency::ptNormal);
+  SetPenTrans(FPenTrans == TPenTransparency::ptNormal ? TPenTransparency::ptLight
+                                                      : TPenTransparency::ptNormal);
 }
 
-void TfrmCanvas::btnSelectClick(TPngImageButton* Sender) {
+void TTools::btnSelectClick(TPngImageButton* Sender) {
   if (isDrawing() || !Sender) return;
   if (Sender->Tag == 1) SetEventKind(TEventKind::ekSelect);
   if (Sender->Tag == 2) SetEventKind(TEventKind::ekMoveAll);
 }
 
-void TfrmCanvas::btnEraserClick(TPngImageButton* Sender) {
+void TTools::btnEraserClick(TPngImageButton* Sender) {
   if (Sender) ChangeEraser(Sender->Tag);
 }
 

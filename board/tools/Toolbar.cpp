@@ -2,14 +2,13 @@
 // horizontal and the vertical bar, their clicks, the long press that opens
 // a button strip, the arrow buttons beside them, and the width and arrow
 // pictures that follow the pen width and the tool position.
-#include "board/uCanvas.h"
-
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QCursor>
-
 #include <algorithm>
 
+#include "board/tools/Tools.h"
+#include "board/uCanvas.h"
 #include "board/uFloatColor.h"
 #include "board/uMenu.h"
 #include "platform/Resources.h"
@@ -36,26 +35,26 @@ struct TButtonPlace {
 };
 
 const TButtonPlace kPlaces[] = {
-    {&TfrmCanvas::btnPaper, &TfrmCanvas::btnPaperLR, 100, 69, &TfrmCanvas::btnNoteUp, &TfrmCanvas::btnNoteUpLR, 140,
-     105},
+    {&TfrmCanvas::btnPaper, &TfrmCanvas::btnPaperLR, 100, 69, &TfrmCanvas::btnNoteUp,
+     &TfrmCanvas::btnNoteUpLR, 140, 105},
     {&TfrmCanvas::btnSwapMode, &TfrmCanvas::btnSwapModeLR, 155, 116, &TfrmCanvas::btnSwapModeUp,
      &TfrmCanvas::btnSwapModeUpLR, 195, 152},
-    {&TfrmCanvas::btnColor, &TfrmCanvas::btnColorLR, 211, 164, &TfrmCanvas::btnColorUp, &TfrmCanvas::btnColorUpLR,
-     251, 199},
+    {&TfrmCanvas::btnColor, &TfrmCanvas::btnColorLR, 211, 164, &TfrmCanvas::btnColorUp,
+     &TfrmCanvas::btnColorUpLR, 251, 199},
     {&TfrmCanvas::btnWidth, &TfrmCanvas::btnWidthLR, 267, 210, &TfrmCanvas::btnPenWidthUp,
      &TfrmCanvas::btnPenWidthUpLR, 307, 246},
     {&TfrmCanvas::btnPenTrans, &TfrmCanvas::btnPenTransLR, 323, 257, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, 368, 294, &TfrmCanvas::btnFigureUp, &TfrmCanvas::btnFigureUpLR,
-     408, 330},
+    {&TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, 368, 294, &TfrmCanvas::btnFigureUp,
+     &TfrmCanvas::btnFigureUpLR, 408, 330},
     {&TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR, 424, 341, &TfrmCanvas::btnEraserUp,
      &TfrmCanvas::btnEraserUpLR, 464, 376},
     {&TfrmCanvas::btnPrev, &TfrmCanvas::btnPrevLR, 480, 388, nullptr, nullptr, 0, 0},
     {&TfrmCanvas::btnNext, &TfrmCanvas::btnNextLR, 520, 424, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnSelect, &TfrmCanvas::btnSelectLR, 565, 461, &TfrmCanvas::btnSelUp, &TfrmCanvas::btnSelUpLR, 604,
-     496},
+    {&TfrmCanvas::btnSelect, &TfrmCanvas::btnSelectLR, 565, 461, &TfrmCanvas::btnSelUp,
+     &TfrmCanvas::btnSelUpLR, 604, 496},
     {&TfrmCanvas::btnPaperList, &TfrmCanvas::btnPaperListLR, 621, 508, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnZoom, &TfrmCanvas::btnZoomLR, 666, 543, &TfrmCanvas::btnZoomUp, &TfrmCanvas::btnZoomUpLR, 706,
-     579},
+    {&TfrmCanvas::btnZoom, &TfrmCanvas::btnZoomLR, 666, 543, &TfrmCanvas::btnZoomUp, &TfrmCanvas::btnZoomUpLR,
+     706, 579},
     {&TfrmCanvas::btnUndo, &TfrmCanvas::btnUndoLR, 721, 590, nullptr, nullptr, 0, 0},
     {&TfrmCanvas::btnRedo, &TfrmCanvas::btnRedoLR, 760, 626, nullptr, nullptr, 0, 0},
     {&TfrmCanvas::btnRec, &TfrmCanvas::btnRecLR, 806, 663, nullptr, nullptr, 0, 0},
@@ -63,14 +62,18 @@ const TButtonPlace kPlaces[] = {
     {&TfrmCanvas::btnViewVideo, &TfrmCanvas::btnViewVideoLR, 886, 734, nullptr, nullptr, 0, 0},
 };
 
-bool IsHorizontalBar(TToolPosition p) { return p == TToolPosition::fpBottom || p == TToolPosition::fpTop; }
-bool IsVerticalBar(TToolPosition p) { return p == TToolPosition::fpLeft || p == TToolPosition::fpRight; }
+bool IsHorizontalBar(TToolPosition p) {
+  return p == TToolPosition::fpBottom || p == TToolPosition::fpTop;
+}
+bool IsVerticalBar(TToolPosition p) {
+  return p == TToolPosition::fpLeft || p == TToolPosition::fpRight;
+}
 
 // The strip a long press on a tool button opens (by the button's name
 // without "LR"), 0 for buttons without one.
 int StripOfLongPress(const QString& name) {
-  static const std::pair<const char*, int> kinds[] = {{"btnPaper", 1}, {"btnColor", 2},  {"btnFigure", 3},
-                                                      {"btnEraser", 4}, {"btnZoom", 5},  {"btnSelect", 6},
+  static const std::pair<const char*, int> kinds[] = {{"btnPaper", 1},   {"btnColor", 2}, {"btnFigure", 3},
+                                                      {"btnEraser", 4},  {"btnZoom", 5},  {"btnSelect", 6},
                                                       {"btnSwapMode", 7}};
   for (const auto& [n, k] : kinds)
     if (name == QLatin1String(n)) return k;
@@ -81,7 +84,7 @@ int StripOfLongPress(const QString& name) {
 
 // ---------------------------------------------------------------- pictures
 
-QImage TfrmCanvas::SkinPicture(std::u16string_view Name) {
+QImage TTools::SkinPicture(std::u16string_view Name) {
   QImage image = SkinSource ? SkinSource(Name) : platform::LoadPngResource(Name);
   if (image.isNull()) {
     // A missing picture leaves the button's picture as it was; the tool
@@ -99,8 +102,8 @@ QImage TfrmCanvas::SkinPicture(std::u16string_view Name) {
   return image;
 }
 
-void TfrmCanvas::SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
-                               std::u16string_view disabled, std::u16string_view pressed) {
+void TTools::SetButtonSkin(TPngImageButton* button, std::u16string_view normal, std::u16string_view hover,
+                           std::u16string_view disabled, std::u16string_view pressed) {
   if (!button) return;
   if (QImage p = SkinPicture(normal); !p.isNull()) button->SetPngNormal(p);
   if (QImage p = SkinPicture(pressed); !p.isNull()) button->SetPngPress(p);
@@ -110,26 +113,27 @@ void TfrmCanvas::SetButtonSkin(TPngImageButton* button, std::u16string_view norm
   button->update();
 }
 
-void TfrmCanvas::LoadSkin(TPngImageButton* Button, std::u16string_view Normal, std::u16string_view Pressed,
-                          std::u16string_view Disabled, std::u16string_view Over) {
+void TTools::LoadSkin(TPngImageButton* Button, std::u16string_view Normal, std::u16string_view Pressed,
+                      std::u16string_view Disabled, std::u16string_view Over) {
   SetButtonSkin(Button, Normal, Over, Disabled, Pressed);
 }
 
-void TfrmCanvas::ChangePenWidthRes() {
+void TTools::ChangePenWidthRes() {
   const int widths[4] = {AppInfo.FPenWidth1, AppInfo.FPenWidth2, AppInfo.FPenWidth3, AppInfo.FPenWidth4};
   // A width none of the four settings has leaves no width button held.
-  if (FloatColor && std::find(std::begin(widths), std::end(widths), CurrPenWidth) == std::end(widths))
-    FloatColor->SetPenWidthRes(0);
+  if (Board.FloatColor && std::find(std::begin(widths), std::end(widths), CurrPenWidth) == std::end(widths))
+    Board.FloatColor->SetPenWidthRes(0);
   for (int i = 0; i < 4; ++i)
-    if (CurrPenWidth == widths[i] && FloatColor) FloatColor->SetPenWidthRes(i + 1);
+    if (CurrPenWidth == widths[i] && Board.FloatColor) Board.FloatColor->SetPenWidthRes(i + 1);
   if (CurrPenWidth < 1 || CurrPenWidth > 10) return;
   const std::u16string base = u"p" + QString::number(CurrPenWidth).toStdU16String();
-  for (TPngImageButton* b : {btnWidth, btnWidthLR}) LoadSkin(b, base, base + u"_down", u"", base + u"_over");
+  for (TPngImageButton* b : {Board.btnWidth, Board.btnWidthLR})
+    LoadSkin(b, base, base + u"_down", u"", base + u"_over");
 }
 
-void TfrmCanvas::ChangeUpBtnRes() {
+void TTools::ChangeUpBtnRes() {
   std::u16string_view x;
-  switch (ToolPosition()) {
+  switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
       x = u"b";
       break;
@@ -146,10 +150,10 @@ void TfrmCanvas::ChangeUpBtnRes() {
       return;
   }
   const std::u16string down = std::u16string(x) + u"_down", over = std::u16string(x) + u"_over";
-  const bool horizontal = IsHorizontalBar(ToolPosition());
+  const bool horizontal = IsHorizontalBar(Board.ToolPosition());
   for (const TButtonPlace& place : kPlaces) {
     if (!place.Arrow) continue;
-    TPngImageButton* b = horizontal ? this->*place.Arrow : this->*place.ArrowLR;
+    TPngImageButton* b = horizontal ? Board.*place.Arrow : Board.*place.ArrowLR;
     // The zoom arrow has no twin on the vertical bar's picture set but is
     // dressed the same.
     LoadSkin(b, x, down, x, over);
@@ -158,37 +162,42 @@ void TfrmCanvas::ChangeUpBtnRes() {
 
 // ---------------------------------------------------------------- buttons
 
-void TfrmCanvas::CreateToolBarButtons() {
+void TTools::CreateToolBarButtons() {
   tmrBtn.SetEnabled(false);
   tmrBtn.SetInterval(kLongPressMs);
   tmrBtn.SetOnTimer([this] { tmrBtnTimer(); });
   PlaceToolButtons();
   // What the multi-purpose buttons offer at start, and the strip each arrow opens.
-  for (TPngImageButton* b : {btnFigure, btnFigureLR, btnEraser, btnEraserLR, btnSelect, btnSelectLR, btnZoom,
-                             btnZoomLR, btnSwapMode, btnSwapModeLR, btnPaper, btnPaperLR})
+  for (TPngImageButton* b : {Board.btnFigure, Board.btnFigureLR, Board.btnEraser, Board.btnEraserLR,
+                             Board.btnSelect, Board.btnSelectLR, Board.btnZoom, Board.btnZoomLR,
+                             Board.btnSwapMode, Board.btnSwapModeLR, Board.btnPaper, Board.btnPaperLR})
     b->Tag = 1;
   const std::pair<TPngImageButton*, int> arrows[] = {
-      {btnNoteUp, 1},   {btnNoteUpLR, 1},   {btnColorUp, 2},   {btnColorUpLR, 2},   {btnFigureUp, 3},
-      {btnFigureUpLR, 3}, {btnEraserUp, 4}, {btnEraserUpLR, 4}, {btnZoomUp, 5},    {btnZoomUpLR, 5},
-      {btnSelUp, 6},    {btnSelUpLR, 6},    {btnSwapModeUp, 7}, {btnSwapModeUpLR, 7}, {btnPenWidthUp, 24},
-      {btnPenWidthUpLR, 24}};
+      {Board.btnNoteUp, 1},       {Board.btnNoteUpLR, 1},     {Board.btnColorUp, 2},
+      {Board.btnColorUpLR, 2},    {Board.btnFigureUp, 3},     {Board.btnFigureUpLR, 3},
+      {Board.btnEraserUp, 4},     {Board.btnEraserUpLR, 4},   {Board.btnZoomUp, 5},
+      {Board.btnZoomUpLR, 5},     {Board.btnSelUp, 6},        {Board.btnSelUpLR, 6},
+      {Board.btnSwapModeUp, 7},   {Board.btnSwapModeUpLR, 7}, {Board.btnPenWidthUp, 24},
+      {Board.btnPenWidthUpLR, 24}};
   for (const auto& [b, kind] : arrows) b->Tag = kind;
 }
 
-void TfrmCanvas::PlaceToolButtons() {
+void TTools::PlaceToolButtons() {
   for (const TButtonPlace& place : kPlaces) {
-    (this->*place.Horizontal)->move(place.X, kHorizontalTop);
-    (this->*place.Vertical)->move(kVerticalLeft, place.Y);
+    (Board.*place.Horizontal)->move(place.X, kHorizontalTop);
+    (Board.*place.Vertical)->move(kVerticalLeft, place.Y);
     if (place.Arrow) {
-      (this->*place.Arrow)->move(place.ArrowX, kHorizontalTop);
-      (this->*place.ArrowLR)->move(kVerticalLeft, place.ArrowY);
+      (Board.*place.Arrow)->move(place.ArrowX, kHorizontalTop);
+      (Board.*place.ArrowLR)->move(kVerticalLeft, place.ArrowY);
     }
   }
 }
 
-void TfrmCanvas::WireToolBar() {
-  for (TPngImageButton* b : {btnPaper, btnPaperLR, btnSwapMode, btnSwapModeLR, btnColor, btnColorLR, btnFigure,
-                             btnFigureLR, btnEraser, btnEraserLR, btnSelect, btnSelectLR, btnZoom, btnZoomLR}) {
+void TTools::WireToolBar() {
+  for (TPngImageButton* b :
+       {Board.btnPaper, Board.btnPaperLR, Board.btnSwapMode, Board.btnSwapModeLR, Board.btnColor,
+        Board.btnColorLR, Board.btnFigure, Board.btnFigureLR, Board.btnEraser, Board.btnEraserLR,
+        Board.btnSelect, Board.btnSelectLR, Board.btnZoom, Board.btnZoomLR}) {
     b->OnMouseDown = [this](TPngImageButton* s, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
       ToolButtonMouseDown(s, button);
     };
@@ -196,53 +205,57 @@ void TfrmCanvas::WireToolBar() {
       ToolButtonMouseUp(s, button);
     };
   }
-  for (TPngImageButton* b : {btnNoteUp, btnNoteUpLR, btnSwapModeUp, btnSwapModeUpLR, btnColorUp, btnColorUpLR,
-                             btnFigureUp, btnFigureUpLR, btnEraserUp, btnEraserUpLR, btnSelUp, btnSelUpLR, btnZoomUp,
-                             btnZoomUpLR})
+  for (TPngImageButton* b :
+       {Board.btnNoteUp, Board.btnNoteUpLR, Board.btnSwapModeUp, Board.btnSwapModeUpLR, Board.btnColorUp,
+        Board.btnColorUpLR, Board.btnFigureUp, Board.btnFigureUpLR, Board.btnEraserUp, Board.btnEraserUpLR,
+        Board.btnSelUp, Board.btnSelUpLR, Board.btnZoomUp, Board.btnZoomUpLR})
     b->OnClick = [this](TPngImageButton* s) { UpArrowClick(s); };
-  for (TPngImageButton* b : {btnWidth, btnPenWidthUp, btnWidthLR, btnPenWidthUpLR})
+  for (TPngImageButton* b : {Board.btnWidth, Board.btnPenWidthUp, Board.btnWidthLR, Board.btnPenWidthUpLR})
     b->OnClick = [this](TPngImageButton* s) { OpenMenuStrip(24, s); };
-  for (TPngImageButton* b : {btnPenTrans, btnPenTransLR}) b->OnClick = [this](TPngImageButton*) { btnPenTransClick(); };
-  btnFigure->OnClick = [this](TPngImageButton*) { btnFigureClick(); };
-  for (TPngImageButton* b : {btnSelect, btnSelectLR})
+  for (TPngImageButton* b : {Board.btnPenTrans, Board.btnPenTransLR})
+    b->OnClick = [this](TPngImageButton*) { btnPenTransClick(); };
+  Board.btnFigure->OnClick = [this](TPngImageButton*) { btnFigureClick(); };
+  for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
     b->OnClick = [this](TPngImageButton* s) { btnSelectClick(s); };
-  btnColor->OnClick = [this](TPngImageButton*) { btnColorClick(); };
-  btnPaperList->OnClick = [this](TPngImageButton*) { btnPaperListClick(); };
-  btnPaperListLR->OnClick = btnPaperList->OnClick;
-  btnNext->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
-    if (button == Qt::LeftButton) btnNextMouseUp();
+  Board.btnColor->OnClick = [this](TPngImageButton*) { btnColorClick(); };
+  Board.btnPaperList->OnClick = [this](TPngImageButton*) { Board.btnPaperListClick(); };
+  Board.btnPaperListLR->OnClick = Board.btnPaperList->OnClick;
+  Board.btnNext->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int,
+                                    int) {
+    if (button == Qt::LeftButton) Board.btnNextMouseUp();
   };
-  btnNextLR->OnMouseUp = btnNext->OnMouseUp;
-  btnPrev->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
-    if (button == Qt::LeftButton) btnPrevMouseUp();
+  Board.btnNextLR->OnMouseUp = Board.btnNext->OnMouseUp;
+  Board.btnPrev->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int,
+                                    int) {
+    if (button == Qt::LeftButton) Board.btnPrevMouseUp();
   };
-  btnPrevLR->OnMouseUp = btnPrev->OnMouseUp;
+  Board.btnPrevLR->OnMouseUp = Board.btnPrev->OnMouseUp;
   // The logos open the board's menu.
-  for (QLabel* logo : {img1, img2}) logo->installEventFilter(this);
+  for (QLabel* logo : {Board.img1, Board.img2}) logo->installEventFilter(&Board);
 }
 
-void TfrmCanvas::btnPaperClick() {
+void TTools::btnPaperClick() {
   // The page button adds a page of the paper it shows (plain at start).
   if (isDrawing()) return;
-  const int kind = btnPaper->Tag >= 1 && btnPaper->Tag <= 6 ? btnPaper->Tag : 1;
-  LoadNote(kind);
+  const int kind = Board.btnPaper->Tag >= 1 && Board.btnPaper->Tag <= 6 ? Board.btnPaper->Tag : 1;
+  Board.LoadNote(kind);
 }
 
-void TfrmCanvas::img1Click() {
+void TTools::img1Click() {
   if (isDrawing()) return;
-  mnuMain->popup(QCursor::pos());
+  Board.mnuMain->popup(QCursor::pos());
 }
 
 // ---------------------------------------------------------------- long press and strips
 
-void TfrmCanvas::ToolButtonMouseDown(TPngImageButton* Sender, Qt::MouseButton Button) {
+void TTools::ToolButtonMouseDown(TPngImageButton* Sender, Qt::MouseButton Button) {
   if (Button != Qt::LeftButton || isDrawing()) return;
   ClickedBtn = Sender;
   bBtnClick = false;
   tmrBtn.SetEnabled(true);
 }
 
-void TfrmCanvas::ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Button) {
+void TTools::ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Button) {
   if (Button != Qt::LeftButton) return;
   tmrBtn.SetEnabled(false);
   if (bBtnClick || !ClickedBtn) return;
@@ -257,16 +270,16 @@ void TfrmCanvas::ToolButtonMouseUp(TPngImageButton* Sender, Qt::MouseButton Butt
   } else if (name == "btnEraser") {
     btnEraserClick(ClickedBtn);
   } else if (name == "btnZoom") {
-    if (Hooks.btnZoomClick) Hooks.btnZoomClick();
+    if (Board.Hooks.btnZoomClick) Board.Hooks.btnZoomClick();
   } else if (name == "btnSelect") {
     btnSelectClick(ClickedBtn);
   } else if (name == "btnSwapMode") {
-    btnSwapModeClick();
+    Board.btnSwapModeClick();
   }
   (void)Sender;
 }
 
-void TfrmCanvas::tmrBtnTimer() {
+void TTools::tmrBtnTimer() {
   tmrBtn.SetEnabled(false);
   bBtnClick = true;
   if (!ClickedBtn) return;
@@ -275,9 +288,9 @@ void TfrmCanvas::tmrBtnTimer() {
   if (lr) name.chop(2);
   const int kind = StripOfLongPress(name);
   if (kind == 0) return;
-  if (IsHorizontalBar(ToolPosition())) {
+  if (IsHorizontalBar(Board.ToolPosition())) {
     OpenMenuStrip(kind, ClickedBtn);
-  } else if (IsVerticalBar(ToolPosition())) {
+  } else if (IsVerticalBar(Board.ToolPosition())) {
     // The vertical bar opens its strips through its arrow buttons.
     if (TPngImageButton* arrow = UpArrowOf(ClickedBtn)) UpArrowClick(arrow);
   } else {
@@ -286,30 +299,34 @@ void TfrmCanvas::tmrBtnTimer() {
   }
 }
 
-TPngImageButton* TfrmCanvas::UpArrowOf(TPngImageButton* Button) const {
+TPngImageButton* TTools::UpArrowOf(TPngImageButton* Button) const {
   for (const TButtonPlace& place : kPlaces) {
     if (!place.Arrow) continue;
-    if (this->*place.Horizontal == Button) return this->*place.Arrow;
-    if (this->*place.Vertical == Button) return this->*place.ArrowLR;
+    if (Board.*place.Horizontal == Button) return Board.*place.Arrow;
+    if (Board.*place.Vertical == Button) return Board.*place.ArrowLR;
   }
   return nullptr;
 }
 
-void TfrmCanvas::UpArrowClick(TPngImageButton* Sender) { OpenMenuStrip(Sender->Tag, Sender); }
+void TTools::UpArrowClick(TPngImageButton* Sender) {
+  OpenMenuStrip(Sender->Tag, Sender);
+}
 
-void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
+void TTools::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
   if (isDrawing() || !frmMenu) return;
   frmMenu->SetMenuKind(Kind);
   const int h = frmMenu->height(), w = frmMenu->width();
   // The strip stands beside the bar, in screen coordinates.
-  if (IsHorizontalBar(ToolPosition())) {
-    const QPoint bar = pnlHorizontal->mapToGlobal(QPoint(0, 0));
+  if (IsHorizontalBar(Board.ToolPosition())) {
+    const QPoint bar = Board.pnlHorizontal->mapToGlobal(QPoint(0, 0));
     const int x = Opener ? Opener->mapToGlobal(QPoint(0, 0)).x() : bar.x();
-    const int y = ToolPosition() == TToolPosition::fpBottom ? bar.y() - h : bar.y() + pnlHorizontal->height();
+    const int y = Board.ToolPosition() == TToolPosition::fpBottom ? bar.y() - h
+                                                                 : bar.y() + Board.pnlHorizontal->height();
     frmMenu->move(x, y);
-  } else if (IsVerticalBar(ToolPosition())) {
-    const QPoint bar = pnlVertical->mapToGlobal(QPoint(0, 0));
-    const int x = ToolPosition() == TToolPosition::fpLeft ? bar.x() + pnlVertical->width() : bar.x() - w;
+  } else if (IsVerticalBar(Board.ToolPosition())) {
+    const QPoint bar = Board.pnlVertical->mapToGlobal(QPoint(0, 0));
+    const int x =
+        Board.ToolPosition() == TToolPosition::fpLeft ? bar.x() + Board.pnlVertical->width() : bar.x() - w;
     int y = 0;
     switch (Kind) {
       case 1:
@@ -320,19 +337,19 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
         y = 180;
         break;
       case 4:
-        y = btnEraserUpLR->y() - 40;
+        y = Board.btnEraserUpLR->y() - 40;
         break;
       case 6:
-        y = btnSelUpLR->y() - 40;
+        y = Board.btnSelUpLR->y() - 40;
         break;
       case 7:
-        y = btnSwapModeLR->y();
+        y = Board.btnSwapModeLR->y();
         break;
       case 5:
-        y = btnZoomUpLR->y() - 110;
+        y = Board.btnZoomUpLR->y() - 110;
         break;
       case 24:
-        y = btnPenWidthUpLR->y() - 40;
+        y = Board.btnPenWidthUpLR->y() - 40;
         break;
       default:
         y = Opener ? Opener->y() : 0;
@@ -343,7 +360,7 @@ void TfrmCanvas::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
   // Wherever the design puts it, the whole strip stays on the screen of the
   // bar that opened it, so that none of its buttons is out of reach.
   const QWidget* from = Opener;
-  if (!from) from = IsVerticalBar(ToolPosition()) ? pnlVertical : pnlHorizontal;
+  if (!from) from = IsVerticalBar(Board.ToolPosition()) ? Board.pnlVertical : Board.pnlHorizontal;
   const QPoint anchor = from->mapToGlobal(from->rect().center());
   frmMenu->move(platform::KeptInside(frmMenu->geometry(), platform::ScreenAreaAt(anchor)).topLeft());
   frmMenu->show();
