@@ -46,7 +46,10 @@ bool Exposed(QWidget* w) {
 }
 
 // The playing time ffprobe reads, and whether ffmpeg decodes the file to its
-// end without an error.
+// end without an error: without a message of its own at level error or
+// worse. Its messages carry their level; other text on the same stream, such
+// as a library's complaint about the environment it was started in (an
+// OpenMP thread count it cannot read), says nothing about the file.
 struct TPlayedBack {
   std::optional<double> Duration;
   bool Decodes = false;
@@ -64,11 +67,17 @@ TPlayedBack PlayBack(const fs::path& file) {
     if (ok) r.Duration = d;
   }
   QProcess decode;
-  decode.start("ffmpeg",
-               {"-v", "error", "-nostdin", "-i", QString::fromStdString(file.string()), "-f", "null", "-"});
+  decode.start("ffmpeg", {"-v", "level+error", "-nostdin", "-i", QString::fromStdString(file.string()), "-f",
+                          "null", "-"});
   if (decode.waitForFinished(120'000)) {
-    r.Errors = decode.readAllStandardError().toStdString();
-    r.Decodes = decode.exitCode() == 0 && r.Errors.empty();
+    std::istringstream lines(decode.readAllStandardError().toStdString());
+    for (std::string line; std::getline(lines, line);)
+      for (const char* level : {"[error] ", "[fatal] ", "[panic] "})
+        if (line.find(level) != std::string::npos) {
+          r.Errors += line + '\n';
+          break;
+        }
+    r.Decodes = decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0 && r.Errors.empty();
   }
   return r;
 }
