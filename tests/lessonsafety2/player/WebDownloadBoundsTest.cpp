@@ -143,9 +143,13 @@ TEST_P(WebDownloadCap, ABodyBeyondTheCapIsRefusedWithItsReasonAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Caps, WebDownloadCap,
+    // The disk cases' bodies lie gigabytes beyond the 8 MB the disk leaves:
+    // tests running beside this one free and fill the same disk, and a
+    // gigabyte freed between the test's look and the player's must not turn
+    // a refusal into a download.
     ::testing::Values(CapCase{"TeraByteAnnounced", true, false, std::int64_t{1} << 40, 124},
-                      CapCase{"BeyondTheFreeDiskAnnounced", true, true, 64 * kMiB, 123},
-                      CapCase{"BeyondTheFreeDiskUnannounced", false, true, 1024 * kMiB, 123}),
+                      CapCase{"BeyondTheFreeDiskAnnounced", true, true, std::int64_t{8} << 30, 123},
+                      CapCase{"BeyondTheFreeDiskUnannounced", false, true, std::int64_t{4} << 30, 123}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WebDownload, AServerThatStopsSendingIsGivenUpAndTold) {
