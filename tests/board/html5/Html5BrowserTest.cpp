@@ -175,9 +175,11 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
 
   // The page of iPhone and iPad hosts draws the same lesson on its own
   // canvases (its video, which a host serves, is not there). The page starts
-  // that video three seconds after it opened; on a slow machine the last
-  // sample can outlast that, and the refused start of the absent video is
-  // then reported too. It says nothing about the drawing.
+  // that video three seconds after it opened, and at four seconds moves it
+  // on by four seconds past the asked time, as its hosts expect; on a slow
+  // machine the sampling outlasts both. So the drawing is judged on the
+  // samples taken before the page's own move (page time, from its opening),
+  // and the refused start of the absent video says nothing about it.
   const TReplayRun ios =
       Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500, "main_ios.html");
   ASSERT_FALSE(ios.Samples.empty());
@@ -185,8 +187,12 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
     if (e.starts_with("pageerror") && e.find("no supported sources") == std::string::npos)
       ADD_FAILURE() << "main_ios.html reported: " << e;
   EXPECT_EQ(ios.Status.count("/jquery.min.js") ? ios.Status.at("/jquery.min.js") : 0, 200);
-  EXPECT_TRUE(Drawn(ios.Samples.back().Probes[1]));
-  EXPECT_FALSE(Drawn(ios.Samples.back().Probes[2]));
+  const TSample* beforeMove = nullptr;
+  for (const TSample& sample : ios.Samples)
+    if (sample.T < 3900 && sample.Probes.size() == probes.size()) beforeMove = &sample;
+  ASSERT_NE(beforeMove, nullptr) << "no sample of the page's drawing before its own move at four seconds";
+  EXPECT_TRUE(Drawn(beforeMove->Probes[1])) << "sampled at " << beforeMove->T << " ms";
+  EXPECT_FALSE(Drawn(beforeMove->Probes[2])) << "sampled at " << beforeMove->T << " ms";
 }
 
 // The replay is written into the folder being packed; a file in its way
