@@ -258,30 +258,14 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   [[nodiscard]] TMultiUser& MultiUser() const { return *FMultiUser; }
 
 
-  // ---- Touch gestures (board/canvas/Gestures.cpp) ----
-  // The gesture timers and the swipe step of the pen up.
-  void WireGestures();
+  // ---- Touch gestures: TGestures (board/gestures/Gestures.h) ----
+  [[nodiscard]] class TGestures& Gestures() const { return *FGestures; }
+  // The handlers the menu, the pointer driver and the paint box call.
   void mnuGestureClick();
-  [[nodiscard]] bool GestureMode() const;
-  // One point of a gesture stroke: wParam's high word X, low word Y.
   void WMGesturePoint(platform::TMessage& message);
-  void tmrGestureTimer();
-  void tmrGesture2Timer();
-  // The most frequent direction code of the stroke's points (ties: right,
-  // left, up, down); 0 when there are none.
-  [[nodiscard]] std::uint8_t GetSwipeDirection() const;
-  // The swipe step of a pen up on the page (slot 0); true when the up was
-  // taken by it and the tool's own up must not run.
-  bool SwipeStep();
-  // The paint box's gesture with its identifier.
   void pbGesture(std::int16_t GestureID);
-  void ResetTouchSlots();
-  static constexpr int kGesturePointCapacity = 1001;
-  std::array<TPoint, kGesturePointCapacity> GesturePoints{};
-  std::array<std::uint8_t, kGesturePointCapacity> GestureCodes{};
-  int GesturePointCount = 0;
-  std::uint8_t GestureCode = 0;
-  platform::TTimer tmrGesture2;
+  friend class TGestures;
+  std::unique_ptr<TGestures> FGestures;
   // ---- end of touch gestures ----
 
   // Document, files and recording.
@@ -335,7 +319,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::array<std::unique_ptr<TSpline>, kPointerSlots> Splines;
   std::unique_ptr<platform::TGPGraphics> BoardGraphics;
   std::array<TGPPoint, kPointerSlots> ObjectStartPoints{}, ObjectEndPoints{};
-  platform::TTimer tmrGesture;
   std::u16string PrevDefaultPrinter;
 
   // The floating tool windows, made at the first show and owned here.
@@ -529,6 +512,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void MultiUserPointer(TPoint Point, int Action, int Slot);
   // The touch points of one touch event; true when it was taken.
   bool WMTouch(QTouchEvent* event);
+  void ResetTouchSlots();
   // A pressure report of the pen tablet.
   void TabletPacket(QTabletEvent* event);
   // ---- The pointer driver (board/canvas/PointerDriver.cpp) ----
@@ -569,8 +553,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   static constexpr std::size_t kSmartFigureCapacity = 1000;
   // Set by the pointer driver: the mouse draws nothing while it is set.
   bool IgnoreMouseInput = false;
-  // A gesture panned the page during the current stroke.
-  bool GesturePanned = false;
   // The pen tablet's pressure packets and whether the brush uses them.
   TTabletPacketQueue TabletPackets;
   bool TabletDraw = false;

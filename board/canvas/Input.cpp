@@ -16,6 +16,7 @@
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
 #include "board/erasers/Erasers.h"
+#include "board/gestures/Gestures.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
@@ -137,7 +138,7 @@ void TfrmCanvas::TabletPacket(QTabletEvent* event) {
 
 void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
   FinishPendingTiles();
-  if (tmrGesture.Enabled()) return;
+  if (FGestures->tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (Button == Qt::RightButton) {
     IgnoreMouseInput = false;
@@ -195,7 +196,7 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
 }
 
 void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
-  if (tmrGesture.Enabled()) return;
+  if (FGestures->tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (ToolPosition() == TToolPosition::fpMulti) {
     if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionMove, 0);
@@ -234,7 +235,7 @@ void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shi
 }
 
 void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-  if (tmrGesture.Enabled()) return;
+  if (FGestures->tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (!bMouseDrawing) return;
   if (X == -1 && Y == -1) {
@@ -250,13 +251,13 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
   if (!IgnoreMouseInput) DrawingFlags[0] = false;
   if (Hooks.SwipeStep && Hooks.SwipeStep()) {
     bMouseDrawing = false;
-    GesturePanned = false;
+    FGestures->GesturePanned = false;
     return;
   }
   switch (EventKind()) {
     case TEventKind::ekFree:
     case TEventKind::ekSmartFigure:
-      if (GesturePanned) {
+      if (FGestures->GesturePanned) {
         bMouseDrawing = false;
         if (EventKind() == TEventKind::ekSmartFigure) RecogniseSmartFigure();
       } else if (!IgnoreMouseInput) {
@@ -288,7 +289,7 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
   }
   bMouseDrawing = false;
   if (Hooks.UpdateNavigator) Hooks.UpdateNavigator();
-  GesturePanned = false;
+  FGestures->GesturePanned = false;
 }
 
 // ---------------------------------------------------------------- pointer actions

@@ -7,6 +7,7 @@
 #include "board/config/SettingsCommand.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/erasers/Erasers.h"
+#include "board/gestures/Gestures.h"
 #include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/net/UpdateCheck.h"
@@ -103,6 +104,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FZoom = std::make_unique<TZoom>(*this);
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
+  FGestures = std::make_unique<TGestures>(*this);
   FRecording = std::make_unique<TRecording>(*this);
   FSelection = std::make_unique<TSelection>(*this);
   FObjectCommands = std::make_unique<TObjectCommands>(*this);
@@ -151,9 +153,9 @@ void TfrmCanvas::FormCreate() {
   FirstShow = true;
   CloseRequested = false;
   if (!dynamic_cast<TBoardStyle*>(QApplication::style())) QApplication::setStyle(new TBoardStyle);
-  tmrGesture.SetEnabled(false);
-  tmrGesture.SetInterval(200);
-  WireGestures();
+  FGestures->tmrGesture.SetEnabled(false);
+  FGestures->tmrGesture.SetInterval(200);
+  FGestures->WireGestures();
   BoardSpline = std::make_unique<TSpline>();
   LoadPngResourceToImage(img1, u"Logo1");
   LoadPngResourceToImage(img2, u"Logo2");

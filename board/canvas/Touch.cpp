@@ -19,6 +19,10 @@ bool IsDrawingTool(TEventKind k) { return k >= TEventKind::ekFree && k <= TEvent
 
 }  // namespace
 
+void TfrmCanvas::ResetTouchSlots() {
+  VTouchIndex.fill(-1);
+}
+
 bool TfrmCanvas::WMTouch(QTouchEvent* event) {
   if (!AppInfo.MultiInputMode || !pb) return false;
   const bool multi = ToolPosition() == TToolPosition::fpMulti;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "DriverPeer.h"
+#include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uMenu.h"
@@ -141,7 +142,7 @@ TEST_F(DriverMultiUser, GesturePointsPanAZoomedPage) {
   const int before = h->value();
   const QPoint start = b.ScrollBox1->mapToGlobal(QPoint(400, 200));
   for (int i = 0; i < 6; ++i) peer.Send(kGesturePoint, PointParam(start - QPoint(30 * i, 0)));
-  EXPECT_EQ(b.GesturePointCount, 6);
+  EXPECT_EQ(b.Gestures().GesturePointCount, 6);
   EXPECT_NE(h->value(), before);
 }
 

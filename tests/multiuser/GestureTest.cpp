@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "board/canvas/Gestures.h"
+#include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
@@ -99,10 +99,10 @@ TEST_F(Gestures, TheSwipeGoesTheMostFrequentWayWithRightLeftUpDownOnTies) {
   const TTieCase cases[] = {{{}, 0},           {{3}, 3},          {{3, 3, 4, 4}, 4}, {{1, 1, 3, 3}, 3},
                             {{2, 2, 1, 1}, 1}, {{2, 2, 2, 4}, 2}, {{0, 0}, 0}};
   for (const TTieCase& c : cases) {
-    b.GesturePointCount = static_cast<int>(c.Codes.size()) + 1;
-    b.GestureCodes[0] = 4;  // the first point has no direction and never counts
-    for (std::size_t i = 0; i < c.Codes.size(); ++i) b.GestureCodes[i + 1] = c.Codes[i];
-    EXPECT_EQ(b.GetSwipeDirection(), c.Expected) << ::testing::PrintToString(c.Codes);
+    b.Gestures().GesturePointCount = static_cast<int>(c.Codes.size()) + 1;
+    b.Gestures().GestureCodes[0] = 4;  // the first point has no direction and never counts
+    for (std::size_t i = 0; i < c.Codes.size(); ++i) b.Gestures().GestureCodes[i + 1] = c.Codes[i];
+    EXPECT_EQ(b.Gestures().GetSwipeDirection(), c.Expected) << ::testing::PrintToString(c.Codes);
   }
 }
 
@@ -110,43 +110,43 @@ TEST_F(Gestures, PointsCountOnlyInGestureModeAndOutsideTheMultiUserMode) {
   TfrmCanvas& b = StartGestures();
   b.mnuGesture->setChecked(false);
   Point(100, 100);
-  EXPECT_EQ(b.GesturePointCount, 0);
+  EXPECT_EQ(b.Gestures().GesturePointCount, 0);
   b.mnuGesture->setChecked(true);
   b.MultiUser().StartMultiUser(2);
   Point(100, 100);
-  EXPECT_EQ(b.GesturePointCount, 0);
+  EXPECT_EQ(b.Gestures().GesturePointCount, 0);
   b.MultiUser().btnLeftReturnSingleClick();
   Point(100, 100);
-  EXPECT_EQ(b.GesturePointCount, 1);
+  EXPECT_EQ(b.Gestures().GesturePointCount, 1);
 }
 
 TEST_F(Gestures, ALonePointEndsWithTheStrokesTimeAndTheNextStrokeStartsAfresh) {
   TfrmCanvas& b = StartGestures();
   Point(300, 200);
-  EXPECT_EQ(b.GesturePointCount, 1);
-  EXPECT_TRUE(b.tmrGesture2.Enabled());
-  ASSERT_TRUE(WaitUntil([&] { return b.GesturePointCount == 0; }, 20000));
-  EXPECT_FALSE(b.tmrGesture2.Enabled());
+  EXPECT_EQ(b.Gestures().GesturePointCount, 1);
+  EXPECT_TRUE(b.Gestures().tmrGesture2.Enabled());
+  ASSERT_TRUE(WaitUntil([&] { return b.Gestures().GesturePointCount == 0; }, 20000));
+  EXPECT_FALSE(b.Gestures().tmrGesture2.Enabled());
   Point(500, 400);
-  EXPECT_EQ(b.GesturePoints[0], (TPoint{500, 400}));
+  EXPECT_EQ(b.Gestures().GesturePoints[0], (TPoint{500, 400}));
 }
 
 TEST_F(Gestures, AStrokeBeyondTheStoreKeepsItsNewestPointLast) {
   TfrmCanvas& b = StartGestures();
   for (int i = 0; i < 1100; ++i) Point(100 + i % 300, 100);
-  EXPECT_EQ(b.GesturePointCount, TfrmCanvas::kGesturePointCapacity);
+  EXPECT_EQ(b.Gestures().GesturePointCount, TGestures::kGesturePointCapacity);
   for (int i = 0; i < 12; ++i) Point(700, 100);
-  EXPECT_EQ(b.GesturePointCount, TfrmCanvas::kGesturePointCapacity);
-  EXPECT_EQ(b.GesturePoints.back(), (TPoint{700, 100}));
+  EXPECT_EQ(b.Gestures().GesturePointCount, TGestures::kGesturePointCapacity);
+  EXPECT_EQ(b.Gestures().GesturePoints.back(), (TPoint{700, 100}));
 }
 
 TEST_F(Gestures, AtFullSizePointsOnlyCollectCodes) {
   TfrmCanvas& b = StartGestures();
   const int h = b.ScrollBox1->horizontalScrollBar()->value(), v = b.ScrollBox1->verticalScrollBar()->value();
   for (int x = 400; x >= 200; x -= 20) Point(x, 300);
-  EXPECT_EQ(b.GestureCode, kGestureLeft);
-  EXPECT_EQ(b.GetSwipeDirection(), kGestureLeft);
-  EXPECT_FALSE(b.GesturePanned);
+  EXPECT_EQ(b.Gestures().GestureCode, kGestureLeft);
+  EXPECT_EQ(b.Gestures().GetSwipeDirection(), kGestureLeft);
+  EXPECT_FALSE(b.Gestures().GesturePanned);
   EXPECT_EQ(b.ScrollBox1->horizontalScrollBar()->value(), h);
   EXPECT_EQ(b.ScrollBox1->verticalScrollBar()->value(), v);
 }
@@ -161,11 +161,11 @@ TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) 
   const int before = Drawings();
   // Leftwards: each point after the second moves the view 30 to the right.
   Swipe({400, 300}, -200, 0, false);
-  EXPECT_TRUE(b.GesturePanned);
+  EXPECT_TRUE(b.Gestures().GesturePanned);
   EXPECT_GT(h->value(), 300);
   Release({200, 300});
   EXPECT_EQ(b.CurrNote(), 1);
-  EXPECT_FALSE(b.GesturePanned);
+  EXPECT_FALSE(b.Gestures().GesturePanned);
   EXPECT_EQ(Drawings(), before);
   EXPECT_FALSE(b.Strokes[0].Begun);
 
@@ -173,7 +173,7 @@ TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) 
   b.ScrollViewTo(300, 300);
   Swipe({300, 300}, 0, 30);
   EXPECT_EQ(Drawings(), before);
-  EXPECT_FALSE(b.GesturePanned);
+  EXPECT_FALSE(b.Gestures().GesturePanned);
 }
 
 struct TDistanceCase {
@@ -222,7 +222,7 @@ TEST_F(Gestures, AtTheLastAndFirstPageTheSwipesInkGoesAndThePageStays) {
   EXPECT_EQ(b.CurrNote(), 1);
   EXPECT_EQ(Drawings(), before);
   EXPECT_TRUE(IsPaper(Page(500, 300)));
-  ASSERT_TRUE(WaitUntil([&] { return b.GesturePointCount == 0; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return b.Gestures().GesturePointCount == 0; }, 20000));
   Swipe({300, 300}, 200, 0);  // right: there is no previous page
   EXPECT_EQ(b.CurrNote(), 1);
   EXPECT_EQ(Drawings(), before);
@@ -249,20 +249,20 @@ TEST_F(Gestures, APageTurnLocksTheBoardForASecondSwipe) {
   b.SetCurrNote(1);
   Swipe({600, 300}, -200, 0);
   EXPECT_EQ(b.CurrNote(), 2);
-  EXPECT_TRUE(b.tmrGesture.Enabled());
+  EXPECT_TRUE(b.Gestures().tmrGesture.Enabled());
   // The lock is held long enough for a busy machine to send the next swipe
   // within it, then given its own time back.
-  b.tmrGesture.SetInterval(60000);
+  b.Gestures().tmrGesture.SetInterval(60000);
   Swipe({600, 300}, -200, 0);
   EXPECT_EQ(b.CurrNote(), 2);
-  b.tmrGesture.SetInterval(200);
-  ASSERT_TRUE(WaitUntil([&] { return !b.tmrGesture.Enabled(); }, 20000));
-  EXPECT_EQ(b.GesturePointCount, 0);
+  b.Gestures().tmrGesture.SetInterval(200);
+  ASSERT_TRUE(WaitUntil([&] { return !b.Gestures().tmrGesture.Enabled(); }, 20000));
+  EXPECT_EQ(b.Gestures().GesturePointCount, 0);
   // Two codes each way: right wins, back to the previous page.
   Swipe({300, 300}, 200, 0, false);
-  const int n = b.GesturePointCount;
+  const int n = b.Gestures().GesturePointCount;
   for (int i = 1; i < n; ++i)
-    b.GestureCodes[static_cast<std::size_t>(i)] = i <= 2 ? kGestureLeft : i <= 4 ? kGestureRight : 0;
+    b.Gestures().GestureCodes[static_cast<std::size_t>(i)] = i <= 2 ? kGestureLeft : i <= 4 ? kGestureRight : 0;
   Release({500, 300});
   EXPECT_EQ(b.CurrNote(), 1);
 }

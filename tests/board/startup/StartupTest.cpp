@@ -2,6 +2,7 @@
 
 #include "board/uFloatFigure.h"
 #include "board/uFloatMain.h"
+#include "board/gestures/Gestures.h"
 #include "board/recording/Recording.h"
 #include "platform/Folders.h"
 
@@ -57,7 +58,7 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
   // menu.
   EXPECT_FALSE(b.mnuSendFile->isVisible());
   EXPECT_FALSE(b.FloatMain->mnuSendFile->isVisible());
-  EXPECT_EQ(b.tmrGesture.Interval(), 200);
+  EXPECT_EQ(b.Gestures().tmrGesture.Interval(), 200);
   ASSERT_TRUE(b.Recording().tmrPlayer1 && b.Recording().tmrPlayer2);
   EXPECT_EQ(b.Recording().tmrPlayer1->Interval(), 1000);
   EXPECT_FALSE(b.btnPaper->Hint().isEmpty() && b.btnPrev->Hint().isEmpty());

@@ -1,17 +1,12 @@
-// Touch gestures of the board: in gesture mode the pointer driver sends the
-// points of a pen's stroke as gesture points. They pan a zoomed page while
-// the pen moves, and a horizontal swipe ending in the pen's up turns to the
-// next or the previous page and takes the swipe's own ink away.
-#include "board/canvas/Gestures.h"
-
-#include "board/uCanvas.h"
+// TGestures: gesture points, the swipe of the pen's up and the paint box's gesture.
+#include "board/gestures/Gestures.h"
 
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
-
 #include <cmath>
 
+#include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
 #include "board/zoom/Zoom.h"
@@ -55,40 +50,38 @@ TGestureBand GestureBandOf(int Angle) {
   return {};
 }
 
+TGestures::TGestures(TfrmCanvas& Board) : Board(Board) {}
+
 // ---------------------------------------------------------------- mode
 
-void TfrmCanvas::WireGestures() {
+void TGestures::WireGestures() {
   tmrGesture.SetOnTimer([this] { tmrGestureTimer(); });
   tmrGesture2.SetEnabled(false);
   tmrGesture2.SetInterval(300);
   tmrGesture2.SetOnTimer([this] { tmrGesture2Timer(); });
-  Hooks.SwipeStep = [this] { return SwipeStep(); };
+  Board.Hooks.SwipeStep = [this] { return SwipeStep(); };
 }
 
-bool TfrmCanvas::GestureMode() const {
-  return mnuGesture && mnuGesture->isChecked();
+bool TGestures::GestureMode() const {
+  return Board.mnuGesture && Board.mnuGesture->isChecked();
 }
 
-void TfrmCanvas::mnuGestureClick() {
+void TGestures::mnuGestureClick() {
   // The item is checkable: the trigger has turned its mark already.
-  if (FloatMain) FloatMain->mnuGesture->setChecked(mnuGesture->isChecked());
-}
-
-void TfrmCanvas::ResetTouchSlots() {
-  VTouchIndex.fill(-1);
+  if (Board.FloatMain) Board.FloatMain->mnuGesture->setChecked(Board.mnuGesture->isChecked());
 }
 
 // ---------------------------------------------------------------- points
 
-void TfrmCanvas::WMGesturePoint(platform::TMessage& message) {
-  if (!GestureMode() || ToolPosition() == TToolPosition::fpMulti || !BoardSpline) return;
+void TGestures::WMGesturePoint(platform::TMessage& message) {
+  if (!GestureMode() || Board.ToolPosition() == TToolPosition::fpMulti || !Board.BoardSpline) return;
   const int X = static_cast<int>((message.WParam >> 16) & 0xFFFF);
   const int Y = static_cast<int>(message.WParam & 0xFFFF);
   TPoint point{X, Y};
   if (GesturePointCount == 0) {
-    BoardSpline->Down_Pen(X, Y);
+    Board.BoardSpline->Down_Pen(X, Y);
   } else {
-    const TGPPointF smoothed = BoardSpline->Move_Pen(X, Y);
+    const TGPPointF smoothed = Board.BoardSpline->Move_Pen(X, Y);
     point = TPoint{Round32(smoothed.X), Round32(smoothed.Y)};
   }
   // A stroke longer than the store keeps its newest point in the last place.
@@ -105,31 +98,31 @@ void TfrmCanvas::WMGesturePoint(platform::TMessage& message) {
   }
   const TGestureBand band = GestureBandOf(GetPointAngle(GesturePoints[1], point));
   GestureCode = band.Code;
-  const bool zoomed = FBGScale > 1.0;
-  if (zoomed && ScrollBox1) {
-    QScrollBar* h = ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = ScrollBox1->verticalScrollBar();
-    ScrollViewTo(h->value() + band.HorzStep, v->value() + band.VertStep);
+  const bool zoomed = Board.FBGScale > 1.0;
+  if (zoomed && Board.ScrollBox1) {
+    QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
+    Board.ScrollViewTo(h->value() + band.HorzStep, v->value() + band.VertStep);
   }
   GestureCodes[newest] = GestureCode;
   if (zoomed) {
-    if (FZoom->frmNavi) FZoom->frmNavi->DrawNaviAtScrollPos();
+    if (Board.FZoom->frmNavi) Board.FZoom->frmNavi->DrawNaviAtScrollPos();
     GesturePanned = true;
   }
   tmrGesture2.SetEnabled(true);
 }
 
-void TfrmCanvas::tmrGesture2Timer() {
+void TGestures::tmrGesture2Timer() {
   tmrGesture2.SetEnabled(false);
   GesturePointCount = 0;
 }
 
-void TfrmCanvas::tmrGestureTimer() {
+void TGestures::tmrGestureTimer() {
   tmrGesture.SetEnabled(false);
   GesturePointCount = 0;
 }
 
-std::uint8_t TfrmCanvas::GetSwipeDirection() const {
+std::uint8_t TGestures::GetSwipeDirection() const {
   std::array<int, 5> counts{};
   for (int i = 1; i < GesturePointCount; ++i) {
     const std::uint8_t code = GestureCodes[static_cast<std::size_t>(i)];
@@ -144,24 +137,24 @@ std::uint8_t TfrmCanvas::GetSwipeDirection() const {
 
 // ---------------------------------------------------------------- the pen's up
 
-bool TfrmCanvas::SwipeStep() {
-  if (ToolPosition() == TToolPosition::fpMulti) return false;
+bool TGestures::SwipeStep() {
+  if (Board.ToolPosition() == TToolPosition::fpMulti) return false;
   // What this stroke recorded, if anything, and only that, goes with a
   // swipe or a pan: a pen records its object at the down, a figure at the up.
   auto removeStroke = [this] {
-    TSlotStroke& s = Strokes[0];
-    const TEventKind kind = EventKind();
+    TSlotStroke& s = Board.Strokes[0];
+    const TEventKind kind = Board.EventKind();
     const std::size_t before = MasterLists[0].size();
     bool recorded = IsPenKind(kind) && s.Begun && before > 0;
     if (IsPenKind(kind) && kind != TEventKind::ekBrush) {
-      PenUp(s.Last.X, s.Last.Y, CurrPenWidth, 0, kind);
+      Board.PenUp(s.Last.X, s.Last.Y, CurrPenWidth, 0, kind);
     } else if (kind == TEventKind::ekBrush) {
-      BrushUp(s.Last.X, s.Last.Y, 0);
+      Board.BrushUp(s.Last.X, s.Last.Y, 0);
     } else if (IsFigureKind(kind) && s.Begun) {
-      FigureUp(s.Last.X, s.Last.Y, kind, 0, PenColor(), CurrPenWidth);
+      Board.FigureUp(s.Last.X, s.Last.Y, kind, 0, Board.PenColor(), CurrPenWidth);
       recorded = MasterLists[0].size() > before;
     }
-    if (recorded) DeletePrevEvent(0);
+    if (recorded) Board.DeletePrevEvent(0);
   };
 
   const bool swipe =
@@ -175,7 +168,7 @@ bool TfrmCanvas::SwipeStep() {
     // pen goes, as with a swipe.
     if (!GesturePanned) return false;
     removeStroke();
-    UpdateCanvas(true, true);
+    Board.UpdateCanvas(true, true);
     GesturePanned = false;
     return true;
   }
@@ -184,20 +177,20 @@ bool TfrmCanvas::SwipeStep() {
   const int pages = static_cast<int>(NoteFileList.size());
   bool handled = true;
   if (direction == kGestureLeft || direction == kGestureRight) {
-    const bool hasPage = direction == kGestureLeft ? pages > FCurrNote : FCurrNote > 1;
+    const bool hasPage = direction == kGestureLeft ? pages > Board.FCurrNote : Board.FCurrNote > 1;
     if (hasPage) {
-      if (!tmrGesture.Enabled() && FBGScale == 1.0) {
+      if (!tmrGesture.Enabled() && Board.FBGScale == 1.0) {
         removeStroke();
-        DrawBS();
+        Board.DrawBS();
         tmrGesture.SetEnabled(true);
         if (direction == kGestureLeft)
-          btnNextMouseUp();
+          Board.btnNextMouseUp();
         else
-          btnPrevMouseUp();
+          Board.btnPrevMouseUp();
       }
     } else {
       removeStroke();
-      UpdateCanvas(true, true);
+      Board.UpdateCanvas(true, true);
     }
   } else if (!GesturePanned) {
     // Up, down or no direction turns nothing: the stroke is finished as any
@@ -207,7 +200,7 @@ bool TfrmCanvas::SwipeStep() {
   GesturePointCount = 0;
   if (GesturePanned) {
     removeStroke();
-    UpdateCanvas(true, true);
+    Board.UpdateCanvas(true, true);
     GesturePanned = false;
   }
   return handled;
@@ -215,13 +208,27 @@ bool TfrmCanvas::SwipeStep() {
 
 // ---------------------------------------------------------------- the paint box's gesture
 
-void TfrmCanvas::pbGesture(std::int16_t GestureID) {
-  if (ToolPosition() == TToolPosition::fpMulti) return;
+void TGestures::pbGesture(std::int16_t GestureID) {
+  if (Board.ToolPosition() == TToolPosition::fpMulti) return;
   const bool known = GestureID == 1 || GestureID == 2 || GestureID == 3 || GestureID == 4 ||
                      GestureID == 23 || GestureID == 27 || (GestureID >= -32 && GestureID <= -29) ||
                      GestureID == -15 || (GestureID >= -6 && GestureID <= -1);
-  if (!known || EventKind() != TEventKind::ekSmartFigure) return;
-  if (RecogniseSmartFigure() && !MasterLists[0].empty()) PushUndo(MasterLists[0].back().get());
+  if (!known || Board.EventKind() != TEventKind::ekSmartFigure) return;
+  if (Board.RecogniseSmartFigure() && !MasterLists[0].empty()) Board.PushUndo(MasterLists[0].back().get());
+}
+
+// ---------------------------------------------------------------- the window's handlers
+
+void TfrmCanvas::mnuGestureClick() {
+  FGestures->mnuGestureClick();
+}
+
+void TfrmCanvas::WMGesturePoint(platform::TMessage& message) {
+  FGestures->WMGesturePoint(message);
+}
+
+void TfrmCanvas::pbGesture(std::int16_t GestureID) {
+  FGestures->pbGesture(GestureID);
 }
 
 }  // namespace veltra
