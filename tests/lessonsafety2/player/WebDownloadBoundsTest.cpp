@@ -124,7 +124,14 @@ TEST_P(WebDownloadCap, ABodyBeyondTheCapIsRefusedWithItsReasonAndLeavesNoFile) {
     const auto space = fs::space(downloads);
     w.WebDownloadKeepFreeBytes = static_cast<std::int64_t>(space.available) - 8 * kMiB;
   }
-  ASSERT_TRUE(WaitUntil([&] { return Told(c.Message, url); }, 60000))
+  // A lesson's plausible size caps the download unless the disk leaves
+  // less: on a small disk the disk is the bound, and the player rightly
+  // names that reason.
+  constexpr std::int64_t kPlausibleLessonBytes = std::int64_t{16} << 30;
+  const std::int64_t room =
+      static_cast<std::int64_t>(fs::space(downloads).available) - w.WebDownloadKeepFreeBytes;
+  const int expected = !c.ByDisk && room < kPlausibleLessonBytes ? 123 : c.Message;
+  ASSERT_TRUE(WaitUntil([&] { return Told(expected, url); }, 60000))
       << (MessagesShown()
               ? QString::fromStdU16String(platform::TDialogScript::Shown().back().Text).toStdString()
               : std::string("nothing told"));
