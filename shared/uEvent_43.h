@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,24 +159,16 @@ struct TEventDetailSub {
   friend bool operator==(const TEventDetailSub&, const TEventDetailSub&) = default;
 };
 
-// One point of a free-pen or brush stroke. A page keeps them by the
-// million: the fields are ordered to leave no padding (28 bytes), and each
-// point is made in a store of its own size (see uEvent_43.cpp) rather than
-// by the general heap, which would round it up and add its bookkeeping.
+// One point of a free-pen or brush stroke.
 struct TFreePenPoints {
   uint16_t EventID = 0;
-  TMouseBtn MouseAction = TMouseBtn::mobNone;
   float MediaPos = 0;
+  TMouseBtn MouseAction = TMouseBtn::mobNone;
   float Press = 0;  // tablet pressure; 0 for mouse and touch
   TMyPoint oP;      // as drawn
   TMyPoint mP;      // after the latest move or resize
   friend bool operator==(const TFreePenPoints&, const TFreePenPoints&) = default;
-  // A type made from this one (the player's points) has a size of its own
-  // and goes to the general heap.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
 };
-static_assert(sizeof(TFreePenPoints) == 28);
 
 // One point of an eraser stroke.
 struct TErasePoints {
