@@ -97,7 +97,7 @@ class DesktopWindowMode : public ::testing::Test {
     ASSERT_TRUE(intelligent && intelligent->isEnabled());
     XClick(Centre(intelligent));
     ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible() && !board->isVisible(); }, 20000));
-    ASSERT_TRUE(WaitUntil([&] { return frmWinMode->HookRunning(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode->HookRunning() && frmWinMode->PointerHeld(); }, 20000));
     EXPECT_EQ(frmWinMode->Tag, 2);
   }
 
@@ -384,7 +384,7 @@ TEST_F(DesktopIntelligentMode, AMouseDragWritesAndAMouseHeldStillClicksTheProgra
   EXPECT_EQ(w.SentPresses, 1);
   EXPECT_EQ(Strokes(TEventKind::ekFree, true), 1u);
   EXPECT_EQ(WinMasterList.size(), 2u) << "the handed-on click came back as a stroke";
-  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn() && w.PointerHeld(); }, 20000));
   EXPECT_TRUE(Near(RootPicture().pixelColor(500, 450), TDesktopStandIn::ColorAt({500, 450})));
 
   // The capture replays the drag, not the click.
@@ -443,7 +443,7 @@ TEST_F(DesktopIntelligentMode, PenStrokesAreToldFromMouseActionsAndTapsFromWriti
   EXPECT_EQ(Points(TMouseBtn::mobMove), 0u);
 
   // A move of 3 pixels writes.
-  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn() && w.PointerHeld(); }, 20000));
   pen.Down({300, 500});
   pen.Move({303, 500});
   EXPECT_EQ(w.TandrelState, TTandrelState::psPen);
@@ -471,7 +471,7 @@ TEST_F(DesktopIntelligentMode, PenStrokesAreToldFromMouseActionsAndTapsFromWriti
   EXPECT_EQ(Strokes(TEventKind::ekFree, false), 3u);  // the stroke and the "="
 
   // The eraser wipes the ink under it and is recorded as an eraser stroke.
-  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return w.HookRunning() && !w.HandingOn() && w.PointerHeld(); }, 20000));
   ASSERT_TRUE(WaitUntil([&] { return !Near(RootPicture().pixelColor(350, 500), TDesktopStandIn::ColorAt({350, 500})); },
                         20000));
   SlideRightPanelIn();

@@ -182,7 +182,10 @@ class DesktopCaptures : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return frmWinMode->windowHandle()->isExposed(); }, 20000));
     ASSERT_EQ(frmWinMode->Tag, tag);
     if (tag == 2) {
-      ASSERT_TRUE(WaitUntil([&] { return frmWinMode->HookRunning(); }, 20000));
+      // The pen writes once the window holds the pointer, not before.
+      ASSERT_TRUE(WaitUntil(
+          [&] { return frmWinMode->HookRunning() && !frmWinMode->HandingOn() && frmWinMode->PointerHeld(); },
+          20000));
     }
   }
 

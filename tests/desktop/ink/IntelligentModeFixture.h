@@ -95,7 +95,8 @@ class IntelligentModeTest : public ::testing::Test {
 
   // The window is ready for the pen again after a mouse action or a dialog.
   void WaitForPen() {
-    ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->HookRunning() && !frmWinMode->HandingOn(); },
+    ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->HookRunning() && !frmWinMode->HandingOn() &&
+                                 frmWinMode->PointerHeld(); },
                           20000));
   }
 
@@ -132,6 +133,22 @@ inline int InkPixels(const QImage& a, const QRect& area) {
   int n = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) n += InkOver(a, {x, y});
+  return n;
+}
+
+// The pixels of the window's ink, within an area of the screen, that the
+// screen does not show yet within a pixel: the tiles that carry the ink to
+// the screen are repainted and reshaped after the stroke has ended.
+inline int InkNotShown(const platform::TBitmap32& ink, QPoint origin, const QImage& screen, const QRect& area) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if ((ink.PixelS(x - origin.x(), y - origin.y()) >> 24) <= 128) continue;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) found = InkOver(screen, {x + dx, y + dy});
+      n += !found;
+    }
   return n;
 }
 

@@ -143,7 +143,14 @@ class LiveInk : public IntelligentModeTest {
       EXPECT_NEAR(to, 540 + half, 2) << "row " << y;
     }
 
-    // The capture replays the ink as the screen showed it.
+    // The capture replays the ink as the screen showed it, once the screen
+    // shows all of the window's ink.
+    const QRect inside(20, 20, kScreen.width() - 40, kScreen.height() - 40);
+    int notShown = -1;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (notShown = InkNotShown(w.Ink(), w.geometry().topLeft(), RootPicture(), inside)) == 0; },
+        20000))
+        << notShown << " pixels of the ink not on the screen";
     const QImage shown = RootPicture();
     XClick(QPoint(kScreen.width() - 7, kGripY));
     ASSERT_TRUE(WaitUntil([&] { return !w.Sliding() && w.pnlToolR->x() == kScreen.width() - 84; }, 20000));
@@ -154,7 +161,6 @@ class LiveInk : public IntelligentModeTest {
     const QImage page(QString::fromStdU16String(file.u16string()));
     ASSERT_EQ(page.size(), kScreen);
     // Inside the capture's frame.
-    const QRect inside(20, 20, kScreen.width() - 40, kScreen.height() - 40);
     const int inked = InkPixels(shown, inside);
     EXPECT_GT(inked, 3000);
     EXPECT_LE(UnmatchedInk(shown, page, inside), inked / 50) << "ink shown that the page lacks";
