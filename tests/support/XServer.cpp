@@ -1,14 +1,13 @@
 #include "support/XServer.h"
 
-#include "support/TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QThread>
+
+#include "support/TestSupport.h"
 
 namespace veltra::test {
 
@@ -16,9 +15,24 @@ namespace {
 
 constexpr const char* kChildMarker = "VELTRA_PRIVATE_X_CHILD";
 
+// True once a window manager of the display has set up its check window on
+// the root window, which it does after taking over the root's events.
+bool WindowManagerRunning(const QString& display) {
+  QProcess xprop;
+  xprop.start("xprop", {"-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"});
+  if (!xprop.waitForFinished(30000)) {
+    xprop.kill();
+    xprop.waitForFinished();
+    return false;
+  }
+  return xprop.exitCode() == 0 && xprop.readAllStandardOutput().contains("window id #");
+}
+
 }  // namespace
 
-bool OnPrivateXServer() { return qEnvironmentVariableIsSet(kChildMarker); }
+bool OnPrivateXServer() {
+  return qEnvironmentVariableIsSet(kChildMarker);
+}
 
 void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options) {
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -27,20 +41,25 @@ void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options
   if (!options.WindowManager.isEmpty()) {
     wmProgram = QStandardPaths::findExecutable(options.WindowManager);
     if (wmProgram.isEmpty()) VELTRA_MISSING(options.WindowManager.toStdString() << " is not installed");
+    if (QStandardPaths::findExecutable("xprop").isEmpty()) VELTRA_MISSING("xprop is not installed");
   }
 
   QProcess server;
   const QString screen = QStringLiteral("%1x%2x24").arg(options.Screen.width()).arg(options.Screen.height());
   server.start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
   ASSERT_TRUE(server.waitForStarted());
+  // Xvfb names its display once it is ready, which on a busy machine can
+  // take many seconds (it compiles its keymap first); it ending instead is
+  // the failure to report.
   QByteArray display;
-  ASSERT_TRUE(WaitUntil(
+  WaitUntil(
       [&] {
         display += server.readAllStandardOutput();
-        return display.contains('\n');
+        return display.contains('\n') || server.state() == QProcess::NotRunning;
       },
-      10000))
-      << "Xvfb gave no display number";
+      120000);
+  ASSERT_TRUE(display.contains('\n'))
+      << "Xvfb gave no display number: " << server.readAllStandardError().toStdString();
   const QString displayName = ":" + QString::fromLatin1(display.trimmed());
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -51,8 +70,13 @@ void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options
     wm.setProcessChannelMode(QProcess::MergedChannels);
     wm.start(wmProgram, {});
     ASSERT_TRUE(wm.waitForStarted());
-    // The manager takes the screen before the first window is mapped.
-    QThread::msleep(700);
+    // The manager takes the screen before the first window is mapped: it
+    // has once it names its check window on the root window.
+    ASSERT_TRUE(
+        WaitUntil([&] { return WindowManagerRunning(displayName) || wm.state() == QProcess::NotRunning; },
+                  120000) &&
+        wm.state() == QProcess::Running)
+        << options.WindowManager.toStdString() << " did not take the screen: " << wm.readAll().toStdString();
   }
 
   QProcess child;

@@ -76,8 +76,9 @@ class Html5BrowserLesson : public RecordingTest {
 TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome) {
   const std::string chromium = ChromiumPath();
   if (chromium.empty())
-    VELTRA_MISSING("chromium is not installed (scripts/setup-deps.sh installs it): the web replay cannot be "
-                    "played in a browser here");
+    VELTRA_MISSING(
+        "chromium is not installed (scripts/setup-deps.sh installs it): the web replay cannot be "
+        "played in a browser here");
   const std::string driver = EnsureDriver();
   ASSERT_EQ(driver, "");
 
@@ -85,20 +86,20 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   const TStrokeProbe before = HandStroke("drawn before the recording", {120, 160}, {6, 2}, 12);
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
-  Pump(800);
+  PumpRecording(800);
   const TStrokeProbe first = HandStroke("first", {320, 160}, {6, 3}, 16);
-  Pump(900);
+  PumpRecording(900);
   const TStrokeProbe second = HandStroke("second", {320, 320}, {7, -2}, 16);
-  Pump(700);
+  PumpRecording(700);
   b.LoadNote(1);  // a new page
   const TEventMaster* change = nullptr;
   for (const auto& m : MasterLists[0])
     if (m->Kind == TEventKind::ekNoteChange && m->MediaPos > 0) change = m.get();
   ASSERT_NE(change, nullptr) << "the new page was not recorded";
   const double changeMs = change->MediaPos * 1000.0;
-  Pump(700);
+  PumpRecording(700);
   const TStrokeProbe third = HandStroke("on the new page", {520, 240}, {5, 5}, 16);
-  Pump(400);
+  PumpRecording(400);
   b.btnStopClick();
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));

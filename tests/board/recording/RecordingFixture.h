@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "board/canvas/PaintBox.h"
+#include "board/recording/Recording.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
-#include "board/recording/Recording.h"
 #include "platform/Archive.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Dialogs.h"
@@ -28,6 +28,17 @@ namespace veltra::test {
 // Runs the event loop for the time given.
 inline void Pump(int ms) {
   WaitUntil([] { return false; }, ms);
+}
+
+// Runs the event loop until the board's recording clock has moved on by
+// the time given, as its time display shows it. On a busy machine the wall
+// clock's time can pass while the clock's ticks wait their turn: what is
+// done next must still get a later moment in the lesson.
+inline void PumpRecording(int ms) {
+  const double until = CurrMediaPos + ms / 1000.0;
+  Pump(ms);
+  EXPECT_TRUE(WaitUntil([&] { return CurrMediaPos >= until; }, ms + 60'000))
+      << "the recording clock stood still at " << CurrMediaPos << " s";
 }
 
 inline int IndexOf(const std::vector<std::u16string>& list, std::u16string_view name) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -222,7 +223,17 @@ INSTANTIATE_TEST_SUITE_P(Disks, DiskWithoutRoom,
                          ::testing::Values(TDiskCase{"NoRoomAtAll", 0}, TDiskCase{"RoomForTwoBatches", 2}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LongDocumentImport, AThousandPagePrintedDocumentArrivesWhole) {
+// A suite of its own: printing and importing a thousand pages takes minutes
+// on a busy machine, which the test run's time limit for a suite then gives
+// to it alone.
+class ThousandPagePrint : public ImportBoardTest {};
+
+TEST_F(ThousandPagePrint, AThousandPagePrintedDocumentArrivesWhole) {
+  // Both waits share one deadline below the test run's limit of 300 s, so
+  // that a machine too slow for it hears which step was not reached.
+  QElapsedTimer whole;
+  whole.start();
+  const auto left = [&] { return std::max(0, 285000 - static_cast<int>(whole.elapsed())); };
   // A small board and a low resolution keep the thousand pages small.
   TfrmCanvas& b = StartBoard({320, 240});
   const fs::path pdf = FreshDir("docs") / "thousand.pdf";
@@ -238,13 +249,13 @@ TEST_F(LongDocumentImport, AThousandPagePrintedDocumentArrivesWhole) {
   TfrmTiffImport* w = nullptr;
   ASSERT_TRUE(WaitUntil(
       [&] { return (w = b.DocumentImport()->TiffImport()) && Exposed(w) && w->btnImport->isEnabled(); },
-      240000))
+      left()))
       << "the printed document did not arrive";
   EXPECT_EQ(w->lblPageInfo->text(), "Page 1 of 1000");
   EXPECT_EQ(w->lblInfo->text(), "Please check direction of document.") << "nothing is missing";
   EXPECT_EQ(FilesIn(spool), 10) << "a file per hundred pages";
   Click(w->btnImport);
-  ASSERT_TRUE(WaitUntil([&] { return !w->isVisible(); }, 280000)) << "the import did not end";
+  ASSERT_TRUE(WaitUntil([&] { return !w->isVisible(); }, left())) << "the import did not end";
   ASSERT_EQ(PageCount(), 1001);
   EXPECT_EQ(b.CurrNote(), 2);
   for (int n : {1, 2, 100, 101, 500, 999, 1000})

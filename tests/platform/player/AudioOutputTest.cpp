@@ -2,8 +2,6 @@
 // sound server at the start, or a sound server that goes away mid-lesson.
 // The media plays on the silent output's clock all the same, and the control
 // tells of the lost output once.
-#include "platform/MediaPlayer.h"
-
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "PlayerTestSupport.h"
+#include "platform/MediaPlayer.h"
 #include "support/TestSupport.h"
 
 using namespace veltra::platform;
@@ -112,7 +111,7 @@ TEST_P(MediaPlayerWithoutSound, PlaysOnTheSilentClockAndTellsOfTheLostOutputOnce
   int notices = 0;
   player->SetOnAudioOutputLost([&] { ++notices; });
 
-  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWma()));
+  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmaFile()));
   player->play();
   bool monotonic = true;
   ASSERT_TRUE(PlaysPast(*player, 1.0, monotonic)) << "the clock stays at " << player->currentPosition();
@@ -126,7 +125,7 @@ TEST_P(MediaPlayerWithoutSound, PlaysOnTheSilentClockAndTellsOfTheLostOutputOnce
   EXPECT_EQ(log.PlayStates(), (std::vector<int>{9, 10, 3, 8, 1}));
 
   // The next media on the same machine: the loss was told already.
-  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWma()));
+  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmaFile()));
   player->play();
   ASSERT_TRUE(PlaysPast(*player, 0.5, monotonic));
   EXPECT_EQ(notices, c.notices);

@@ -23,7 +23,7 @@ TEST(MediaPlayerEngine, IsLoadedAtTheFirstOpenAndThenPlays) {
   // Another suite run before in this process may have loaded it already.
   if (EngineLibraryLoaded())
     GTEST_SKIP() << "the engine library was loaded by an earlier test of this process";
-  const std::filesystem::path media = SampleWma();
+  const std::filesystem::path media = SampleWmaFile();
   platform::TMediaPlayerOptions options;
   options.videoOutput = "null";
   options.audioOutput = "null";

@@ -58,14 +58,14 @@ void RunAsChild() {
     ASSERT_TRUE(WaitUntil([&] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
     // No OpenGL widget and no renderer before a video is opened.
     EXPECT_EQ(player.VideoWidget(), nullptr);
-    ASSERT_TRUE(OpenAndWaitReady(player, SampleWmv()));
+    ASSERT_TRUE(OpenAndWaitReady(player, SampleWmvFile()));
     ExpectPictureDrawn(player);
   }
   // Opened while hidden: the picture must come when the widget is shown.
   {
     TWindowsMediaPlayer player(nullptr, options);
     player.resize(kSampleWidth, kSampleHeight);
-    ASSERT_TRUE(OpenAndWaitReady(player, SampleWmv()));
+    ASSERT_TRUE(OpenAndWaitReady(player, SampleWmvFile()));
     player.show();
     ASSERT_TRUE(WaitUntil([&] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
     ExpectPictureDrawn(player);
@@ -80,7 +80,7 @@ void RunAsChild() {
     player->resize(kSampleWidth, kSampleHeight);
     first.show();
     ASSERT_TRUE(WaitUntil([&] { return first.windowHandle() && first.windowHandle()->isExposed(); }));
-    ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmv()));
+    ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmvFile()));
     ExpectPictureDrawn(*player);
     player->setParent(&second);
     player->show();

@@ -1,8 +1,6 @@
 // The media-player control against real media: open and play states in the
 // order the player relies on, the transport, the clock, end of stream,
 // duration, picture size, volume and mute, close.
-#include "platform/MediaPlayer.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
+#include "platform/MediaPlayer.h"
 #include "support/TestSupport.h"
 
 using namespace veltra::platform;
@@ -37,8 +36,8 @@ struct SampleCase {
 };
 
 const SampleCase kSamples[] = {
-    {"Wma", &SampleWma, 0, 0},
-    {"Wmv", &SampleWmv, kSampleWidth, kSampleHeight},
+    {"Wma", &SampleWmaFile, 0, 0},
+    {"Wmv", &SampleWmvFile, kSampleWidth, kSampleHeight},
 };
 
 class MediaPlayerOpen : public ::testing::TestWithParam<SampleCase> {};
@@ -89,7 +88,7 @@ TEST(MediaPlayerOpenOrder, TransportFromTheOpenHandlerStillSeesReadyFirst) {
     player->play();
     log.events.push_back(player->playState() == TPlayState::psPlaying ? "playing early" : "waiting");
   });
-  ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWma().string())));
+  ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWmaFile().string())));
   ASSERT_TRUE(WaitUntil([&] { return log.Count("play 3") == 1; }, 10000));
   EXPECT_EQ(log.PlayStates(), (std::vector<int>{9, 10, 3}));
   EXPECT_EQ(log.Count("waiting"), 1);
@@ -105,9 +104,9 @@ TEST(MediaPlayerOpenOrder, OpeningAnotherFromTheOpenHandlerReportsReadyOnlyForIt
     log.events.push_back("open " + std::to_string(static_cast<int>(s)));
     if (s != TOpenState::osMediaOpen || replaced) return;
     replaced = true;
-    ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWmv().string())));
+    ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWmvFile().string())));
   });
-  ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWma().string())));
+  ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWmaFile().string())));
   ASSERT_TRUE(WaitUntil([&] { return log.Count("play 10") == 1; }, 10000));
   RunEventsFor(200);
   EXPECT_EQ(log.events,
@@ -139,7 +138,7 @@ class MediaPlayerTransport : public ::testing::Test {
   void SetUp() override {
     player = HeadlessPlayer();
     log.Attach(*player);
-    ASSERT_TRUE(OpenAndWaitReady(*player, SampleWma()));
+    ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmaFile()));
   }
   void PlayUntil(double seconds) {
     player->play();
@@ -211,9 +210,14 @@ TEST_F(MediaPlayerTransport, PositionReadRightAfterASeekIsTheNewPosition) {
 
 TEST_F(MediaPlayerTransport, ClockFollowsRealTimeWithoutGoingBack) {
   player->play();
+  // The clock is compared with the wall clock from its first step: how long
+  // the engine takes to start is no part of its pace (and grows on a busy
+  // machine).
+  ASSERT_TRUE(WaitUntil([&] { return player->currentPosition() > 0; }, 10000)) << "the clock never moved";
   QElapsedTimer wall;
   wall.start();
-  double last = 0;
+  const double first = player->currentPosition();
+  double last = first;
   bool monotonic = true;
   WaitUntil([&] {
     const double now = player->currentPosition();
@@ -222,7 +226,7 @@ TEST_F(MediaPlayerTransport, ClockFollowsRealTimeWithoutGoingBack) {
     return wall.elapsed() >= 1200;
   });
   EXPECT_TRUE(monotonic);
-  EXPECT_NEAR(player->currentPosition(), wall.elapsed() / 1000.0, kTolerance);
+  EXPECT_NEAR(player->currentPosition() - first, wall.elapsed() / 1000.0, kTolerance);
   EXPECT_EQ(player->currentPositionString(), "00:01");
   EXPECT_EQ(player->durationString(), "00:02");
 }
@@ -291,7 +295,7 @@ std::vector<std::filesystem::path> OpenFilesUnder(const std::filesystem::path& d
 
 TEST(MediaPlayerClose, ReleasesTheFileSoItsFolderCanBeDeleted) {
   const auto dir = FreshDir("playfolder");
-  std::filesystem::copy_file(SampleWmv(), dir / "$Video.wmv");
+  std::filesystem::copy_file(SampleWmvFile(), dir / "$Video.wmv");
   auto player = HeadlessPlayer();
   EventLog log;
   log.Attach(*player);
@@ -319,7 +323,7 @@ TEST(MediaPlayerClose, ReleasesTheFileSoItsFolderCanBeDeleted) {
   EXPECT_EQ(player->playState(), TPlayState::psUndefined) << "nothing to play after close";
 
   // The control opens again after a close.
-  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWma()));
+  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmaFile()));
   EXPECT_EQ(player->imageSourceWidth(), 0);
 }
 
@@ -332,7 +336,7 @@ TEST(MediaPlayerClose, AHandlerMayDestroyTheControl) {
     player.reset();
     destroyed = true;
   });
-  ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWma().string())));
+  ASSERT_TRUE(player->SetURL(QString::fromStdString(SampleWmaFile().string())));
   ASSERT_TRUE(WaitUntil([&] { return destroyed; }, 10000));
   RunEventsFor(200);
   EXPECT_EQ(player, nullptr);
@@ -366,7 +370,7 @@ TEST(MediaPlayerVideo, NoVideoWidgetIsMadeWhileOnlySoundIsOpen) {
   player.resize(160, 120);
   player.show();
   EXPECT_EQ(player.VideoWidget(), nullptr);
-  ASSERT_TRUE(OpenAndWaitReady(player, SampleWma()));
+  ASSERT_TRUE(OpenAndWaitReady(player, SampleWmaFile()));
   EXPECT_EQ(player.VideoWidget(), nullptr);
 }
 
@@ -376,7 +380,7 @@ TEST(MediaPlayerVideo, WithoutOpenGLTheVideoStillPlaysAndTheControlStaysBlank) {
   TWindowsMediaPlayer player(nullptr, options);
   player.resize(160, 120);
   player.show();
-  ASSERT_TRUE(OpenAndWaitReady(player, SampleWmv()));
+  ASSERT_TRUE(OpenAndWaitReady(player, SampleWmvFile()));
   EXPECT_EQ(player.imageSourceWidth(), kSampleWidth);
   player.play();
   ASSERT_TRUE(WaitUntil([&] { return player.currentPosition() > 0.3; }));

@@ -76,7 +76,7 @@ TEST(MediaPlayerUrl, AcceptsLocalFilesAndHttpAddresses) {
 
 TEST(MediaPlayerUrl, ARefusedAddressLeavesTheOpenMediaAlone) {
   auto player = HeadlessPlayer();
-  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWma()));
+  ASSERT_TRUE(OpenAndWaitReady(*player, SampleWmaFile()));
   const QString url = player->URL();
   EventLog log;
   log.Attach(*player);
@@ -90,7 +90,7 @@ TEST(MediaPlayerUrl, ARefusedAddressLeavesTheOpenMediaAlone) {
 }
 
 TEST(MediaPlayerUrl, PlaysMediaFromAnHttpAddress) {
-  QFile file(QString::fromStdString(SampleWma().string()));
+  QFile file(QString::fromStdString(SampleWmaFile().string()));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   LoopbackFileServer server(file.readAll());
   auto player = HeadlessPlayer();

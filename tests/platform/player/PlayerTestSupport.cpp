@@ -30,7 +30,7 @@ QString Seconds() {
 
 }  // namespace
 
-const std::filesystem::path& SampleWma() {
+const std::filesystem::path& SampleWmaFile() {
   static const auto file = MakeMedia(
       "tone.wma", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + Seconds(), "-ac",
                    "2", "-c:a", "wmav2", "-b:a", "64k"});
@@ -38,14 +38,14 @@ const std::filesystem::path& SampleWma() {
 }
 
 const std::filesystem::path& LongSampleWma() {
-  static const auto file = MakeMedia(
-      "long-tone.wma", {"-f", "lavfi", "-i",
-                        "sine=frequency=440:sample_rate=44100:duration=" + QString::number(kLongSampleSeconds),
-                        "-ac", "2", "-c:a", "wmav2", "-b:a", "64k"});
+  static const auto file = MakeMedia("long-tone.wma", {"-f", "lavfi", "-i",
+                                                       "sine=frequency=440:sample_rate=44100:duration=" +
+                                                           QString::number(kLongSampleSeconds),
+                                                       "-ac", "2", "-c:a", "wmav2", "-b:a", "64k"});
   return file;
 }
 
-const std::filesystem::path& SampleWmv() {
+const std::filesystem::path& SampleWmvFile() {
   static const auto file = MakeMedia(
       "picture.wmv",
       {"-f", "lavfi", "-i",

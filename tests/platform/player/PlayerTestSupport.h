@@ -17,9 +17,11 @@ class QTcpSocket;
 namespace veltra::test {
 
 // Media of about two seconds, made once per test process: a sine tone as
-// WMA v2 in ASF, and a 320x240 test picture with the tone as WMV.
-const std::filesystem::path& SampleWma();
-const std::filesystem::path& SampleWmv();
+// WMA v2 in ASF, and a 320x240 test picture with the tone as WMV. (Named
+// apart from the shared fixtures' samples: two functions of one name would
+// make the link depend on which library member the linker happens to take.)
+const std::filesystem::path& SampleWmaFile();
+const std::filesystem::path& SampleWmvFile();
 constexpr double kSampleSeconds = 2.0;
 // The same tone lasting kLongSampleSeconds, for tests that play on after
 // something happened mid-way.

@@ -36,6 +36,14 @@ constexpr double kUnits = static_cast<double>(kMediaUnitsPerSecond);
 // The file may end up to one sound frame (2048 samples) after the clock.
 constexpr double kLengthTolerance = 0.15;
 
+std::chrono::steady_clock::time_point Now() {
+  return std::chrono::steady_clock::now();
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const std::string& value) : name_(name) {
@@ -157,27 +165,40 @@ TEST_F(Recording, APauseIsLeftOutOfTheFileAndTheClockStandsStill) {
   TMediaRecorder recorder;
   std::string error;
   EXPECT_FALSE(recorder.Pause()) << "nothing runs";
+  const auto beforeStart = Now();
   ASSERT_TRUE(recorder.Start(AudioSettings(), error)) << error;
+  const auto started = Now();
   EXPECT_FALSE(recorder.Resume()) << "not paused";
   std::this_thread::sleep_for(800ms);
 
+  const auto pausing = Now();
   ASSERT_TRUE(recorder.Pause());
+  const auto paused = Now();
   EXPECT_FALSE(recorder.Pause());
   EXPECT_EQ(recorder.State(), TRecorderState::Paused);
   std::this_thread::sleep_for(100ms);
   const std::int64_t atPause = recorder.Position();
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(recorder.Position(), atPause) << "the clock stands during a pause";
-  EXPECT_NEAR(atPause / kUnits, 0.8, 0.15);
+  // What ran before the pause; a busy machine stretches the sleep, which
+  // the bounds follow (less the device's opening, as above).
+  EXPECT_GE(atPause / kUnits, Seconds(pausing - started) - 0.3);
+  EXPECT_LE(atPause / kUnits, Seconds(paused - beforeStart) + 0.05);
 
+  const auto resuming = Now();
   ASSERT_TRUE(recorder.Resume());
+  const auto resumed = Now();
   EXPECT_EQ(recorder.State(), TRecorderState::Recording);
   std::this_thread::sleep_for(800ms);
   EXPECT_GT(recorder.Position(), atPause);
+  const auto stopping = Now();
   ASSERT_TRUE(recorder.Stop(&error)) << error;
+  const auto stopped = Now();
 
+  // The time after the pause is added to it, the pause itself is not.
   const double clock = recorder.Position() / kUnits;
-  EXPECT_NEAR(clock, 1.6, 0.25) << "0.8 s before and after the pause";
+  EXPECT_GE(clock - atPause / kUnits, Seconds(stopping - resumed) - 0.05);
+  EXPECT_LE(clock - atPause / kUnits, Seconds(stopped - resuming) + 0.05);
   const auto duration = ProbeMediaDuration(dir_ / "$Audio.wma");
   ASSERT_TRUE(duration);
   EXPECT_NEAR(*duration, clock, kLengthTolerance);
@@ -197,8 +218,9 @@ TEST_F(Recording, RecordsTheCameraAtTheProfilesSizeWithSoundAndPreview) {
 
   TMediaRecorder recorder;
   std::string error;
-  const auto started = std::chrono::steady_clock::now();
+  const auto beforeStart = Now();
   ASSERT_TRUE(recorder.Start(s, error)) << error;
+  const auto started = Now();
   ASSERT_TRUE(test::WaitUntil([&] { return !preview.CurrentFrame().isNull(); }, 3000))
       << "no preview picture";
   EXPECT_EQ(preview.CurrentFrame().size(), QSize(320, 240));
@@ -206,10 +228,13 @@ TEST_F(Recording, RecordsTheCameraAtTheProfilesSizeWithSoundAndPreview) {
               preview.grab().toImage().pixelColor(40, 40) != QColor(Qt::black))
       << "the widget shows the picture";
   std::this_thread::sleep_until(started + 1500ms);
+  const auto stopping = Now();
   ASSERT_TRUE(recorder.Stop(&error)) << error;
+  const auto stopped = Now();
 
   const double clock = recorder.Position() / kUnits;
-  EXPECT_NEAR(clock, 1.5, 0.3);
+  EXPECT_GE(clock, Seconds(stopping - started) - 0.3);
+  EXPECT_LE(clock, Seconds(stopped - beforeStart) + 0.05);
   const auto info = ProbeMediaInfo(dir_ / "$Video.wmv");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->Container, "asf");
@@ -307,7 +332,8 @@ TEST_F(Recording, ADeviceThatEndsIsLostAndTheRecordingGoesOnWithSilenceUntilItIs
   const auto beforeStart = std::chrono::steady_clock::now();
   ASSERT_TRUE(recorder.Start(s, error)) << error;
   ASSERT_TRUE(test::WaitUntil([&] { return window.notifications > 0; }, 4000));
-  const auto toldAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeStart).count();
+  const auto toldAfter =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeStart).count();
   EXPECT_EQ(window.notices.front(), lost) << "told that the sound input was lost";
   // Lost no earlier than the tone's end; the clock is read when the notice
   // is seen, which a busy machine delays, so the upper bound is the time
@@ -496,12 +522,19 @@ TEST_F(PulseRecording, RecordsTheDefaultInputThroughTheSoundServer) {
   s.FileName = file;
   TMediaRecorder recorder;
   std::string error;
+  const auto beforeStart = Now();
   ASSERT_TRUE(recorder.Start(s, error)) << error;
+  const auto started = Now();
   std::this_thread::sleep_for(1s);
+  const auto stopping = Now();
   ASSERT_TRUE(recorder.Stop(&error)) << error;
+  const auto stopped = Now();
 
+  // The clock holds what was recorded, whatever a busy machine makes of
+  // the second's sleep.
   const double clock = recorder.Position() / kUnits;
-  EXPECT_NEAR(clock, 1.0, 0.3);
+  EXPECT_GE(clock, Seconds(stopping - started) - 0.3);
+  EXPECT_LE(clock, Seconds(stopped - beforeStart) + 0.05);
   const auto duration = ProbeMediaDuration(file);
   ASSERT_TRUE(duration);
   EXPECT_NEAR(*duration, clock, kLengthTolerance);
