@@ -98,6 +98,10 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
       FCommandLine(std::move(commandLine)),
       FEnvironment(std::move(environment)) {
   frmCanvas = this;
+  // Every move of the pen is a point of the stroke: the toolkit must not
+  // merge the moves that wait while the board is busy into the last one, or
+  // a shape drawn during a redraw or a save comes out as a straight line.
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
   VTouchIndex.fill(-1);

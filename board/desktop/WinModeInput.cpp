@@ -634,6 +634,11 @@ void TfrmWinMode::HandOn(const std::vector<QPoint>& trail, int clicks) {
 }
 
 void TfrmWinMode::tmrMouseWaitTimer() {
+  // A busy board hears the time before the moves that came within it: a
+  // pointer that is no longer where it was pressed has moved, and its moves
+  // are on their way.
+  tmrMouseWait->stop();
+  if ((QCursor::pos() - DownPos).manhattanLength() > 1) return;
   bDrawing = false;
   bFirstDown = false;
   tmrMouseWait->stop();
