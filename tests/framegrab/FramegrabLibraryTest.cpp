@@ -5,6 +5,7 @@
 // ending together also when the capture was held up; refusals that leave
 // nothing behind; the profiles chosen by the selector's low 16 bits.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "FramegrabSupport.h"
 #include "framegrab/FramegrabProfiles.h"
@@ -316,20 +318,20 @@ TEST_F(ScreenRecording, ARecordingRunningWhenTheProgramEndsIsCompleted) {
     return;
   }
   const fs::path file = folder / "left running.wmv";
-  const auto forked = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The child records and ends without EndEnc.
-    if (library.StartEnc(file.c_str(), 0) != 1) _exit(3);
-    std::this_thread::sleep_for(1500ms);
-    std::exit(0);
-  }
+  // The program records and ends without EndEnc.
+  const std::string peer = VELTRA_RECORDING_PEER;
+  const std::string libraryFile = (BinDir() / "libFramegrab.so").string();
+  std::vector<char*> argv{const_cast<char*>(peer.c_str()), const_cast<char*>(libraryFile.c_str()),
+                          const_cast<char*>(file.c_str()), const_cast<char*>("1500"), nullptr};
+  const auto spawned = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, peer.c_str(), nullptr, nullptr, argv.data(), environ), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  const double childRan = Seconds(std::chrono::steady_clock::now() - forked);
+  const double childRan = Seconds(std::chrono::steady_clock::now() - spawned);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the recording did not start";
+  ASSERT_NE(WEXITSTATUS(status), 3) << "the recording did not start";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the program did not end cleanly";
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"left running.wmv"});
   const TRecordedFile r = ProbeRecording(file);
   ASSERT_TRUE(r.Opened);
