@@ -8,6 +8,8 @@
 // This unit reads and extracts; ArchivePack.cpp packs.
 #include "platform/Archive.h"
 
+#include <libdeflate.h>
+
 #include "platform/ArchiveInternal.h"
 
 namespace veltra::platform {
@@ -289,14 +291,95 @@ std::optional<std::pair<std::string, int>> CreateTempIn(int dirFd) {
   return std::nullopt;
 }
 
+// Deflated members up to this size are inflated in one call from their
+// compressed bytes read whole, by an inflater two to three times as fast as
+// zlib's streaming one; larger members stream through libzip, so that what
+// an extraction holds per thread stays bounded.
+constexpr std::uint64_t kWholeInflateBytes = std::uint64_t{64} << 20;
+
+// A buffer kept by one extracting thread from member to member, so that
+// each member's bytes land in memory already touched. Not zeroed.
+class TInflateBuffers {
+ public:
+  std::uint8_t* In(std::size_t n) { return Grow(in_, inSize_, n); }
+  std::uint8_t* Out(std::size_t n) { return Grow(out_, outSize_, n); }
+  [[nodiscard]] const std::uint8_t* Inflated() const { return out_.get(); }
+  libdeflate_decompressor* Inflater() {
+    if (!inflater_) inflater_.reset(libdeflate_alloc_decompressor());
+    return inflater_.get();
+  }
+
+ private:
+  static std::uint8_t* Grow(std::unique_ptr<std::uint8_t[]>& buffer, std::size_t& size, std::size_t n) {
+    if (n > size) {
+      buffer.reset();
+      buffer.reset(new std::uint8_t[n]);
+      size = n;
+    }
+    return buffer.get();
+  }
+  struct TFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  std::unique_ptr<std::uint8_t[]> in_, out_;
+  std::size_t inSize_ = 0, outSize_ = 0;
+  std::unique_ptr<libdeflate_decompressor, TFree> inflater_;
+};
+
+// The deflated member inflated whole into the buffers' output, its checksum
+// checked: an error text, empty when the member's data is sound; nothing
+// when the member is not one to inflate whole (the caller streams it).
+std::optional<std::string> InflateWhole(zip_t* za, zip_uint64_t index, const TZipMember& member,
+                                        const std::string& label, TInflateBuffers& buffers) {
+  if (member.Method != TZipMethod::Deflated || member.Size == 0 || member.Size > kWholeInflateBytes ||
+      member.CompressedSize > kWholeInflateBytes)
+    return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_CRC)) return std::nullopt;
+  libdeflate_decompressor* inflater = buffers.Inflater();
+  if (!inflater) return std::nullopt;
+  const std::string what = "member " + Quoted(member.Name) + " of " + label;
+  std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
+  if (!file) return ReadFailure(what, zip_get_error(za));
+  const auto compressedSize = static_cast<std::size_t>(member.CompressedSize);
+  // One byte more than declared is asked for, to find data beyond it.
+  std::uint8_t* in = buffers.In(compressedSize + 1);
+  std::size_t got = 0;
+  while (got <= compressedSize) {
+    const zip_int64_t n = zip_fread(file.get(), in + got, compressedSize + 1 - got);
+    if (n < 0) return ReadFailure(what, zip_file_get_error(file.get()));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != compressedSize) return "The " + what + " is damaged (" + ZipCodeText(ZIP_ER_INCONS) + ")";
+  const int code = zip_fclose(file.release());
+  if (code != 0) return "The " + what + " is damaged (" + ZipCodeText(code) + ")";
+  const auto size = static_cast<std::size_t>(member.Size);
+  std::uint8_t* out = buffers.Out(size);
+  std::size_t made = 0;
+  switch (libdeflate_deflate_decompress(inflater, in, compressedSize, out, size, &made)) {
+    case LIBDEFLATE_SUCCESS:
+      break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+      return "The " + what + " is damaged (it inflates beyond its declared size)";
+    default:
+      return "The " + what + " is damaged (" + ZipCodeText(ZIP_ER_COMPRESSED_DATA) + ")";
+  }
+  if (made != size) return "The " + what + " is damaged (its data ends early)";
+  if (libdeflate_crc32(0, out, size) != st.crc)
+    return "The " + what + " is damaged (" + ZipCodeText(ZIP_ER_CRC) + ")";
+  return std::string();
+}
+
 // Writes the member into the folder as `diskName`: into a temporary file
 // first, renamed over the name once complete.
 // A cancellation asked for by `cancelled` sets `wasCancelled` and fails the
 // member.
 std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& member, const std::string& label,
                            int dirFd, const std::string& diskName, const std::string& folderLabel,
-                           const TCounted& counted, const std::function<bool()>& cancelled = {},
-                           bool* wasCancelled = nullptr) {
+                           const TCounted& counted, TInflateBuffers& buffers,
+                           const std::function<bool()>& cancelled = {}, bool* wasCancelled = nullptr) {
   struct stat existing {};
   if (fstatat(dirFd, diskName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode))
     return "Cannot replace " + Quoted(diskName) + " in " + folderLabel + ": it is not a regular file";
@@ -304,17 +387,29 @@ std::string WriteEntryFile(zip_t* za, zip_uint64_t index, const TZipMember& memb
   if (!made) return "Cannot create a file in " + folderLabel + ": " + SystemText(errno);
   TempFileGuard guard(dirFd, made->first);
   UniqueFd fd(made->second);
-  std::string error = ReadEntry(
-      za, index, member, label,
-      [&](std::span<const std::uint8_t> bytes) -> std::string {
-        if (cancelled && cancelled()) {
-          if (wasCancelled) *wasCancelled = true;
-          return "The extraction of " + label + " was cancelled";
-        }
-        if (WriteAll(fd.Get(), bytes)) return {};
-        return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
-      },
-      counted);
+  const auto write = [&](std::span<const std::uint8_t> bytes) -> std::string {
+    if (cancelled && cancelled()) {
+      if (wasCancelled) *wasCancelled = true;
+      return "The extraction of " + label + " was cancelled";
+    }
+    if (WriteAll(fd.Get(), bytes)) return {};
+    return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
+  };
+  std::string error;
+  if (std::optional<std::string> whole = InflateWhole(za, index, member, label, buffers)) {
+    error = std::move(*whole);
+    // Written in stretches, each told to the progress and each after a
+    // look whether to cancel, as a streamed member is.
+    const std::span<const std::uint8_t> all(buffers.Inflated(), static_cast<std::size_t>(member.Size));
+    for (std::size_t at = 0; error.empty() && at < all.size(); at += kProgressStep) {
+      const std::span<const std::uint8_t> part =
+          all.subspan(at, std::min<std::size_t>(kProgressStep, all.size() - at));
+      error = write(part);
+      if (error.empty() && counted) counted(static_cast<std::int64_t>(part.size()));
+    }
+  } else {
+    error = ReadEntry(za, index, member, label, write, counted);
+  }
   if (!error.empty()) return error;
   if (!fd.Close())
     return "Cannot write " + Quoted(diskName) + " in " + folderLabel + ": " + SystemText(errno);
@@ -416,8 +511,9 @@ TZipResult TZipReader::ExtractMember(std::string_view name, const fs::path& fold
           BudgetRefusal(one, maxTotalBytes_, options_.KeepFreeBytes, dirFd.Get(), label_, folderLabel);
       !refused.Ok())
     return refused;
-  return Failure(
-      WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name), folderLabel, {}));
+  TInflateBuffers buffers;
+  return Failure(WriteEntryFile(archive_->za, index, *member, label_, dirFd.Get(), std::string(name),
+                                folderLabel, {}, buffers));
 }
 
 TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEvent& progress) {
@@ -500,6 +596,7 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
   };
 
   const auto work = [&](zip_t* za) {
+    TInflateBuffers buffers;
     while (!stop.load()) {
       const std::size_t k = next.fetch_add(1);
       if (k >= count) break;
@@ -514,7 +611,7 @@ TZipResult TZipReader::ExtractAll(const fs::path& folder, const TZipProgressEven
       std::string error;
       try {
         error = WriteEntryFile(
-            za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted,
+            za, i, members_[i], label_, dirFd.Get(), members_[i].Name, folderLabel, counted, buffers,
             [&] { return stop.load(); }, &stopped);
       } catch (const std::exception& e) {
         // Nothing may leave a thread: what went wrong is the member's failure.

@@ -309,7 +309,7 @@ TEST(ArchivePacking, LargeMembersDeflatedInBlocksComeBackWholeAndCompressAsOneSt
   };
   const std::vector<std::pair<std::string, std::string>> files = {
       {"FreePts_0.dat", records((5u << 20) + 12345, 251)},  // six blocks, the last one short
-      {"EM_0.dat", records(1u << 20, 13)},                   // exactly one block
+      {"EM_0.dat", records(1u << 20, 13)},                  // exactly one block
       {"ED_0.xml", records(70000, 3)},
       {"empty.dat", ""}};
   for (const auto& [name, data] : files) WriteFile(folder / name, data);
@@ -802,6 +802,41 @@ TEST(ArchiveHostile, AMemberThatInflatesBeyondItsDeclaredSizeIsNotWritten) {
   EXPECT_FALSE(result.Ok());
   EXPECT_TRUE(Tree(target).empty()) << "neither the member nor a temporary file stays";
   EXPECT_FALSE(ReadMember(archive, "bomb.dat").Ok());
+}
+
+TEST(ArchiveDamaged, AMemberWhoseHeadersDisagreeWithItsDataIsNotWritten) {
+  // A deflated member whose data inflates cleanly but whose checksum is not
+  // the data's, or whose declared size is larger than what it inflates to.
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += "stroke " + std::to_string(i * 7919 % 1000) + "\n";
+  const auto le32 = [](std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int k = 0; k < 4; ++k) s[static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    return s;
+  };
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  const auto size = static_cast<std::uint32_t>(data.size());
+  struct Case {
+    const char* what;
+    std::string from, to;
+  };
+  const std::vector<Case> cases = {
+      {"checksum of other data", le32(crc), le32(crc ^ 0x00010000)},
+      {"declared larger than its data", le32(size), le32(size + 4096)},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const fs::path archive = FreshDir("disagree/" + std::to_string(i)) / "c.vlt";
+    BuildZip(archive, {{"ED_0.dat", data}});
+    PatchFile(archive, cases[i].from, cases[i].to);
+    const fs::path target = FreshDir("disagree/play" + std::to_string(i));
+    const TZipResult result = ExtractAll(archive, target);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_NE(result.Error.find("damaged"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find("ED_0.dat"), std::string::npos) << result.Error;
+    EXPECT_TRUE(Tree(target).empty()) << "neither the member nor a temporary file stays";
+  }
 }
 
 // ---------------------------------------------------------------------------
