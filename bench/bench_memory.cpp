@@ -9,7 +9,10 @@
 //
 // Counters: MB_resident (the process at the end), KiB_per_stroke (what the
 // document and the picture added, per stroke), KiB_document and KiB_picture
-// per stroke, and as the reference what the strokes hold: KiB_held, the
+// per stroke, KiB_picture_counted (what the kept picture counts it holds
+// itself, its index of the document included, per stroke: the resident
+// figure less what the heap keeps around it), and as the reference what
+// the strokes hold: KiB_held, the
 // bytes of their records in the project's files (27 a point, 75 a detail,
 // 40 a master).
 //   bench_memory --benchmark_filter=PageMemory
@@ -85,7 +88,7 @@ void AddStroke(std::mt19937& random, int slot, float mediaPos) {
 
 void PageMemory(benchmark::State& state) {
   const auto strokes = static_cast<int>(state.range(0));
-  double start = 0, document = 0, picture = 0;
+  double start = 0, document = 0, picture = 0, held = 0;
   for (auto _ : state) {
     ResetEventLists();
     malloc_trim(0);
@@ -104,6 +107,7 @@ void PageMemory(benchmark::State& state) {
       benchmark::DoNotOptimize(page.PixelS(960, 540));
       picture = ResidentBytes();
       state.counters["MB_resident"] = picture / 1e6;
+      held = static_cast<double>(tiles.Bytes());
     }
     ResetEventLists();
     malloc_trim(0);
@@ -112,6 +116,7 @@ void PageMemory(benchmark::State& state) {
   state.counters["KiB_per_stroke"] = (picture - start) / perStroke;
   state.counters["KiB_document"] = (document - start) / perStroke;
   state.counters["KiB_picture"] = (picture - document) / perStroke;
+  state.counters["KiB_picture_counted"] = held / perStroke;
   state.counters["KiB_held"] = (kPoints * 27.0 + 75 + 40) / 1024;
 }
 BENCHMARK(PageMemory)
