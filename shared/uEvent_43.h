@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -159,16 +160,24 @@ struct TEventDetailSub {
   friend bool operator==(const TEventDetailSub&, const TEventDetailSub&) = default;
 };
 
-// One point of a free-pen or brush stroke.
+// One point of a free-pen or brush stroke. A page keeps them by the
+// million: the fields are ordered to leave no padding (28 bytes), and each
+// point is made in a store of its own size (see uEvent_43.cpp) rather than
+// by the general heap, which would round it up and add its bookkeeping.
 struct TFreePenPoints {
   uint16_t EventID = 0;
-  float MediaPos = 0;
   TMouseBtn MouseAction = TMouseBtn::mobNone;
+  float MediaPos = 0;
   float Press = 0;  // tablet pressure; 0 for mouse and touch
   TMyPoint oP;      // as drawn
   TMyPoint mP;      // after the latest move or resize
   friend bool operator==(const TFreePenPoints&, const TFreePenPoints&) = default;
+  // A type made from this one (the player's points) has a size of its own
+  // and goes to the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
+static_assert(sizeof(TFreePenPoints) == 28);
 
 // One point of an eraser stroke.
 struct TErasePoints {

@@ -71,7 +71,7 @@ TEST(EventRecord, SmallRecordsCarryEveryField) {
   EXPECT_EQ(Bytes(ToInfo(erase)), e.Bytes());
   EXPECT_EQ(FromInfo(Read<TErasePointsInfo>(e.Bytes())), erase);
 
-  const TFreePenPoints pen{6, 2.25f, TMouseBtn::mobUp, 0.8f, {1, 2}, {3, 4}};
+  const TFreePenPoints pen{6, TMouseBtn::mobUp, 2.25f, 0.8f, {1, 2}, {3, 4}};
   test::RecordBuilder p(test::FreePenLayout());
   p.Int("EventID", 6).Float("MediaPos", 2.25f).Int("MouseAction", 3).Float("Press", 0.8f);
   p.Int("oP.X", 1).Int("oP.Y", 2).Int("mP.X", 3).Int("mP.Y", 4);
