@@ -31,7 +31,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "platform/CodePage.h"
 #include "shared/uProjectHeader.h"
 

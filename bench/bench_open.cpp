@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <string>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PageCache.h"
 #include "board/canvas/PageRender.h"
 #include "platform/Bitmap32.h"

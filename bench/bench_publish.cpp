@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/publish/Publish.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"

@@ -47,7 +47,6 @@ struct TZipProgress;
 
 namespace veltra {
 
-struct TPageSize;  // board/canvas/DocumentFiles.h
 class TDocumentImport;  // board/import/DocumentImport.h
 class TfrmSplash;
 class TfrmFloatColor;
@@ -270,10 +269,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
   // Document, files and recording.
   void PrepareNew(const std::u16string& FileName);
-  void OpenDoc(const std::u16string& FileName);
-  bool ConfirmSave(bool ConfirmClose);
-  bool SaveDocAs(const std::u16string& Title);
-  bool mnuSaveClick();
   TRecState RecState() const { return FRecState; }
   void ShowTiffImportWaiting();
   // ---- Document import (board/canvas/Import.cpp, the feature in
@@ -432,37 +427,20 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void ScrollViewTo(int HPos, int VPos);
   void btnZoomClick(TPngImageButton* Sender);
 
-  // ---- Project and contents files (board/canvas/Files.cpp) ----
-  // Saves the document as a project (iType 0) or a contents file (iType 1,
-  // at the end of a recording). True when the file was written; on failure
-  // the user has been told (unless ReportFailure is false: the caller tries
-  // elsewhere), a previous file of that name is unchanged and a contents
-  // file's recording is kept.
+  // ---- Project and contents files: TFiles (board/files/Files.h) ----
+  std::unique_ptr<class TFiles> FFiles;
+  [[nodiscard]] TFiles& Files() const { return *FFiles; }
+  // Many windows, tests and the recording's stop save and open by these.
   bool SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure = true);
-  // Why the last SaveDoc failed (English, with the system's reason); empty
-  // after one that succeeded.
-  [[nodiscard]] const std::string& SaveFailure() const { return FSaveFailure; }
-  // Reads the project's version: True to go on opening OpenName ("" for
-  // Filename itself, "1" for Filename with the short master records, or the
-  // upgraded copy). False, after any message, to keep the current document.
-  bool CheckProjectVersion(const std::u16string& Filename, std::u16string& OpenName);
-  // Scales the loaded objects from the stored page sizes to the board.
-  void ScaleLoadedObjects(const std::vector<TPageSize>& StoredPageSizes);
-  // Progress of packing and unpacking into the progress window.
-  void ZipProgress(const platform::TZipProgress& progress);
+  void OpenDoc(const std::u16string& FileName);
+  bool ConfirmSave(bool ConfirmClose);
   void mnuNewClick();
   void mnuOpenClick();
+  bool mnuSaveClick();
   void mnuSaveasClick();
-  // Converts an old project into a current one (NewName: the converted
-  // archive); false when it could not.
-  bool UpgradeProject(const std::u16string& Filename, std::u16string& NewName);
   // Writes the web replay of the recording into SaveArea.
   void MakeHtml5();
-  // True while a document is being saved or opened: board input and the
-  // file commands must wait for it to end.
-  [[nodiscard]] bool FileOperationRunning() const { return FFileOperation; }
-  bool FFileOperation = false;
-  std::int64_t TotalSize1 = 0, TotalProgress1 = 0;
+  friend class TFiles;
   // ---- end of project and contents files ----
 
   // ---- Tool state and the tool bars: TTools (board/tools/Tools.h) ----
@@ -654,7 +632,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool ShowUncachedPage();
   // The current page blank in the note colour with its objects and logo.
   void ShowBlankPage();
-  std::string FSaveFailure;  // SaveFailure()
 
   // Where the page number was drawn on pb (empty when not shown).
   QRect FCurrPaperRect;

@@ -20,6 +20,7 @@
 
 #include "FuzzSupport.h"
 #include "board/canvas/PageNames.h"
+#include "board/files/Files.h"
 #include "board/uCanvas.h"
 #include "platform/Dialogs.h"
 #include "shared/uProgress.h"
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   board.OpenDoc(file.u16string());
 
   Check(!frmProgress);
-  Check(!board.FileOperationRunning());
+  Check(!board.Files().FileOperationRunning());
   Check(!Exists(fs::path(TempPath) / "$tmp_Veltra4_open"));
   Check(!Exists(fs::path(TempPath) / "$tmp_Veltra4_opencache"));
   if (ProjectState.FileName != file.u16string()) {

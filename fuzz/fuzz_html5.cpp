@@ -28,7 +28,7 @@
 
 #include "FuzzLesson.h"
 #include "FuzzSupport.h"
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/html5/Html5Export.h"
 #include "shared/RecordLayout.h"
 #include "shared/uEvent_43.h"

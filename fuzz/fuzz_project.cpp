@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "platform/Archive.h"

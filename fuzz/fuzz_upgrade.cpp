@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "FuzzSupport.h"
-#include "board/canvas/DocumentFiles.h"
-#include "board/canvas/ProjectUpgrade.h"
+#include "board/files/DocumentFiles.h"
+#include "board/files/ProjectUpgrade.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 

@@ -3,6 +3,7 @@
 // becomes pages at the end of the document.
 #include "board/uCanvas.h"
 
+#include "board/files/Files.h"
 #include "board/spot/SpotCommands.h"
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ bool TfrmCanvas::RefusedWhileImporting() {
 }
 
 void TfrmCanvas::DocumentPrint() {
-  if (!FDocumentImport || isDrawing() || FFileOperation) return;
+  if (!FDocumentImport || isDrawing() || FFiles->FileOperationRunning()) return;
   if (RefusedWhileImporting()) return;
   platform::TFileDialogOptions options;
   options.Filter = ImportFilter(LanguageID);

@@ -4,6 +4,7 @@
 #include "board/export/NoteOutput.h"
 
 #include "board/uCanvas.h"
+#include "board/files/Files.h"
 #include "shared/uTypes.h"
 
 namespace veltra {
@@ -26,7 +27,7 @@ TNoteOutput& TfrmCanvas::NoteOutput() {
     host.DisplayMsg = [this](const std::u16string& Msg, int DlgType, int ButtonType) {
       return DisplayMsg(Msg, DlgType, ButtonType);
     };
-    host.FileOperation = &FFileOperation;
+    host.FileOperation = &FFiles->FFileOperation;
     FNoteOutput.reset(new TNoteOutput(std::move(host)));
   }
   return *FNoteOutput;

@@ -7,6 +7,7 @@
 #include "board/config/SettingsCommand.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/erasers/Erasers.h"
+#include "board/files/Files.h"
 #include "board/gestures/Gestures.h"
 #include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
@@ -109,6 +110,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
   FGestures = std::make_unique<TGestures>(*this);
+  FFiles = std::make_unique<TFiles>(*this);
   FRecording = std::make_unique<TRecording>(*this);
   FSelection = std::make_unique<TSelection>(*this);
   FObjectCommands = std::make_unique<TObjectCommands>(*this);

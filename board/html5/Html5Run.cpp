@@ -3,7 +3,7 @@
 // puts them beside the contents file's other members.
 #include <system_error>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/html5/Html5Export.h"
 
 namespace veltra::html5 {

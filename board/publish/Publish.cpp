@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "platform/Archive.h"
 #include "platform/ConsoleProgram.h"
 #include "platform/Folders.h"

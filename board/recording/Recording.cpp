@@ -28,7 +28,8 @@
 #include <system_error>
 
 #include "board/canvas/BoardNotice.h"
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
+#include "board/files/Files.h"
 #include "board/canvas/PaintBox.h"
 #include "board/recording/DurableRecording.h"
 #include "board/uCanvas.h"
@@ -1333,7 +1334,7 @@ fs::path TRecording::SaveRecordedLesson(bool stopByItself, std::string& refused)
       WriteTrace(u"The recording's save is not noted: " + Text(noted));
     ContentsFileName = target.u16string();
     const bool saved = Board.SaveDoc(ContentsFileName, 1, false);
-    if (!saved) refuse(ReasonOf(Board.SaveFailure()));
+    if (!saved) refuse(ReasonOf(Board.Files().SaveFailure()));
     SaveArea = savedSaveArea;
     if (!staging.empty()) fs::remove_all(staging, ec);
     if (saved) return target;

@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "shared/uProjectHeader.h"
 
 namespace veltra {

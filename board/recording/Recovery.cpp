@@ -13,7 +13,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
+#include "board/files/Files.h"
 #include "board/recording/DurableRecording.h"
 #include "board/recording/Recording.h"
 #include "board/uCanvas.h"
@@ -393,7 +394,7 @@ bool TRecording::RestoreInterruptedRecording(const fs::path& folder, std::u16str
       std::error_code e;
       fs::remove(name, e);
     } else {
-      why = ReasonOf(Board.SaveFailure());
+      why = ReasonOf(Board.Files().SaveFailure());
     }
     if (refused.empty()) {
       refused = why;

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "../export/ExportSupport.h"
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/ProjectUpgrade.h"
+#include "board/files/ProjectUpgrade.h"
 #include "platform/Archive.h"
 #include "shared/RecordLayout.h"
 #include "shared/uEvent.h"

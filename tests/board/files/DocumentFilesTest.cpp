@@ -3,7 +3,7 @@
 // the version classes, and the scaling of a loaded project to the board.
 #include <gtest/gtest.h>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/render/Documents.h"
 #include "platform/CodePage.h"
 

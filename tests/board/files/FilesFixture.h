@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
 #include "board/render/Documents.h"
 #include "board/startup/BoardFixture.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "platform/Archive.h"
 #include "shared/RecordLayout.h"
 #include "shared/uEvent_43.h"

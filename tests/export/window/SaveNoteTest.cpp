@@ -13,6 +13,7 @@
 
 #include "../ExportSupport.h"
 #include "board/export/uSelSaveSlide.h"
+#include "board/files/Files.h"
 #include "board/uFloatMain.h"
 
 namespace veltra::test {
@@ -248,7 +249,7 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
   QTimer meanwhile;
   meanwhile.setInterval(20);
   QObject::connect(&meanwhile, &QTimer::timeout, [&] {
-    if (!b.FileOperationRunning() || QApplication::activeModalWidget()) return;
+    if (!b.Files().FileOperationRunning() || QApplication::activeModalWidget()) return;
     meanwhile.stop();
     busySeen = true;
     // A second Save Note now does nothing.
@@ -264,7 +265,7 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_TRUE(busySeen) << "the board knew a file operation was running";
   EXPECT_FALSE(secondOpened);
-  EXPECT_FALSE(b.FileOperationRunning());
+  EXPECT_FALSE(b.Files().FileOperationRunning());
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text, Told(302, out / "noname.pdf"));

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "shared/uEvent_43.h"
 
 namespace veltra::test::lesson {

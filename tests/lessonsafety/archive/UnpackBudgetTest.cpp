@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "LessonDrawings.h"
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
 #include "platform/Archive.h"
 #include "shared/uProjectHeader.h"

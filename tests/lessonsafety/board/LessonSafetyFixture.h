@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PaintBox.h"
 #include "board/recording/RecordingFolder.h"
 #include "board/startup/BoardFixture.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "shared/uProjectHeader.h"
 #include "support/TestSupport.h"
 

@@ -20,7 +20,7 @@
 #include <set>
 
 #include "board/canvas/PaintBox.h"
-#include "board/canvas/TwinWriter.h"
+#include "board/files/TwinWriter.h"
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
 #include "lessonsafety/archive/LessonDrawings.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "shared/uProjectHeader.h"

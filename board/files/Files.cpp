@@ -7,7 +7,7 @@
 // open unpacks and checks the whole project in a folder of its own before the
 // open document is let go. While either runs, the progress window shows how
 // far it is and the board takes no input.
-#include "board/uCanvas.h"
+#include "board/files/Files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,7 +23,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
+#include "board/uCanvas.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/uFloatMain.h"
@@ -305,9 +306,11 @@ fs::path RecoverRecording(const fs::path& target, int mediaKind) {
 
 // ---------------------------------------------------------------- saving
 
+TFiles::TFiles(TfrmCanvas& board) : Board(board) {}
+
 const std::vector<std::string>& MembersKeptByLastSave() { return KeptByLastSave; }
 
-bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure) {
+bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure) {
   FSaveFailure.clear();
   if (FFileOperation) {
     WriteTrace(u"SaveDoc: another file operation is running");
@@ -323,10 +326,10 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
   std::string failure;
   // What a save cut short by the end of the process leaves (the members
   // assembled so far, the archive beside the file) goes at the next start.
-  const fs::path journal = FSettingsFolder / platform::kSaveJournalName;
+  const fs::path journal = Board.FSettingsFolder / platform::kSaveJournalName;
   std::optional<platform::TSaveJournalEntry> staging;
   {
-    TProgressScope progress(this, Lang(u"Progress", 1103), shown);
+    TProgressScope progress(&Board, Lang(u"Progress", 1103), shown);
     try {
       if (shown.empty()) throw std::runtime_error("No file name");
       if (const TOutsideName checked = PathFromOutside(Filename); !checked.Ok())
@@ -353,8 +356,8 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
       project.LogoTrans = AppInfo.LogoTrans;
       project.BGFile = rec::ShortStringFromText(bgName, TProjectHeader::kFileLen, codePage);
       project.BGTrans = AppInfo.BGTrans;
-      project.FormWidth = width();
-      project.FormHeight = height();
+      project.FormWidth = Board.width();
+      project.FormHeight = Board.height();
       project.DualMonitor = AppInfo.UseDual && QGuiApplication::screens().size() >= 2 ? 1 : 0;
       if (!AppInfo.LogoFile.empty()) CopyIntoFolder(PathOf(AppInfo.LogoFile), folder, logoName);
       if (!AppInfo.BGFile.empty()) CopyIntoFolder(PathOf(AppInfo.BGFile), folder, bgName);
@@ -366,8 +369,8 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
         // The recording being packed lies in this folder.
         header.MediaDuration = GetRecordedMediaDuration(header.MediaKind, folder.u16string());
         header.Version = version;
-        header.FormWidth = width();
-        header.FormHeight = height();
+        header.FormWidth = Board.width();
+        header.FormHeight = Board.height();
         // The index, as the files have always held it (see TContentsHeader).
         header.NoteColor = AppInfo.NoteColor;
         header.LogoFile = logoName;
@@ -380,7 +383,7 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
         ContentsHeader = EncodeContentsHeader(header);
         if (!AppInfo.LogoFile.empty()) CopyIntoFolder(PathOf(AppInfo.LogoFile), folder, logoName);
         WriteWholeFile(folder / fs::path(kContentsHeaderName), ContentsHeader);
-        MakeHtml5();
+        Board.MakeHtml5();
       }
 
       TSaveStatus status{Lang(u"Progress", 1103), shown, {}, static_cast<int>(NoteFileList.size())};
@@ -458,10 +461,10 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
     }
     if (contents) {
       const fs::path kept = RecoverRecording(target, ContentsHeader[0]);
-      DisplayMsg(kept.empty() ? SaveFailedText(shown) : RecordingKeptText(shown, kept), kIconError, kButtonsOk);
+      Board.DisplayMsg(kept.empty() ? SaveFailedText(shown) : RecordingKeptText(shown, kept), kIconError, kButtonsOk);
     } else {
       if (!folder.empty()) DeleteFolder(folder.u16string());
-      DisplayMsg(SaveFailedText(shown), kIconError, kButtonsOk);
+      Board.DisplayMsg(SaveFailedText(shown), kIconError, kButtonsOk);
     }
     return false;
   }
@@ -480,17 +483,17 @@ bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportF
     ProjectState.Named = true;
     ProjectState.FileName = Filename.substr(0, kMaxProjectName);
     const bool onBoardBar =
-        ToolPosition() == TToolPosition::fpBottom || ToolPosition() == TToolPosition::fpTop;
-    const bool onFloatMenu = ToolPosition() == TToolPosition::fpLeft ||
-                             ToolPosition() == TToolPosition::fpRight ||
-                             ToolPosition() == TToolPosition::fpFloating;
-    if (onBoardBar && mnuSave) mnuSave->setEnabled(false);
-    if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
+        Board.ToolPosition() == TToolPosition::fpBottom || Board.ToolPosition() == TToolPosition::fpTop;
+    const bool onFloatMenu = Board.ToolPosition() == TToolPosition::fpLeft ||
+                             Board.ToolPosition() == TToolPosition::fpRight ||
+                             Board.ToolPosition() == TToolPosition::fpFloating;
+    if (onBoardBar && Board.mnuSave) Board.mnuSave->setEnabled(false);
+    if (onFloatMenu && Board.FloatMain) Board.FloatMain->mnuSave->setEnabled(false);
   }
   return true;
 }
 
-void TfrmCanvas::ZipProgress(const platform::TZipProgress& progress) {
+void TFiles::ZipProgress(const platform::TZipProgress& progress) {
   if (!frmProgress) return;
   QProgressBar* bar = frmProgress->ProgressBar;
   switch (progress.ProgrType) {
@@ -518,7 +521,7 @@ void TfrmCanvas::ZipProgress(const platform::TZipProgress& progress) {
   RunPendingMessages();
 }
 
-bool TfrmCanvas::SaveDocAs(const std::u16string& Title) {
+bool TFiles::SaveDocAs(const std::u16string& Title) {
   if (FFileOperation) return false;
   platform::TFileDialogOptions options;
   options.Save = true;
@@ -527,33 +530,33 @@ bool TfrmCanvas::SaveDocAs(const std::u16string& Title) {
   options.FileName = DateTimeToFileStamp(QDateTime::currentDateTime()) + u".vlp";
   options.DefaultExt = u"vlp";
   options.Title = Title;
-  SetFormFloat();
+  Board.SetFormFloat();
   if (!IsProcessRunning(u"osk.exe")) RunOsk();
   bool saved = false;
-  if (const auto chosen = platform::FileDialog(this, options)) {
+  if (const auto chosen = platform::FileDialog(&Board, options)) {
     std::error_code ec;
     const bool exists = fs::exists(PathOf(*chosen), ec);
-    if (!exists || DisplayMsg(Lang(u"Messages", 105), kIconQuestion, kButtonsYesNo) == kYes)
+    if (!exists || Board.DisplayMsg(Lang(u"Messages", 105), kIconQuestion, kButtonsYesNo) == kYes)
       saved = SaveDoc(*chosen, 0);
   }
-  UnSetFormFloat();
+  Board.UnSetFormFloat();
   KillProcess(u"osk.exe");
   return saved;
 }
 
-void TfrmCanvas::SetModified() {
+void TFiles::SetModified() {
   ProjectState.Modified = true;
-  if (mnuSave) mnuSave->setEnabled(true);
-  if (FloatMain) FloatMain->mnuSave->setEnabled(true);
+  if (Board.mnuSave) Board.mnuSave->setEnabled(true);
+  if (Board.FloatMain) Board.FloatMain->mnuSave->setEnabled(true);
 }
 
-bool TfrmCanvas::mnuSaveClick() {
+bool TFiles::mnuSaveClick() {
   if (FFileOperation) return false;
   if (!ProjectState.FileName.empty()) return SaveDoc(ProjectState.FileName, 0);
   return SaveDocAs(Lang(u"Menu", 802));
 }
 
-void TfrmCanvas::mnuSaveasClick() { SaveDocAs(Lang(u"Menu", 803)); }
+void TFiles::mnuSaveasClick() { SaveDocAs(Lang(u"Menu", 803)); }
 
 // The title of the question whether to save the project: it names the
 // project, so that the question is not taken for the recording's, which
@@ -564,9 +567,9 @@ static std::u16string ProjectQuestionCaption() {
   return project + u" - Veltra";
 }
 
-bool TfrmCanvas::ConfirmSave(bool ConfirmClose) {
+bool TFiles::ConfirmSave(bool ConfirmClose) {
   auto ask = [this] {
-    return DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel, ProjectQuestionCaption());
+    return Board.DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel, ProjectQuestionCaption());
   };
   if (ProjectState.Named) {
     if (!ProjectState.Modified) return true;
@@ -591,26 +594,26 @@ bool TfrmCanvas::ConfirmSave(bool ConfirmClose) {
   }
 }
 
-void TfrmCanvas::mnuNewClick() {
+void TFiles::mnuNewClick() {
   if (FFileOperation) return;
-  if (RefusedWhileImporting()) return;
-  if (!ProjectState.Modified || ConfirmSave(false)) PrepareNew(u"");
+  if (Board.RefusedWhileImporting()) return;
+  if (!ProjectState.Modified || ConfirmSave(false)) Board.PrepareNew(u"");
 }
 
 // ---------------------------------------------------------------- opening
 
-void TfrmCanvas::mnuOpenClick() {
+void TFiles::mnuOpenClick() {
   if (FFileOperation) return;
-  if (RefusedWhileImporting()) return;
+  if (Board.RefusedWhileImporting()) return;
   platform::TFileDialogOptions options;
   options.InitialDir = AppInfo.DocFolder;
   options.Filter = std::u16string(kProjectFilter);
-  SetFormFloat();
-  if (const auto chosen = platform::FileDialog(this, options)) {
+  Board.SetFormFloat();
+  if (const auto chosen = platform::FileDialog(&Board, options)) {
     if (!ProjectState.Modified) {
       OpenDoc(*chosen);
     } else {
-      switch (DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel, ProjectQuestionCaption())) {
+      switch (Board.DisplayMsg(Lang(u"Messages", 103), kIconQuestion, kButtonsYesNoCancel, ProjectQuestionCaption())) {
         case kYes:
           if (SaveDocAs(Lang(u"Menu", 802))) OpenDoc(*chosen);
           break;
@@ -622,11 +625,11 @@ void TfrmCanvas::mnuOpenClick() {
       }
     }
   }
-  UnSetFormFloat();
+  Board.UnSetFormFloat();
   KillProcess(u"osk.exe");
 }
 
-bool TfrmCanvas::CheckProjectVersion(const std::u16string& Filename, std::u16string& OpenName) {
+bool TFiles::CheckProjectVersion(const std::u16string& Filename, std::u16string& OpenName) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct TRestore {
     ~TRestore() { QGuiApplication::restoreOverrideCursor(); }
@@ -635,22 +638,22 @@ bool TfrmCanvas::CheckProjectVersion(const std::u16string& Filename, std::u16str
   const std::u16string shown = FileNameOf(Filename);
   if (const TOutsideName checked = PathFromOutside(Filename); !checked.Ok()) {
     WriteTrace(u"CheckProjectVersion: " + Filename + u": " + NameFaultText(checked.Fault));
-    DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+    Board.DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
     return false;
   }
   const TProjectVersionRead read = ReadProjectVersion(PathOf(Filename));
   if (!read.Problem.Ok()) {
     WriteTrace(u"CheckProjectVersion: " + Filename + u": " + Text(read.Problem.Detail));
-    DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+    Board.DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
     return false;
   }
   switch (read.Class) {
     case TProjectClass::pcUpgrade41818:
     case TProjectClass::pcUpgrade42:
-      if (DisplayMsg(shown + u" - " + Lang(u"Messages", 156) + u" ", kIconQuestion, kButtonsYesNo) != kYes)
+      if (Board.DisplayMsg(shown + u" - " + Lang(u"Messages", 156) + u" ", kIconQuestion, kButtonsYesNo) != kYes)
         return false;
       if (UpgradeProject(Filename, OpenName)) return true;
-      DisplayMsg(CannotUpgradeText(shown), kIconError, kButtonsOk);
+      Board.DisplayMsg(CannotUpgradeText(shown), kIconError, kButtonsOk);
       return false;
     case TProjectClass::pcCurrent:
       return true;
@@ -661,17 +664,17 @@ bool TfrmCanvas::CheckProjectVersion(const std::u16string& Filename, std::u16str
       break;
   }
   WriteTrace(u"CheckProjectVersion: " + Filename + u": unknown version " + Text(read.VersionText));
-  DisplayMsg(UnknownVersionText(shown, read.VersionText), kIconWarning, kButtonsOk);
+  Board.DisplayMsg(UnknownVersionText(shown, read.VersionText), kIconWarning, kButtonsOk);
   return false;
 }
 
-void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
+void TFiles::OpenDoc(const std::u16string& FileName) {
   WriteTrace(u"OpenDoc: " + FileName);
   if (FFileOperation) {
     WriteTrace(u"OpenDoc: another file operation is running");
     return;
   }
-  if (RefusedWhileImporting()) return;
+  if (Board.RefusedWhileImporting()) return;
   TFileOperation busy(FFileOperation);
   std::u16string OpenName;
   if (!CheckProjectVersion(FileName, OpenName)) return;
@@ -684,8 +687,8 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
   }
   const std::u16string shown = FileNameOf(FileName);
 
-  SetFormFloat();
-  TProgressScope progress(this, Lang(u"Progress", 1104), shown, true);
+  Board.SetFormFloat();
+  TProgressScope progress(&Board, Lang(u"Progress", 1104), shown, true);
   fs::path staging;
   TLoadedProject project;
   TOpenProblem problem;
@@ -708,10 +711,10 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     if (problem.Ok()) problem = LoadProjectFolder(staging, shortNames, platform::ActiveCodePage(), project);
     if (problem.Ok() && progress.Poll())
       problem = TOpenProblem{TOpenFault::Cancelled, "the open was cancelled"};
-    if (problem.Ok()) problem = ConvertPageImages(staging, width(), height(), project, progress.Step());
+    if (problem.Ok()) problem = ConvertPageImages(staging, Board.width(), Board.height(), project, progress.Step());
     if (problem.Ok())
-      ::veltra::ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, width(),
-                                   height());
+      ::veltra::ScaleLoadedObjects(project.Lists.View(), project.Notes, project.StoredPageSizes, Board.width(),
+                                   Board.height());
   } catch (const std::exception& e) {
     problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
   }
@@ -720,7 +723,7 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
     // From here the board takes the new document; nothing below waits on
     // the file or the user.
     try {
-      PrepareNew(OpenName);
+      Board.PrepareNew(OpenName);
       auto moveAll = [](const fs::path& from, const fs::path& to) {
         for (const auto& entry : fs::directory_iterator(from)) {
           std::error_code ec;
@@ -737,26 +740,39 @@ void TfrmCanvas::OpenDoc(const std::u16string& FileName) {
       // The first page is shown, and may have to say that its picture
       // cannot be read, over the board, not over the progress window.
       progress.Close();
-      SetCurrNote(1);
-      LoadCurrNote(false);
+      Board.SetCurrNote(1);
+      Board.LoadCurrNote(false);
     } catch (const std::exception& e) {
       problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
     }
   }
 
   progress.Close();
-  UnSetFormFloat();
+  Board.UnSetFormFloat();
   if (!staging.empty()) DeleteFolder(staging.u16string());
   if (!problem.Ok()) {
     WriteTrace(u"OpenDoc: " + FileName + u": " + Text(problem.Detail));
     // A cancelled open needs no message: the user asked for it.
     if (problem.Fault != TOpenFault::Cancelled)
-      DisplayMsg(OpenFailedText(shown, problem, budget, needed), kIconError, kButtonsOk);
+      Board.DisplayMsg(OpenFailedText(shown, problem, budget, needed), kIconError, kButtonsOk);
   }
 }
 
-void TfrmCanvas::ScaleLoadedObjects(const std::vector<TPageSize>& StoredPageSizes) {
-  ::veltra::ScaleLoadedObjects(BoardDocument(), NoteFileList, StoredPageSizes, width(), height());
+void TFiles::ScaleLoadedObjects(const std::vector<TPageSize>& StoredPageSizes) {
+  ::veltra::ScaleLoadedObjects(BoardDocument(), NoteFileList, StoredPageSizes, Board.width(), Board.height());
 }
+
+// ---------------------------------------------------------------- the window's forwards
+
+bool TfrmCanvas::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailure) {
+  return FFiles->SaveDoc(Filename, iType, ReportFailure);
+}
+void TfrmCanvas::OpenDoc(const std::u16string& FileName) { FFiles->OpenDoc(FileName); }
+void TfrmCanvas::SetModified() { FFiles->SetModified(); }
+bool TfrmCanvas::ConfirmSave(bool ConfirmClose) { return FFiles->ConfirmSave(ConfirmClose); }
+void TfrmCanvas::mnuNewClick() { FFiles->mnuNewClick(); }
+void TfrmCanvas::mnuOpenClick() { FFiles->mnuOpenClick(); }
+bool TfrmCanvas::mnuSaveClick() { return FFiles->mnuSaveClick(); }
+void TfrmCanvas::mnuSaveasClick() { FFiles->mnuSaveasClick(); }
 
 }  // namespace veltra

@@ -1,4 +1,4 @@
-#include "board/canvas/ProjectUpgrade.h"
+#include "board/files/ProjectUpgrade.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "board/canvas/PageNames.h"
-#include "board/canvas/TwinWriter.h"
+#include "board/files/TwinWriter.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "shared/RecordCodec.h"

@@ -1,11 +1,12 @@
 // Upgrade of projects saved by the versions 4.1.18 and 4.2 of the board.
-#include "board/uCanvas.h"
+#include "board/files/Files.h"
 
 #include <QDate>
 
 #include <filesystem>
 
-#include "board/canvas/ProjectUpgrade.h"
+#include "board/files/ProjectUpgrade.h"
+#include "board/uCanvas.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "shared/uTrace.h"
@@ -17,7 +18,7 @@ constexpr std::string_view kUpgradeSource = "$Veltra_VLP_UpgradeSour";
 constexpr std::string_view kUpgradeWork = "$Veltra_VLP_UpgradeDestest";
 }  // namespace
 
-bool TfrmCanvas::UpgradeProject(const std::u16string& Filename, std::u16string& NewName) {
+bool TFiles::UpgradeProject(const std::u16string& Filename, std::u16string& NewName) {
   namespace fs = std::filesystem;
   NewName.clear();
   const fs::path temp{TempPath};

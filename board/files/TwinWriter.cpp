@@ -1,4 +1,4 @@
-#include "board/canvas/TwinWriter.h"
+#include "board/files/TwinWriter.h"
 
 #include <atomic>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 #include "shared/RecordCodec.h"
 #include "shared/RecordStorage.h"
 

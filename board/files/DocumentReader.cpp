@@ -1,7 +1,7 @@
 // Reading a project: its version from "VLP.dat" in memory, its members
 // unpacked into a folder of their own, and from there its records, lists and
 // pages into a TLoadedProject, every name and size checked on the way.
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 
 #include <QImage>
 #include <QImageReader>

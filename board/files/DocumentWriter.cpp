@@ -1,7 +1,7 @@
 // Writing the member files of project and contents archives: the per-slot
 // record files with their XML twins, the text lists, the page images and the
 // copied pictures.
-#include "board/canvas/DocumentFiles.h"
+#include "board/files/DocumentFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,7 +26,7 @@
 #include <unordered_map>
 
 #include "board/canvas/PageNames.h"
-#include "board/canvas/TwinWriter.h"
+#include "board/files/TwinWriter.h"
 #include "platform/CodePage.h"
 #include "platform/JpegFile.h"
 #include "shared/RecordStorage.h"
