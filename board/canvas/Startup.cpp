@@ -8,6 +8,7 @@
 #include "board/desktop/DesktopMode.h"
 #include "board/erasers/Erasers.h"
 #include "board/gestures/Gestures.h"
+#include "board/input/PenInput.h"
 #include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/net/UpdateCheck.h"
@@ -100,7 +101,6 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   frmCanvas = this;
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
-  VTouchIndex.fill(-1);
   FZoom = std::make_unique<TZoom>(*this);
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
@@ -116,6 +116,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FSettingsCommand = std::make_unique<TSettingsCommand>(*this);
   FUpdateCheck = std::make_unique<TUpdateCheck>(*this);
   FTools = std::make_unique<TTools>(*this);
+  FPenInput = std::make_unique<TPenInput>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
@@ -219,8 +220,8 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   //    the zoom code; nothing to hook here.
   // 3.
   SetBGScale(1.0);
-  ResetTouchSlots();
-  bMouseDrawing = false;
+  FPenInput->ResetTouchSlots();
+  FPenInput->bMouseDrawing = false;
   // 4. The player watch gets its handler from the recording code.
   TRecording& recording = *FRecording;
   recording.tmrPlayer1 = std::make_unique<platform::TTimer>();
