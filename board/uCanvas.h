@@ -295,8 +295,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
   // Fields of the form.
   bool FirstShow = true;
-  bool bMouseDrawing = false;
-  std::array<int, kPointerSlots> VTouchIndex{};
   int OldFormWidth = 0, OldFormHeight = 0;
   int FreeEraserSize = 30;
   double FBGScale = 1.0;
@@ -308,12 +306,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TRect ZoomBaseRect;
   // Draws the selection frames over pb; set by the selection code.
   std::function<void()> OnDrawSelectionFrames;
-  // Per pointer slot the live drawing objects, bound to MemBMP.
-  std::array<std::unique_ptr<platform::TGPGraphics>, kPointerSlots> SlotGraphics;
-  std::array<std::unique_ptr<TSmoothPen>, kPointerSlots> SmoothPens;
-  std::array<std::unique_ptr<TSpline>, kPointerSlots> Splines;
   std::unique_ptr<platform::TGPGraphics> BoardGraphics;
-  std::array<TGPPoint, kPointerSlots> ObjectStartPoints{}, ObjectEndPoints{};
   std::u16string PrevDefaultPrinter;
 
   // The floating tool windows, made at the first show and owned here.
@@ -478,62 +471,23 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Operations of other features the tool bar and the input engine call.
   TBoardHooks Hooks;
 
-  // Pen input: the paint box's mouse (slot 0), touch (one slot per finger)
-  // and the pointer actions of the pointer driver. Points are paint-box
-  // (page-bitmap) coordinates.
+  // ---- Pen input: TPenInput (board/input/PenInput.h): the mouse, touch,
+  // the tablet and the pointer driver, and the strokes they draw ----
+  [[nodiscard]] class TPenInput& PenInput() const { return *FPenInput; }
+  // The paint box's mouse (slot 0), as the paint box, the pictures and the
+  // gallery call it; points in paint-box (page-bitmap) coordinates.
   void pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
   void pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void pbDblClick() {}
-  // Action 50 down, 10 move, 60 up.
+  // A pointer action of a slot as the pointer driver's pens give them:
+  // action 50 down, 10 move, 60 up.
   void SingleUserPointer(TPoint Point, int Action, int Slot);
-  void MultiUserPointer(TPoint Point, int Action, int Slot);
-  // The touch points of one touch event; true when it was taken.
-  bool WMTouch(QTouchEvent* event);
-  void ResetTouchSlots();
-  // A pressure report of the pen tablet.
-  void TabletPacket(QTabletEvent* event);
-  // ---- The pointer driver (board/canvas/PointerDriver.cpp) ----
-  // Answers the driver's messages and finds its window by its title.
-  void WirePointerDriver();
-  // A pen message of slot 0..9: X in the high word of WParam, Y in the low
-  // word (screen pixels), the action in LParam.
-  void WMPointerSlot(int Slot, platform::TMessage& message);
-  void WMIgnoreMouseOn(platform::TMessage& message);
-  void WMIgnoreMouseOff(platform::TMessage& message);
-  // Message 2024: WParam the driver's window; answered with 2024 by state.
-  void WMDriverHandshake(platform::TMessage& message);
-  // The class name of the board's window under the screen point, as the
-  // driver's routing knows them: "TScrollBox" (the page), "TPanel" (a bar or
-  // user panel), "TfrmMenu", "TfrmMenu_User1".."TfrmMenu_User3" (the
-  // strips), another window's own class name, or empty over none.
-  [[nodiscard]] std::u16string WindowClassAt(QPoint Global) const;
-  void PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color);
-  void PenMove(int X, int Y, int Slot, TEventKind Kind);
-  void PenUp(int X, int Y, int Width, int Slot, TEventKind Kind);
-  void BrushDown(int X, int Y, int Slot, int Width, TColor Color);
-  void BrushMove(int X, int Y, int Slot);
-  void BrushUp(int X, int Y, int Slot);
-  void FigureDown(int X, int Y, TEventKind Kind, int Slot);
-  void FigureMove(int X, int Y, TEventKind Kind, int Slot);
-  void FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width);
-  void AddFigureEvent(TEventKind Kind, int X, TColor Color, int Width, int Slot, int Y);
   // Removes the newest event of the slot (not a page change).
   void DeletePrevEvent(int TouchIndex);
-  // Turns the last smart-figure stroke into a line, rectangle or ellipse;
-  // true when it recorded one.
-  bool RecogniseSmartFigure();
-  void SelectPageObjects();
-  // Per slot: the stroke in progress.
-  std::array<TSlotStroke, kPointerSlots> Strokes;
-  // The down point and the move points of the current smart-figure stroke.
-  std::vector<TPoint> SmartFigurePoints;
-  static constexpr std::size_t kSmartFigureCapacity = 1000;
-  // Set by the pointer driver: the mouse draws nothing while it is set.
-  bool IgnoreMouseInput = false;
-  // The pen tablet's pressure packets and whether the brush uses them.
-  TTabletPacketQueue TabletPackets;
-  bool TabletDraw = false;
+  friend class TPenInput;
+  std::unique_ptr<TPenInput> FPenInput;
+  // ---- end of pen input ----
 
   // ---- Selection and object editing: TSelection (board/selection/Selection.h);
   // the context menu's commands and the clipboard: TObjectCommands
@@ -598,21 +552,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
  private:
   void WireInput();
-  bool FilterPaintBoxEvent(QEvent* event);
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // False (after saying so) when the slot can take no more events.
-  [[nodiscard]] bool AppendStrokeMaster(TEventKind Kind, int Slot);
-  TEventDetail& AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent);
-  void AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, int Y, bool Throttle);
-  void CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners);
-  void GrowStroke(int Slot, int X, int Y);
-  void RefreshStroke(int Slot);
-  // Shows the pixels a move painted: the box of Points grown by Reach.
-  void ShowSegment(int Slot, std::span<const TGPPointF> Points, double Reach);
-  void RefreshSegment(int Slot, int Margin);
-  TColor StrokeColor(int Slot, TColor Color);
-  void DrawRubberBand(TEventKind Kind, int Slot);
-  bool FTabletActive = false;
 
  public:
 

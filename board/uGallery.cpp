@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "board/canvas/PaintBox.h"
+#include "board/input/PenInput.h"
 #include "board/pictures/PictureMath.h"
 #include "board/pictures/Pictures.h"
 #include "board/uCanvas.h"
@@ -378,7 +379,7 @@ void TfrmGallery::lv1DblClick() {
   Board.Pictures().strClipArt = file.u16string();
   Board.pbMouseDown(Qt::LeftButton, Qt::NoModifier, X, Y);
   DrawingFlags[0] = false;
-  Board.bMouseDrawing = false;
+  Board.PenInput().bMouseDrawing = false;
   Board.SetEventKind(TEventKind::ekSelect);
   if (MasterLists[0].size() > before) {
     AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0].back().get());

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "board/canvas/PaintBox.h"
+#include "board/input/PenInput.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -86,7 +87,7 @@ bool TfrmCanvas::CanZoomLazily() {
   // Only a picture of this very page can stand in for it, and never while
   // ink is live: a late tile would paint over it.
   if (!FLazyZoom || !FPageTiles || !MemBMP || CurrentPageFile().empty()) return false;
-  if (std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; })) return false;
+  if (FPenInput->InkLive()) return false;
   // The page bitmap shows this page: exactly, or stretched by a zoom whose
   // tiles are still to come.
   if (FTilesPending) return FTilesNote == FCurrNote;
@@ -114,7 +115,7 @@ void TfrmCanvas::PendingTilesStep() {
   FTileStepQueued = false;
   if (!FTilesPending) return;
   if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != FCurrNote || CurrentPageFile().empty() ||
-      std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; })) {
+      FPenInput->InkLive()) {
     // The page bitmap no longer holds this picture: the next DrawBS paints
     // whatever is left.
     FTilesPending = false;
@@ -166,7 +167,7 @@ void TfrmCanvas::CommitInkToTiles() {
   // live ink, laid down piece by piece, differs at its edges where it
   // crossed other ink) - but not while another writer's ink is live on the
   // page bitmap, which the copy would wipe out.
-  const bool live = std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; });
+  const bool live = FPenInput->InkLive();
   const std::vector<platform::TPixelBox> painted =
       FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, live ? nullptr : MemBMP.get());
   if (!live) ShowTiles(painted);

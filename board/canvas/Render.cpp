@@ -1,5 +1,6 @@
-// The page's memory bitmaps, the drawing objects bound to them, and the copy
-// of the page to the screen with the overlays drawn over it.
+// The page's memory bitmaps and the copy of the page to the screen with the
+// overlays drawn over it (the drawing objects bound to the bitmap are made
+// with the pen input's, board/input/Strokes.cpp).
 #include "board/uCanvas.h"
 #include "board/multiuser/MultiUser.h"
 
@@ -69,20 +70,6 @@ void TfrmCanvas::CreateMemBitmaps() {
   ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
   CreateSmoothObjects();
   EnsureBackBmp();
-}
-
-void TfrmCanvas::CreateSmoothObjects() {
-  if (!MemBMP) return;
-  for (int i = 0; i < kPointerSlots; ++i) {
-    SlotGraphics[i] = std::make_unique<platform::TGPGraphics>(*MemBMP);
-    SlotGraphics[i]->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
-    SmoothPens[i] = std::make_unique<TSmoothPen>(TSmoothPenVariant::Board);
-    SmoothPens[i]->AppHandle = Handle();
-    SmoothPens[i]->SetCanvas(*MemBMP);
-    Splines[i] = std::make_unique<TSpline>();
-  }
-  BoardGraphics = std::make_unique<platform::TGPGraphics>(*MemBMP);
-  BoardGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
 }
 
 std::filesystem::path TfrmCanvas::CurrentPageFile() const {

@@ -9,6 +9,7 @@
 #include "board/erasers/Erasers.h"
 #include "board/files/Files.h"
 #include "board/gestures/Gestures.h"
+#include "board/input/PenInput.h"
 #include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/net/UpdateCheck.h"
@@ -105,7 +106,6 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
-  VTouchIndex.fill(-1);
   FZoom = std::make_unique<TZoom>(*this);
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
@@ -122,6 +122,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FSettingsCommand = std::make_unique<TSettingsCommand>(*this);
   FUpdateCheck = std::make_unique<TUpdateCheck>(*this);
   FTools = std::make_unique<TTools>(*this);
+  FPenInput = std::make_unique<TPenInput>(*this);
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
@@ -225,8 +226,8 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   //    the zoom code; nothing to hook here.
   // 3.
   SetBGScale(1.0);
-  ResetTouchSlots();
-  bMouseDrawing = false;
+  FPenInput->ResetTouchSlots();
+  FPenInput->bMouseDrawing = false;
   // 4. The player watch gets its handler from the recording code.
   TRecording& recording = *FRecording;
   recording.tmrPlayer1 = std::make_unique<platform::TTimer>();

@@ -15,6 +15,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
+#include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 
 namespace veltra {
@@ -96,30 +97,30 @@ bool TErasers::EraseObjectAt(int X, int Y) {
 
 void TErasers::AreaEraserDown(int X, int Y, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
-  TSlotStroke& s = Board.Strokes[Slot];
+  TSlotStroke& s = Board.PenInput().Strokes[Slot];
   s.Start = s.Last = TPoint{X, Y};
   s.PreviewShown = false;
   s.Begun = true;
 }
 
 void TErasers::AreaEraserMove(int X, int Y, int Slot) {
-  if (Slot < 0 || Slot >= kPointerSlots || !Board.Strokes[Slot].Begun) return;
-  TSlotStroke& s = Board.Strokes[Slot];
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.PenInput().Strokes[Slot].Begun) return;
+  TSlotStroke& s = Board.PenInput().Strokes[Slot];
   if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   // The band drawn again with the xor pen goes away.
-  if (s.PreviewShown) Board.DrawRubberBand(TEventKind::ekRect, Slot);
+  if (s.PreviewShown) Board.PenInput().DrawRubberBand(TEventKind::ekRect, Slot);
   s.Last = TPoint{X, Y};
-  Board.DrawRubberBand(TEventKind::ekRect, Slot);
+  Board.PenInput().DrawRubberBand(TEventKind::ekRect, Slot);
   s.PreviewShown = true;
 }
 
 void TErasers::AreaEraserUp(int, int, int Slot) {
-  if (Slot < 0 || Slot >= kPointerSlots || !Board.Strokes[Slot].Begun) return;
-  TSlotStroke& s = Board.Strokes[Slot];
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.PenInput().Strokes[Slot].Begun) return;
+  TSlotStroke& s = Board.PenInput().Strokes[Slot];
   s.Begun = false;
   if (s.PreviewShown) {
     if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
-    Board.DrawRubberBand(TEventKind::ekRect, Slot);
+    Board.PenInput().DrawRubberBand(TEventKind::ekRect, Slot);
     s.PreviewShown = false;
   }
   // The band ends at its moving corner, as the user last saw it. Erasing
@@ -133,7 +134,7 @@ void TErasers::AreaEraserUp(int, int, int Slot) {
 
 void TErasers::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   if (Slot < 0 || Slot >= kPointerSlots || !Board.MemBMP) return;
-  TSlotStroke& s = Board.Strokes[Slot];
+  TSlotStroke& s = Board.PenInput().Strokes[Slot];
   s.Start = s.Last = TPoint{X, Y};
   PrevErasePoint = TPoint{X, Y};
   FEraserTargetsKey.reset();
@@ -179,7 +180,7 @@ void TErasers::FreeEraserMove(int X, int Y, int Slot, TEventKind) {
   if (Slot < 0 || Slot >= kPointerSlots || MasterLists[Slot].empty() ||
       !FEraserBegun[static_cast<std::size_t>(Slot)])
     return;
-  Board.Strokes[Slot].Last = TPoint{X, Y};
+  Board.PenInput().Strokes[Slot].Last = TPoint{X, Y};
   TPointArray Pts;
   EraseLineTo(X, Y, Pts, true, Board.FreeEraserSize, Board.FreeEraserSize);
   const uint16_t eraseID = MasterLists[Slot].back()->EventID;
@@ -219,7 +220,7 @@ void TErasers::FreeEraserUp(int X, int Y, int Slot, TEventKind Kind) {
   if (moved && !(points.back()->oP == TMyPoint{X, Y})) FreeEraserMove(X, Y, Slot, Kind);
   FEraserBegun[static_cast<std::size_t>(Slot)] = false;
   AppendErasePoint(Slot, TMouseBtn::mobUp, X, Y);
-  Board.Strokes[Slot].Last = TPoint{X, Y};
+  Board.PenInput().Strokes[Slot].Last = TPoint{X, Y};
   FEraserTargetsKey.reset();
   // The live eraser rubbed out every pixel under it, pictures and strokes
   // still being drawn included; the page now shows what is kept.

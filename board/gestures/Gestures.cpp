@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
@@ -142,19 +143,19 @@ bool TGestures::SwipeStep() {
   // What this stroke recorded, if anything, and only that, goes with a
   // swipe or a pan: a pen records its object at the down, a figure at the up.
   auto removeStroke = [this] {
-    TSlotStroke& s = Board.Strokes[0];
+    TSlotStroke& s = Board.PenInput().Strokes[0];
     const TEventKind kind = Board.EventKind();
     const std::size_t before = MasterLists[0].size();
     bool recorded = IsPenKind(kind) && s.Begun && before > 0;
     if (IsPenKind(kind) && kind != TEventKind::ekBrush) {
-      Board.PenUp(s.Last.X, s.Last.Y, CurrPenWidth, 0, kind);
+      Board.PenInput().PenUp(s.Last.X, s.Last.Y, CurrPenWidth, 0, kind);
     } else if (kind == TEventKind::ekBrush) {
-      Board.BrushUp(s.Last.X, s.Last.Y, 0);
+      Board.PenInput().BrushUp(s.Last.X, s.Last.Y, 0);
     } else if (IsFigureKind(kind) && s.Begun) {
-      Board.FigureUp(s.Last.X, s.Last.Y, kind, 0, Board.PenColor(), CurrPenWidth);
+      Board.PenInput().FigureUp(s.Last.X, s.Last.Y, kind, 0, Board.PenColor(), CurrPenWidth);
       recorded = MasterLists[0].size() > before;
     }
-    if (recorded) Board.DeletePrevEvent(0);
+    if (recorded) Board.PenInput().DeletePrevEvent(0);
   };
 
   const bool swipe =
@@ -214,7 +215,8 @@ void TGestures::pbGesture(std::int16_t GestureID) {
                      GestureID == 23 || GestureID == 27 || (GestureID >= -32 && GestureID <= -29) ||
                      GestureID == -15 || (GestureID >= -6 && GestureID <= -1);
   if (!known || Board.EventKind() != TEventKind::ekSmartFigure) return;
-  if (Board.RecogniseSmartFigure() && !MasterLists[0].empty()) Board.PushUndo(MasterLists[0].back().get());
+  if (Board.PenInput().RecogniseSmartFigure() && !MasterLists[0].empty())
+    Board.PushUndo(MasterLists[0].back().get());
 }
 
 // ---------------------------------------------------------------- the window's handlers

@@ -20,6 +20,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/pictures/PictureMath.h"
 #include "board/layout/Layout.h"
+#include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -213,7 +214,7 @@ void TPictures::PlacePictureFiles(const std::vector<std::u16string>& Files) {
     strClipArt = file;
     Board.pbMouseDown(Qt::LeftButton, Qt::NoModifier, -1, -1);
     DrawingFlags[0] = false;
-    Board.bMouseDrawing = false;
+    Board.PenInput().bMouseDrawing = false;
   }
   Board.SetEventKind(TEventKind::ekSelect);
   for (std::size_t i = before; i < MasterLists[0].size(); ++i)

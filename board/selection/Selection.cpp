@@ -15,6 +15,7 @@
 
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
+#include "board/input/PenInput.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
@@ -89,7 +90,7 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
   // band's moving corner starts at the press, so that no band of an earlier
   // drag is taken away from where it no longer stands.
   FDragMode = TAppDragMode::dmNone;
-  Board.Strokes[0].Last = TPoint{X, Y};
+  Board.PenInput().Strokes[0].Last = TPoint{X, Y};
   CheckTrackers(X, Y);
   const auto beginDrag = [this](TAppDragMode mode) {
     FDragMode = mode;
@@ -141,7 +142,7 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
 }
 
 void TSelection::SelectToolMove(int X, int Y) {
-  const TPoint start = Board.Strokes[0].Start;
+  const TPoint start = Board.PenInput().Strokes[0].Start;
   switch (FDragMode) {
     case TAppDragMode::dmMove:
       MoveSelection(X, Y);
@@ -160,7 +161,7 @@ void TSelection::SelectToolMove(int X, int Y) {
 }
 
 void TSelection::SelectToolUp(int X, int Y) {
-  const TPoint start = Board.Strokes[0].Start;
+  const TPoint start = Board.PenInput().Strokes[0].Start;
   const bool beyond =
       std::abs(X - start.X) > sel::kDragThreshold || std::abs(Y - start.Y) > sel::kDragThreshold;
   const TAppDragMode mode = FDragMode;
@@ -176,15 +177,15 @@ void TSelection::SelectToolUp(int X, int Y) {
     Board.UpdateCanvas(false, false);
   };
   const auto eraseBand = [this, start] {
-    const TPoint corner = Board.Strokes[0].Last;
+    const TPoint corner = Board.PenInput().Strokes[0].Last;
     if (Board.pb && corner.X != start.X && corner.Y != start.Y) {
       SetXorPen();
       Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
     }
-    Board.Strokes[0].Last = start;
+    Board.PenInput().Strokes[0].Last = start;
   };
   if (SelectionList.empty()) {
-    const TPoint corner = Board.Strokes[0].Last;
+    const TPoint corner = Board.PenInput().Strokes[0].Last;
     eraseBand();
     SelectOrEraseRect(start, corner, true);
     return;
@@ -229,8 +230,8 @@ void TSelection::SelectToolUp(int X, int Y) {
 void TSelection::AddRect_Move(int X, int Y) {
   if (!Board.pb) return;
   SetXorPen();
-  const TPoint start = Board.Strokes[0].Start;
-  TPoint& corner = Board.Strokes[0].Last;
+  const TPoint start = Board.PenInput().Strokes[0].Start;
+  TPoint& corner = Board.PenInput().Strokes[0].Last;
   // A band without width or height is drawn as nothing, and so is not
   // taken away either.
   const auto band = [&] {

@@ -12,6 +12,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/layout/Layout.h"
+#include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
@@ -364,7 +365,7 @@ void TZoom::btnZoomClick(TPngImageButton* Sender) {
 
 void TZoom::ZoomToRect() {
   if (!Board.MemBMP || Board.MemBMP->Empty()) return;
-  TPoint S = Board.Strokes[0].Start, E = Board.Strokes[0].Last;
+  TPoint S = Board.PenInput().Strokes[0].Start, E = Board.PenInput().Strokes[0].Last;
   if (S.X > E.X) std::swap(S.X, E.X);
   if (S.Y > E.Y) std::swap(S.Y, E.Y);
   if (S.X == E.X) return;
@@ -412,15 +413,15 @@ void TZoom::WireZoom() {
       [this](int, int, Qt::MouseButton, Qt::KeyboardModifiers) { FZoomBandShown = false; },
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) {
         // The band is drawn inverted: drawing it again takes it away.
-        if (FZoomBandShown) Board.DrawRubberBand(TEventKind::ekRect, 0);
-        Board.Strokes[0].Last = TPoint{X, Y};
-        Board.DrawRubberBand(TEventKind::ekRect, 0);
+        if (FZoomBandShown) Board.PenInput().DrawRubberBand(TEventKind::ekRect, 0);
+        Board.PenInput().Strokes[0].Last = TPoint{X, Y};
+        Board.PenInput().DrawRubberBand(TEventKind::ekRect, 0);
         FZoomBandShown = true;
       },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) {
-        if (FZoomBandShown) Board.DrawRubberBand(TEventKind::ekRect, 0);
+        if (FZoomBandShown) Board.PenInput().DrawRubberBand(TEventKind::ekRect, 0);
         FZoomBandShown = false;
-        Board.Strokes[0].Last = TPoint{X, Y};
+        Board.PenInput().Strokes[0].Last = TPoint{X, Y};
         ZoomToRect();
       }};
   Board.Hooks.SetZoom = [this](int Kind) { SetZoom(static_cast<unsigned>(Kind)); };

@@ -9,6 +9,7 @@
 #include "DriverPeer.h"
 #include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
+#include "board/input/PenInput.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uMenu.h"
 
@@ -76,7 +77,7 @@ TEST_F(DriverMultiUser, AUsersColourButtonOpensItsStripAndAPressOnTheStripChoose
   Tap(1, CentreOf(colour));
   ASSERT_TRUE(frmMenu->isVisible());
   ASSERT_EQ(frmMenu->MenuKind(), 8);
-  ASSERT_EQ(b.WindowClassAt(CentreOf(frmMenu->Btns[2])), u"TfrmMenu");
+  ASSERT_EQ(b.PenInput().WindowClassAt(CentreOf(frmMenu->Btns[2])), u"TfrmMenu");
 
   // Beside every button the strip stays open.
   std::optional<QPoint> beside;

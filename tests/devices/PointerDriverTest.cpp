@@ -9,6 +9,7 @@
 #include "board/layout/Layout.h"
 #include "DriverPeer.h"
 #include "board/input/InputFixture.h"
+#include "board/input/PenInput.h"
 #include "board/multiuser/MultiUser.h"
 
 namespace veltra::test {
@@ -194,8 +195,8 @@ TEST_P(LeavingThePage, EndsTheStrokeWithItsUpAtTheLastPointOnThePage) {
   over.setGeometry(QRect(G({500, 100}), QSize(200, 300)));
   over.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
-  ASSERT_EQ(b.WindowClassAt(G({600, 200})), u"");
-  ASSERT_EQ(b.WindowClassAt(G({300, 200})), u"TScrollBox");
+  ASSERT_EQ(b.PenInput().WindowClassAt(G({600, 200})), u"");
+  ASSERT_EQ(b.PenInput().WindowClassAt(G({300, 200})), u"TScrollBox");
 
   const std::size_t before = MasterLists[0].size();
   peer.Pen(0, kPenDown, G({200, 150}));
@@ -203,7 +204,7 @@ TEST_P(LeavingThePage, EndsTheStrokeWithItsUpAtTheLastPointOnThePage) {
   peer.Pen(0, kPenMove, G({400, 260}));
   peer.Pen(0, kPenMove, G({600, 200}));  // over the window
   EXPECT_FALSE(DrawingFlags[0]);
-  EXPECT_FALSE(b.Strokes[0].PreviewShown) << "no rubber band is left on the screen";
+  EXPECT_FALSE(b.PenInput().Strokes[0].PreviewShown) << "no rubber band is left on the screen";
   ASSERT_EQ(MasterLists[0].size(), before + 1);
   const TEventMaster& M = *MasterLists[0].back();
   EXPECT_EQ(M.Kind, kind);
@@ -245,13 +246,13 @@ TEST_P(MouseGate, WhileTheDriverHoldsTheMouseADragOnThePageDrawsNothing) {
   TfrmCanvas& b = StartWithDriver();
   const std::size_t before = MasterLists[0].size();
   peer.Send(GetParam().On);
-  EXPECT_TRUE(b.IgnoreMouseInput);
+  EXPECT_TRUE(b.PenInput().IgnoreMouseInput);
   MouseDrag(Line({150, 400}, {350, 420}, 8));
   EXPECT_EQ(MasterLists[0].size(), before);
   EXPECT_FALSE(RedNear(250, 410));
 
   peer.Send(GetParam().Off);
-  EXPECT_FALSE(b.IgnoreMouseInput);
+  EXPECT_FALSE(b.PenInput().IgnoreMouseInput);
   MouseDrag(Line({150, 500}, {350, 520}, 8));
   EXPECT_EQ(MasterLists[0].size(), before + 1);
   EXPECT_TRUE(RedNear(250, 510));
@@ -269,7 +270,7 @@ TEST_F(PointerDriver, AMessageWithoutEffectIsAnsweredAndChangesNothing) {
   EXPECT_EQ(peer.Command(QStringLiteral("send %1 123 456").arg(platform::WM_USER + 107)),
             QStringLiteral("result 0"));
   EXPECT_EQ(MasterLists[0].size(), before);
-  EXPECT_FALSE(b.IgnoreMouseInput);
+  EXPECT_FALSE(b.PenInput().IgnoreMouseInput);
 }
 
 // The bus keeps the order in which one process sent its messages, also for

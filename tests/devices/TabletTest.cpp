@@ -6,6 +6,7 @@
 #include <QTabletEvent>
 
 #include "board/input/InputFixture.h"
+#include "board/input/PenInput.h"
 
 namespace veltra::test {
 namespace {
@@ -132,9 +133,9 @@ class TabletBrush : public InputTest {
 TEST_F(TabletBrush, TheBoardsContextCoversItsScreenAndIsOn) {
   TfrmCanvas& b = StartBoard(TEventKind::ekBrush, 10);
   const platform::TScreenMetrics screen = b.Screen();
-  EXPECT_EQ(b.TabletPackets.Context().OutExtX, screen.Width * 10);
-  EXPECT_EQ(b.TabletPackets.Context().OutExtY, screen.Height * 10);
-  EXPECT_FALSE(b.TabletPackets.Disabled());
+  EXPECT_EQ(b.PenInput().TabletPackets.Context().OutExtX, screen.Width * 10);
+  EXPECT_EQ(b.PenInput().TabletPackets.Context().OutExtY, screen.Height * 10);
+  EXPECT_FALSE(b.PenInput().TabletPackets.Disabled());
 }
 
 TEST_F(TabletBrush, HalfPressureOnAWidthOfTenGivesTenAndAHalf) {
@@ -191,7 +192,7 @@ TEST_P(MouseAfterTablet, IsNoTabletStrokeAndGetsTheSimulatedWidth) {
   GetParam().Before(*this);
   Drag(Line({100, 300}, {220, 300}, 4));
   EXPECT_FALSE(LastDetail().isTablet);
-  EXPECT_FALSE(b.TabletDraw);
+  EXPECT_FALSE(b.PenInput().TabletDraw);
   const std::vector<float> press = Pressures();
   ASSERT_EQ(press.size(), 6u);
   // The simulated brush starts at 0.3 of the width and grows by a tenth
@@ -216,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TabletBrush, AStylusOnADisabledContextDrawsWithTheSimulatedWidth) {
   TfrmCanvas& b = StartBoard(TEventKind::ekBrush, 10);
-  b.TabletPackets.Disable();
+  b.PenInput().TabletPackets.Disable();
   PenStroke(Line({100, 300}, {220, 300}, 4), 0.5);
   EXPECT_FALSE(LastDetail().isTablet);
-  b.TabletPackets.Enable();
+  b.PenInput().TabletPackets.Enable();
   PenStroke(Line({100, 400}, {220, 400}, 4), 0.5);
   EXPECT_TRUE(LastDetail().isTablet);
 }

@@ -7,6 +7,7 @@
 
 #include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
+#include "board/input/PenInput.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
 #include "platform/Messages.h"
@@ -167,7 +168,7 @@ TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) 
   EXPECT_EQ(b.CurrNote(), 1);
   EXPECT_FALSE(b.Gestures().GesturePanned);
   EXPECT_EQ(Drawings(), before);
-  EXPECT_FALSE(b.Strokes[0].Begun);
+  EXPECT_FALSE(b.PenInput().Strokes[0].Begun);
 
   // A short pan that is no swipe loses its ink too.
   b.ScrollViewTo(300, 300);
@@ -191,7 +192,7 @@ TEST_F(Gestures, ASwipeNeedsMoreThanFiftyPixels) {
     EXPECT_EQ(b.CurrNote(), c.Turns ? 2 : 1);
     // A stroke that turned the page is gone; one that did not is kept whole.
     EXPECT_EQ(Drawings(), c.Turns ? before : before + 1);
-    EXPECT_FALSE(b.Strokes[0].Begun);
+    EXPECT_FALSE(b.PenInput().Strokes[0].Begun);
     board.reset();
     ResetGlobals();
   }
@@ -235,7 +236,7 @@ TEST_F(Gestures, AnUpSwipeTurnsNothingAndItsStrokeIsFinished) {
   Swipe({400, 400}, 0, -200);
   EXPECT_EQ(b.CurrNote(), 1);
   ASSERT_EQ(Drawings(), before + 1);
-  EXPECT_FALSE(b.Strokes[0].Begun);
+  EXPECT_FALSE(b.PenInput().Strokes[0].Begun);
   const auto points = PointsOf(0, MasterLists[0].back()->EventID);
   ASSERT_FALSE(points.empty());
   EXPECT_EQ(points.back()->MouseAction, TMouseBtn::mobUp);

@@ -2,6 +2,7 @@
 // id, page, points with their mouse actions, rectangles, colour, width,
 // transparency) and what it paints into the page bitmap and onto the screen.
 #include "InputFixture.h"
+#include "board/input/PenInput.h"
 #include "board/undo/Undo.h"
 
 namespace veltra::test {
@@ -167,7 +168,7 @@ TEST_P(SimulatedBrush, WithoutATabletTheWidthGrowsOverTheFirstMovesThenFollowsTh
   EXPECT_EQ(D.oeP, P(stroke.back().x(), 250));
   EXPECT_EQ(D.mRPts[2], (TGPPointF{0, 0}));  // a brush keeps no frame corners
   EXPECT_FALSE(IsPaper(Page((100 + stroke.back().x()) / 2, 250)));
-  EXPECT_EQ(b.Strokes[0].BrushWidth, 0.0f);
+  EXPECT_EQ(b.PenInput().Strokes[0].BrushWidth, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MouseStrokes, ABrushWithATabletTakesThePressureOfItsPackets) {
   TfrmCanvas& b = StartBoard(TEventKind::ekBrush, 4);
-  b.TabletPackets.Push(0.5);
+  b.PenInput().TabletPackets.Push(0.5);
   Press({100, 300});
-  b.TabletPackets.Push(0.25);
+  b.PenInput().TabletPackets.Push(0.25);
   MoveTo({130, 300});
-  b.TabletPackets.Push(0.0);  // no pressure: the last one holds
+  b.PenInput().TabletPackets.Push(0.0);  // no pressure: the last one holds
   MoveTo({160, 300});
   Release({160, 300});
 
@@ -196,7 +197,7 @@ TEST_F(MouseStrokes, ABrushWithATabletTakesThePressureOfItsPackets) {
   EXPECT_NEAR(points[1]->Press, 4 * 2.1 * 256 / 1024, 1e-4);
   EXPECT_NEAR(points[2]->Press, 4 * 2.1 * 256 / 1024, 1e-4);
   EXPECT_EQ(points[3]->Press, 0.0f);
-  EXPECT_FALSE(b.TabletDraw);
+  EXPECT_FALSE(b.PenInput().TabletDraw);
 }
 
 struct TLightCase {
@@ -395,7 +396,7 @@ TEST_F(MouseStrokes, ASmartFigureLongerThanThePointListStillEndsAtItsLastMove) {
   std::vector<QPoint> stroke;
   for (int i = 0; i <= 1500; ++i) stroke.push_back({100 + i * 400 / 1500, 200});
   Drag(stroke);
-  EXPECT_LE(b.SmartFigurePoints.size(), TfrmCanvas::kSmartFigureCapacity);
+  EXPECT_LE(b.PenInput().SmartFigurePoints.size(), TPenInput::kSmartFigureCapacity);
   ASSERT_EQ(MasterLists[0].back()->Kind, TEventKind::ekLine);
   EXPECT_EQ(DetailLists[0].back()->osP, P(100, 200));
   EXPECT_EQ(DetailLists[0].back()->oeP, P(500, 200));
@@ -409,7 +410,7 @@ TEST_F(MouseStrokes, WhileThePointerDriverHoldsTheMouseItDrawsNothingAndARightCl
   const TEventDetail earlier = *DetailLists[0].back();
   const std::size_t earlierPoints = FreePenLists[0].size();
 
-  b.IgnoreMouseInput = true;
+  b.PenInput().IgnoreMouseInput = true;
   Drag(Line({100, 100}, {200, 100}, 4));
   EXPECT_EQ(MasterLists[0].size(), before);
   EXPECT_TRUE(IsPaper(Page(150, 100)));
@@ -419,7 +420,7 @@ TEST_F(MouseStrokes, WhileThePointerDriverHoldsTheMouseItDrawsNothingAndARightCl
   SendMouse(QEvent::MouseButtonPress, {10, 10}, Qt::RightButton, Qt::RightButton);
   SendMouse(QEvent::MouseButtonRelease, {10, 10}, Qt::RightButton, Qt::NoButton);
   b.mnuPopup->hide();
-  EXPECT_FALSE(b.IgnoreMouseInput);
+  EXPECT_FALSE(b.PenInput().IgnoreMouseInput);
   EXPECT_EQ(*DetailLists[0].back(), earlier);
   EXPECT_EQ(FreePenLists[0].size(), earlierPoints);
 

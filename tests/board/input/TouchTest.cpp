@@ -2,6 +2,7 @@
 // ten at most, and the mouse events the system makes from a finger draw
 // nothing a second time.
 #include "InputFixture.h"
+#include "board/input/PenInput.h"
 #include "board/undo/Undo.h"
 
 namespace veltra::test {
@@ -17,7 +18,8 @@ class TouchInput : public InputTest {
     return b;
   }
   static bool AllSlotsFree(const TfrmCanvas& b) {
-    return std::all_of(b.VTouchIndex.begin(), b.VTouchIndex.end(), [](int id) { return id == -1; }) &&
+    return std::all_of(b.PenInput().VTouchIndex.begin(), b.PenInput().VTouchIndex.end(),
+                       [](int id) { return id == -1; }) &&
            std::none_of(DrawingFlags.begin(), DrawingFlags.end(), [](bool f) { return f; });
   }
 };
@@ -28,8 +30,8 @@ TEST_F(TouchInput, TwoFingersDrawAtOnceIntoTwoSlots) {
   ASSERT_TRUE(MasterLists[1].empty());
 
   ASSERT_TRUE(Touch({{7, S::Pressed, {100, 100}}, {9, S::Pressed, {100, 300}}}));
-  EXPECT_EQ(b.VTouchIndex[0], 7);
-  EXPECT_EQ(b.VTouchIndex[1], 9);
+  EXPECT_EQ(b.PenInput().VTouchIndex[0], 7);
+  EXPECT_EQ(b.PenInput().VTouchIndex[1], 9);
   EXPECT_TRUE(DrawingFlags[0]);
   EXPECT_TRUE(DrawingFlags[1]);
   for (int x = 130; x <= 250; x += 30) Touch({{7, S::Updated, {x, 100}}, {9, S::Updated, {x, 300 + (x - 100) / 3}}});
@@ -61,15 +63,15 @@ TEST_F(TouchInput, AFreedSlotIsTakenByTheNextContactWhileOthersGoOn) {
   Touch({{1, S::Pressed, {100, 100}}, {2, S::Pressed, {100, 200}}});
   Touch({{1, S::Updated, {200, 100}}, {2, S::Updated, {300, 200}}});
   Touch({{1, S::Updated, {250, 100}}, {2, S::Released, {310, 200}}});
-  EXPECT_EQ(b.VTouchIndex[1], -1);
+  EXPECT_EQ(b.PenInput().VTouchIndex[1], -1);
   EXPECT_FALSE(DrawingFlags[1]);
   ASSERT_EQ(MasterLists[1].size(), 1u);
   EXPECT_EQ(MasterLists[1].back()->Kind, TEventKind::ekLine);
   EXPECT_EQ(DetailLists[1].back()->oeP, (TMyPoint{310, 200}));
 
   Touch({{1, S::Updated, {260, 100}}, {3, S::Pressed, {100, 400}}});
-  EXPECT_EQ(b.VTouchIndex[0], 1);
-  EXPECT_EQ(b.VTouchIndex[1], 3);
+  EXPECT_EQ(b.PenInput().VTouchIndex[0], 1);
+  EXPECT_EQ(b.PenInput().VTouchIndex[1], 3);
   Touch({{1, S::Updated, {280, 100}}, {3, S::Updated, {400, 400}}});
   Touch({{1, S::Released, {300, 100}}, {3, S::Released, {420, 400}}});
   EXPECT_TRUE(AllSlotsFree(b));
@@ -89,7 +91,7 @@ TEST_F(TouchInput, AnEleventhContactIsIgnoredAndTheTenOthersDraw) {
   std::vector<TFinger> fingers;
   for (int i = 0; i < 11; ++i) fingers.push_back({100 + i, S::Pressed, {60 + i * 60, 100}});
   ASSERT_TRUE(Touch(fingers));
-  for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(b.VTouchIndex[slot], 100 + slot);
+  for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(b.PenInput().VTouchIndex[slot], 100 + slot);
 
   for (int y = 130; y <= 250; y += 30) {
     for (auto& f : fingers) f = {f.Id, S::Updated, {f.At.x(), y}};
@@ -106,7 +108,7 @@ TEST_F(TouchInput, AnEleventhContactIsIgnoredAndTheTenOthersDraw) {
 
   // With the slots free again a new contact draws at once.
   Touch({{500, S::Pressed, {700, 300}}});
-  EXPECT_EQ(b.VTouchIndex[0], 500);
+  EXPECT_EQ(b.PenInput().VTouchIndex[0], 500);
   Touch({{500, S::Released, {700, 300}}});
 }
 
@@ -126,8 +128,8 @@ TEST_F(TouchInput, AFingerDownCancelsTheMouseStrokeAndTheMouseWaitsWhileAFingerI
   MoveTo({150, 100});
   const std::size_t afterMouseDown = MasterLists[0].size();
   Touch({{3, S::Pressed, {100, 300}}});
-  EXPECT_FALSE(b.bMouseDrawing);
-  EXPECT_EQ(b.VTouchIndex[0], 3);
+  EXPECT_FALSE(b.PenInput().bMouseDrawing);
+  EXPECT_EQ(b.PenInput().VTouchIndex[0], 3);
   MoveTo({200, 100});  // ignored while the finger owns a slot
   Touch({{3, S::Updated, {200, 300}}});
   Touch({{3, S::Released, {200, 300}}});
@@ -144,7 +146,7 @@ TEST_F(TouchInput, AFingerDownCancelsTheMouseStrokeAndTheMouseWaitsWhileAFingerI
 TEST_F(TouchInput, FingersDrawOnlyWithADrawingToolAndOnlyInMultiInputMode) {
   TfrmCanvas& b = StartTouchBoard(TEventKind::ekSelect);
   Touch({{1, S::Pressed, {100, 100}}});
-  EXPECT_EQ(b.VTouchIndex[0], -1);
+  EXPECT_EQ(b.PenInput().VTouchIndex[0], -1);
   Touch({{1, S::Released, {150, 100}}});
 
   AppInfo.MultiInputMode = false;

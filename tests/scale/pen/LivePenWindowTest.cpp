@@ -9,6 +9,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
+#include "board/input/PenInput.h"
 #include "platform/Bitmap32.h"
 
 namespace veltra::test {
@@ -75,10 +76,10 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
     return QPoint(320 + static_cast<int>(std::lround(180 * std::sin(i / 30.0))),
                   260 + static_cast<int>(std::lround(120 * std::sin(i / 19.0))));
   };
-  if (c.Tablet) b.TabletPackets.Push(0.5);
+  if (c.Tablet) b.PenInput().TabletPackets.Push(0.5);
   QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, at(0));
   for (int i = 1; i <= 240; ++i) {
-    if (c.Tablet) b.TabletPackets.Push(0.3 + 0.6 * std::abs(std::sin(i / 11.0)));
+    if (c.Tablet) b.PenInput().TabletPackets.Push(0.3 + 0.6 * std::abs(std::sin(i / 11.0)));
     QTest::mouseMove(b.pb, at(i));
     if (i % 60 == 0) {
       EXPECT_EQ(OffScreen(number), 0) << "after " << i << " moves the screen misses ink";

@@ -9,6 +9,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
+#include "board/input/PenInput.h"
 #include "platform/Bitmap32.h"
 #include "player/uContents43.h"
 #include "player/uDraw43.h"
@@ -87,10 +88,10 @@ class LiveRebuild : public FilesTest, public ::testing::WithParamInterface<TPenC
   void DrawWave(TfrmCanvas& b, bool tablet) {
     QWidget* pb = b.pb;
     const auto at = [](int i) { return QPoint(80 + 6 * i, 260 + static_cast<int>(std::lround(70 * std::sin(i / 7.0)))); };
-    if (tablet) b.TabletPackets.Push(0.6);
+    if (tablet) b.PenInput().TabletPackets.Push(0.6);
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, at(0));
     for (int i = 1; i <= 90; ++i) {
-      if (tablet) b.TabletPackets.Push(0.3 + 0.3 * std::abs(std::sin(i / 5.0)));
+      if (tablet) b.PenInput().TabletPackets.Push(0.3 + 0.3 * std::abs(std::sin(i / 5.0)));
       QTest::mouseMove(pb, at(i));
     }
     QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, at(90));

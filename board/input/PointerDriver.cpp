@@ -3,17 +3,18 @@
 // main pen slot 0), every pen message carries a screen point and an action;
 // further messages make the board ignore or take its own mouse again, carry
 // the points of a gesture stroke, and exchange the two windows' handles.
-#include "board/uCanvas.h"
-
-#include "board/canvas/PaintBox.h"
-#include "board/desktop/uWinMode.h"
-#include "shared/uToolForm.h"
-
 #include <QApplication>
 #include <QMetaObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+
+#include "board/canvas/PaintBox.h"
+#include "board/desktop/uWinMode.h"
+#include "board/gestures/Gestures.h"
+#include "board/input/PenInput.h"
+#include "board/uCanvas.h"
+#include "shared/uToolForm.h"
 
 namespace veltra {
 
@@ -42,32 +43,32 @@ bool IsWindowType(const QWidget* w, Qt::WindowType type) {
 
 }  // namespace
 
-void TfrmCanvas::WirePointerDriver() {
-  OnMessage(WM_POINTER_NOP, [](platform::TMessage&) {});
-  OnMessage(WM_POINTER_SLOT0, [this](platform::TMessage& m) { WMPointerSlot(0, m); });
+void TPenInput::WirePointerDriver() {
+  Board.OnMessage(WM_POINTER_NOP, [](platform::TMessage&) {});
+  Board.OnMessage(WM_POINTER_SLOT0, [this](platform::TMessage& m) { WMPointerSlot(0, m); });
   for (int slot = 1; slot <= 9; ++slot)
-    OnMessage(WM_POINTER_SLOT1 + static_cast<std::uint32_t>(slot) - 1,
-              [this, slot](platform::TMessage& m) { WMPointerSlot(slot, m); });
+    Board.OnMessage(WM_POINTER_SLOT1 + static_cast<std::uint32_t>(slot) - 1,
+                    [this, slot](platform::TMessage& m) { WMPointerSlot(slot, m); });
   // The driver's meaning of each pair is its own; the board treats them alike.
-  OnMessage(WM_IGNORE_MOUSE_ON, [this](platform::TMessage& m) { WMIgnoreMouseOn(m); });
-  OnMessage(WM_IGNORE_MOUSE_ON2, [this](platform::TMessage& m) { WMIgnoreMouseOn(m); });
-  OnMessage(WM_IGNORE_MOUSE_OFF, [this](platform::TMessage& m) { WMIgnoreMouseOff(m); });
-  OnMessage(WM_IGNORE_MOUSE_OFF2, [this](platform::TMessage& m) { WMIgnoreMouseOff(m); });
-  OnMessage(WM_GESTURE_POINT, [this](platform::TMessage& m) { WMGesturePoint(m); });
-  OnMessage(WM_OMNEL_BOARD, [this](platform::TMessage& m) { WMDriverHandshake(m); });
+  Board.OnMessage(WM_IGNORE_MOUSE_ON, [this](platform::TMessage& m) { WMIgnoreMouseOn(m); });
+  Board.OnMessage(WM_IGNORE_MOUSE_ON2, [this](platform::TMessage& m) { WMIgnoreMouseOn(m); });
+  Board.OnMessage(WM_IGNORE_MOUSE_OFF, [this](platform::TMessage& m) { WMIgnoreMouseOff(m); });
+  Board.OnMessage(WM_IGNORE_MOUSE_OFF2, [this](platform::TMessage& m) { WMIgnoreMouseOff(m); });
+  Board.OnMessage(WM_GESTURE_POINT, [this](platform::TMessage& m) { Board.Gestures().WMGesturePoint(m); });
+  Board.OnMessage(WM_OMNEL_BOARD, [this](platform::TMessage& m) { WMDriverHandshake(m); });
   // A driver already running is told of the board's modes from the start;
   // one started later introduces itself with its handshake. Looked for once
   // the window is made: the search answers other processes meanwhile, whose
   // messages must find the whole board.
   QMetaObject::invokeMethod(
-      this,
+      &Board,
       [this] {
-        if (DriverHandle == 0) DriverHandle = FindOmnelToolWindow();
+        if (Board.DriverHandle == 0) Board.DriverHandle = FindOmnelToolWindow();
       },
       Qt::QueuedConnection);
 }
 
-std::u16string TfrmCanvas::WindowClassAt(QPoint Global) const {
+std::u16string TPenInput::WindowClassAt(QPoint Global) const {
   QWidget* hit = QApplication::widgetAt(Global);
   QWidget* top = hit ? hit->window() : nullptr;
   // The board's tool windows and strips float above it, whatever order the
@@ -84,11 +85,11 @@ std::u16string TfrmCanvas::WindowClassAt(QPoint Global) const {
     }
   }
   for (QWidget* w = hit; w; w = w->parentWidget()) {
-    if (w == ScrollBox1) return u"TScrollBox";
+    if (w == Board.ScrollBox1) return u"TScrollBox";
     // What the board shows over the page without a window of its own (the
     // page number, pictures) lets the page take the pen.
-    if (w == this && ScrollBox1 && ScrollBox1->isVisible() &&
-        QRect(ScrollBox1->mapToGlobal(QPoint(0, 0)), ScrollBox1->size()).contains(Global))
+    if (w == &Board && Board.ScrollBox1 && Board.ScrollBox1->isVisible() &&
+        QRect(Board.ScrollBox1->mapToGlobal(QPoint(0, 0)), Board.ScrollBox1->size()).contains(Global))
       return u"TScrollBox";
     if (w->objectName().startsWith(QLatin1String("pnl"))) return u"TPanel";
     if (const auto* window = dynamic_cast<const platform::TMessageWindow*>(w)) return window->ClassName();
@@ -97,14 +98,14 @@ std::u16string TfrmCanvas::WindowClassAt(QPoint Global) const {
   return {};
 }
 
-void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
-  if (Slot < 0 || Slot >= kPointerSlots || !pb) return;
+void TPenInput::WMPointerSlot(int Slot, platform::TMessage& message) {
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.pb) return;
   const int action = static_cast<int>(message.LParam);
   if (!IsKnownAction(action)) return;
   // X in the high word, Y in the low word.
   const QPoint global(static_cast<int>((message.WParam >> 16) & 0xFFFF),
                       static_cast<int>(message.WParam & 0xFFFF));
-  const bool multi = ToolPosition() == TToolPosition::fpMulti;
+  const bool multi = Board.ToolPosition() == TToolPosition::fpMulti;
   const std::u16string windowClass = WindowClassAt(global);
   if (windowClass != u"TScrollBox") {
     // In the multi-user layout a user's pen presses the buttons of the user
@@ -112,7 +113,7 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
     const bool userControl =
         windowClass == u"TPanel" || windowClass == u"TfrmMenu" || windowClass.starts_with(u"TfrmMenu_User");
     if (multi && Slot <= 3 && action == kActionDown && userControl) {
-      const QPoint p = pb->mapFromGlobal(global);
+      const QPoint p = Board.pb->mapFromGlobal(global);
       MultiUserPointer(TPoint{p.x(), p.y()}, kActionDown, Slot);
       return;
     }
@@ -130,13 +131,14 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
     return;
   }
   if (Slot == 0) {
-    const platform::TScreenMetrics screen = Screen();
-    if (ScrollBox1->verticalScrollBar()->isVisible() && global.x() >= screen.Width - kScrollBarReach) return;
-    if (ScrollBox1->horizontalScrollBar()->isVisible() && global.y() >= screen.Height - kScrollBarReach)
+    const platform::TScreenMetrics screen = Board.Screen();
+    if (Board.ScrollBox1->verticalScrollBar()->isVisible() && global.x() >= screen.Width - kScrollBarReach)
+      return;
+    if (Board.ScrollBox1->horizontalScrollBar()->isVisible() && global.y() >= screen.Height - kScrollBarReach)
       return;
   }
   // Page coordinates: the scroll positions and wherever the page stands.
-  const QPoint p = pb->mapFromGlobal(global);
+  const QPoint p = Board.pb->mapFromGlobal(global);
   const TPoint point{p.x(), p.y()};
   if (multi) {
     if (Slot <= 3) MultiUserPointer(point, action, Slot);
@@ -147,25 +149,25 @@ void TfrmCanvas::WMPointerSlot(int Slot, platform::TMessage& message) {
   if (Slot == 0 || !AppInfo.MultiInputMode) SingleUserPointer(point, action, Slot);
 }
 
-void TfrmCanvas::WMIgnoreMouseOn(platform::TMessage&) {
+void TPenInput::WMIgnoreMouseOn(platform::TMessage&) {
   IgnoreMouseInput = true;
 }
 
-void TfrmCanvas::WMIgnoreMouseOff(platform::TMessage&) {
+void TPenInput::WMIgnoreMouseOff(platform::TMessage&) {
   IgnoreMouseInput = false;
 }
 
-void TfrmCanvas::WMDriverHandshake(platform::TMessage& message) {
+void TPenInput::WMDriverHandshake(platform::TMessage& message) {
   // The driver's window may have been made anew since the board started.
-  DriverHandle = static_cast<std::uintptr_t>(message.WParam);
+  Board.DriverHandle = static_cast<std::uintptr_t>(message.WParam);
   std::int64_t answer = 0;
-  if (ClassState() == TClassState::csWinMode) {
+  if (Board.ClassState() == TClassState::csWinMode) {
     // The intelligent mode keeps the driver as it is.
     if (frmWinMode && frmWinMode->Tag == 2) return;
     answer = 1;
   }
   // The driver waits in its send meanwhile and answers this one first.
-  platform::SendMessage(DriverHandle, WM_OMNEL_BOARD, Handle(), answer);
+  platform::SendMessage(Board.DriverHandle, WM_OMNEL_BOARD, Board.Handle(), answer);
 }
 
 }  // namespace veltra

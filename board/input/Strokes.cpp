@@ -2,12 +2,9 @@
 // slot's smoothing pen (or, for the light pen, straight onto the screen),
 // the brush with tablet or simulated pressure, figures with a rubber band,
 // and the records every stroke appends to its slot's lists.
-#include "board/uCanvas.h"
-
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,7 +14,11 @@
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/StrokeMath.h"
+#include "board/input/PenInput.h"
+#include "board/uCanvas.h"
 #include "shared/uMath.h"
+#include "shared/uSmoothPen.h"
+#include "shared/uSpline.h"
 
 namespace veltra {
 
@@ -31,47 +32,76 @@ constexpr int kLightExtraWidth = 5;
 constexpr int kTabletPacketBuffer = 32;
 constexpr int kShortFigure = 10;
 
-bool ValidSlot(int Slot) { return Slot >= 0 && Slot < kPointerSlots; }
+bool ValidSlot(int Slot) {
+  return Slot >= 0 && Slot < kPointerSlots;
+}
 
 platform::TColor32 Argb(uint8_t alpha, TColor c) {
   return MakeColorARGB(alpha, GetColorRed(c), GetColorGreen(c), GetColorBlue(c));
 }
 
-TGPPointF F(TPoint p) { return TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)}; }
+TGPPointF F(TPoint p) {
+  return TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)};
+}
 
 }  // namespace
 
+// ---------------------------------------------------------------- drawing objects
+
+void TPenInput::BindDrawingObjects(platform::TBitmap32& Page) {
+  for (int i = 0; i < kSlots; ++i) {
+    SlotGraphics[i] = std::make_unique<platform::TGPGraphics>(Page);
+    SlotGraphics[i]->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+    SmoothPens[i] = std::make_unique<TSmoothPen>(TSmoothPenVariant::Board);
+    SmoothPens[i]->AppHandle = Board.Handle();
+    SmoothPens[i]->SetCanvas(Page);
+    Splines[i] = std::make_unique<TSpline>();
+  }
+}
+
+void TfrmCanvas::CreateSmoothObjects() {
+  if (!MemBMP) return;
+  FPenInput->BindDrawingObjects(*MemBMP);
+  BoardGraphics = std::make_unique<platform::TGPGraphics>(*MemBMP);
+  BoardGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
+}
+
+bool TPenInput::InkLive() const {
+  return std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; });
+}
+
 // ---------------------------------------------------------------- records
 
-TColor TfrmCanvas::StrokeColor(int Slot, TColor Color) {
+TColor TPenInput::StrokeColor(int Slot, TColor Color) {
   return AppInfo.PenColor == 16 ? Strokes[Slot].AutoColor : Color;
 }
 
-bool TfrmCanvas::AppendStrokeMaster(TEventKind Kind, int Slot) {
+bool TPenInput::AppendStrokeMaster(TEventKind Kind, int Slot) {
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
-  if (FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size())
-    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]);
+  if (Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
   const std::optional<uint16_t> id = NextEventID(Slot);
   if (!id) {
-    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    Board.DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return false;
   }
   EM->EventID = *id;
-  EM->Scale = static_cast<float>(FBGScale);
-  EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
-  EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->Scale = static_cast<float>(Board.FBGScale);
+  EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->HScroll =
+      Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = static_cast<uint8_t>(Slot);
   MasterLists[Slot].push_back(std::move(EM));
   // Also while recording: the lesson's strokes belong to the project too,
   // and the contents file does not save it.
-  SetModified();
+  Board.SetModified();
   return true;
 }
 
-TEventDetail& TfrmCanvas::AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent) {
+TEventDetail& TPenInput::AppendStrokeDetail(int Slot, TColor Color, int Width, uint8_t Transparent) {
   auto D = std::make_unique<TEventDetail>();
   D->EventID = MasterLists[Slot].back()->EventID;
   D->PenColor = Color;
@@ -79,17 +109,17 @@ TEventDetail& TfrmCanvas::AppendStrokeDetail(int Slot, TColor Color, int Width, 
   D->Angle = 0;
   D->Deleted = false;
   D->Transparent = Transparent;
-  D->NoteWidth = MemBMP ? static_cast<uint16_t>(MemBMP->Width()) : 0;
-  D->NoteHeight = MemBMP ? static_cast<uint16_t>(MemBMP->Height()) : 0;
+  D->NoteWidth = Board.MemBMP ? static_cast<uint16_t>(Board.MemBMP->Width()) : 0;
+  D->NoteHeight = Board.MemBMP ? static_cast<uint16_t>(Board.MemBMP->Height()) : 0;
   DetailLists[Slot].push_back(std::move(D));
   return *DetailLists[Slot].back();
 }
 
-void TfrmCanvas::AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, int Y, bool Throttle) {
+void TPenInput::AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, int Y, bool Throttle) {
   if (MasterLists[Slot].empty()) return;
   auto& points = FreePenLists[Slot];
   // While recording, one move point per millisecond of media time.
-  if (Throttle && FRecState == TRecState::rcRecording && !points.empty() && points.back() &&
+  if (Throttle && Board.FRecState == TRecState::rcRecording && !points.empty() && points.back() &&
       SameMediaMillisecond(points.back()->MediaPos, CurrMediaPos))
     return;
   auto P = std::make_unique<TFreePenPoints>();
@@ -102,7 +132,7 @@ void TfrmCanvas::AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, 
   points.push_back(std::move(P));
 }
 
-void TfrmCanvas::CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners) {
+void TPenInput::CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners) {
   if (DetailLists[Slot].empty() || !DetailLists[Slot].back()) return;
   TEventDetail& D = *DetailLists[Slot].back();
   const TSlotStroke& s = Strokes[Slot];
@@ -121,33 +151,34 @@ void TfrmCanvas::CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorne
   }
 }
 
-void TfrmCanvas::GrowStroke(int Slot, int X, int Y) {
+void TPenInput::GrowStroke(int Slot, int X, int Y) {
   TSlotStroke& s = Strokes[Slot];
   s.Min = TPoint{std::min(s.Min.X, X), std::min(s.Min.Y, Y)};
   s.Max = TPoint{std::max(s.Max.X, X), std::max(s.Max.Y, Y)};
 }
 
-void TfrmCanvas::RefreshStroke(int Slot) {
+void TPenInput::RefreshStroke(int Slot) {
   TSlotStroke& s = Strokes[Slot];
-  if (!s.SegmentShown || !pb || !MemBMP) {
-    RefreshRect(StrokeRefreshRect(s.Min, s.Max, FBGScale));
+  if (!s.SegmentShown || !Board.pb || !Board.MemBMP) {
+    Board.RefreshRect(StrokeRefreshRect(s.Min, s.Max, Board.FBGScale));
     return;
   }
   // A move: only what its segment painted goes to the screen. The page
   // number and selection frames stand over the page and are drawn again
   // only when the new ink reaches under them.
   s.SegmentShown = false;
-  SyncPaintBox();
+  Board.SyncPaintBox();
   const QRect area(QPoint(s.SegLeft, s.SegTop), QPoint(s.SegRight, s.SegBottom));
-  pb->CopyFrom(*MemBMP, area);
-  if (EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
-    OnDrawSelectionFrames();
+  Board.pb->CopyFrom(*Board.MemBMP, area);
+  if (Board.EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && Board.OnDrawSelectionFrames)
+    Board.OnDrawSelectionFrames();
   // The number's box is measured from the font's metrics; anti-aliasing
   // and the glyphs' overhang may reach a little beyond it.
-  if (FCurrPaperRect.isEmpty() || FCurrPaperRect.adjusted(-4, -4, 4, 4).intersects(area)) WriteCurrPaper();
+  if (Board.FCurrPaperRect.isEmpty() || Board.FCurrPaperRect.adjusted(-4, -4, 4, 4).intersects(area))
+    Board.WriteCurrPaper();
 }
 
-void TfrmCanvas::ShowSegment(int Slot, std::span<const TGPPointF> Points, double Reach) {
+void TPenInput::ShowSegment(int Slot, std::span<const TGPPointF> Points, double Reach) {
   TSlotStroke& s = Strokes[Slot];
   if (Points.empty()) return;
   double l = Points[0].X, t = Points[0].Y, r = l, b = t;
@@ -169,14 +200,14 @@ void TfrmCanvas::ShowSegment(int Slot, std::span<const TGPPointF> Points, double
 
 // ---------------------------------------------------------------- free pen and smart figure
 
-void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color) {
-  if (!ValidSlot(Slot) || !MemBMP) return;
+void TPenInput::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color) {
+  if (!ValidSlot(Slot) || !Board.MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
   if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
   const TColor color = StrokeColor(Slot, Color);
   // Only the free pen is drawn half transparent; the other kinds that come
   // here (the smart figure, the multi-user brush) use the normal pen.
-  s.Light = PenTrans() == TPenTransparency::ptLight && Kind == TEventKind::ekFree;
+  s.Light = Board.PenTrans() == TPenTransparency::ptLight && Kind == TEventKind::ekFree;
   if (Kind == TEventKind::ekFree) {
     // A refused stroke is no stroke: its moves and its up find nothing begun.
     if (!AppendStrokeMaster(Kind, Slot)) {
@@ -184,9 +215,9 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
       return;
     }
     const bool lightRecorded =
-        PenTrans() == TPenTransparency::ptLight && ToolPosition() != TToolPosition::fpFloating;
+        Board.PenTrans() == TPenTransparency::ptLight && Board.ToolPosition() != TToolPosition::fpFloating;
     const int recorded = Width + (lightRecorded ? kLightExtraWidth : 0);
-    AppendStrokeDetail(Slot, color, recorded, PenTrans() == TPenTransparency::ptLight ? 127 : 255);
+    AppendStrokeDetail(Slot, color, recorded, Board.PenTrans() == TPenTransparency::ptLight ? 127 : 255);
     AppendPenPoint(Slot, TMouseBtn::mobDown, 0, X, Y, false);
   } else if (Kind == TEventKind::ekSmartFigure) {
     SmartFigurePoints.clear();
@@ -215,8 +246,8 @@ void TfrmCanvas::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCo
   }
 }
 
-void TfrmCanvas::PenMove(int X, int Y, int Slot, TEventKind Kind) {
-  if (!ValidSlot(Slot) || !MemBMP || !Strokes[Slot].Begun) return;
+void TPenInput::PenMove(int X, int Y, int Slot, TEventKind Kind) {
+  if (!ValidSlot(Slot) || !Board.MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Last = s.LastMove = TPoint{X, Y};
   GrowStroke(Slot, X, Y);
@@ -240,28 +271,30 @@ void TfrmCanvas::PenMove(int X, int Y, int Slot, TEventKind Kind) {
     pen.OldPressLineSize = 0;
     seg[n++] = TGPPointF{pen.Oldnx, pen.Oldny};
     seg[n++] = pen.GPPrevMovePos;
-    for (const TPoint& p : pen.ptMPoint) seg[n++] = TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)};
+    for (const TPoint& p : pen.ptMPoint)
+      seg[n++] = TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)};
     seg[n++] = TGPPointF{static_cast<float>(X), static_cast<float>(Y)};
     ShowSegment(Slot, std::span<const TGPPointF>(seg.data(), n), pen.PenWidth / 2.0);
-  } else if (pb && s.LightPen) {
+  } else if (Board.pb && s.LightPen) {
     ObjectEndPoints[Slot] = TGPPoint{X, Y};
     const TGPPoint a = ObjectStartPoints[Slot], b = ObjectEndPoints[Slot];
     {
-      QPainter painter(&pb->Surface());
+      QPainter painter(&Board.pb->Surface());
       TGPGraphics G(painter);
       G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
       G.DrawLine(*s.LightPen, static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(b.X),
                  static_cast<float>(b.Y));
     }
     const int grow = static_cast<int>(s.LightPen->GetWidth()) + 2;
-    pb->Changed(QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)))
-                    .adjusted(-grow, -grow, grow, grow));
+    Board.pb->Changed(
+        QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)))
+            .adjusted(-grow, -grow, grow, grow));
     ObjectStartPoints[Slot] = TGPPoint{X, Y};
   }
 }
 
-void TfrmCanvas::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
-  if (!ValidSlot(Slot) || !MemBMP || !Strokes[Slot].Begun) return;
+void TPenInput::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
+  if (!ValidSlot(Slot) || !Board.MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Begun = false;
   s.Last = TPoint{X, Y};
@@ -278,38 +311,42 @@ void TfrmCanvas::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
   }
   if (!s.Light) {
     SmoothPens[Slot]->Up_Pen(X, Y, true);
-    TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
-    if (X == s.Start.X && Y == s.Start.Y && ToolPosition() != TToolPosition::fpMulti) {
-      DrawToolDot(*MemBMP, X, Y);
-      area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, FBGScale);
+    TRect area = StrokeRefreshRect(s.Min, s.Max, Board.FBGScale);
+    if (X == s.Start.X && Y == s.Start.Y && Board.ToolPosition() != TToolPosition::fpMulti) {
+      Board.DrawToolDot(*Board.MemBMP, X, Y);
+      area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, Board.FBGScale);
     }
-    RefreshRect(area);
-    if (pb) pb->repaint(QRect(QPoint(Round32(area.Left * FBGScale), Round32(area.Top * FBGScale)),
-                              QPoint(Round32(area.Right * FBGScale), Round32(area.Bottom * FBGScale))));
+    Board.RefreshRect(area);
+    if (Board.pb)
+      Board.pb->repaint(
+          QRect(QPoint(Round32(area.Left * Board.FBGScale), Round32(area.Top * Board.FBGScale)),
+                QPoint(Round32(area.Right * Board.FBGScale), Round32(area.Bottom * Board.FBGScale))));
   } else {
     s.LightPen.reset();
     // The screen showed the stroke segment by segment; the page gets it whole.
-    if (Kind == TEventKind::ekFree && !DetailLists[Slot].empty()) DrawLightPenStroke(*DetailLists[Slot].back(), Slot);
+    if (Kind == TEventKind::ekFree && !DetailLists[Slot].empty())
+      Board.DrawLightPenStroke(*DetailLists[Slot].back(), Slot);
   }
   s.Light = false;
   if (Kind == TEventKind::ekSmartFigure) {
-    DrawBS();
-    RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+    Board.DrawBS();
+    Board.RefreshRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
   }
-  if (Kind == TEventKind::ekFree) CommitInkToTiles();
+  if (Kind == TEventKind::ekFree) Board.CommitInkToTiles();
 }
 
-bool TfrmCanvas::RecogniseSmartFigure() {
-  if (!MemBMP) return false;
+bool TPenInput::RecogniseSmartFigure() {
+  if (!Board.MemBMP) return false;
   const TSlotStroke& s = Strokes[0];
   const TSmartShape shape = RecogniseShape(SmartFigurePoints, s.Min, s.Max);
   if (shape == TSmartShape::None) return false;
   const TEventKind kind = shape == TSmartShape::Line        ? TEventKind::ekLine
                           : shape == TSmartShape::Rectangle ? TEventKind::ekRect
                                                             : TEventKind::ekEllipse;
-  const bool light = PenTrans() == TPenTransparency::ptLight;
-  const int width = CurrPenWidth + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
-  const TColor color = StrokeColor(0, PenColor());
+  const bool light = Board.PenTrans() == TPenTransparency::ptLight;
+  const int width =
+      CurrPenWidth + (light && Board.ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0);
+  const TColor color = StrokeColor(0, Board.PenColor());
   if (!AppendStrokeMaster(kind, 0)) return false;
   AppendStrokeDetail(0, color, width, light ? 127 : 255);
   if (kind == TEventKind::ekLine)
@@ -320,13 +357,13 @@ bool TfrmCanvas::RecogniseSmartFigure() {
     CompleteDetail(0, s.Min, s.Max, true);
   const TEventDetail& D = *DetailLists[0].back();
 
-  TGPGraphics G(*MemBMP);
+  TGPGraphics G(*Board.MemBMP);
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
   TGPPen pen(Argb(D.Transparent, color), static_cast<float>(D.PenWidth));
   pen.SetStartCap(platform::TLineCap::LineCapRound);
   pen.SetEndCap(platform::TLineCap::LineCapRound);
   pen.SetLineJoin(platform::TLineJoin::LineJoinRound);
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
   if (kind == TEventKind::ekLine) {
     TGPGraphicsPath path;
     path.AddLine(F(ScaleMyPoint(BW, BH, D.osP, D.NoteWidth, D.NoteHeight)),
@@ -345,8 +382,8 @@ bool TfrmCanvas::RecogniseSmartFigure() {
 
 // ---------------------------------------------------------------- brush
 
-void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
-  if (!ValidSlot(Slot) || !MemBMP) return;
+void TPenInput::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
+  if (!ValidSlot(Slot) || !Board.MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
   s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
@@ -383,7 +420,7 @@ void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
     pen.PenWidth = Width;
     pen.Down_Pen(SlotGraphics[Slot].get(), X, Y);
   } else {
-    s.BrushGraphics = std::make_unique<TGPGraphics>(*MemBMP);
+    s.BrushGraphics = std::make_unique<TGPGraphics>(*Board.MemBMP);
     s.BrushGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
     s.BrushPen = std::make_unique<TGPPen>(Argb(255, color), 1.0f);
     s.BrushPen->SetStartCap(platform::TLineCap::LineCapRound);
@@ -396,8 +433,8 @@ void TfrmCanvas::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
   }
 }
 
-void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
-  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
+void TPenInput::BrushMove(int X, int Y, int Slot) {
+  if (!ValidSlot(Slot) || !Board.MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Last = TPoint{X, Y};
   if (!s.Tablet) {
@@ -457,8 +494,8 @@ void TfrmCanvas::BrushMove(int X, int Y, int Slot) {
   }
 }
 
-void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
-  if (!ValidSlot(Slot) || !MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
+void TPenInput::BrushUp(int X, int Y, int Slot) {
+  if (!ValidSlot(Slot) || !Board.MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Begun = false;
   GrowStroke(Slot, X, Y);
@@ -477,25 +514,25 @@ void TfrmCanvas::BrushUp(int X, int Y, int Slot) {
         std::isfinite(pen.Oldny))
       ShowSegment(Slot, walk, 2.4 * radius + 2);
   }
-  TRect area = StrokeRefreshRect(s.Min, s.Max, FBGScale);
+  TRect area = StrokeRefreshRect(s.Min, s.Max, Board.FBGScale);
   if (X == s.Start.X && Y == s.Start.Y) {
     if (!DetailLists[Slot].empty()) DetailLists[Slot].back()->PenWidth = static_cast<int16_t>(CurrPenWidth);
-    DrawToolDot(*MemBMP, X, Y);
+    Board.DrawToolDot(*Board.MemBMP, X, Y);
   }
-  RefreshRect(area);
+  Board.RefreshRect(area);
   s.BrushWidth = 0;
   s.BrushGraphics.reset();
   s.BrushPen.reset();
   s.Tablet = false;
-  CommitInkToTiles();
+  Board.CommitInkToTiles();
 }
 
 // ---------------------------------------------------------------- figures
 
-void TfrmCanvas::DrawRubberBand(TEventKind Kind, int Slot) {
-  if (!pb) return;
+void TPenInput::DrawRubberBand(TEventKind Kind, int Slot) {
+  if (!Board.pb) return;
   const TSlotStroke& s = Strokes[Slot];
-  TPaintBoxCanvas& canvas = pb->Canvas();
+  TPaintBoxCanvas& canvas = Board.pb->Canvas();
   const TPoint a = s.Start, b = s.Last;
   switch (Kind) {
     case TEventKind::ekLine: {
@@ -510,9 +547,10 @@ void TfrmCanvas::DrawRubberBand(TEventKind Kind, int Slot) {
     case TEventKind::ekEllipse:
     case TEventKind::ekFillEllipse: {
       // The ellipse inscribed in the rectangle, with the canvas's pen mode.
-      QImage& surface = pb->Surface();
+      QImage& surface = Board.pb->Surface();
       if (surface.isNull()) break;
-      const QRect r(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)));
+      const QRect r(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)),
+                    QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)));
       {
         QPainter painter(&surface);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -524,7 +562,7 @@ void TfrmCanvas::DrawRubberBand(TEventKind Kind, int Slot) {
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(r.adjusted(0, 0, -1, -1));
       }
-      pb->Changed(r.adjusted(-2, -2, 2, 2));
+      Board.pb->Changed(r.adjusted(-2, -2, 2, 2));
       break;
     }
     case TEventKind::ekEArrow:
@@ -547,10 +585,10 @@ void TfrmCanvas::DrawRubberBand(TEventKind Kind, int Slot) {
   }
 }
 
-void TfrmCanvas::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
+void TPenInput::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
   if (!ValidSlot(Slot)) return;
   TSlotStroke& s = Strokes[Slot];
-  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
   s.PreviewShown = false;
@@ -562,10 +600,10 @@ void TfrmCanvas::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
   }
 }
 
-void TfrmCanvas::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
+void TPenInput::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
   if (!ValidSlot(Slot) || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
-  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   // Drawing the last outline again takes it away.
   if (s.PreviewShown) DrawRubberBand(Kind, Slot);
   s.Last = TPoint{X, Y};
@@ -574,39 +612,42 @@ void TfrmCanvas::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
   s.PreviewShown = true;
 }
 
-void TfrmCanvas::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width) {
+void TPenInput::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, int Width) {
   if (!ValidSlot(Slot) || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Begun = false;
-  const bool straight = Kind == TEventKind::ekLine || Kind == TEventKind::ekBArrow || Kind == TEventKind::ekEArrow;
-  if (straight && std::abs(s.Start.X - s.Last.X) <= kShortFigure && std::abs(s.Start.Y - s.Last.Y) <= kShortFigure) {
+  const bool straight =
+      Kind == TEventKind::ekLine || Kind == TEventKind::ekBArrow || Kind == TEventKind::ekEArrow;
+  if (straight && std::abs(s.Start.X - s.Last.X) <= kShortFigure &&
+      std::abs(s.Start.Y - s.Last.Y) <= kShortFigure) {
     s.PreviewShown = false;
-    UpdateCanvas(false, false);
+    Board.UpdateCanvas(false, false);
     return;
   }
-  if (pb) pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   if (s.PreviewShown) DrawRubberBand(Kind, Slot);
   s.PreviewShown = false;
   s.Last = TPoint{X, Y};
   AddFigureEvent(Kind, X, Color, Width, Slot, Y);
 }
 
-void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, int Slot, int) {
-  if (!ValidSlot(Slot) || !MemBMP) return;
+void TPenInput::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, int Slot, int) {
+  if (!ValidSlot(Slot) || !Board.MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
-  const bool light = PenTrans() == TPenTransparency::ptLight;
+  const bool light = Board.PenTrans() == TPenTransparency::ptLight;
   const TColor color = StrokeColor(Slot, Color);
   s.Min = TPoint{std::min(s.Start.X, s.Last.X), std::min(s.Start.Y, s.Last.Y)};
   s.Max = TPoint{std::max(s.Start.X, s.Last.X), std::max(s.Start.Y, s.Last.Y)};
   if (!AppendStrokeMaster(Kind, Slot)) return;
-  AppendStrokeDetail(Slot, color,
-                     Width + (light && ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0),
-                     light ? 127 : 255);
+  AppendStrokeDetail(
+      Slot, color,
+      Width + (light && Board.ToolPosition() != TToolPosition::fpFloating ? kLightExtraWidth : 0),
+      light ? 127 : 255);
   CompleteDetail(Slot, s.Start, s.Last, true);
   const TEventDetail& D = *DetailLists[Slot].back();
 
-  const int BW = MemBMP->Width(), BH = MemBMP->Height();
-  TGPGraphics G(*MemBMP);
+  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  TGPGraphics G(*Board.MemBMP);
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
   const platform::TColor32 argb = Argb(D.Transparent, color);
   TGPPen pen(argb, static_cast<float>(D.PenWidth));
@@ -621,7 +662,7 @@ void TfrmCanvas::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, i
   DrawFigure(G, pen, brush, Kind, TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, R, path);
   if (path.GetPointCount() > 0) G.DrawPath(pen, path);
   RefreshStroke(Slot);
-  CommitInkToTiles();
+  Board.CommitInkToTiles();
 }
 
 }  // namespace veltra

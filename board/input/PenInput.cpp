@@ -1,7 +1,9 @@
-// The board's pointer input: the paint box's mouse (slot 0, a pen tablet
-// included), the dispatch of pointer actions for one user or for the
-// multi-user areas, the removal of a slot's newest event, and the selection
-// of a page's objects for moving the whole page.
+// TPenInput: the paint box's mouse (slot 0, a pen tablet included), the
+// dispatch of pointer actions for one user or for the multi-user areas, the
+// removal of a slot's newest event, the selection of a page's objects for
+// moving the whole page, and the window's forwards of the mouse handlers.
+#include "board/input/PenInput.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
@@ -22,6 +24,8 @@
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/undo/Undo.h"
+#include "shared/uSmoothPen.h"
+#include "shared/uSpline.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -34,41 +38,37 @@ bool IsDrawingTool(TEventKind k) {
 
 }  // namespace
 
+static_assert(TPenInput::kSlots == kPointerSlots, "a pointer slot for each slot of the event lists");
+
+TPenInput::TPenInput(TfrmCanvas& Board) : Board(Board) {
+  VTouchIndex.fill(-1);
+}
+
+TPenInput::~TPenInput() = default;
+
 // ---------------------------------------------------------------- wiring
 
-void TfrmCanvas::WireInput() {
-  pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+void TPenInput::WireInput() {
+  Board.pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     pbMouseDown(b, m, x, y);
   };
-  pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
+  Board.pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
     pbMouseMove(b, m, x, y);
   };
-  pb->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { pbMouseUp(b, m, x, y); };
+  Board.pb->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    pbMouseUp(b, m, x, y);
+  };
   // Every finger reaches the page as a touch point of its own.
-  pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
-  pb->installEventFilter(this);
-  ScrollBox1->viewport()->installEventFilter(this);
+  Board.pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
+  Board.pb->installEventFilter(&Board);
+  Board.ScrollBox1->viewport()->installEventFilter(&Board);
   // The tablet's context, open and enabled for the board's whole life.
-  const platform::TScreenMetrics screen = Screen();
+  const platform::TScreenMetrics screen = Board.Screen();
   TabletPackets.TabletInit(true, screen.Width, screen.Height);
   WirePointerDriver();
 }
 
-bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
-  // A tablet report the page did not take goes on to the viewport: it is
-  // one report, queued once.
-  const bool tablet = event->type() == QEvent::TabletPress || event->type() == QEvent::TabletMove ||
-                      event->type() == QEvent::TabletRelease;
-  if (tablet && watched == ScrollBox1->viewport()) return false;
-  if (watched == pb || watched == ScrollBox1->viewport()) return FilterPaintBoxEvent(event);
-  if ((watched == img1 || watched == img2) && event->type() == QEvent::MouseButtonRelease) {
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) FTools->img1Click();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
+bool TPenInput::FilterPaintBoxEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
@@ -76,7 +76,7 @@ bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::Drop:
       // Input works on the exact page: tiles a zoom left for later come first.
-      FinishPendingTiles();
+      Board.FinishPendingTiles();
       break;
     default:
       break;
@@ -107,15 +107,15 @@ bool TfrmCanvas::FilterPaintBoxEvent(QEvent* event) {
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-      return pbDragOver(static_cast<QDragMoveEvent*>(event));
+      return Board.pbDragOver(static_cast<QDragMoveEvent*>(event));
     case QEvent::Drop:
-      return pbDragDrop(static_cast<QDropEvent*>(event));
+      return Board.pbDragDrop(static_cast<QDropEvent*>(event));
     default:
       return false;
   }
 }
 
-void TfrmCanvas::TabletPacket(QTabletEvent* event) {
+void TPenInput::TabletPacket(QTabletEvent* event) {
   switch (event->type()) {
     case QEvent::TabletPress:
       FTabletActive = true;
@@ -136,15 +136,15 @@ void TfrmCanvas::TabletPacket(QTabletEvent* event) {
 
 // ---------------------------------------------------------------- mouse
 
-void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-  FinishPendingTiles();
-  if (FGestures->tmrGesture.Enabled()) return;
+void TPenInput::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  Board.FinishPendingTiles();
+  if (Board.Gestures().tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (Button == Qt::RightButton) {
     IgnoreMouseInput = false;
     if (DrawingFlags[0]) pbMouseUp(Qt::LeftButton, Shift, X, Y);
   }
-  if (ToolPosition() == TToolPosition::fpMulti) {
+  if (Board.ToolPosition() == TToolPosition::fpMulti) {
     bMouseDrawing = true;
     if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionDown, 0);
     return;
@@ -153,14 +153,14 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     Strokes[0].Start = TPoint{X, Y};
     DrawingFlags[0] = true;
     bMouseDrawing = true;
-    pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
-    switch (EventKind()) {
+    Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+    switch (Board.EventKind()) {
       case TEventKind::ekFree:
       case TEventKind::ekSmartFigure:
-        if (!IgnoreMouseInput) PenDown(X, Y, EventKind(), 0, CurrPenWidth, PenColor());
+        if (!IgnoreMouseInput) PenDown(X, Y, Board.EventKind(), 0, CurrPenWidth, Board.PenColor());
         break;
       case TEventKind::ekBrush:
-        if (!IgnoreMouseInput) BrushDown(X, Y, 0, CurrPenWidth, PenColor());
+        if (!IgnoreMouseInput) BrushDown(X, Y, 0, CurrPenWidth, Board.PenColor());
         break;
       case TEventKind::ekLine:
       case TEventKind::ekRect:
@@ -169,45 +169,48 @@ void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
       case TEventKind::ekFillEllipse:
       case TEventKind::ekBArrow:
       case TEventKind::ekEArrow:
-        if (!IgnoreMouseInput) FigureDown(X, Y, EventKind(), 0);
+        if (!IgnoreMouseInput) FigureDown(X, Y, Board.EventKind(), 0);
         break;
       case TEventKind::ekAreaEraser:
       case TEventKind::ekZoomRect:
         Strokes[0].Last = Strokes[0].Start;
-        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Down) tool->Down(X, Y, Button, Shift);
+        if (const auto* tool = Board.Hooks.ToolOf(Board.EventKind()); tool && tool->Down)
+          tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekMoveAll:
-        ClearSelObjs();
-        UpdateCanvas(false, true);
+        Board.ClearSelObjs();
+        Board.UpdateCanvas(false, true);
         SelectPageObjects();
-        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Down) tool->Down(X, Y, Button, Shift);
+        if (const auto* tool = Board.Hooks.ToolOf(Board.EventKind()); tool && tool->Down)
+          tool->Down(X, Y, Button, Shift);
         break;
       case TEventKind::ekFreeEraser:
-        FErasers->FreeEraserDown(X, Y, 0, EventKind());
+        Board.Erasers().FreeEraserDown(X, Y, 0, Board.EventKind());
         break;
       default:
         // Pictures, selection and the object eraser belong to their features.
-        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Down) tool->Down(X, Y, Button, Shift);
+        if (const auto* tool = Board.Hooks.ToolOf(Board.EventKind()); tool && tool->Down)
+          tool->Down(X, Y, Button, Shift);
         break;
     }
   } else if (Button == Qt::RightButton && Shift == Qt::NoModifier) {
-    mnuPopup->popup(QCursor::pos());
+    Board.mnuPopup->popup(QCursor::pos());
   }
 }
 
-void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
-  if (FGestures->tmrGesture.Enabled()) return;
+void TPenInput::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+  if (Board.Gestures().tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
-  if (ToolPosition() == TToolPosition::fpMulti) {
+  if (Board.ToolPosition() == TToolPosition::fpMulti) {
     if (!IgnoreMouseInput) MultiUserPointer(TPoint{X, Y}, kActionMove, 0);
     return;
   }
-  if (!DrawingFlags[0] && ToolPosition() == TToolPosition::fpFloating) CloseFloatingSubWindows();
+  if (!DrawingFlags[0] && Board.ToolPosition() == TToolPosition::fpFloating) Board.CloseFloatingSubWindows();
   if ((Buttons & Qt::LeftButton) && DrawingFlags[0]) {
-    switch (EventKind()) {
+    switch (Board.EventKind()) {
       case TEventKind::ekFree:
       case TEventKind::ekSmartFigure:
-        if (!IgnoreMouseInput) PenMove(X, Y, 0, EventKind());
+        if (!IgnoreMouseInput) PenMove(X, Y, 0, Board.EventKind());
         break;
       case TEventKind::ekBrush:
         if (!IgnoreMouseInput) BrushMove(X, Y, 0);
@@ -219,53 +222,53 @@ void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shi
       case TEventKind::ekFillEllipse:
       case TEventKind::ekBArrow:
       case TEventKind::ekEArrow:
-        if (!IgnoreMouseInput) FigureMove(X, Y, EventKind(), 0);
+        if (!IgnoreMouseInput) FigureMove(X, Y, Board.EventKind(), 0);
         break;
       case TEventKind::ekFreeEraser:
-        FErasers->FreeEraserMove(X, Y, 0, EventKind());
+        Board.Erasers().FreeEraserMove(X, Y, 0, Board.EventKind());
         break;
       default:
-        if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Move)
+        if (const auto* tool = Board.Hooks.ToolOf(Board.EventKind()); tool && tool->Move)
           tool->Move(X, Y, Buttons, Shift);
         break;
     }
-  } else if (Hooks.PointerHover) {
-    Hooks.PointerHover(X, Y);
+  } else if (Board.Hooks.PointerHover) {
+    Board.Hooks.PointerHover(X, Y);
   }
 }
 
-void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-  if (FGestures->tmrGesture.Enabled()) return;
+void TPenInput::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  if (Board.Gestures().tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (!bMouseDrawing) return;
   if (X == -1 && Y == -1) {
     X = Strokes[0].Last.X;
     Y = Strokes[0].Last.Y;
   }
-  if (ToolPosition() == TToolPosition::fpMulti) {
+  if (Board.ToolPosition() == TToolPosition::fpMulti) {
     bMouseDrawing = false;
     MultiUserPointer(TPoint{X, Y}, kActionUp, 0);
     return;
   }
   if (Button != Qt::LeftButton || !DrawingFlags[0]) return;
   if (!IgnoreMouseInput) DrawingFlags[0] = false;
-  if (Hooks.SwipeStep && Hooks.SwipeStep()) {
+  if (Board.Hooks.SwipeStep && Board.Hooks.SwipeStep()) {
     bMouseDrawing = false;
-    FGestures->GesturePanned = false;
+    Board.Gestures().GesturePanned = false;
     return;
   }
-  switch (EventKind()) {
+  switch (Board.EventKind()) {
     case TEventKind::ekFree:
     case TEventKind::ekSmartFigure:
-      if (FGestures->GesturePanned) {
+      if (Board.Gestures().GesturePanned) {
         bMouseDrawing = false;
-        if (EventKind() == TEventKind::ekSmartFigure) RecogniseSmartFigure();
+        if (Board.EventKind() == TEventKind::ekSmartFigure) RecogniseSmartFigure();
       } else if (!IgnoreMouseInput) {
         // Only a stroke this up ends is recognised, never the points of an
         // earlier one.
         const bool began = Strokes[0].Begun;
-        PenUp(X, Y, CurrPenWidth, 0, EventKind());
-        if (EventKind() == TEventKind::ekSmartFigure && began) RecogniseSmartFigure();
+        PenUp(X, Y, CurrPenWidth, 0, Board.EventKind());
+        if (Board.EventKind() == TEventKind::ekSmartFigure && began) RecogniseSmartFigure();
       }
       break;
     case TEventKind::ekBrush:
@@ -278,35 +281,36 @@ void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     case TEventKind::ekFillEllipse:
     case TEventKind::ekBArrow:
     case TEventKind::ekEArrow:
-      if (!IgnoreMouseInput) FigureUp(X, Y, EventKind(), 0, PenColor(), CurrPenWidth);
+      if (!IgnoreMouseInput) FigureUp(X, Y, Board.EventKind(), 0, Board.PenColor(), CurrPenWidth);
       break;
     case TEventKind::ekFreeEraser:
-      FErasers->FreeEraserUp(X, Y, 0, EventKind());
+      Board.Erasers().FreeEraserUp(X, Y, 0, Board.EventKind());
       break;
     default:
-      if (const auto* tool = Hooks.ToolOf(EventKind()); tool && tool->Up) tool->Up(X, Y, Button, Shift);
+      if (const auto* tool = Board.Hooks.ToolOf(Board.EventKind()); tool && tool->Up)
+        tool->Up(X, Y, Button, Shift);
       break;
   }
   bMouseDrawing = false;
-  if (Hooks.UpdateNavigator) Hooks.UpdateNavigator();
-  FGestures->GesturePanned = false;
+  if (Board.Hooks.UpdateNavigator) Board.Hooks.UpdateNavigator();
+  Board.Gestures().GesturePanned = false;
 }
 
 // ---------------------------------------------------------------- pointer actions
 
-void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
+void TPenInput::SingleUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
-  if (Action == kActionDown) FinishPendingTiles();
-  const TEventKind kind = EventKind();
+  if (Action == kActionDown) Board.FinishPendingTiles();
+  const TEventKind kind = Board.EventKind();
   const int X = Point.X, Y = Point.Y;
   switch (Action) {
     case kActionDown:
       if (!IsDrawingTool(kind)) return;
       Strokes[Slot].MastersAtDown = MasterLists[Slot].size();
       if (kind == TEventKind::ekFree)
-        PenDown(X, Y, kind, Slot, CurrPenWidth, PenColor());
+        PenDown(X, Y, kind, Slot, CurrPenWidth, Board.PenColor());
       else if (kind == TEventKind::ekBrush)
-        BrushDown(X, Y, Slot, CurrPenWidth, PenColor());
+        BrushDown(X, Y, Slot, CurrPenWidth, Board.PenColor());
       else
         FigureDown(X, Y, kind, Slot);
       DrawingFlags[Slot] = true;
@@ -327,12 +331,12 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
       else if (kind == TEventKind::ekBrush)
         BrushUp(X, Y, Slot);
       else
-        FigureUp(X, Y, kind, Slot, PenColor(), CurrPenWidth);
+        FigureUp(X, Y, kind, Slot, Board.PenColor(), CurrPenWidth);
       // A stroke of the pointer driver's first pen can be taken back. Pens and
       // brushes record their object at the down, figures at the up, so what
       // counts is whether the stroke as a whole left a new object.
       if (Slot == 0 && MasterLists[0].size() > Strokes[0].MastersAtDown)
-        PushUndo(MasterLists[0].back().get());
+        Board.PushUndo(MasterLists[0].back().get());
       DrawingFlags[Slot] = false;
       break;
     }
@@ -341,43 +345,43 @@ void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
   }
 }
 
-void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
+void TPenInput::MultiUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
-  if (Action == kActionDown) FinishPendingTiles();
+  if (Action == kActionDown) Board.FinishPendingTiles();
   TSlotStroke& s = Strokes[Slot];
   const int X = Point.X, Y = Point.Y;
-  const bool onPage = pb && pb->rect().contains(X, Y);
+  const bool onPage = Board.pb && Board.pb->rect().contains(X, Y);
   auto isPen = [](TEventKind k) { return k == TEventKind::ekFree || k == TEventKind::ekBrush; };
   switch (Action) {
     case kActionDown: {
       // What lies under the point decides: the users' bar and panels, a
       // user's strip, or the page.
-      const QPoint global = pb ? pb->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y);
+      const QPoint global = Board.pb ? Board.pb->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y);
       const TPoint screen{global.x(), global.y()};
-      const std::u16string windowClass = pb ? WindowClassAt(global) : std::u16string();
+      const std::u16string windowClass = Board.pb ? WindowClassAt(global) : std::u16string();
       if (windowClass == u"TPanel") {
-        if (!FMultiUser->PassPointerClick(X, Y)) FMultiUser->ClickMultiUserPanel(screen);
+        if (!Board.MultiUser().PassPointerClick(X, Y)) Board.MultiUser().ClickMultiUserPanel(screen);
         return;
       }
-      if (windowClass == u"TfrmMenu") return FMultiUser->ClickUserMenu(screen);
-      if (windowClass == u"TfrmMenu_User1") return FMultiUser->ClickUserMenu1(screen);
-      if (windowClass == u"TfrmMenu_User2") return FMultiUser->ClickUserMenu2(screen);
-      if (windowClass == u"TfrmMenu_User3") return FMultiUser->ClickUserMenu3(screen);
+      if (windowClass == u"TfrmMenu") return Board.MultiUser().ClickUserMenu(screen);
+      if (windowClass == u"TfrmMenu_User1") return Board.MultiUser().ClickUserMenu1(screen);
+      if (windowClass == u"TfrmMenu_User2") return Board.MultiUser().ClickUserMenu2(screen);
+      if (windowClass == u"TfrmMenu_User3") return Board.MultiUser().ClickUserMenu3(screen);
       if (!onPage) {
-        if (Hooks.PassPointerClick)
-          Hooks.PassPointerClick(X, Y);
+        if (Board.Hooks.PassPointerClick)
+          Board.Hooks.PassPointerClick(X, Y);
         else
-          FMultiUser->PassPointerClick(X, Y);
+          Board.MultiUser().PassPointerClick(X, Y);
         return;
       }
       TMultiUserTool tool;
-      const bool inArea =
-          Hooks.UserToolAt ? Hooks.UserToolAt(X, Y, tool) : FMultiUser->UserToolAt(X, Y, tool);
+      const bool inArea = Board.Hooks.UserToolAt ? Board.Hooks.UserToolAt(X, Y, tool)
+                                                 : Board.MultiUser().UserToolAt(X, Y, tool);
       if (!inArea) return;
       if (isPen(tool.Kind))
         PenDown(X, Y, tool.Kind, Slot, tool.PenWidth, tool.PenColor);
       else if (tool.Kind == TEventKind::ekAreaEraser)
-        FErasers->AreaEraserDown(X, Y, Slot);
+        Board.Erasers().AreaEraserDown(X, Y, Slot);
       else
         FigureDown(X, Y, tool.Kind, Slot);
       DrawingFlags[Slot] = true;
@@ -390,7 +394,7 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (isPen(s.UserTool.Kind))
         PenMove(X, Y, Slot, s.UserTool.Kind);
       else if (s.UserTool.Kind == TEventKind::ekAreaEraser)
-        FErasers->AreaEraserMove(X, Y, Slot);
+        Board.Erasers().AreaEraserMove(X, Y, Slot);
       else
         FigureMove(X, Y, s.UserTool.Kind, Slot);
       break;
@@ -399,7 +403,7 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
       if (isPen(s.UserTool.Kind))
         PenUp(X, Y, s.UserTool.PenWidth, Slot, s.UserTool.Kind);
       else if (s.UserTool.Kind == TEventKind::ekAreaEraser)
-        FErasers->AreaEraserUp(X, Y, Slot);
+        Board.Erasers().AreaEraserUp(X, Y, Slot);
       else
         FigureUp(X, Y, s.UserTool.Kind, Slot, s.UserTool.PenColor, s.UserTool.PenWidth);
       DrawingFlags[Slot] = false;
@@ -412,7 +416,7 @@ void TfrmCanvas::MultiUserPointer(TPoint Point, int Action, int Slot) {
 
 // ---------------------------------------------------------------- editing the newest event
 
-void TfrmCanvas::DeletePrevEvent(int TouchIndex) {
+void TPenInput::DeletePrevEvent(int TouchIndex) {
   if (TouchIndex < 0 || TouchIndex >= kPointerSlots) return;
   try {
     auto& masters = MasterLists[TouchIndex];
@@ -421,7 +425,7 @@ void TfrmCanvas::DeletePrevEvent(int TouchIndex) {
     const uint16_t id = M->EventID;
     const bool drawing = IsDrawingTool(M->Kind);
     // Nothing may keep pointing at the master that goes.
-    Undo().Forget(M);
+    Board.Undo().Forget(M);
     std::erase_if(SelectionList, [M](const auto& entry) { return entry && entry->EM == M; });
     masters.pop_back();
     if (drawing) {
@@ -439,18 +443,60 @@ void TfrmCanvas::DeletePrevEvent(int TouchIndex) {
   }
 }
 
-void TfrmCanvas::SelectPageObjects() {
-  if (!MemBMP) return;
-  const std::u16string page = FCurrNote >= 1 && static_cast<std::size_t>(FCurrNote) <= NoteFileList.size()
-                                  ? NoteFileList[static_cast<std::size_t>(FCurrNote) - 1]
-                                  : std::u16string();
+void TPenInput::SelectPageObjects() {
+  if (!Board.MemBMP) return;
+  const std::u16string page =
+      Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size()
+          ? NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]
+          : std::u16string();
   for (const auto& EM : MasterLists[0]) {
     if (!EM || EM->Kind < TEventKind::ekImage || EM->Kind > TEventKind::ekEArrow) continue;
     const TEventDetail* D = FindEventDetail(EM.get());
     if (!D || D->Deleted) continue;
     if (EM->NoteName + u".bmp" != page) continue;
-    AddSelection(MemBMP->Width(), MemBMP->Height(), EM.get());
+    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), EM.get());
   }
+}
+
+// ---------------------------------------------------------------- the window's handlers
+
+bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
+  // A tablet report the page did not take goes on to the viewport: it is
+  // one report, queued once.
+  const bool tablet = event->type() == QEvent::TabletPress || event->type() == QEvent::TabletMove ||
+                      event->type() == QEvent::TabletRelease;
+  if (tablet && watched == ScrollBox1->viewport()) return false;
+  if (watched == pb || watched == ScrollBox1->viewport())
+    return FPenInput && FPenInput->FilterPaintBoxEvent(event);
+  if ((watched == img1 || watched == img2) && event->type() == QEvent::MouseButtonRelease) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) FTools->img1Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmCanvas::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  FPenInput->pbMouseDown(Button, Shift, X, Y);
+}
+
+void TfrmCanvas::pbMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+  FPenInput->pbMouseMove(Buttons, Shift, X, Y);
+}
+
+void TfrmCanvas::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  FPenInput->pbMouseUp(Button, Shift, X, Y);
+}
+
+void TfrmCanvas::SingleUserPointer(TPoint Point, int Action, int Slot) {
+  FPenInput->SingleUserPointer(Point, Action, Slot);
+}
+
+void TfrmCanvas::DeletePrevEvent(int TouchIndex) {
+  FPenInput->DeletePrevEvent(TouchIndex);
+}
+
+void TfrmCanvas::WireInput() {
+  FPenInput->WireInput();
 }
 
 }  // namespace veltra

@@ -2,30 +2,31 @@
 // own. A contact takes the first free slot when it goes down and gives it
 // back when the event that brings its release has been handled; contacts
 // beyond the ten slots are left out.
-#include "board/uCanvas.h"
-
 #include <QTouchEvent>
-
 #include <algorithm>
 
 #include "board/canvas/PaintBox.h"
+#include "board/input/PenInput.h"
+#include "board/uCanvas.h"
 #include "shared/uMath.h"
 
 namespace veltra {
 
 namespace {
 
-bool IsDrawingTool(TEventKind k) { return k >= TEventKind::ekFree && k <= TEventKind::ekEArrow; }
+bool IsDrawingTool(TEventKind k) {
+  return k >= TEventKind::ekFree && k <= TEventKind::ekEArrow;
+}
 
 }  // namespace
 
-void TfrmCanvas::ResetTouchSlots() {
+void TPenInput::ResetTouchSlots() {
   VTouchIndex.fill(-1);
 }
 
-bool TfrmCanvas::WMTouch(QTouchEvent* event) {
-  if (!AppInfo.MultiInputMode || !pb) return false;
-  const bool multi = ToolPosition() == TToolPosition::fpMulti;
+bool TPenInput::WMTouch(QTouchEvent* event) {
+  if (!AppInfo.MultiInputMode || !Board.pb) return false;
+  const bool multi = Board.ToolPosition() == TToolPosition::fpMulti;
   auto slotOf = [this](int id) {
     const auto it = std::find(VTouchIndex.begin(), VTouchIndex.end(), id);
     return it == VTouchIndex.end() ? -1 : static_cast<int>(it - VTouchIndex.begin());
@@ -38,9 +39,9 @@ bool TfrmCanvas::WMTouch(QTouchEvent* event) {
   };
   auto down = [this](TEventKind kind, int slot, int X, int Y) {
     if (kind == TEventKind::ekFree)
-      PenDown(X, Y, kind, slot, CurrPenWidth, PenColor());
+      PenDown(X, Y, kind, slot, CurrPenWidth, Board.PenColor());
     else if (kind == TEventKind::ekBrush)
-      BrushDown(X, Y, slot, CurrPenWidth, PenColor());
+      BrushDown(X, Y, slot, CurrPenWidth, Board.PenColor());
     else
       FigureDown(X, Y, kind, slot);
   };
@@ -58,10 +59,10 @@ bool TfrmCanvas::WMTouch(QTouchEvent* event) {
     else if (kind == TEventKind::ekBrush)
       BrushUp(X, Y, slot);
     else
-      FigureUp(X, Y, kind, slot, PenColor(), CurrPenWidth);
+      FigureUp(X, Y, kind, slot, Board.PenColor(), CurrPenWidth);
   };
 
-  const TEventKind kind = EventKind();
+  const TEventKind kind = Board.EventKind();
   if (event->type() == QEvent::TouchCancel) {
     // The system took the contacts away: their strokes end where they stand.
     for (int slot = 0; slot < kPointerSlots; ++slot) {
@@ -80,7 +81,7 @@ bool TfrmCanvas::WMTouch(QTouchEvent* event) {
   }
   std::vector<int> ended;
   for (const QEventPoint& point : event->points()) {
-    const QPoint local = pb->mapFromGlobal(point.globalPosition()).toPoint();
+    const QPoint local = Board.pb->mapFromGlobal(point.globalPosition()).toPoint();
     const int X = local.x(), Y = local.y();
     const int id = point.id();
     int slot = slotOf(id);
