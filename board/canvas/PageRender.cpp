@@ -263,12 +263,14 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage, bool keepDe
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TSlotIndex& s = FSlots[slot];
     for (const auto& D : source.Details[slot])
-      if (D) s.Details.try_emplace(D->EventID, D.get());
-    for (const auto& F : source.FreePens[slot])
-      if (F) s.Points[F->EventID].push_back(F.get());
-    // A stroke's list is kept as long as the index: no room left over from
-    // its growing (a page of strokes would keep a quarter more).
-    for (auto& [id, points] : s.Points) points.shrink_to_fit();
+      if (D) s.AddDetail(D.get());
+    const auto& points = source.FreePens[slot];
+    for (std::size_t i = 0; i < points.size(); ++i) s.AddPoint(points, i);
+    s.Details.shrink_to_fit();
+    s.Points.shrink_to_fit();
+    // A scattered stroke's list is kept as long as the index: no room left
+    // over from its growing.
+    for (auto& scattered : s.Scattered) scattered.shrink_to_fit();
     // A run goes on while the next point belongs to the same stroke.
     const TErasePoints* previous = nullptr;
     for (const auto& Q : source.ErasePoints[slot]) {
@@ -299,14 +301,14 @@ TPageObjects::TPageObjects(const TPaintSource& source, int onlyPage, bool keepDe
     const TSlotIndex& s = FSlots[slot];
     for (const auto& S : source.DetailSubs[slot]) {
       if (!S) continue;
-      const auto e = s.Details.find(S->EraseID);
-      if (e == s.Details.end()) continue;
+      const TEventDetail* eraser = s.DetailOf(S->EraseID);
+      if (!eraser) continue;
       // An eraser taken back may come again: its cuts follow it.
-      if (keepDeleted) FCutters.insert(e->second);
-      if (e->second->Deleted) continue;
+      if (keepDeleted) FCutters.insert(eraser);
+      if (eraser->Deleted) continue;
       const auto runs = s.EraseRuns.find(S->EraseID);
       if (runs == s.EraseRuns.end()) continue;
-      FCuts[S->EventID].push_back(TCut{S.get(), e->second, S->Size ? S->Size : e->second->PenWidth, runs->second,
+      FCuts[S->EventID].push_back(TCut{S.get(), eraser, S->Size ? S->Size : eraser->PenWidth, runs->second,
                                        s.EraseChunks.at(S->EraseID), s.EraseSignatures.at(S->EraseID)});
     }
   }
@@ -328,23 +330,66 @@ const TEventDetail* TPageObjects::AddMaster(int slot, const TEventMaster* EM) {
   // A master kept in another slot's list still finds its detail and
   // points in the slot it names.
   if (!EM || !IsObjectKind(EM->Kind) || EM->TouchIndex >= kSlotCount) return nullptr;
-  const TSlotIndex& own = FSlots[EM->TouchIndex];
-  const auto d = own.Details.find(EM->EventID);
-  if (d == own.Details.end()) {
+  const TEventDetail* D = FSlots[EM->TouchIndex].DetailOf(EM->EventID);
+  if (!D) {
     if (FKeepDeleted) FUnresolved[EM->TouchIndex].insert(EM->EventID);
     return nullptr;
   }
-  if (d->second->Deleted && !FKeepDeleted) return nullptr;
+  if (D->Deleted && !FKeepDeleted) return nullptr;
   const auto on = FPagesByName.find(PageEntryOf(*EM));
-  if (on == FPagesByName.end()) return d->second;
-  std::span<const TFreePenPoints* const> points;
-  if (const auto p = own.Points.find(EM->EventID); p != own.Points.end()) points = p->second;
+  if (on == FPagesByName.end()) return D;
   for (int page : on->second) {
     auto& list = FPages[static_cast<std::size_t>(page)];
-    if (FKeepDeleted) FWhere[d->second].emplace_back(page, list.size());
-    list.push_back(TObject{EM, d->second, points, static_cast<std::uint8_t>(slot)});
+    if (FKeepDeleted) {
+      const TPlace place{page, static_cast<std::uint32_t>(list.size())};
+      if (!FWhere.try_emplace(D, place).second) FMoreWhere.emplace(D, place);
+    }
+    list.push_back(TObject{EM, D, static_cast<std::uint8_t>(slot)});
   }
-  return d->second;
+  return D;
+}
+
+void TPageObjects::TSlotIndex::AddDetail(const TEventDetail* D) {
+  if (D->EventID >= Details.size()) Details.resize(std::size_t{D->EventID} + 1, nullptr);
+  if (!Details[D->EventID]) Details[D->EventID] = D;
+}
+
+void TPageObjects::TSlotIndex::AddPoint(const TObjectList<TFreePenPoints>& list, std::size_t at) {
+  const TFreePenPoints* F = list[at].get();
+  if (!F) return;
+  if (F->EventID >= Points.size()) Points.resize(std::size_t{F->EventID} + 1);
+  TPointRun& run = Points[F->EventID];
+  if (run.Scattered != kNotScattered) {
+    Scattered[run.Scattered].push_back(F);
+    return;
+  }
+  if (run.Count == 0 && at <= UINT32_MAX) {
+    run.First = static_cast<std::uint32_t>(at);
+    run.Count = 1;
+    return;
+  }
+  if (run.Count > 0 && std::size_t{run.First} + run.Count == at && run.Count < UINT32_MAX) {
+    ++run.Count;
+    return;
+  }
+  // Another stroke's point (or an empty entry) came between: from here on
+  // the stroke is a list of its own.
+  std::vector<const TFreePenPoints*> own;
+  own.reserve(std::size_t{run.Count} + 1);
+  for (std::size_t i = run.First; i < std::size_t{run.First} + run.Count; ++i) own.push_back(list[i].get());
+  own.push_back(F);
+  run.Scattered = static_cast<std::uint32_t>(Scattered.size());
+  Scattered.push_back(std::move(own));
+}
+
+TPointsView TPageObjects::PointsOf(const TObject& o) const {
+  if (o.EM->TouchIndex >= kSlotCount) return {};
+  const TSlotIndex& own = FSlots[o.EM->TouchIndex];
+  if (o.EM->EventID >= own.Points.size()) return {};
+  const TPointRun& run = own.Points[o.EM->EventID];
+  if (run.Scattered != kNotScattered) return TPointsView(own.Scattered[run.Scattered]);
+  const auto& list = FSource.FreePens[o.EM->TouchIndex];
+  return TPointsView(std::span<const std::unique_ptr<TFreePenPoints>>(list).subspan(run.First, run.Count));
 }
 
 TPageObjects::TSlotMarks TPageObjects::MarksOf(int slot) const {
@@ -398,13 +443,17 @@ bool TPageObjects::TakeAppended(std::vector<std::pair<int, std::size_t>>& grown)
       const TEventDetail* D = FSource.Details[slot][i].get();
       if (!D) continue;
       if (FUnresolved[slot].count(D->EventID)) return false;
-      if (s.Details.try_emplace(D->EventID, D).second) touched.insert(D);
+      if (!s.DetailOf(D->EventID)) {
+        s.AddDetail(D);
+        touched.insert(D);
+      }
     }
+    const auto& points = FSource.FreePens[slot];
     for (std::size_t i = FMarks[slot][2].Size; i < now[slot][2].Size; ++i) {
-      const TFreePenPoints* F = FSource.FreePens[slot][i].get();
+      const TFreePenPoints* F = points[i].get();
       if (!F) continue;
-      s.Points[F->EventID].push_back(F);
-      if (const auto d = s.Details.find(F->EventID); d != s.Details.end()) touched.insert(d->second);
+      s.AddPoint(points, i);
+      if (const TEventDetail* D = s.DetailOf(F->EventID)) touched.insert(D);
     }
   }
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -421,17 +470,10 @@ bool TPageObjects::TakeAppended(std::vector<std::pair<int, std::size_t>>& grown)
       if (const TEventDetail* D = AddMaster(slot, EM)) touched.insert(D);
     }
   }
-  // Points came to objects already listed: their lists may have moved.
+  // Points or a detail came to objects already listed.
   for (const TEventDetail* D : touched) {
     const auto where = FWhere.find(D);
-    if (where == FWhere.end()) continue;
-    for (const auto& [page, place] : where->second) {
-      TObject& o = FPages[static_cast<std::size_t>(page)][place];
-      const TSlotIndex& own = FSlots[o.EM->TouchIndex];
-      o.Points = {};
-      if (const auto p = own.Points.find(D->EventID); p != own.Points.end()) o.Points = p->second;
-      grown.emplace_back(page, place);
-    }
+    if (where != FWhere.end()) PlacesOf(D, where->second, grown);
   }
   FMarks = now;
   return true;
@@ -440,8 +482,16 @@ bool TPageObjects::TakeAppended(std::vector<std::pair<int, std::size_t>>& grown)
 bool TPageObjects::PlacesOf(const TEventDetail* D, std::vector<std::pair<int, std::size_t>>& out) const {
   const auto where = FWhere.find(D);
   if (where == FWhere.end()) return false;
-  out.insert(out.end(), where->second.begin(), where->second.end());
+  PlacesOf(D, where->second, out);
   return true;
+}
+
+void TPageObjects::PlacesOf(const TEventDetail* D, const TPlace& first,
+                            std::vector<std::pair<int, std::size_t>>& out) const {
+  out.emplace_back(first.Page, first.Place);
+  if (FMoreWhere.empty()) return;
+  const auto [from, to] = FMoreWhere.equal_range(D);
+  for (auto it = from; it != to; ++it) out.emplace_back(it->second.Page, it->second.Place);
 }
 
 std::size_t TPageObjects::Bytes() const {
@@ -449,9 +499,9 @@ std::size_t TPageObjects::Bytes() const {
   constexpr std::size_t kNode = 2 * sizeof(void*);
   std::size_t bytes = sizeof(*this);
   for (const TSlotIndex& s : FSlots) {
-    bytes += s.Details.size() * (kNode + sizeof(std::pair<uint16_t, const TEventDetail*>) + sizeof(void*));
-    for (const auto& [id, points] : s.Points)
-      bytes += kNode + sizeof(void*) + sizeof(points) + points.capacity() * sizeof(void*);
+    bytes += s.Details.capacity() * sizeof(s.Details[0]) + s.Points.capacity() * sizeof(TPointRun);
+    for (const auto& scattered : s.Scattered)
+      bytes += sizeof(scattered) + scattered.capacity() * sizeof(void*);
     for (const auto& [id, runs] : s.EraseRuns)
       for (const auto& run : runs) bytes += sizeof(run) + run.capacity() * sizeof(TPoint);
     for (const auto& [id, chunks] : s.EraseChunks)
@@ -459,8 +509,7 @@ std::size_t TPageObjects::Bytes() const {
   }
   for (const auto& page : FPages) bytes += sizeof(page) + page.capacity() * sizeof(TObject);
   for (const auto& [id, cuts] : FCuts) bytes += kNode + sizeof(cuts) + cuts.capacity() * sizeof(TCut);
-  for (const auto& [key, places] : FWhere)
-    bytes += kNode + sizeof(void*) + sizeof(places) + places.capacity() * sizeof(places[0]);
+  bytes += (FWhere.size() + FMoreWhere.size()) * (kNode + sizeof(void*) + sizeof(TPlace) + sizeof(void*));
   return bytes;
 }
 
@@ -485,7 +534,8 @@ void TObjectPainter::DrawObjects(TBitmap32& Bmp, int NoteIndex) {
 
 void TObjectPainter::DrawObjects(const TPageObjects& objects, TBitmap32& Bmp, int NoteIndex) {
   FCutBoxes = 0;
-  for (const TPageObjects::TObject& o : objects.OnPage(NoteIndex)) Draw(objects, *o.EM, *o.D, Bmp, o.Points);
+  for (const TPageObjects::TObject& o : objects.OnPage(NoteIndex))
+    Draw(objects, *o.EM, *o.D, Bmp, objects.PointsOf(o));
 }
 
 void TObjectPainter::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {
@@ -495,7 +545,7 @@ void TObjectPainter::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int Note
   FCutBoxes = 0;
   for (const TPageObjects::TObject& o : objects.OnPage(NoteIndex))
     if (o.EM == &EM) {
-      Draw(objects, EM, *o.D, Bmp, o.Points);
+      Draw(objects, EM, *o.D, Bmp, objects.PointsOf(o));
       return;
     }
 }
@@ -574,7 +624,7 @@ platform::TPixelBox TObjectPainter::WorkArea(const TEventDetail& D, int BW, int 
 }
 
 void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& Detail,
-                          TBitmap32& Bmp, std::span<const TFreePenPoints* const> points) {
+                          TBitmap32& Bmp, TPointsView points) {
   const int BW = Bmp.Width(), BH = Bmp.Height();
   if (BW <= 0 || BH <= 0) return;
   TGPGraphics G(Bmp);
@@ -585,7 +635,7 @@ void TObjectPainter::Record(const TPageObjects& objects, const TPageObjects::TOb
                             platform::TFillRecording& recording) {
   if (BW <= 0 || BH <= 0) return;
   TGPGraphics G(BW, BH, recording);
-  Draw(objects, *o.EM, *o.D, G, BW, BH, o.Points, nullptr);
+  Draw(objects, *o.EM, *o.D, G, BW, BH, objects.PointsOf(o), nullptr);
 }
 
 void TObjectPainter::DrawWithin(const TPageObjects& objects, const TPageObjects::TObject& o, TBitmap32& Bmp,
@@ -593,11 +643,11 @@ void TObjectPainter::DrawWithin(const TPageObjects& objects, const TPageObjects:
   const int BW = Bmp.Width(), BH = Bmp.Height();
   if (BW <= 0 || BH <= 0) return;
   TGPGraphics G(Bmp);
-  Draw(objects, *o.EM, *o.D, G, BW, BH, o.Points, &box);
+  Draw(objects, *o.EM, *o.D, G, BW, BH, objects.PointsOf(o), &box);
 }
 
 void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& Detail,
-                          TGPGraphics& G, int BW, int BH, std::span<const TFreePenPoints* const> points,
+                          TGPGraphics& G, int BW, int BH, TPointsView points,
                           const platform::TPixelBox* within) {
   const TEventDetail* D = &Detail;
   const platform::TPixelBox area = WorkArea(*D, BW, BH);
@@ -821,7 +871,7 @@ void TObjectPainter::ClipErasures(const TPageObjects& objects, TGPGraphics& G, c
 }
 
 void TObjectPainter::ReplayFreePen(TGPGraphics& G, TGPGraphicsPath& P, const TEventDetail& D, int BW, int BH,
-                                   std::span<const TFreePenPoints* const> points) {
+                                   TPointsView points) {
   const bool opaque = D.Transparent == 255;
   if (opaque) {
     FPen.PenKind = TPenKind::pkNormalPen;
@@ -863,7 +913,7 @@ void TObjectPainter::ReplayFreePen(TGPGraphics& G, TGPGraphicsPath& P, const TEv
 }
 
 void TObjectPainter::ReplayBrush(TGPGraphics& G, TGPPen& pen, const TEventDetail& D, int BW, int BH,
-                                 std::span<const TFreePenPoints* const> points) {
+                                 TPointsView points) {
   if (D.isTablet) {
     FPen.PenKind = TPenKind::pkBrushPen;
     FPen.isTablet = true;

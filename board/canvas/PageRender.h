@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/canvas/PointsView.h"
 #include "platform/Colors.h"
 #include "platform/FixedRaster.h"
 #include "platform/GdiPlus.h"
@@ -170,9 +171,12 @@ class TPageObjects {
   struct TObject {
     const TEventMaster* EM;
     const TEventDetail* D;
-    std::span<const TFreePenPoints* const> Points;
     std::uint8_t ListSlot = 0;  // the slot whose master list holds EM
   };
+  // The stroke points of an object (none but for pens and brushes), in
+  // list order. Looked up when asked, so that the points appended to a
+  // list (which may move its entries) reach every object at once.
+  [[nodiscard]] TPointsView PointsOf(const TObject& o) const;
 
   // How the source's lists stand against what the index took in.
   enum class TGrowth { Same, Appended, Other };
@@ -222,9 +226,27 @@ class TPageObjects {
 
  private:
   static std::vector<TEraseChunk> EraseChunksOf(const std::vector<TPoint>& run);
+  // Where a stroke's points are in its slot's list: Count entries from
+  // First, or, when they do not lie together, the list of pointers
+  // Scattered names.
+  struct TPointRun {
+    std::uint32_t First = 0, Count = 0;
+    std::uint32_t Scattered = kNotScattered;
+  };
+  static constexpr std::uint32_t kNotScattered = UINT32_MAX;
   struct TSlotIndex {
-    std::unordered_map<uint16_t, const TEventDetail*> Details;  // the first with each EventID
-    std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> Points;
+    // By EventID (as far as the highest one seen): the first detail with
+    // it, and its stroke's points. A slot holds at most 65,536 ids.
+    std::vector<const TEventDetail*> Details;
+    std::vector<TPointRun> Points;
+    std::vector<std::vector<const TFreePenPoints*>> Scattered;
+    [[nodiscard]] const TEventDetail* DetailOf(uint16_t id) const {
+      return id < Details.size() ? Details[id] : nullptr;
+    }
+    // Notes a detail (only the first with its EventID counts).
+    void AddDetail(const TEventDetail* D);
+    // Notes the point at place `at` of the slot's list.
+    void AddPoint(const TObjectList<TFreePenPoints>& list, std::size_t at);
     std::unordered_map<uint16_t, std::vector<std::vector<TPoint>>> EraseRuns;
     std::unordered_map<uint16_t, std::vector<std::vector<TEraseChunk>>> EraseChunks;
     std::unordered_map<uint16_t, std::uint64_t> EraseSignatures;
@@ -252,8 +274,16 @@ class TPageObjects {
   std::unordered_map<std::u16string, std::vector<int>> FPagesByName;
   // Per slot, the EventIDs of object masters that found no detail.
   std::array<std::unordered_set<uint16_t>, kSlotCount> FUnresolved;
-  // For an object's detail, the places of its object.
-  std::unordered_map<const TEventDetail*, std::vector<std::pair<int, std::size_t>>> FWhere;
+  // For an object's detail, the place of its object on its page; further
+  // places, when its page's name is listed more than once, in FMoreWhere.
+  struct TPlace {
+    std::int32_t Page = 0;
+    std::uint32_t Place = 0;
+  };
+  std::unordered_map<const TEventDetail*, TPlace> FWhere;
+  std::unordered_multimap<const TEventDetail*, TPlace> FMoreWhere;
+  void PlacesOf(const TEventDetail* D, const TPlace& first,
+                std::vector<std::pair<int, std::size_t>>& out) const;
   std::unordered_set<const TEventDetail*> FCutters;
 };
 
@@ -293,13 +323,13 @@ class TObjectPainter {
 
  private:
   void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D,
-            platform::TBitmap32& Bmp, std::span<const TFreePenPoints* const> points);
-  void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D, platform::TGPGraphics& G,
-            int BW, int BH, std::span<const TFreePenPoints* const> points, const platform::TPixelBox* within);
-  void ReplayFreePen(platform::TGPGraphics& G, platform::TGPGraphicsPath& P, const TEventDetail& D, int BW, int BH,
-                     std::span<const TFreePenPoints* const> points);
+            platform::TBitmap32& Bmp, TPointsView points);
+  void Draw(const TPageObjects& objects, const TEventMaster& EM, const TEventDetail& D,
+            platform::TGPGraphics& G, int BW, int BH, TPointsView points, const platform::TPixelBox* within);
+  void ReplayFreePen(platform::TGPGraphics& G, platform::TGPGraphicsPath& P, const TEventDetail& D, int BW,
+                     int BH, TPointsView points);
   void ReplayBrush(platform::TGPGraphics& G, platform::TGPPen& pen, const TEventDetail& D, int BW, int BH,
-                   std::span<const TFreePenPoints* const> points);
+                   TPointsView points);
 
   void ClipErasures(const TPageObjects& objects, platform::TGPGraphics& G, const TEventDetail& D, int BW,
                     int BH);

@@ -34,8 +34,9 @@ std::uint64_t SignatureOf(const TPageObjects& objects, const TPageObjects::TObje
   s.Add(D.Angle);
   s.Add((static_cast<std::uint64_t>(D.Transparent) << 40) | (static_cast<std::uint64_t>(D.NoteWidth) << 24) |
         (static_cast<std::uint64_t>(D.NoteHeight) << 8) | (D.isTablet ? 1u : 0u));
-  s.Add(static_cast<std::uint64_t>(o.Points.size()));
-  for (const TFreePenPoints* F : o.Points) {
+  const TPointsView points = objects.PointsOf(o);
+  s.Add(static_cast<std::uint64_t>(points.size()));
+  for (const TFreePenPoints* F : points) {
     s.Add(F->mP);
     s.Add((static_cast<std::uint64_t>(F->MouseAction) << 32) | std::bit_cast<std::uint32_t>(F->Press));
   }

@@ -271,8 +271,9 @@ const std::vector<TErasers::TEraserTarget>& TErasers::EraserTargets() {
     if (o.EM->Kind == TEventKind::ekImage) continue;
     // The page objects borrow the board's own lists, whose masters the
     // eraser's records refer to.
-    FEraserTargets.push_back(TEraserTarget{const_cast<TEventMaster*>(o.EM),
-                                           TObjectInk(*o.EM, *o.D, o.Points, key.Width, key.Height)});
+    FEraserTargets.push_back(
+        TEraserTarget{const_cast<TEventMaster*>(o.EM),
+                      TObjectInk(*o.EM, *o.D, objects.PointsOf(o), key.Width, key.Height)});
   }
   return FEraserTargets;
 }

@@ -100,8 +100,7 @@ bool InPolygon(std::span<const TShapePoint> polygon, TShapePoint p) {
 
 }  // namespace ink
 
-TObjectInk::TObjectInk(const TEventMaster& EM, const TEventDetail& D,
-                       std::span<const TFreePenPoints* const> points, int BW, int BH)
+TObjectInk::TObjectInk(const TEventMaster& EM, const TEventDetail& D, TPointsView points, int BW, int BH)
     : FKind(EM.Kind) {
   const TGPRectF R = ScaleMyRect(BW, BH, D.BoundRF, D.NoteWidth, D.NoteHeight);
   const TShapePoint c{R.X + R.Width / 2.0, R.Y + R.Height / 2.0};

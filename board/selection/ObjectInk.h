@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "board/canvas/PointsView.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
 
@@ -31,8 +32,7 @@ class TObjectInk {
  public:
   // The ink of the object of EM with detail D, whose stroke points (free
   // pen and brush only) are given in list order.
-  TObjectInk(const TEventMaster& EM, const TEventDetail& D, std::span<const TFreePenPoints* const> points,
-             int BW, int BH);
+  TObjectInk(const TEventMaster& EM, const TEventDetail& D, TPointsView points, int BW, int BH);
 
   // Some of the object's ink lies in the box: the stroke, line or outline
   // widened by half its pen width (and the pixels anti-aliasing and the

@@ -3,7 +3,7 @@
 // to date tile by tile equals the page painted again from nothing, and an
 // edit of one object paints only the tiles under it.
 #include <QImage>
-
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -196,6 +196,52 @@ TEST_F(TileCache, APictureKeptThroughEveryKindOfEditEqualsThePagePaintedFromNoth
   EXPECT_EQ(idle.TilesPainted, 0);
   EXPECT_EQ(idle.ObjectsRecorded, 0);
   EXPECT_EQ(Differences(shown, before), 0);
+}
+
+// A stroke's points need not follow one another in their slot's list (two
+// strokes of one writer taken in turn, a point added to an earlier stroke):
+// each stroke is drawn from its own points in list order all the same,
+// whether the picture is made anew or follows the points as they come.
+TEST_F(TileCache, StrokesWhosePointsComeBetweenEachOthersLookAsWhenTheirPointsLieTogether) {
+  MakePage();
+  const auto together = FullRebuild(kW, kH);
+  auto& list = FreePenLists[0];
+  std::vector<std::unique_ptr<TFreePenPoints>> before, five, six, after;
+  for (auto& F : list) {
+    if (F->EventID == 5)
+      five.push_back(std::move(F));
+    else if (F->EventID == 6)
+      six.push_back(std::move(F));
+    else
+      (five.empty() ? before : after).push_back(std::move(F));
+  }
+  list.clear();
+  for (auto& F : before) list.push_back(std::move(F));
+  for (std::size_t i = 0; i < std::max(five.size(), six.size()); ++i) {
+    if (i < five.size()) list.push_back(std::move(five[i]));
+    if (i < six.size()) list.push_back(std::move(six[i]));
+  }
+  for (auto& F : after) list.push_back(std::move(F));
+  EXPECT_EQ(Differences(*FullRebuild(kW, kH), *together), 0);
+
+  TPageTiles kept(2, true);
+  Prepare(kept, kW, kH);
+  kept.Render(BoardPaintSource(), 0, shown);
+  ASSERT_EQ(Differences(shown, *together), 0);
+  // One more point of stroke 2, after every later stroke's points: to the
+  // middle of its frame.
+  const TEventDetail& two = *DetailLists[0][2];
+  TFreePenPoints& up = *PointsOf(0, 2).back();
+  auto F = std::make_unique<TFreePenPoints>(up);
+  up.MouseAction = TMouseBtn::mobMove;
+  F->oP = F->mP = TMyPoint{two.BoundRF.X + two.BoundRF.Width / 2, two.BoundRF.Y + two.BoundRF.Height / 2};
+  list.push_back(std::move(F));
+  kept.Render(BoardPaintSource(), 0, shown);
+  EXPECT_GT(Differences(shown, *together), 0) << "the stroke's new point shows";
+  // The same page with that point among its stroke's others.
+  const auto last = std::find_if(list.begin(), list.end(), [](const auto& P) { return P->EventID == 3; });
+  std::rotate(last, list.end() - 1, list.end());
+  EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
 }
 
 TEST_F(TileCache, TheKeptPictureIsThePageTheObjectPainterPaintsWhole) {
