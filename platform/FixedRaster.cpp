@@ -490,7 +490,8 @@ bool TFixedRaster::FillIndexed(const TRecordedFill& fill, TPixelBox box, std::ui
   const std::size_t size = fill.RowIndex.size();
   const std::size_t bands = size / 4;
   if (size != 4 * bands + 1 || fill.RowIndex[bands] != fill.EdgeCount())
-    return Fill(fill.Packed.empty() ? fill.Edges : fill.AllEdges(), fill.Color, box, bits, stride, fill.Clip);
+    return Fill(fill.PackedCount == 0 ? fill.Edges : fill.AllEdges(), fill.Color, box, bits, stride,
+                fill.Clip);
   // The edges give no pixel outside their bounds, which hold the kept ones.
   box = WithinClip(box.Intersected(fill.Bounds), fill.Clip);
   if (box.Empty()) return true;
@@ -514,13 +515,12 @@ bool TFixedRaster::FillIndexed(const TRecordedFill& fill, TPixelBox box, std::ui
   }
   if (right <= box.Left || left >= box.Right) return true;
   const std::uint32_t from = fill.RowIndex[bands + 1 + firstBand], to = fill.RowIndex[lastBand + 1];
-  if (fill.Packed.empty()) {
+  if (fill.PackedCount == 0) {
     const TFixedEdge* edges = fill.Edges.data();
     for (std::uint32_t i = from; i < to; ++i) AddEdge(edges[i]);
   } else {
     // Indexed when packed: no edge came after them.
-    const std::uint64_t* packed = fill.Packed.data();
-    for (std::uint32_t i = from; i < to; ++i) AddEdge(fill.Unpack(packed[i]));
+    fill.ForPacked(from, to, [this](const TFixedEdge& e) { AddEdge(e); });
   }
   Blend(fill.Color, bits, stride, fill.Clip);
   return true;
@@ -532,7 +532,7 @@ namespace {
 // Edges then let go.
 void PackEdges(TRecordedFill& fill) {
   const std::vector<TFixedEdge>& edges = fill.Edges;
-  if (edges.empty() || edges.size() > UINT32_MAX) return;
+  if (edges.empty() || edges.size() >= UINT32_MAX) return;
   std::int32_t ox = INT32_MAX, oy = INT32_MAX, rx = INT32_MIN, ry = INT32_MIN;
   for (const TFixedEdge& e : edges) {
     ox = std::min(ox, std::min(e.x0, e.x1));
@@ -540,46 +540,75 @@ void PackEdges(TRecordedFill& fill) {
     rx = std::max(rx, std::max(e.x0, e.x1));
     ry = std::max(ry, std::max(e.y0, e.y1));
   }
-  constexpr std::int64_t reach = TRecordedFill::kPackedReach, step = TRecordedFill::kPackedStep;
+  constexpr std::int64_t reach = TRecordedFill::kPackedReach;
   if (std::int64_t{rx} - ox >= reach || std::int64_t{ry} - oy >= reach) return;
-  std::vector<std::uint64_t> packed(edges.size());
-  std::size_t longs = 0;
-  for (const TFixedEdge& e : edges) {
-    const std::int32_t dx = e.x1 - e.x0, dy = e.y1 - e.y0;
-    if (dx <= -step || dx >= step || dy <= -step || dy >= step) ++longs;
-  }
-  std::vector<TFixedEdge> wide;
-  wide.reserve(longs);
-  constexpr std::uint64_t kMask = (std::uint64_t{1} << 13) - 1;
+  const auto put = [](std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto fits = [](std::int64_t v, int bits) {
+    return v >= -(std::int64_t{1} << (bits - 1)) && v < (std::int64_t{1} << (bits - 1));
+  };
+  const auto field = [](std::int64_t v, int from, int bits) {
+    return (static_cast<std::uint32_t>(v) & ((std::uint32_t{1} << bits) - 1)) << from;
+  };
+  // The keys first, then the steps; a key's offset counts from the steps.
+  constexpr std::uint32_t every = TRecordedFill::kPackKeyEdges;
+  const std::size_t keys = (edges.size() + every - 1) / every;
+  // A page's strokes are recorded by the thousand: the scratch lists stay,
+  // and the fill gets one list of the size it needs.
+  thread_local std::vector<std::uint8_t> keyBytes, steps;
+  keyBytes.clear();
+  steps.clear();
+  keyBytes.reserve(keys * TRecordedFill::kPackKeyBytes);
+  std::int32_t x = edges.front().x0, y = edges.front().y0;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const TFixedEdge& e = edges[i];
-    const std::int32_t dx = e.x1 - e.x0, dy = e.y1 - e.y0;
-    if (dx <= -step || dx >= step || dy <= -step || dy >= step) {
-      // A step of -kPackedStep names the edge in Long.
-      packed[i] = static_cast<std::uint64_t>(wide.size()) | ((static_cast<std::uint64_t>(-step) & kMask) << 38);
-      wide.push_back(e);
-      continue;
+    if (i % every == 0) {
+      put(keyBytes, static_cast<std::uint32_t>(steps.size()), 4);
+      put(keyBytes, static_cast<std::uint32_t>(x), 4);
+      put(keyBytes, static_cast<std::uint32_t>(y), 4);
     }
-    const auto x = static_cast<std::uint64_t>(e.x0 - ox), y = static_cast<std::uint64_t>(e.y0 - oy);
-    packed[i] = x | (y << 19) | ((static_cast<std::uint64_t>(dx) & kMask) << 38) |
-                ((static_cast<std::uint64_t>(dy) & kMask) << 51);
+    const std::int64_t mx = std::int64_t{e.x0} - x, my = std::int64_t{e.y0} - y;
+    const std::int64_t dx = std::int64_t{e.x1} - e.x0, dy = std::int64_t{e.y1} - e.y0;
+    const bool moved = mx != 0 || my != 0;
+    if ((moved && !(fits(mx, 15) && fits(my, 15))) || !(fits(dx, 15) && fits(dy, 15))) {
+      steps.push_back(3);
+      for (const std::int32_t v : {e.x0, e.y0, e.x1, e.y1}) put(steps, static_cast<std::uint32_t>(v), 4);
+    } else {
+      if (moved) put(steps, 2u | field(mx, 2, 15) | field(my, 17, 15), 4);
+      if (fits(dx, 11) && fits(dy, 11))
+        put(steps, field(dx, 2, 11) | field(dy, 13, 11), 3);
+      else
+        put(steps, 1u | field(dx, 2, 15) | field(dy, 17, 15), 4);
+    }
+    x = e.x1;
+    y = e.y1;
   }
-  fill.OriginX = ox;
-  fill.OriginY = oy;
-  fill.Packed = std::move(packed);
-  fill.Long = std::move(wide);
-  std::vector<TFixedEdge>().swap(fill.Edges);
+  const bool fitted = steps.size() <= UINT32_MAX;
+  if (fitted) {
+    std::vector<std::uint8_t> packed;
+    packed.reserve(keyBytes.size() + steps.size());
+    packed.insert(packed.end(), keyBytes.begin(), keyBytes.end());
+    packed.insert(packed.end(), steps.begin(), steps.end());
+    fill.Packed = std::move(packed);
+    fill.PackedCount = static_cast<std::uint32_t>(edges.size());
+  }
+  if (steps.capacity() > (std::size_t{1} << 18)) {
+    std::vector<std::uint8_t>().swap(steps);
+    std::vector<std::uint8_t>().swap(keyBytes);
+  }
+  if (fitted) std::vector<TFixedEdge>().swap(fill.Edges);
 }
 
 }  // namespace
 
 void IndexRows(TRecordedFill& fill) {
   fill.RowIndex.clear();
-  if (!fill.Packed.empty()) {
+  if (fill.PackedCount > 0) {
     // Indexed before: unpacked again, ordered and packed anew.
     fill.Edges = fill.AllEdges();
-    std::vector<std::uint64_t>().swap(fill.Packed);
-    std::vector<TFixedEdge>().swap(fill.Long);
+    std::vector<std::uint8_t>().swap(fill.Packed);
+    fill.PackedCount = 0;
   }
   std::vector<TFixedEdge>& edges = fill.Edges;
   if (edges.empty() || edges.size() >= UINT32_MAX) return;

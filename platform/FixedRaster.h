@@ -136,31 +136,38 @@ struct TRecordedFill {
   // The edges as given. IndexRows moves them into Packed when the fill is
   // small enough for it; edges given after that follow the packed ones.
   std::vector<TFixedEdge> Edges;
-  // The edges in 8 bytes each (a page's strokes are kept by the thousand):
-  // the first end from (OriginX, OriginY), less than kPackedReach units
-  // off, and the step to the other end, less than kPackedStep units either
-  // way. A longer edge is kept whole in Long, its packed entry naming it.
-  std::vector<std::uint64_t> Packed;
-  std::vector<TFixedEdge> Long;
-  std::int32_t OriginX = 0, OriginY = 0;
-  static constexpr std::int32_t kPackedReach = 1 << 19;  // 2,048 pixels
-  static constexpr std::int32_t kPackedStep = 1 << 12;   // 16 pixels
-  [[nodiscard]] std::size_t EdgeCount() const { return Packed.size() + Edges.size(); }
-  [[nodiscard]] TFixedEdge Unpack(std::uint64_t v) const {
-    const auto dx = static_cast<std::int32_t>(static_cast<std::int64_t>(v << 13) >> 51);
-    if (dx == -kPackedStep) return Long[static_cast<std::uint32_t>(v)];
-    const auto dy = static_cast<std::int32_t>(static_cast<std::int64_t>(v) >> 51);
-    const std::int32_t x0 = OriginX + static_cast<std::int32_t>(v & (kPackedReach - 1));
-    const std::int32_t y0 = OriginY + static_cast<std::int32_t>((v >> 19) & (kPackedReach - 1));
-    return {x0, y0, x0 + dx, y0 + dy};
-  }
+  // PackedCount edges in some 4 bytes each (a page's strokes are kept by
+  // the thousand, and nearly every edge of an outline begins where the one
+  // before it ends): first a key for every kPackKeyEdges edges, then each
+  // edge as a step from where the one before it ended (see ReadPacked).
+  std::vector<std::uint8_t> Packed;
+  std::uint32_t PackedCount = 0;
+  // Packed only when every edge lies less than this many units from the
+  // fill's top-left edge end (2,048 pixels): a fill reaching farther is
+  // one of a kind and kept as given.
+  static constexpr std::int32_t kPackedReach = 1 << 19;
+  // A key: where in the steps edge k * kPackKeyEdges begins (4 bytes) and
+  // where the edge before it ended (8), so that any edge is found by
+  // reading fewer than kPackKeyEdges steps.
+  static constexpr std::uint32_t kPackKeyEdges = 32;
+  static constexpr std::size_t kPackKeyBytes = 12;
+  [[nodiscard]] std::size_t EdgeCount() const { return PackedCount + Edges.size(); }
+  // Hands packed edges [from, to) to visit, in order.
+  template <typename TVisit>
+  void ForPacked(std::uint32_t from, std::uint32_t to, TVisit&& visit) const;
   [[nodiscard]] TFixedEdge Edge(std::size_t i) const {
-    return i < Packed.size() ? Unpack(Packed[i]) : Edges[i - Packed.size()];
+    if (i >= PackedCount) return Edges[i - PackedCount];
+    TFixedEdge e{};
+    const auto at = static_cast<std::uint32_t>(i);
+    ForPacked(at, at + 1, [&e](const TFixedEdge& found) { e = found; });
+    return e;
   }
   // Every edge, whichever way it is kept.
   [[nodiscard]] std::vector<TFixedEdge> AllEdges() const {
-    std::vector<TFixedEdge> all(EdgeCount());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = Edge(i);
+    std::vector<TFixedEdge> all;
+    all.reserve(EdgeCount());
+    ForPacked(0, PackedCount, [&all](const TFixedEdge& e) { all.push_back(e); });
+    all.insert(all.end(), Edges.begin(), Edges.end());
     return all;
   }
   TColor32 Color = 0;
@@ -178,6 +185,72 @@ struct TRecordedFill {
   int IndexTop = 0;
   static constexpr int kIndexRows = 32;
 };
+
+// The packed steps. The two low bits of an entry's first byte say what it
+// is; numbers are little-endian, steps and moves signed, in the units of
+// the edges (1/256 pixel):
+//   0: 3 bytes, an edge from where the last one ended, its step in 11 bits
+//      across and 11 bits down (bits 2-12 and 13-23);
+//   1: 4 bytes, the same with 15 bits each (bits 2-16 and 17-31);
+//   2: 4 bytes, a move of 15 bits each from where the last edge ended to
+//      where the next begins, the edge (0 or 1) after it;
+//   3: 17 bytes, the edge whole after the first byte: x0, y0, x1, y1.
+namespace packed_edges {
+inline std::uint32_t Read(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+// Bits [from, from + count) of v as a signed number.
+inline std::int32_t Signed(std::uint32_t v, int from, int count) {
+  return static_cast<std::int32_t>(v << (32 - from - count)) >> (32 - count);
+}
+// The edge at p, the last one having ended at (x, y); p moves past it and
+// (x, y) to its end.
+inline TFixedEdge ReadPacked(const std::uint8_t*& p, std::int32_t& x, std::int32_t& y) {
+  std::uint32_t tag = p[0] & 3u;
+  if (tag == 2) {
+    const std::uint32_t v = Read(p, 4);
+    x += Signed(v, 2, 15);
+    y += Signed(v, 17, 15);
+    p += 4;
+    tag = p[0] & 3u;
+  }
+  TFixedEdge e{x, y, x, y};
+  if (tag == 0) {
+    const std::uint32_t v = Read(p, 3);
+    e.x1 += Signed(v, 2, 11);
+    e.y1 += Signed(v, 13, 11);
+    p += 3;
+  } else if (tag == 1) {
+    const std::uint32_t v = Read(p, 4);
+    e.x1 += Signed(v, 2, 15);
+    e.y1 += Signed(v, 17, 15);
+    p += 4;
+  } else {
+    e = {static_cast<std::int32_t>(Read(p + 1, 4)), static_cast<std::int32_t>(Read(p + 5, 4)),
+         static_cast<std::int32_t>(Read(p + 9, 4)), static_cast<std::int32_t>(Read(p + 13, 4))};
+    p += 17;
+  }
+  x = e.x1;
+  y = e.y1;
+  return e;
+}
+}  // namespace packed_edges
+
+template <typename TVisit>
+void TRecordedFill::ForPacked(std::uint32_t from, std::uint32_t to, TVisit&& visit) const {
+  to = to < PackedCount ? to : PackedCount;
+  if (from >= to) return;
+  const std::uint32_t key = from / kPackKeyEdges;
+  const std::size_t keys = (std::size_t{PackedCount} + kPackKeyEdges - 1) / kPackKeyEdges;
+  const std::uint8_t* k = Packed.data() + key * kPackKeyBytes;
+  const std::uint8_t* p = Packed.data() + keys * kPackKeyBytes + packed_edges::Read(k, 4);
+  auto x = static_cast<std::int32_t>(packed_edges::Read(k + 4, 4));
+  auto y = static_cast<std::int32_t>(packed_edges::Read(k + 8, 4));
+  for (std::uint32_t i = key * kPackKeyEdges; i < from; ++i) (void)packed_edges::ReadPacked(p, x, y);
+  for (std::uint32_t i = from; i < to; ++i) visit(packed_edges::ReadPacked(p, x, y));
+}
 
 // Orders the fill's edges by the band of their top row and builds its row
 // index, then packs the edges when they all fit. The order of a fill's

@@ -966,8 +966,7 @@ std::size_t TTilePicture::Bytes() const {
     bytes += sizeof(platform::TFillRecording) + 2 * sizeof(void*) + e.Fills->Fills.capacity() * sizeof(platform::TRecordedFill);
     for (const platform::TRecordedFill& f : e.Fills->Fills)
       bytes += f.Edges.capacity() * sizeof(f.Edges[0]) + f.Packed.capacity() * sizeof(f.Packed[0]) +
-               f.Long.capacity() * sizeof(f.Long[0]) + f.Clip.capacity() * sizeof(TPixelBox) +
-               f.RowIndex.capacity() * sizeof(f.RowIndex[0]);
+               f.Clip.capacity() * sizeof(TPixelBox) + f.RowIndex.capacity() * sizeof(f.RowIndex[0]);
   }
   for (const auto& cell : FGrid) bytes += sizeof(cell) + cell.capacity() * sizeof(std::uint32_t);
   bytes += FShown.capacity() * sizeof(TShown) + FShownEntries.capacity() * sizeof(void*);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "platform/Bitmap32.h"
@@ -183,6 +184,50 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ClippedFill, ::testing::ValuesIn(Layouts()),
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
+
+// Packed edges come back exactly, one by one and all together, whatever
+// their length and wherever one begins against the end of the one before.
+TEST(ClippedFillKept, EdgesOfEveryLengthComeBackExactlyFromTheirPackedForm) {
+  // Steps and moves in 1/256 pixel, at and either side of each limit of the
+  // packed steps.
+  const TFixedEdge steps[] = {{0, 0, 3, 5},     {0, 0, -7, 1020},      {0, 0, 1023, -1024}, {0, 0, 1024, 3},
+                              {0, 0, -1025, 0}, {0, 0, -16384, 16383}, {0, 0, 16384, 5},    {0, 0, 5, -20000},
+                              {0, 0, 0, -1},    {0, 0, -1024, 1023}};
+  const TFixedEdge moves[] = {
+      {0, 0, 0, 0}, {0, 0, 2, 0}, {0, 0, -16384, 100}, {0, 0, 16384, 0}, {0, 0, 40000, -3}};
+  std::vector<TFixedEdge> given;
+  std::int32_t x = 200000, y = 200000;
+  for (int i = 0; i < 150; ++i) {
+    const TFixedEdge& move = moves[(i / 7) % std::size(moves)];
+    if (i % 7 == 0) x += move.x1, y += move.y1;
+    const TFixedEdge& step = steps[i % std::size(steps)];
+    given.push_back({x, y, x + step.x1, y + step.y1});
+    x += step.x1, y += step.y1;
+  }
+  TRecordedFill fill;
+  fill.Edges = given;
+  fill.Bounds = platform::EdgeBounds(given);
+  platform::IndexRows(fill);
+  ASSERT_EQ(fill.PackedCount, given.size());
+  ASSERT_TRUE(fill.Edges.empty());
+  EXPECT_LT(fill.Packed.size(), given.size() * sizeof(TFixedEdge));
+  const std::vector<TFixedEdge> all = fill.AllEdges();
+  ASSERT_EQ(all.size(), given.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const TFixedEdge e = fill.Edge(i);
+    EXPECT_TRUE(e.x0 == all[i].x0 && e.y0 == all[i].y0 && e.x1 == all[i].x1 && e.y1 == all[i].y1)
+        << "edge " << i;
+  }
+  // In the order of their bands, and every one of them.
+  const auto order = [](const TFixedEdge& a, const TFixedEdge& b) {
+    return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1);
+  };
+  std::vector<TFixedEdge> sortedAll = all, sortedGiven = given;
+  std::sort(sortedAll.begin(), sortedAll.end(), order);
+  std::sort(sortedGiven.begin(), sortedGiven.end(), order);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_TRUE(!order(sortedAll[i], sortedGiven[i]) && !order(sortedGiven[i], sortedAll[i])) << "edge " << i;
+}
 
 // The fills a graphics object keeps of a pen stroke come indexed, and a
 // fill whose edges were changed after its index was made is still filled
