@@ -22,7 +22,6 @@ class TPointsView {
   // A run of a slot's point list.
   TPointsView(std::span<const std::unique_ptr<TFreePenPoints>> run) : FRun(run.data()), FCount(run.size()) {}
   TPointsView(std::span<const TFreePenPoints* const> list) : FList(list.data()), FCount(list.size()) {}
-  TPointsView(std::span<TFreePenPoints* const> list) : FList(list.data()), FCount(list.size()) {}
   TPointsView(const std::vector<const TFreePenPoints*>& list) : FList(list.data()), FCount(list.size()) {}
 
   [[nodiscard]] std::size_t size() const { return FCount; }
