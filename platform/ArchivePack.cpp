@@ -5,6 +5,10 @@
 // once it is complete.
 #include "platform/ArchiveInternal.h"
 
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
+
 namespace veltra::platform {
 
 namespace archive {
@@ -682,9 +686,15 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
           "The archive " + Quoted(options.PreviousArchive.string()) + " changed since it was written",
           TZipFault::PreviousChanged);
   }
+  // The names taken so far looked up in a set, not by a scan per name: a
+  // project of thousands of pages takes thousands of members from the
+  // previous archive. A name asked for twice is taken once.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(entries.size() + options.CopyFromPrevious.size());
+  for (const PackEntry& e : entries) taken.insert(e.name);
+  std::vector<PackEntry> fromPrevious;
   for (const std::string& name : options.CopyFromPrevious) {
-    if (std::any_of(entries.begin(), entries.end(), [&](const PackEntry& e) { return e.name == name; }))
-      continue;
+    if (!taken.insert(name).second) continue;
     const std::optional<zip_stat_t> old = previous->Find(name);
     if (!old || !(old->valid & ZIP_STAT_SIZE) || !(old->valid & ZIP_STAT_CRC) ||
         !(old->valid & ZIP_STAT_COMP_SIZE) || !(old->valid & ZIP_STAT_COMP_METHOD) ||
@@ -698,8 +708,10 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
     copied.mtime = (old->valid & ZIP_STAT_MTIME) ? old->mtime : 0;
     copied.copied = true;
     copied.previous = old->index;
-    entries.push_back(std::move(copied));
+    fromPrevious.push_back(std::move(copied));
   }
+  // Appended once the look-ups are done: the set borrows the entries' names.
+  std::move(fromPrevious.begin(), fromPrevious.end(), std::back_inserter(entries));
   std::sort(entries.begin(), entries.end(), [&options](const auto& a, const auto& b) {
     const bool aFirst = a.name == options.FirstMember, bFirst = b.name == options.FirstMember;
     return aFirst != bFirst ? aFirst : a.name < b.name;

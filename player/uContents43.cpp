@@ -27,6 +27,7 @@
 #include "player/uDraw43.h"
 #include "shared/RecordCodec.h"
 #include "shared/RecordStorage.h"
+#include "shared/uObjectStore.h"
 #include "shared/uTrace.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,21 @@ void IndexById(const std::vector<std::unique_ptr<T>>& list, std::vector<std::vec
     if (objects) (*objects)[id].push_back(list[static_cast<std::size_t>(i)].get());
     if (positions) (*positions)[id].push_back(i);
   }
+}
+
+// The positions of a list's objects by event id in one table: those of id
+// k are positions[from[k] .. from[k + 1]), in list order.
+template <typename T>
+void PositionsById(const std::vector<std::unique_ptr<T>>& list, std::vector<uint32_t>& from,
+                   std::vector<int>& positions) {
+  std::size_t ids = 0;
+  for (const auto& item : list) ids = std::max<std::size_t>(ids, std::size_t{item->EventID} + 1);
+  from.assign(ids + 1, 0);
+  for (const auto& item : list) ++from[std::size_t{item->EventID} + 1];
+  for (std::size_t id = 0; id < ids; ++id) from[id + 1] += from[id];
+  std::vector<uint32_t> next(from.begin(), from.end() - 1);
+  positions.resize(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) positions[next[list[i]->EventID]++] = static_cast<int>(i);
 }
 
 // The entries of an id in such a table; none when the id is beyond it.
@@ -263,6 +279,34 @@ void TContents43::Clear() {
   CurrNoteIndex = -1;
   Loaded = false;
   ++ReplayEpoch;
+}
+
+namespace {
+// A type made from a point has a size of its own and goes to the general heap.
+template <typename T>
+void* TakePlace(std::size_t size) {
+  if (size != sizeof(T) || kPlainObjectHeap) return ::operator new(size);
+  return ObjectStoreOf<T>().Take();
+}
+template <typename T>
+void GivePlace(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (size != sizeof(T) || kPlainObjectHeap) return ::operator delete(p);
+  ObjectStoreOf<T>().Give(p);
+}
+}  // namespace
+
+void* TPenPoint43::operator new(std::size_t size) {
+  return TakePlace<TPenPoint43>(size);
+}
+void TPenPoint43::operator delete(void* p, std::size_t size) noexcept {
+  GivePlace<TPenPoint43>(p, size);
+}
+void* TErasePoint43::operator new(std::size_t size) {
+  return TakePlace<TErasePoint43>(size);
+}
+void TErasePoint43::operator delete(void* p, std::size_t size) noexcept {
+  GivePlace<TErasePoint43>(p, size);
 }
 
 bool TContents43::LoadContents(std::u16string* error) {
@@ -786,19 +830,20 @@ std::size_t TrackIndex(int track) {
 
 }  // namespace
 
-const std::vector<int>& TContents43::DetailPositionsOf(int track, uint16_t id) const {
+std::span<const int> TContents43::DetailPositionsOf(int track, uint16_t id) const {
   TIdIndex& index = FIndex[TrackIndex(track)];
   const auto& list = DetailLists[TrackIndex(track)];
   if (!(index.DetailsKey == KeyOf(list))) {
-    index.DetailAt.clear();
-    IndexById<TEventDetail, TEventDetail>(list, nullptr, &index.DetailAt);
+    PositionsById(list, index.DetailFrom, index.DetailAt);
     index.DetailsKey = KeyOf(list);
   }
-  return IdEntry(index.DetailAt, id);
+  if (std::size_t{id} + 1 >= index.DetailFrom.size()) return {};
+  return std::span<const int>(index.DetailAt)
+      .subspan(index.DetailFrom[id], index.DetailFrom[std::size_t{id} + 1] - index.DetailFrom[id]);
 }
 
 TEventDetail* TContents43::DetailOf(int track, uint16_t id) const {
-  const std::vector<int>& at = DetailPositionsOf(track, id);
+  const std::span<const int> at = DetailPositionsOf(track, id);
   return at.empty() ? nullptr : DetailLists[TrackIndex(track)][static_cast<std::size_t>(at.front())].get();
 }
 
@@ -979,7 +1024,7 @@ TEventDetail* TContents43::FindDetail(const TEventMaster& M) const { return Deta
 TEventDetail* TContents43::FindDetailFromCursor(const TEventMaster& M) {
   const int t = TrackOf(M.TouchIndex);
   // The first detail of the master's id at or after the cursor.
-  const std::vector<int>& at = DetailPositionsOf(t, M.EventID);
+  const std::span<const int> at = DetailPositionsOf(t, M.EventID);
   const auto it = std::lower_bound(at.begin(), at.end(), std::max(DetailCursor[t], 0));
   if (it == at.end()) return nullptr;
   DetailCursor[t] = *it;

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -30,11 +32,18 @@ namespace veltra::player43 {
 constexpr int kTrackCount = 4;
 
 // A pen point and an eraser point with the replay's mark: drawn already.
+// A long lesson holds hundreds of thousands of them, each owned on its own:
+// they come from stores of their own (shared/uObjectStore.h), not one by one
+// from the general heap.
 struct TPenPoint43 : TFreePenPoints {
   bool Drawed = false;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 struct TErasePoint43 : TErasePoints {
   bool Drawed = false;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // A part of the media the user chose to play, in seconds.
@@ -227,13 +236,18 @@ class TContents43 {
   using TById = std::vector<std::vector<V>>;
   struct TIdIndex {
     TListKey DetailsKey, PensKey, ErasesKey, SubsKey;
-    TById<int> DetailAt, PenAt, EraseAt;
+    TById<int> PenAt, EraseAt;
+    // The details' positions of id k are DetailAt[DetailFrom[k] ..
+    // DetailFrom[k + 1]): nearly every id has one detail, and a table of
+    // its own per id would cost the heap one request per object.
+    std::vector<uint32_t> DetailFrom;
+    std::vector<int> DetailAt;
     TById<TPenPoint43*> Pens;
     TById<TErasePoint43*> Erases;
     TById<TEventDetailSub*> Subs;
   };
   [[nodiscard]] TEventDetail* DetailOf(int track, uint16_t id) const;
-  [[nodiscard]] const std::vector<int>& DetailPositionsOf(int track, uint16_t id) const;
+  [[nodiscard]] std::span<const int> DetailPositionsOf(int track, uint16_t id) const;
   TIdIndex& PenIndex(int track) const;
   TIdIndex& EraseIndex(int track) const;
   mutable std::array<TIdIndex, kTrackCount> FIndex;

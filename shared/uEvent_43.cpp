@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <numbers>
 #include <utility>
 
 #include "shared/RecordCodec.h"
 #include "shared/uMath.h"
+#include "shared/uObjectStore.h"
 #include "shared/uSignature.h"
 #include "shared/uTrace.h"
 
@@ -34,92 +34,19 @@ TObjectList<TFreePenPoints> WinEraserPointList;
 
 // ---------------------------------------------------------------- the points' own store
 
-namespace {
-
-// Under the address sanitizer every point comes from the general heap, so
-// that a point used after it was freed is still found.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPlainHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPlainHeap = true;
-#else
-constexpr bool kPlainHeap = false;
-#endif
-#else
-constexpr bool kPlainHeap = false;
-#endif
-
 // Pen points come by the million (a page of 200,000 strokes holds twenty
-// million), each owned on its own. The general heap would round each up and
-// keep its own bookkeeping beside it, half again as much as the point; here
-// they lie side by side in large blocks. A freed point's place is taken by
-// the next one, and the blocks go back when the last point is freed (as when
-// the document is emptied). The board's and a loader's threads may make
-// points at the same time.
-class TPenPointStore {
- public:
-  void* Take() {
-    const std::lock_guard lock(FMutex);
-    ++FLive;
-    if (FFree) {
-      std::byte* place = FFree;
-      std::memcpy(&FFree, place, sizeof FFree);
-      return place;
-    }
-    if (FUsed == kBlockPoints) {
-      FBlocks.push_back(std::make_unique<TPlace[]>(kBlockPoints));
-      FUsed = 0;
-    }
-    return &FBlocks.back()[FUsed++];
-  }
-  void Give(void* p) {
-    const std::lock_guard lock(FMutex);
-    if (--FLive == 0) {
-      FBlocks.clear();
-      FFree = nullptr;
-      FUsed = kBlockPoints;
-      return;
-    }
-    auto* place = static_cast<std::byte*>(p);
-    std::memcpy(place, &FFree, sizeof FFree);
-    FFree = place;
-  }
-
- private:
-  struct TPlace {
-    alignas(TFreePenPoints) std::byte Bytes[sizeof(TFreePenPoints)];
-  };
-  static_assert(sizeof(TPlace) == sizeof(TFreePenPoints) && sizeof(TPlace) >= sizeof(std::byte*));
-  // 64k points a block: 1.8 MB, which the heap maps on its own and gives
-  // back whole.
-  static constexpr std::size_t kBlockPoints = 65536;
-  std::mutex FMutex;
-  std::vector<std::unique_ptr<TPlace[]>> FBlocks;
-  std::size_t FUsed = kBlockPoints;  // places taken in the last block
-  std::byte* FFree = nullptr;        // the freed places, each holding the next one's address
-  std::size_t FLive = 0;
-};
-
-// Made once and never destroyed: the document's lists are globals whose
-// points may be freed after any other static is gone.
-TPenPointStore& PenPointStore() {
-  static auto* store = new TPenPointStore;
-  return *store;
-}
-
-}  // namespace
-
+// million), each owned on its own: they lie side by side in the points'
+// store. The board's and a loader's threads may make points at the same time.
 void* TFreePenPoints::operator new(std::size_t size) {
   // A type made from this one (the player's points) is of another size.
-  if (size != sizeof(TFreePenPoints) || kPlainHeap) return ::operator new(size);
-  return PenPointStore().Take();
+  if (size != sizeof(TFreePenPoints) || kPlainObjectHeap) return ::operator new(size);
+  return ObjectStoreOf<TFreePenPoints>().Take();
 }
 
 void TFreePenPoints::operator delete(void* p, std::size_t size) noexcept {
   if (!p) return;
-  if (size != sizeof(TFreePenPoints) || kPlainHeap) return ::operator delete(p);
-  PenPointStore().Give(p);
+  if (size != sizeof(TFreePenPoints) || kPlainObjectHeap) return ::operator delete(p);
+  ObjectStoreOf<TFreePenPoints>().Give(p);
 }
 
 void ResetEventLists() {

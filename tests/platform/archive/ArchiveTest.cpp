@@ -363,6 +363,43 @@ TEST(ArchivePacking, ReplacesThePreviousArchiveKeepingItsMode) {
   EXPECT_EQ(Tree(out), std::vector<std::string>{"lesson.vlp"});
 }
 
+// Members the folder no longer holds are taken from the previous archive;
+// a name asked for twice is taken once, and one the folder holds comes from
+// the folder.
+TEST(ArchivePacking, TakesEachMemberAskedForFromThePreviousArchiveOnce) {
+  const fs::path folder = FreshDir("takeover/save");
+  const fs::path archive = FreshDir("takeover/out") / "lesson.vlp";
+  const std::string page = Noise(5000, 3);
+  WriteFile(folder / "VLP.dat", "first");
+  WriteFile(folder / "page1.jpg", page);
+  TZipAddOptions options = BoardOptions();
+  TZipAddOptions::TReport first;
+  options.Report = &first;
+  ASSERT_TRUE(PackFolder(folder, archive, options).Ok());
+  ASSERT_TRUE(first.Written.has_value());
+
+  fs::remove(folder / "page1.jpg");
+  WriteFile(folder / "VLP.dat", "second save");
+  TZipAddOptions::TReport again;
+  options.Report = &again;
+  options.PreviousArchive = archive;
+  options.PreviousStamp = first.Written;
+  options.CopyFromPrevious = {"page1.jpg", "VLP.dat", "page1.jpg"};
+  const TZipResult resaved = PackFolder(folder, archive, options);
+  ASSERT_TRUE(resaved.Ok()) << resaved.Error;
+
+  const TZipListing listing = ListMembers(archive);
+  ASSERT_TRUE(listing.Ok()) << listing.Error;
+  std::vector<std::string> names;
+  for (const TZipMember& m : listing.Members) names.push_back(m.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"VLP.dat", "page1.jpg"}));
+  const TZipData taken = ReadMember(archive, "page1.jpg");
+  EXPECT_EQ(std::string(taken.Bytes.begin(), taken.Bytes.end()), page);
+  const TZipData vlp = ReadMember(archive, "VLP.dat");
+  EXPECT_EQ(std::string(vlp.Bytes.begin(), vlp.Bytes.end()), "second save");
+  EXPECT_EQ(again.CopiedMembers, std::vector<std::string>{"page1.jpg"});
+}
+
 TEST(ArchivePacking, SavesThroughALinkToTheArchive) {
   const fs::path folder = FreshDir("link/save");
   const fs::path stick = FreshDir("link/stick");
