@@ -175,7 +175,11 @@ TPixelBox EdgeBounds(std::span<const TFixedEdge> edges) {
   return {FloorDiv(l), FloorDiv(t), CeilDiv(r) + 1, CeilDiv(b)};
 }
 
-void TFixedRaster::AddShortRow(std::int32_t* cells, int row, int ia, int ib, double lo, double hi, std::int32_t D) {
+// Inlined into both of its callers: an edge of a small outline (a brush's
+// dab) is mostly one or two such rows, and the call's set-up is a good part
+// of a row's work.
+[[gnu::always_inline]] inline void TFixedRaster::AddShortRow(std::int32_t* cells, int row, int ia, int ib,
+                                                             double lo, double hi, std::int32_t D) {
   // The row of an edge over one pixel or across one pixel border, from lo
   // to hi (pixels ia to ib, inside the box), as the general walk in AddEdge
   // gives it, with the ramps' cases known.

@@ -6,8 +6,11 @@
 #include <QRectF>
 #include <QTransform>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -17,22 +20,77 @@ namespace veltra::platform::gdiplus {
 
 namespace {
 
+constexpr int kMaxArcSegments = 1024;
+
+// The very same number: a remembered angle or direction stands for another
+// only then (atan2 and sin tell 0 from -0).
+bool Same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The arc cosine of the chord count, exactly as ArcSegments gives it.
+int ArcSegmentsByCosine(double radius, double sweep) {
+  const double step = 2 * std::acos(1 - kChordTolerance / radius);
+  return std::clamp(static_cast<int>(std::ceil(sweep / step)), 2, kMaxArcSegments);
+}
+
+// The chord count of an arc as a function of its radius steps up at known
+// radii: n chords suffice while 1 - kChordTolerance / radius <= cos(sweep /
+// (2 n)), that is up to Bound[n] = kChordTolerance / (1 - cos(sweep / (2 n))).
+// A brush's dabs ramp their radius along the walk, so that nearly every dab
+// asks for a radius of its own: finding its place between the bounds costs a
+// square root where the arc cosine cost more than the rest of a small outline.
+class TArcBounds {
+ public:
+  explicit TArcBounds(double sweep) : FSweep(sweep), FBound(kMaxArcSegments + 1) {
+    for (int n = 1; n <= kMaxArcSegments; ++n)
+      FBound[static_cast<std::size_t>(n)] = kChordTolerance / (1 - std::cos(sweep / (2.0 * n)));
+  }
+  [[nodiscard]] double Sweep() const { return FSweep; }
+  // The chord count, or 0 when the radius lies too near a bound for the
+  // bounds, made with a rounding error of their own, to tell which side of
+  // it the arc cosine puts it (or beyond the last bound).
+  [[nodiscard]] int Segments(double radius) const {
+    if (!(radius <= FBound[kMaxArcSegments] * (1 - kMargin))) return 0;
+    // Near 1 the arc cosine of 1 - e is nearly the square root of 2 e: an
+    // estimate a chord or two off, walked to the bounds around the radius.
+    auto n = static_cast<int>(FSweep / (2 * std::sqrt(2 * kChordTolerance / radius))) + 1;
+    n = std::clamp(n, 1, kMaxArcSegments);
+    while (n > 1 && radius <= FBound[static_cast<std::size_t>(n - 1)]) --n;
+    while (radius > FBound[static_cast<std::size_t>(n)]) ++n;
+    if (radius > FBound[static_cast<std::size_t>(n)] * (1 - kMargin)) return 0;
+    if (n > 1 && radius < FBound[static_cast<std::size_t>(n - 1)] * (1 + kMargin)) return 0;
+    return std::max(n, 2);
+  }
+
+ private:
+  // Far wider than the rounding errors of the bounds and of the arc cosine
+  // (some 1e-10 of the radius at the last bound, far less below it).
+  static constexpr double kMargin = 1e-7;
+  double FSweep;
+  std::vector<double> FBound;  // by chord count, from 1
+};
+
 int ArcSegments(double radius, double sweep) {
   if (radius <= kChordTolerance) return 2;
-  // A pen's steps and dabs ask for the same few radii over and over; the
-  // arc cosine costs more than the rest of a small outline.
-  struct TEntry {
+  // A pen asks for the radius of its caps at every step.
+  struct TLast {
     double radius, sweep;
     int segments;
   };
-  thread_local std::array<TEntry, 8> cache{};
-  thread_local std::size_t next = 0;
-  for (const TEntry& e : cache)
-    if (e.segments != 0 && e.radius == radius && e.sweep == sweep) return e.segments;
-  const double step = 2 * std::acos(1 - kChordTolerance / radius);
-  const int segments = std::clamp(static_cast<int>(std::ceil(sweep / step)), 2, 1024);
-  cache[next] = {radius, sweep, segments};
-  next = (next + 1) % cache.size();
+  thread_local TLast last{0, 0, 0};
+  if (last.segments != 0 && last.radius == radius && last.sweep == sweep) return last.segments;
+  int segments = 0;
+  // Round caps (half circles) and ellipses (whole ones) are all that ask.
+  if (sweep == M_PI || sweep == 2 * M_PI) {
+    thread_local std::vector<TArcBounds> bounds;
+    auto it = std::find_if(bounds.begin(), bounds.end(),
+                           [sweep](const TArcBounds& b) { return b.Sweep() == sweep; });
+    if (it == bounds.end()) it = bounds.emplace(bounds.end(), sweep);
+    segments = it->Segments(radius);
+  }
+  if (segments == 0) segments = ArcSegmentsByCosine(radius, sweep);
+  last = {radius, sweep, segments};
   return segments;
 }
 
@@ -66,7 +124,23 @@ void AppendArc(QPolygonF& polygon, QPointF centre, double rx, double ry, double 
                int segments) {
   double c = 0, s = 0;
   ArcRotation(sweep, segments, c, s);
-  double ux = std::cos(startAngle), uy = std::sin(startAngle);
+  // A live pen's steps along one walk share their direction, and so the
+  // start angles of their two caps: the last few are remembered.
+  struct TStart {
+    double angle, ux, uy;
+  };
+  thread_local std::array<TStart, 2> starts{{{NAN, 0, 0}, {NAN, 0, 0}}};
+  thread_local std::size_t nextStart = 0;
+  double ux = 0, uy = 0;
+  if (Same(starts[0].angle, startAngle)) {
+    ux = starts[0].ux, uy = starts[0].uy;
+  } else if (Same(starts[1].angle, startAngle)) {
+    ux = starts[1].ux, uy = starts[1].uy;
+  } else {
+    ux = std::cos(startAngle), uy = std::sin(startAngle);
+    starts[nextStart] = {startAngle, ux, uy};
+    nextStart ^= 1;
+  }
   const qsizetype at = polygon.size();
   polygon.resize(at + std::max(segments + 1, 0));
   QPointF* out = polygon.data() + at;
@@ -88,7 +162,14 @@ double ScaleOf(const QTransform& t) {
 // The outline of a line from a to b of the given width with round caps.
 void CapsuleInto(QPolygonF& polygon, QPointF a, QPointF b, double width, double scale) {
   const double r = width / 2;
-  const double alpha = std::atan2(b.y() - a.y(), b.x() - a.x());
+  // The steps of one walk mostly go the same way.
+  struct TDirection {
+    double dx, dy, alpha;
+  };
+  thread_local TDirection last{NAN, NAN, 0};
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  if (!Same(dx, last.dx) || !Same(dy, last.dy)) last = {dx, dy, std::atan2(dy, dx)};
+  const double alpha = last.alpha;
   const int segments = ArcSegments(r * scale, M_PI);
   polygon.clear();
   polygon.reserve(2 * segments + 2);
