@@ -36,20 +36,10 @@ QColor ColorOf(TColor c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-void Click(QWidget* w, QPoint at = {}) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); })) << w->objectName().toStdString();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? QPoint(6, w->height() / 2) : at);
-  QApplication::processEvents();
-}
-
-void ClickMenuItem(QMenu* menu, QAction* item) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(menu); })) << "the menu did not open";
-  ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-  const QRect r = menu->actionGeometry(item);
-  ASSERT_FALSE(r.isEmpty());
-  QTest::mouseMove(menu, r.center());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
-  QApplication::processEvents();
+// A check box or a radio button, clicked on its box: its layout may make it
+// wider than its text, and a click beside the text toggles nothing.
+void ClickBox(QWidget* w) {
+  Click(w, QPoint(6, w->height() / 2));
 }
 
 void ClickTab(TfrmConfig& d, QWidget* page) {
@@ -121,11 +111,7 @@ class BoardSettings : public ::testing::Test {
       QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
       ClickMenuItem(fm.mnuMenu, fm.mnuConfig);
     } else {
-      QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft || b.ToolPosition() == TToolPosition::fpRight
-                         ? b.img2
-                         : b.img1;
-      Click(logo, logo->rect().center());
-      ClickMenuItem(b.mnuMain, b.mnuConfig);
+      ClickBoardMenu(b, b.mnuConfig);
     }
     EXPECT_TRUE(ran) << "the settings dialog did not open";
   }
@@ -157,16 +143,16 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
       Keys(d.cbNoteColor, Qt::Key_Up, 1);  // from the blackboard colour to White
       ClickTab(d, d.tsPen);
       Keys(d.udFPenWidth[3], Qt::Key_Down, 2);  // the thick pen from 10 to 8
-      Click(d.btnOk, d.btnOk->rect().center());
+      Click(d.btnOk);
     });
     EXPECT_EQ(AppInfo.NoteColor, 15);
     EXPECT_EQ(AppInfo.FPenWidth4, 8);
     EXPECT_TRUE(WaitUntil([&] { return QColor(CanvasPixel(b, blank)) == QColor(Qt::white); }))
         << "the page is shown in its new colour";
 
-    Click(b.FloatMain->btnColor, b.FloatMain->btnColor->rect().center());
+    Click(b.FloatMain->btnColor);
     ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatColor.get()); }));
-    Click(b.FloatColor->WidthBtns[3], b.FloatColor->WidthBtns[3]->rect().center());
+    Click(b.FloatColor->WidthBtns[3]);
     EXPECT_EQ(CurrPenWidth, 8);
     QWidget* pb = b.pb;
     QTest::mousePress(pb, Qt::LeftButton, {}, {300, 200});
@@ -198,7 +184,7 @@ class PageCacheAfterSettings : public BoardSettings {
   TfrmCanvas& BoardWithPages(int pages) {
     TfrmCanvas& b = StartBoard();
     b.SetToolPosition(TToolPosition::fpBottom);
-    while (static_cast<int>(NoteFileList.size()) < pages) Click(b.btnPaper, b.btnPaper->rect().center());
+    while (static_cast<int>(NoteFileList.size()) < pages) Click(b.btnPaper);
     b.MakeCacheImages();
     mark = fs::path(CacheArea) / "kept.mark";
     WriteFile(mark, "x");
@@ -216,8 +202,8 @@ TEST_F(PageCacheAfterSettings, AWidthChangeKeepsThePageImagesAndCancelChangesNot
     ClickTab(d, d.tsNote);
     Keys(d.cbNoteColor, Qt::Key_Up, 3);
     ClickTab(d, d.tsOption);
-    Click(d.chkConfirmEraser);
-    Click(d.btnCancel, d.btnCancel->rect().center());
+    ClickBox(d.chkConfirmEraser);
+    Click(d.btnCancel);
   });
   EXPECT_EQ(AppInfo.NoteColor, before.NoteColor);
   EXPECT_EQ(AppInfo.ConfirmAllEraser, before.ConfirmAllEraser);
@@ -226,7 +212,7 @@ TEST_F(PageCacheAfterSettings, AWidthChangeKeepsThePageImagesAndCancelChangesNot
   OpenSettings(b, [](TfrmConfig& d) {
     ClickTab(d, d.tsPen);
     Keys(d.udFPenWidth[0], Qt::Key_Up, 1);
-    Click(d.btnOk, d.btnOk->rect().center());
+    Click(d.btnOk);
   });
   EXPECT_EQ(AppInfo.FPenWidth1, 2);
   EXPECT_TRUE(CacheKept()) << "a pen width redraws no page";
@@ -255,10 +241,10 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   watch.start(5);
   OpenSettings(b, [&](TfrmConfig& d) {
     ClickTab(d, d.tsNote);
-    Click(d.edtLogoFile, d.edtLogoFile->rect().center());
+    Click(d.edtLogoFile);
     QTest::keyClicks(d.edtLogoFile, QString::fromStdString(logo.string()));
-    Click(d.btnLogoPos[0], d.btnLogoPos[0]->rect().center());  // top left
-    Click(d.btnOk, d.btnOk->rect().center());
+    Click(d.btnLogoPos[0]);  // top left
+    Click(d.btnOk);
   });
   watch.stop();
   EXPECT_EQ(AppInfo.LogoFile, logo.u16string());
@@ -285,18 +271,18 @@ TEST_F(BoardSettings, AToolBarPositionChosenMovesTheBarAtOnceAlsoWithTheRemember
       ClickTab(d, d.tsOption);
       EXPECT_TRUE(d.chkToolPos->isChecked());
       EXPECT_FALSE(d.rbBottom->isEnabled());
-      Click(d.chkToolPos);
-      Click(d.rbLeft);
-      Click(d.chkToolPos);
+      ClickBox(d.chkToolPos);
+      ClickBox(d.rbLeft);
+      ClickBox(d.chkToolPos);
       EXPECT_FALSE(d.rbLeft->isEnabled());
-      Click(d.btnOk, d.btnOk->rect().center());
+      Click(d.btnOk);
     });
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpLeft);
     // Now from the board's own menu under its logo.
     OpenSettings(b, [](TfrmConfig& d) {
       ClickTab(d, d.tsOption);
       EXPECT_TRUE(d.rbLeft->isChecked());
-      Click(d.btnCancel, d.btnCancel->rect().center());
+      Click(d.btnCancel);
     });
     Quit(b);
   }

@@ -20,6 +20,7 @@
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
+#include "support/WindowDriving.h"
 
 namespace veltra::test {
 
@@ -43,10 +44,6 @@ class TPulseServerVariable {
  private:
   std::optional<std::string> old_;
 };
-
-inline bool Exposed(QWidget* w) {
-  return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
-}
 
 class ConfigDialogTest : public ::testing::Test {
  protected:

@@ -35,7 +35,8 @@ void ClickMenuItem(QMenu* menu, QAction* item) {
 }
 
 void ClickBoardMenu(TfrmCanvas& board, QAction* item, QAction* subMenu) {
-  Click(board.img1);
+  // The logo stands at the bar's end: img2 where the bar hides img1.
+  Click(board.img1->isVisible() ? static_cast<QWidget*>(board.img1) : board.img2);
   if (!subMenu) {
     ClickMenuItem(board.mnuMain, item);
     return;

@@ -32,8 +32,8 @@ void Click(QWidget* w, QPoint at = {});
 // A click on an item of a menu that is showing.
 void ClickMenuItem(QMenu* menu, QAction* item);
 
-// Clicks the board's logo, which opens its main menu (tool bar docked at the
-// bottom), then the item; an item of a sub-menu through the sub-menu.
+// Clicks the board's logo at the end of its docked tool bar, which opens its
+// main menu, then the item; an item of a sub-menu through the sub-menu.
 void ClickBoardMenu(TfrmCanvas& board, QAction* item, QAction* subMenu = nullptr);
 
 // Runs `act` on the modal window of type T that `open` makes the program

@@ -25,6 +25,7 @@
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
+#include "support/WindowDriving.h"
 #include "support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -34,27 +35,6 @@ namespace {
 
 constexpr int kRedIndex = 9;
 constexpr int kWidest = 10;
-
-bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
-
-void Click(QWidget* w, QPoint at = {}) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); })) << w->objectName().toStdString();
-  if (at.isNull()) at = w->rect().center();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-  QApplication::processEvents();
-}
-
-// Clicks an item of a menu that is showing; an item of a sub-menu is
-// reached through the sub-menu's own item first.
-void ClickMenuItem(QMenu* menu, QAction* item) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(menu); })) << "the menu did not open";
-  ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-  const QRect r = menu->actionGeometry(item);
-  ASSERT_FALSE(r.isEmpty()) << item->text().toStdString() << " is not in the menu";
-  QTest::mouseMove(menu, r.center());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
-  QApplication::processEvents();
-}
 
 void ClickSubMenuItem(QMenu* menu, QAction* subMenu, QAction* item) {
   ASSERT_NE(subMenu->menu(), nullptr);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "board/canvas/PaintBox.h"
-#include "board/recording/Recording.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
 #include "platform/Archive.h"
@@ -141,12 +140,6 @@ class RecordingTest : public BoardTest {
         platform::ExtractMember(std::filesystem::path(ContentsFileName), member, folder);
     EXPECT_TRUE(r.Ok()) << r.Error;
     return folder / member;
-  }
-
-  bool ClockRunning() const { return board->Recording().FTimerID != 0; }
-  // The recording's own clock in seconds, read now.
-  static double RecordingClock(TfrmCanvas& b) {
-    return static_cast<double>(b.Recording().Capture()->GetPosition()) * 1e-7;
   }
 
   std::filesystem::path lessons;

@@ -28,6 +28,16 @@ namespace veltra::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The board's recording clock is running.
+bool ClockRunning(const TfrmCanvas& b) {
+  return b.Recording().FTimerID != 0;
+}
+// The recording's own clock in seconds, read now.
+double RecordingClock(const TfrmCanvas& b) {
+  return static_cast<double>(b.Recording().Capture()->GetPosition()) * 1e-7;
+}
+
 using platform::IDCANCEL;
 using platform::IDNO;
 using platform::IDYES;
@@ -40,7 +50,7 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
 
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
-  EXPECT_TRUE(ClockRunning());
+  EXPECT_TRUE(ClockRunning(b));
   EXPECT_FALSE(b.mnuSave->isEnabled());  // the file menus wait for the end
   EXPECT_TRUE(b.btnStop->isEnabled());
   const auto wallStart = std::chrono::steady_clock::now();
@@ -89,7 +99,7 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   const double lastClock = CurrMediaPos;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
-  EXPECT_FALSE(ClockRunning());
+  EXPECT_FALSE(ClockRunning(b));
   EXPECT_FALSE(b.btnStop->isEnabled());
   EXPECT_TRUE(b.mnuSave->isEnabled());
 
@@ -220,7 +230,7 @@ TEST_P(RecordingFailure, ADeviceThatCannotOpenIsReportedAndNothingKeepsRunning) 
   b.btnRecClick();
   EXPECT_TRUE(WasShown(Lang(u"Messages", c.MessageKey)));
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
-  EXPECT_FALSE(ClockRunning());
+  EXPECT_FALSE(ClockRunning(b));
   EXPECT_FALSE(b.Recording().tmrRec.Enabled());
   EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturing);
   EXPECT_EQ(frmPreviewVideo, nullptr);
@@ -244,7 +254,7 @@ TEST_F(RecordingTest, AScreenRecordingWithoutTheEncoderLibrarySaysItCannotRecord
   b.btnRecClick();
   EXPECT_TRUE(WasShown(Lang(u"Messages", 100)));
   EXPECT_EQ(b.RecState(), TRecState::rcNone);
-  EXPECT_FALSE(ClockRunning());
+  EXPECT_FALSE(ClockRunning(b));
 }
 
 TEST_F(RecordingTest, LeftOpenTheKindIsChosenWithCameraPreselectedWhenPossible) {
@@ -254,7 +264,7 @@ TEST_F(RecordingTest, LeftOpenTheKindIsChosenWithCameraPreselectedWhenPossible) 
   ASSERT_EQ(platform::TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(platform::TDialogScript::Shown()[0].Text, u"Recording Type");
   EXPECT_EQ(b.RecState(), TRecState::rcNone);
-  EXPECT_FALSE(ClockRunning());
+  EXPECT_FALSE(ClockRunning(b));
 
   // With a camera and its profile, OK takes the preselected camera recording.
   platform::TDialogScript::AnswerMessageBox(platform::IDOK);
@@ -293,13 +303,13 @@ TEST_P(RecordingClose, ClosingTheBoardAsksWhatBecomesOfTheRecording) {
   EXPECT_EQ(closed, c.Closes);
   EXPECT_EQ(fs::exists(fs::path(ContentsFileName)), c.Saved);
   if (c.Closes) {
-    EXPECT_FALSE(ClockRunning());
+    EXPECT_FALSE(ClockRunning(b));
     EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturing);
     EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturePause);
   } else {
     // Cancel: the recording goes on as it was (a paused one still waits
     // for the answer to its pause question).
-    EXPECT_TRUE(ClockRunning());
+    EXPECT_TRUE(ClockRunning(b));
     EXPECT_EQ(b.RecState(), c.Paused ? TRecState::rcPauseRecording : TRecState::rcRecording);
     const std::int64_t p = b.Recording().Capture()->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

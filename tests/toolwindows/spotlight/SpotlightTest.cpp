@@ -34,31 +34,11 @@
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
+#include "support/WindowDriving.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
 namespace {
-
-bool Exposed(QWidget* w) {
-  return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
-}
-
-void Click(QWidget* w, QPoint at = {}) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(w->window()); }, 20000)) << w->objectName().toStdString();
-  if (at.isNull()) at = w->rect().center();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-  QApplication::processEvents();
-}
-
-void ClickMenuItem(QMenu* menu, QAction* item) {
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(menu); }, 20000)) << "the menu did not open";
-  ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
-  const QRect r = menu->actionGeometry(item);
-  ASSERT_FALSE(r.isEmpty()) << item->objectName().toStdString() << " is not in the menu";
-  QTest::mouseMove(menu, r.center());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
-  QApplication::processEvents();
-}
 
 // A move with the left button held, in the window's own coordinates.
 void DragMove(QWidget* w, QPoint at) {
@@ -98,12 +78,7 @@ class Covers : public ::testing::Test {
   }
 
   // Logo, Tools, then the item: as the teacher opens it.
-  void OpenFromBoardMenu(QAction* item) {
-    QWidget* logo = board->img1->isVisible() ? static_cast<QWidget*>(board->img1) : board->img2;
-    Click(logo);
-    ClickMenuItem(board->mnuMain, board->mnuTools);
-    ClickMenuItem(board->mnuTools->menu(), item);
-  }
+  void OpenFromBoardMenu(QAction* item) { ClickBoardMenu(*board, item, board->mnuTools); }
 
   // Picks an item of the cover's menu from its properties button.
   static void Choose(TCoverForm& cover, QAction* item) {
