@@ -28,6 +28,18 @@ bool WindowManagerRunning(const QString& display) {
   return xprop.exitCode() == 0 && xprop.readAllStandardOutput().contains("window id #");
 }
 
+// True once a client can open the display.
+bool DisplayReachable(const QString& display) {
+  QProcess xprop;
+  xprop.start("xprop", {"-display", display, "-root", "-len", "0", "_NET_SUPPORTING_WM_CHECK"});
+  if (!xprop.waitForFinished(30000)) {
+    xprop.kill();
+    xprop.waitForFinished();
+    return false;
+  }
+  return xprop.exitStatus() == QProcess::NormalExit && xprop.exitCode() == 0;
+}
+
 }  // namespace
 
 bool OnPrivateXServer() {
@@ -66,17 +78,35 @@ void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options
   env.insert("DISPLAY", displayName);
   QProcess wm;
   if (!wmProgram.isEmpty()) {
+    // On a machine busy with many X servers at once, a client has been seen
+    // failing to open a display Xvfb had just named: the manager starts only
+    // once a client reaches it, and again if it still gave up on the display.
+    ASSERT_TRUE(WaitUntil([&] { return DisplayReachable(displayName) || server.state() == QProcess::NotRunning; },
+                          120000) &&
+                server.state() == QProcess::Running)
+        << "no client could open " << displayName.toStdString() << ": "
+        << server.readAllStandardError().toStdString();
     wm.setProcessEnvironment(env);
     wm.setProcessChannelMode(QProcess::MergedChannels);
-    wm.start(wmProgram, {});
-    ASSERT_TRUE(wm.waitForStarted());
-    // The manager takes the screen before the first window is mapped: it
-    // has once it names its check window on the root window.
-    ASSERT_TRUE(
-        WaitUntil([&] { return WindowManagerRunning(displayName) || wm.state() == QProcess::NotRunning; },
-                  120000) &&
-        wm.state() == QProcess::Running)
-        << options.WindowManager.toStdString() << " did not take the screen: " << wm.readAll().toStdString();
+    QByteArray wmOutput;
+    bool running = false;
+    for (int attempt = 0; attempt < 3 && !running; ++attempt) {
+      wm.start(wmProgram, {});
+      ASSERT_TRUE(wm.waitForStarted());
+      // The manager takes the screen before the first window is mapped: it
+      // has once it names its check window on the root window.
+      running =
+          WaitUntil([&] { return WindowManagerRunning(displayName) || wm.state() == QProcess::NotRunning; },
+                    120000) &&
+          wm.state() == QProcess::Running;
+      if (!running) {
+        if (wm.state() != QProcess::NotRunning) wm.kill();
+        wm.waitForFinished();
+        wmOutput += wm.readAll();
+      }
+    }
+    ASSERT_TRUE(running) << options.WindowManager.toStdString()
+                         << " did not take the screen: " << wmOutput.toStdString();
   }
 
   QProcess child;
