@@ -258,7 +258,9 @@ fs::path PrepareContentsFolder() {
   const std::string sound = platform::Utf16ToUtf8(MediaFileName(1));
   const std::string video = platform::Utf16ToUtf8(MediaFileName(2));
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string& name = entry.path().filename().native();
+    // A copy: filename() is a temporary, and a reference into it would
+    // compare freed bytes and could delete the recording kept here.
+    const std::string name = entry.path().filename().native();
     if (name == sound || name == video) continue;
     std::error_code removed;
     if (entry.is_directory(removed) && !entry.is_symlink(removed))
