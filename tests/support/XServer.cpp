@@ -58,7 +58,10 @@ void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options
 
   QProcess server;
   const QString screen = QStringLiteral("%1x%2x24").arg(options.Screen.width()).arg(options.Screen.height());
-  server.start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+  // -noreset: by default the server resets when its last client leaves, and
+  // drops whoever connects during the reset, such as a window manager
+  // started right after a client that only looked at the display.
+  server.start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
   ASSERT_TRUE(server.waitForStarted());
   // Xvfb names its display once it is ready, which on a busy machine can
   // take many seconds (it compiles its keymap first); it ending instead is
@@ -78,9 +81,8 @@ void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options
   env.insert("DISPLAY", displayName);
   QProcess wm;
   if (!wmProgram.isEmpty()) {
-    // On a machine busy with many X servers at once, a client has been seen
-    // failing to open a display Xvfb had just named: the manager starts only
-    // once a client reaches it, and again if it still gave up on the display.
+    // The manager starts only once a client reaches the display, and again
+    // if it still gave up on it.
     ASSERT_TRUE(WaitUntil([&] { return DisplayReachable(displayName) || server.state() == QProcess::NotRunning; },
                           120000) &&
                 server.state() == QProcess::Running)
