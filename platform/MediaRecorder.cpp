@@ -285,7 +285,13 @@ bool TMediaRecorder::Impl::Stop(std::string* message) {
       if (missing > 0) WriteSilence(missing);
       EncodeAudio(true);
     }
-    if (video && video->encoder) Encode(video->encoder.get(), nullptr, video->stream, true);
+    if (video && video->encoder) {
+      // The last picture stands until the file ends, where the sound ends,
+      // also when a busy machine held the camera's last pictures up past
+      // the wait.
+      if (video->lastIndex >= 0 && endUs > 0) RepeatPicture((endUs * 10 - 1) / video->period);
+      Encode(video->encoder.get(), nullptr, video->stream, true);
+    }
     const std::lock_guard lock(muxMutex);
     const int r = av_write_trailer(output.get());
     avio_flush(output->pb);

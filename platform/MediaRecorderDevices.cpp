@@ -292,9 +292,13 @@ bool TMediaRecorder::Impl::FillLostPicture(std::int64_t now) {
     return clock.Timeline().MediaTime(now);
   }();
   if (!media) return true;
-  const std::int64_t index = *media * 10 / v.period;
+  return RepeatPicture(*media * 10 / v.period);
+}
+
+bool TMediaRecorder::Impl::RepeatPicture(std::int64_t throughIndex) {
+  VideoPath& v = *video;
   AVFrame* out = v.frame.get();
-  for (std::int64_t i = v.lastIndex + 1; i <= index; ++i) {
+  for (std::int64_t i = v.lastIndex + 1; i <= throughIndex; ++i) {
     out->pts = i;
     if (!Encode(v.encoder.get(), out, v.stream, true)) return false;
     v.lastIndex = i;

@@ -616,6 +616,9 @@ struct TMediaRecorder::Impl {
   // While the camera is lost: the last picture on every frame of the grid up
   // to the present (black before the first picture).
   bool FillLostPicture(std::int64_t now);
+  // The picture last encoded (black before the first) on every frame of the
+  // grid after it, up to and with the frame throughIndex.
+  bool RepeatPicture(std::int64_t throughIndex);
   void AudioLoop();
   void VideoLoop();
 

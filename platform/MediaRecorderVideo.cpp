@@ -78,9 +78,10 @@ bool TMediaRecorder::Impl::HandleVideo(AVFrame* frame) {
   if (v.lastIndex < 0 && index > 0) {
     // The file's pictures begin with the file: the first picture also
     // stands for the time before the camera's first frame (a stream that
-    // begins later would make the container state a longer file).
-    out->pts = 0;
-    if (!Encode(v.encoder.get(), out, v.stream, true)) return false;
+    // begins later would make the container state a longer file), on every
+    // frame of the grid, as a camera that opened at once would have filled
+    // them.
+    if (!RepeatPicture(index - 1)) return false;
     if (av_frame_make_writable(out) < 0) return FailOut("out of memory");
     sws_scale(v.scaler.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
   }

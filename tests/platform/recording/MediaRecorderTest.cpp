@@ -258,6 +258,35 @@ TEST_F(Recording, RecordsTheCameraAtTheProfilesSizeWithSoundAndPreview) {
   EXPECT_NEAR(decoded.videoSeconds, decoded.audioSeconds, 0.25) << "picture and sound end together";
 }
 
+// A camera whose pictures reach the recorder ever later (a busy machine, a
+// slow driver: here a quarter of their pace) has not delivered its last
+// pictures when Stop's wait ends. The file's picture still runs to its end
+// with the sound, its last picture standing for the rest, frame by frame at
+// the profile's rate.
+TEST_F(Recording, TheCamerasLastPictureStandsUntilTheEndWhenItsPicturesComeLate) {
+  TRecordSettings s;
+  s.Kind = TRecordKind::CameraWmv;
+  s.AudioDevice = microphone_;
+  s.VideoDevice = camera_;
+  s.VideoDevice->FriendlyName = u"Camera running behind";
+  s.VideoDevice->Url = "testsrc=size=320x240:rate=15,realtime=speed=0.25";
+  s.Profile = Profile("Video Profiles", "Profile 320x240 300K.prx");
+  s.FileName = dir_ / "$Video.wmv";
+
+  TMediaRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Start(s, error)) << error;
+  ASSERT_TRUE(test::WaitUntil([&] { return recorder.Position() / kUnits >= 3.0; }, 30'000));
+  ASSERT_TRUE(recorder.Stop(&error)) << error;
+
+  const double clock = recorder.Position() / kUnits;
+  const auto decoded = test::DecodeMedia(dir_ / "$Video.wmv");
+  EXPECT_NEAR(decoded.audioSeconds, clock, kLengthTolerance);
+  EXPECT_NEAR(decoded.videoSeconds, decoded.audioSeconds, 0.25) << "picture and sound end together";
+  EXPECT_NEAR(decoded.videoFrames, clock * 15, 4);
+  EXPECT_GT(decoded.videoVariance, 100.0) << "the camera's pictures, not black ones";
+}
+
 TEST_F(Recording, APreviewShowsTheCameraAndWritesNothing) {
   const struct {
     const char* profile;  // nullptr: none, the camera's own size
