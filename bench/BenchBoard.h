@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
 
@@ -30,8 +31,8 @@ class TBenchBoard {
                                          TCanvasEnvironment{root / "settings", root / "program"});
     board->show();
     board->setGeometry(0, 0, width, height);
-    board->CreateMemBitmaps();
-    board->SetBGScale(1.0);
+    board->PageView().CreateMemBitmaps();
+    board->PageView().SetBGScale(1.0);
   }
   ~TBenchBoard() {
     board.reset();

@@ -19,6 +19,7 @@
 #include "board/canvas/PaintBox.h"
 #include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
 
@@ -91,7 +92,7 @@ QPoint PathPoint(int i) {
 
 void BM_FreeEraserMovePoint(benchmark::State& state) {
   TBoard& b = Board();
-  if (b.board->MemBMP->Width() != kWidth || b.board->MemBMP->Height() != kHeight) {
+  if (b.board->PageView().MemBMP->Width() != kWidth || b.board->PageView().MemBMP->Height() != kHeight) {
     state.SkipWithError("the page is not 1920 x 1080");
     return;
   }

@@ -22,6 +22,7 @@
 #include "board/canvas/PaintBox.h"
 #include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
 
@@ -69,7 +70,7 @@ void Lead(TBoard& b, const std::vector<QPoint>& stroke, std::size_t& next, std::
 
 void MovePoints(benchmark::State& state, int pointsPerStroke, std::size_t untimed = 0) {
   TBoard& b = Board();
-  if (b.board->MemBMP->Width() != kWidth || b.board->MemBMP->Height() != kHeight) {
+  if (b.board->PageView().MemBMP->Width() != kWidth || b.board->PageView().MemBMP->Height() != kHeight) {
     state.SkipWithError("the page is not 1920 x 1080");
     return;
   }
@@ -157,7 +158,7 @@ BENCHMARK(BM_MouseMovePoint_UnderThePageNumber)
 // drawn again.
 void BM_ShowPageNumber(benchmark::State& state) {
   TBoard& b = Board();
-  for (auto _ : state) b.board->WriteCurrPaper();
+  for (auto _ : state) b.board->PageView().WriteCurrPaper();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShowPageNumber)->Unit(benchmark::kMicrosecond)->Iterations(5000)->Repetitions(7)->ReportAggregatesOnly(true);
@@ -169,7 +170,7 @@ void BM_Reference_CopyLongStrokeBox(benchmark::State& state) {
   QRect box(stroke[0], stroke[0]);
   for (const QPoint& p : stroke) box = box.united(QRect(p, p));
   box.adjust(-20, -20, 20, 20);
-  for (auto _ : state) b.board->pb->CopyFrom(*b.board->MemBMP, box);
+  for (auto _ : state) b.board->pb->CopyFrom(*b.board->PageView().MemBMP, box);
   state.SetItemsProcessed(state.iterations());
   state.counters["box_px"] = static_cast<double>(box.width()) * box.height();
 }

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "board/files/DocumentFiles.h"
-#include "board/canvas/PageCache.h"
+#include "board/pages/PageCache.h"
 #include "board/canvas/PageRender.h"
 #include "platform/Bitmap32.h"
 #include "board/hostile/HostileProjects.h"

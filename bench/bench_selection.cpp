@@ -20,6 +20,7 @@
 #include "bench/BenchBoard.h"
 #include "board/uCanvas.h"
 #include "board/selection/Selection.h"
+#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
 
@@ -79,7 +80,8 @@ struct TBoard : bench::TBenchBoard {
       AddStroke(kGroupLeft + (i % 10) * 45, kGroupTop + 20 + (i / 10) * 28, page);
     for (int i = kSelected; i < kStrokes; ++i) AddStroke(900 + (i * 53) % 800, 50 + (i * 37) % 950, page);
     for (std::size_t i = first; i < first + kSelected; ++i)
-      AddSelection(board->MemBMP->Width(), board->MemBMP->Height(), MasterLists[0][i].get());
+      AddSelection(board->PageView().MemBMP->Width(), board->PageView().MemBMP->Height(),
+                   MasterLists[0][i].get());
     board->UpdateCanvas(true, true);
     QApplication::processEvents();
   }
@@ -102,7 +104,7 @@ QPoint DragPoint(int n) {
 }
 
 bool Ready(benchmark::State& state, TBoard& b) {
-  if (b.board->MemBMP->Width() != kWidth || b.board->MemBMP->Height() != kHeight) {
+  if (b.board->PageView().MemBMP->Width() != kWidth || b.board->PageView().MemBMP->Height() != kHeight) {
     state.SkipWithError("the page is not 1920 x 1080");
     return false;
   }

@@ -1,13 +1,11 @@
 // TfrmCanvas: the board window. It owns the document (per pointer slot the
-// event lists, the selection and the page lists), the memory bitmaps, the
-// tool bars and the board's timers, and it is
-// the window every tool window, dialog and peer process talks to (class name
-// "TfrmCanvas"). Its implementation is split by concern under board/canvas/.
+// event lists, the selection and the page lists), the tool bars and the
+// board's timers, and an owner per concern (the pages, the page view...);
+// it is the window every tool window, dialog and peer process talks to
+// (class name "TfrmCanvas"). Its implementation is split by concern under
+// board/canvas/ and the owners' folders.
 #pragma once
 
-#include "board/canvas/PageNumber.h"
-#include "board/canvas/PageRender.h"
-#include "board/canvas/TileCache.h"
 #include "platform/Bitmap32.h"
 #include "platform/GdiPlus.h"
 #include "platform/Messages.h"
@@ -129,83 +127,28 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void ShowUploadItems();
   void LoadButtonHints();
 
-  // Page scale, memory bitmaps and the copy to the screen.
-  void SetBGScale(double scale);
-  [[nodiscard]] double BGScale() const { return FBGScale; }
-  // Makes MemBMP and BackBmp at the board's size in the note colour and
-  // binds the drawing objects to MemBMP.
-  void CreateMemBitmaps();
-  void CreateMemBmp() { CreateMemBitmaps(); }
-  // Binds the slots' graphics objects, smoothing pens and splines to the
-  // present MemBMP; after every creation or resize of MemBMP.
-  void CreateSmoothObjects();
-  // Copies the rectangle (page coordinates at 100 %) of MemBMP to the
-  // screen, then the selection frames and the page number over it.
-  void RefreshRect(const TRect& rect);
-  // The whole surface from MemBMP, with the overlays.
-  void pbPaint();
-  // Optional full redraw, then the visible area to the screen; Refresh
-  // paints it before returning.
+  // ---- The pages: TPages (board/pages/Pages.h); the page's bitmaps, its
+  // painting and the copy to the screen: TPageView (board/render/PageView.h) ----
+  [[nodiscard]] class TPages& Pages() const { return *FPages; }
+  [[nodiscard]] class TPageView& PageView() const { return *FPageView; }
+  // What most windows, the tool bars and the floating windows call.
+  [[nodiscard]] int CurrNote() const;
+  [[nodiscard]] double BGScale() const;
   void UpdateCanvas(bool Redraw, bool Refresh);
-  void WriteCurrPaper();
-  void RemoveCurrPaper();
-
-  // Painting of the page and its objects.
-  void DrawBS();
-  // The page picture DrawBS keeps in tiles (null before the first redraw of a page).
-  [[nodiscard]] TPageTiles* PageTiles() { return FPageTiles.get(); }
-  // A zoom shows the old page stretched at once and paints its tiles in
-  // idle steps; whatever needs the exact page paints the rest first, into
-  // MemBMP and onto the screen.
-  void FinishPendingTiles();
-  [[nodiscard]] bool TilesPending() const { return FTilesPending; }
-  // A finished object of live ink reaches the kept picture at once: its
-  // tiles are painted there, not over MemBMP, which shows the ink already.
-  void CommitInkToTiles();
-  void DrawObject(const TEventMaster& EM, platform::TBitmap32& Bmp, int NoteIndex);
-  void DrawBackground(platform::TBitmap32& Bmp, const TEventMaster& EM);
-  void DrawBGImage(platform::TBitmap32& Bmp);
-  void DrawLogo(platform::TBitmap32& Bmp);
-  void DrawObjectDot(platform::TBitmap32& Bmp, int X, int Y, const TEventDetail& ED);
-  void DrawToolDot(platform::TBitmap32& Bmp, int X, int Y);
-  void DrawLightPenStroke(const TEventDetail& Detail, int Slot);
-  // Keeps BackBmp the current page's background (page image and logo) at
-  // MemBMP's size; rebuilt when the page, its file, the zoom, the size or
-  // the logo changed.
-  void EnsureBackBmp();
-
-  // Pages of the document.
-  [[nodiscard]] int CurrNote() const { return FCurrNote; }
-  void SetCurrNote(int Value);
-  // Shows the current page from its cache image, or, while the page has
-  // none yet, paints it from its page file and objects; ResetTool makes the
-  // pen the tool again.
-  void LoadCurrNote(bool ResetTool = true);
-  void MemBmpToCache(int iNote);
-  // The cache image of page iNote (1-based): a page's image is drawn from
-  // its page file and objects the first time something asks for it, so
-  // every reader of cache images goes through here. Empty when the page is
-  // not listed; the file may be missing when it could not be written.
-  [[nodiscard]] std::filesystem::path CacheImageFile(int iNote);
-  // Draws every cache image not made yet at once, on several threads (for
-  // a reader that shows all pages).
-  void MakeCacheImages();
   void LoadNote(int Kind);
-  void InsertNote(const std::u16string& FileName);
-  void ChangeBackground(const std::u16string& Filename);
   void LoadImage();
   void btnNextMouseUp();
-  // The page list: go to a page chosen among the thumbnails.
-  void btnPaperListClick();
   void btnPrevMouseUp();
-  // Rebuilds every cache image from the page files and the objects;
-  // Progress, when given with ShowProgress, hears each page's number as it
-  // is made and 0 at the end.
-  void RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress = {});
-  void RefreshPlainPages();
-  // Appends a page record of the kind (ekNoteChange, ekZoom, ...) naming
-  // the current page to the master list of slot 0.
-  void AppendPageRecord(TEventKind Kind);
+  void btnPaperListClick();
+
+ private:
+  // First of the owners, so the last to go: the others' teardown may still
+  // show the page.
+  std::unique_ptr<TPages> FPages;
+  std::unique_ptr<TPageView> FPageView;
+
+ public:
+  // ---- end of the pages ----
 
   // ---- Window states and tool-bar placement: TLayout (board/layout/Layout.h);
   // the desktop mode's stay: TDesktopMode (board/desktop/DesktopMode.h) ----
@@ -297,16 +240,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   bool FirstShow = true;
   int OldFormWidth = 0, OldFormHeight = 0;
   int FreeEraserSize = 30;
-  double FBGScale = 1.0;
-  std::unique_ptr<platform::TBitmap32> MemBMP;
-  std::unique_ptr<platform::TBitmap32> BackBmp;
   std::unique_ptr<TSpline> BoardSpline;
-  int FCurrNote = 0;
-  // The page bitmap at 100 %: (0, 0, width, height) of MemBMP when a page is shown.
-  TRect ZoomBaseRect;
-  // Draws the selection frames over pb; set by the selection code.
-  std::function<void()> OnDrawSelectionFrames;
-  std::unique_ptr<platform::TGPGraphics> BoardGraphics;
   std::u16string PrevDefaultPrinter;
 
   // The floating tool windows, made at the first show and owned here.
@@ -567,51 +501,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void CreateToolButtons();
   void FormShowSteps(std::unique_ptr<TfrmSplash>& splash);
   void CloseFloatingSubWindows();
-  // The current page without a cache image yet, painted from its page
-  // picture (decoded here) and objects; false when it has no page file.
-  bool ShowUncachedPage();
-  // The current page blank in the note colour with its objects and logo.
-  void ShowBlankPage();
-
-  // Where the page number was drawn on pb (empty when not shown).
-  QRect FCurrPaperRect;
-  TPageNumberPicture FPageNumber;
-  std::unique_ptr<TObjectPainter> FObjectPainter;
-  std::unique_ptr<TPageImageCache> FPageImageCache;
-  // The page picture DrawBS keeps up to date, and what its background was made from.
-  std::unique_ptr<TPageTiles> FPageTiles;
-  // What BackBmp was built from.
-  struct TBackKey {
-    std::filesystem::path File;
-    std::filesystem::file_time_type Time{};
-    std::uintmax_t Size = 0;
-    int Width = 0, Height = 0;
-    double Scale = 0;
-    std::u16string LogoFile;
-    int LogoPos = 0, LogoTrans = 0;
-    std::filesystem::file_time_type LogoTime{};
-    bool operator==(const TBackKey&) const = default;
-  };
-  TBackKey FBackKey;
-  TBackKey FTilesKey;
-  [[nodiscard]] std::filesystem::path CurrentPageFile() const;
-  [[nodiscard]] TBackKey BackKeyFor(const std::filesystem::path& pageFile) const;
-  bool SyncPaintBox();
-  TObjectPainter& ObjectPainter();
-  // The lazy zoom: FLazyZoom while a zoom command runs, FDrawLazily while
-  // its DrawBS may leave tiles for later, FTilesPending while tiles of page
-  // FTilesNote are still to paint, FTileStepQueued while a step waits in
-  // the event loop.
-  bool FLazyZoom = false, FDrawLazily = false, FTilesPending = false, FTileStepQueued = false;
-  int FTilesNote = 0;
-  // The page bitmap as it stood before a lazy zoom, until it is stretched.
-  std::unique_ptr<platform::TBitmap32> FZoomSource;
-  [[nodiscard]] bool CanZoomLazily();
-  void PendingTilesStep();
-  void ShowTiles(std::span<const platform::TPixelBox> boxes);
-  void BackBmpFromTiles(const TBackKey& key);
-  // The kept picture's page image and logo at MemBMP's size for the page file.
-  TBackKey TilesBackground(const std::filesystem::path& file);
 
   std::vector<std::u16string> FCommandLine;
   TCanvasEnvironment FEnvironment;
@@ -620,7 +509,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   TRecState FRecState = TRecState::rcNone;
   bool FReleased = false;
   // The concerns that have an owner of their own. They still reach parts of
-  // the window that have none yet (the rendering's internals among them).
+  // the window that have none yet.
   friend class TZoom;
   friend class TErasers;
   friend class TMultiUser;

@@ -25,6 +25,8 @@
 #include "board/pictures/Pictures.h"
 #include "board/uCanvas.h"
 #include "board/uFloatNote.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Archive.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
@@ -342,7 +344,7 @@ QRect TfrmGallery::PageInView() const {
 
 void TfrmGallery::lv1DblClick() {
   const QListWidgetItem* item = lv1->currentItem();
-  if (!item || !Board.MemBMP || !Board.pb) return;
+  if (!item || !Board.PageView().MemBMP || !Board.pb) return;
   const std::filesystem::path file = ItemFile(item);
   const QSize size = QImageReader(ToQString(file)).size();
   const int w = std::max(0, size.width()), h = std::max(0, size.height());
@@ -352,9 +354,9 @@ void TfrmGallery::lv1DblClick() {
   // teacher sees it, beside the window, or the window steps aside.
   std::optional<QPoint> moveTo;
   if (size.isValid() && isVisible()) {
-    const QSize placed =
-        pic::SizeOnPage(size, QSize(std::max(1, Board.width()), std::max(1, Board.height())),
-                        QSize(Board.MemBMP->Width(), Board.MemBMP->Height()), Board.BGScale() != 1.0);
+    const QSize placed = pic::SizeOnPage(
+        size, QSize(std::max(1, Board.width()), std::max(1, Board.height())),
+        QSize(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()), Board.BGScale() != 1.0);
     const auto onPage = [&](const QWidget* window) {
       const QRect frame = window->frameGeometry();
       return QRect(Board.pb->mapFromGlobal(frame.topLeft()), frame.size());
@@ -382,7 +384,8 @@ void TfrmGallery::lv1DblClick() {
   Board.PenInput().bMouseDrawing = false;
   Board.SetEventKind(TEventKind::ekSelect);
   if (MasterLists[0].size() > before) {
-    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0].back().get());
+    AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(),
+                 MasterLists[0].back().get());
     Board.UpdateCanvas(false, true);
     if (moveTo) move(*moveTo);
   }
@@ -391,7 +394,7 @@ void TfrmGallery::lv1DblClick() {
 void TfrmGallery::btnBGClick() {
   const QListWidgetItem* item = lv1->currentItem();
   if (!item) return;
-  Board.ChangeBackground(ItemFile(item).u16string());
+  Board.Pages().ChangeBackground(ItemFile(item).u16string());
 }
 
 void TfrmGallery::btnAddClick() {

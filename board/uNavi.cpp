@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -69,7 +70,7 @@ void TfrmNavi::SetSourRect(const TRect& Value) {
     ph = std::max(1, Round32(static_cast<double>(H) * pw / W));
   else
     pw = std::max(1, Round32(static_cast<double>(W) * ph / H));
-  const platform::TBitmap32* page = FBoard.MemBMP.get();
+  const platform::TBitmap32* page = FBoard.PageView().MemBMP.get();
   if (page && !page->Empty()) {
     SourBmp = page->Image()
                   .scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::FastTransformation)
@@ -85,7 +86,7 @@ void TfrmNavi::SetSourRect(const TRect& Value) {
 }
 
 QSize TfrmNavi::FrameSize() const {
-  const platform::TBitmap32* page = FBoard.MemBMP.get();
+  const platform::TBitmap32* page = FBoard.PageView().MemBMP.get();
   if (!page || page->Empty() || SourBmp.isNull()) return {};
   const QSize view = FBoard.ScrollBox1->viewport()->size();
   const double BW = page->Width(), BH = page->Height();
@@ -95,7 +96,7 @@ QSize TfrmNavi::FrameSize() const {
 }
 
 void TfrmNavi::DrawNaviAtScrollPos() {
-  const platform::TBitmap32* page = FBoard.MemBMP.get();
+  const platform::TBitmap32* page = FBoard.PageView().MemBMP.get();
   if (!page || page->Empty() || SourBmp.isNull()) return;
   const double BW = page->Width(), BH = page->Height();
   const int x = Round32(FBoard.ScrollBox1->horizontalScrollBar()->value() * SourBmp.width() / BW);
@@ -124,7 +125,7 @@ QRect TfrmNavi::FrameAround(QPoint p) const {
 }
 
 void TfrmNavi::ScrollBoardTo(const QRect& Frame) {
-  const platform::TBitmap32* page = FBoard.MemBMP.get();
+  const platform::TBitmap32* page = FBoard.PageView().MemBMP.get();
   if (!page || SourBmp.isNull()) return;
   // One step of the board's view: it records the new position itself while
   // a lesson is recorded.
@@ -146,7 +147,7 @@ bool TfrmNavi::eventFilter(QObject* watched, QEvent* event) {
       // The press only shows where the view will go; the board moves with the drag.
       FDragging = true;
       ShowFrame(FrameAround(mouse->position().toPoint()));
-      FBoard.RemoveCurrPaper();
+      FBoard.PageView().RemoveCurrPaper();
       return true;
     }
     case QEvent::MouseMove: {
@@ -154,14 +155,14 @@ bool TfrmNavi::eventFilter(QObject* watched, QEvent* event) {
       if (!FDragging || !(mouse->buttons() & Qt::LeftButton)) return false;
       const QRect frame = FrameAround(mouse->position().toPoint());
       ShowFrame(frame);
-      FBoard.RemoveCurrPaper();
+      FBoard.PageView().RemoveCurrPaper();
       ScrollBoardTo(frame);
       return true;
     }
     case QEvent::MouseButtonRelease:
       if (!FDragging) return false;
       FDragging = false;
-      FBoard.WriteCurrPaper();
+      FBoard.PageView().WriteCurrPaper();
       return true;
     default:
       return false;

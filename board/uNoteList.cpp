@@ -18,6 +18,7 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/uCanvas.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
@@ -157,11 +158,11 @@ TfrmNoteList::TfrmNoteList(TfrmCanvas* board) : QDialog(board), board_(board) {
 void TfrmNoteList::FillNoteList() {
   lv1->clear();
   // The pages not drawn since the open get their cache images here.
-  if (board_) board_->MakeCacheImages();
+  if (board_) board_->Pages().MakeCacheImages();
   for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
     std::filesystem::path cache;
     if (board_)
-      cache = board_->CacheImageFile(static_cast<int>(i) + 1);
+      cache = board_->Pages().CacheImageFile(static_cast<int>(i) + 1);
     else if (i < CacheNoteList.size() && !CacheNoteList[i].empty())
       cache = std::filesystem::path(CacheArea) / std::filesystem::path(CacheNoteList[i]);
     lv1->addItem(new QListWidgetItem(QIcon(Thumbnail(cache)), NoteCaption(static_cast<int>(i) + 1)));

@@ -22,6 +22,8 @@
 #include "board/canvas/PageNames.h"
 #include "board/files/Files.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 #include "shared/uProgress.h"
 #include "shared/uTypes.h"
@@ -113,14 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(IsPlainFileName(page) && pages.insert(page).second);
     Check(Exists(fs::path(WorkArea) / fs::path(page)));
     // Cache images are drawn when first asked for; every page has one then.
-    Check(Exists(board.CacheImageFile(static_cast<int>(i) + 1)));
+    Check(Exists(board.Pages().CacheImageFile(static_cast<int>(i) + 1)));
   }
   const int shown = std::min<int>(kPagesShown, static_cast<int>(NoteFileList.size()));
   for (int page = 1; page <= shown; ++page) {
-    board.SetCurrNote(page);
-    board.LoadCurrNote(false);
-    board.DrawBS();
-    Check(board.MemBMP && board.MemBMP->Width() == board.width());
+    board.Pages().SetCurrNote(page);
+    board.Pages().LoadCurrNote(false);
+    board.PageView().DrawBS();
+    Check(board.PageView().MemBMP && board.PageView().MemBMP->Width() == board.width());
   }
   return 0;
 }

@@ -27,6 +27,7 @@
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
 #include "board/uFloatZoom.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uTrace.h"
@@ -50,12 +51,12 @@ class TCanvasImportBoard final : public IImportBoard {
   int CurrentPage() const override { return B.CurrNote(); }
   void KeepCurrentPage() override {
     if (B.BGScale() != 1.0) B.SetZoom(4);
-    if (B.CurrNote() > 0) B.MemBmpToCache(B.CurrNote());
+    if (B.CurrNote() > 0) B.Pages().MemBmpToCache(B.CurrNote());
   }
   std::u16string AddImagePage(const std::u16string& bitmap) override { return B.AddImagePage(bitmap); }
   void ShowImportedPage(int page) override {
-    B.SetCurrNote(page);
-    B.LoadCurrNote();
+    B.Pages().SetCurrNote(page);
+    B.Pages().LoadCurrNote();
     B.SetModified();
   }
   int Message(const std::u16string& text, int DlgType, int ButtonType) override {

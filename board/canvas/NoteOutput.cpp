@@ -5,6 +5,7 @@
 
 #include "board/uCanvas.h"
 #include "board/files/Files.h"
+#include "board/pages/Pages.h"
 #include "shared/uTypes.h"
 
 namespace veltra {
@@ -17,11 +18,11 @@ TNoteOutput& TfrmCanvas::NoteOutput() {
   if (!FNoteOutput) {
     TNoteOutputHost host;
     host.Window = this;
-    host.CurrNote = [this] { return FCurrNote; };
+    host.CurrNote = [this] { return CurrNote(); };
     host.PageCount = [] { return static_cast<int>(NoteFileList.size()); };
-    host.MemBmpToCache = [this](int page) { MemBmpToCache(page); };
-    host.CacheImageFile = [this](int page) { return CacheImageFile(page); };
-    host.MakeCacheImages = [this] { MakeCacheImages(); };
+    host.MemBmpToCache = [this](int page) { FPages->MemBmpToCache(page); };
+    host.CacheImageFile = [this](int page) { return FPages->CacheImageFile(page); };
+    host.MakeCacheImages = [this] { FPages->MakeCacheImages(); };
     host.SetFormFloat = [this] { SetFormFloat(); };
     host.UnSetFormFloat = [this] { UnSetFormFloat(); };
     host.DisplayMsg = [this](const std::u16string& Msg, int DlgType, int ButtonType) {

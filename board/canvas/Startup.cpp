@@ -12,6 +12,8 @@
 #include "board/input/PenInput.h"
 #include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/pages/Pages.h"
+#include "board/render/PageView.h"
 #include "board/net/UpdateCheck.h"
 #include "board/spot/SpotCommands.h"
 #include "board/pictures/Pictures.h"
@@ -106,6 +108,8 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
+  FPages = std::make_unique<TPages>(*this);
+  FPageView = std::make_unique<TPageView>(*this);
   FZoom = std::make_unique<TZoom>(*this);
   FErasers = std::make_unique<TErasers>(*this);
   FMultiUser = std::make_unique<TMultiUser>(*this);
@@ -123,6 +127,10 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FUpdateCheck = std::make_unique<TUpdateCheck>(*this);
   FTools = std::make_unique<TTools>(*this);
   FPenInput = std::make_unique<TPenInput>(*this);
+  // The pen input draws into the page bitmap the view holds, and the view
+  // leaves its lazy tiles alone while ink is live on it.
+  FPageView->OnBindDrawing = [this](platform::TBitmap32& page) { FPenInput->BindDrawingObjects(page); };
+  FPageView->InkLive = [this] { return FPenInput->InkLive(); };
   OnMessage(platform::WM_ACTIVATE, [this](platform::TMessage& m) { WMActivate(m); });
   OnMessage(platform::WM_ACTIVATEAPP, [this](platform::TMessage& m) { WMActivateApp(m); });
   OnMessage(WM_CLOSE_BOARD, [this](platform::TMessage& m) { WMCloseBoard(m); });
@@ -225,7 +233,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   // 2. The scroll box's own handling of the wheel and scroll bars comes with
   //    the zoom code; nothing to hook here.
   // 3.
-  SetBGScale(1.0);
+  FPageView->SetBGScale(1.0);
   FPenInput->ResetTouchSlots();
   FPenInput->bMouseDrawing = false;
   // 4. The player watch gets its handler from the recording code.
@@ -320,7 +328,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   // 16.
   setGeometry(FLayout->BoardBoundsOnScreen());
   // 17.
-  CreateMemBitmaps();
+  FPageView->CreateMemBitmaps();
   OldFormWidth = width();
   OldFormHeight = height();
   // 18.
@@ -357,7 +365,8 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   //     to open here.
   QCoreApplication::processEvents();
   // 23.
-  if (MemBMP) RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  if (const platform::TBitmap32* page = FPageView->MemBMP.get())
+    FPageView->RefreshRect(TRect{0, 0, page->Width(), page->Height()});
   FreeEraserSize = AppInfo.EraserSize;
   // 24. A new updater left in "temp" by the last update replaces the old one.
   const auto pending = FProgramFolder / "temp" / "AutoUpdate";
@@ -419,8 +428,8 @@ void TfrmCanvas::ReleaseBoard() {
   if (const platform::HWND driver = FindOmnelToolWindow())
     platform::SendMessage(driver, WM_OMNEL_BOARD, Handle(), 0);
   // 2. - 4.
-  MemBMP.reset();
-  BackBmp.reset();
+  FPageView->MemBMP.reset();
+  FPageView->BackBmp.reset();
   ResetEventLists();
   FObjectCommands->ClearCopyObjs();
   NoteFileList.clear();

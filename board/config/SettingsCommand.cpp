@@ -14,6 +14,8 @@
 #include "board/net/UpdateCheck.h"
 #include "board/recording/Recording.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uProgress.h"
@@ -46,8 +48,8 @@ void TfrmCanvas::mnuConfigClick() {
 }
 
 void TSettingsCommand::mnuConfigClick() {
-  if (Board.FBGScale != 1.0) Board.SetZoom(4);
-  Board.MemBmpToCache(Board.FCurrNote);
+  if (Board.BGScale() != 1.0) Board.SetZoom(4);
+  Board.Pages().MemBmpToCache(Board.CurrNote());
   Board.SetFormFloat();
   struct TFloatBack {
     TfrmCanvas& Board;
@@ -79,7 +81,7 @@ void TSettingsCommand::mnuConfigClick() {
       IsDockOrFloat(static_cast<TToolPosition>(changed.ToolPos)))
     Board.Layout().SetChosenToolPos(changed.ToolPos);
   ApplySettings(AppInfo, changed);
-  Board.LoadCurrNote();
+  Board.Pages().LoadCurrNote();
   if (dialog.Tag == 1) Board.UpdateCheck().StartUpdateCheck();
 }
 
@@ -98,12 +100,10 @@ void TSettingsCommand::ApplySettings(const TInfo& Before, const TInfo& After) {
   Board.ChangePenWidthRes();
 
   if (pageLook && !NoteFileList.empty()) {
-    Board.RefreshPlainPages();
+    Board.Pages().RefreshPlainPages();
     // The page pictures changed under their old names: nothing decoded or
     // painted from them before stays.
-    if (Board.FPageImageCache) Board.FPageImageCache->Clear();
-    Board.FBackKey = {};
-    Board.FTilesKey = {};
+    Board.PageView().ForgetPageImages();
     if (NoteFileList.size() > kQuietRedrawPages) {
       auto progress = std::make_unique<TfrmProgress>(&Board);
       progress->SetCaption(QString::fromStdU16String(Lang(u"Progress", 1100)));
@@ -111,13 +111,13 @@ void TSettingsCommand::ApplySettings(const TInfo& Before, const TInfo& After) {
       progress->ProgressBar->setMaximum(static_cast<int>(NoteFileList.size()));
       progress->show();
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      Board.RebuildNoteCache(true, [&progress](int page) {
+      Board.Pages().RebuildNoteCache(true, [&progress](int page) {
         progress->ProgressBar->setValue(page);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       });
       CloseProgress(progress);
     } else {
-      Board.RebuildNoteCache(false);
+      Board.Pages().RebuildNoteCache(false);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
 #include "board/desktop/DesktopReplay.h"
 #include "board/desktop/uWinMode.h"
 #include "board/pictures/Pictures.h"
@@ -26,6 +27,8 @@
 #include "board/uMenu.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/WindowOrder.h"
@@ -91,8 +94,8 @@ std::u16string FaultText(TCaptureFault fault) {
 void FinishCapture(TfrmCanvas& Board, int savedLeft) {
   // The page shown before, to be given back when no page is made.
   platform::TBitmap32 shown, shownBack;
-  if (Board.MemBMP) shown.Assign(*Board.MemBMP);
-  if (Board.BackBmp) shownBack.Assign(*Board.BackBmp);
+  if (Board.PageView().MemBMP) shown.Assign(*Board.PageView().MemBMP);
+  if (Board.PageView().BackBmp) shownBack.Assign(*Board.PageView().BackBmp);
 
   TCaptureFault fault = TCaptureFault::None;
   const std::u16string Name = DesktopCapture(Board, &fault);
@@ -100,17 +103,17 @@ void FinishCapture(TfrmCanvas& Board, int savedLeft) {
   bool made = !Name.empty() && IsGoodPageFile(file);
   // The strokes drawn over the desktop go onto the page, or there is no
   // page: one without them would lose what the teacher wrote.
-  if (made && !WinMasterList.empty() && Board.MemBMP) {
+  if (made && !WinMasterList.empty() && Board.PageView().MemBMP) {
     platform::TBitmap32 page, back;
     made = page.LoadFromFile(file);
     if (made) {
       back.Assign(page);
       ReplayDesktopDrawing(page, back,
                            TDesktopDrawing{WinMasterList, WinDetailList, WinFreePenList, WinEraserPointList});
-      made = ReplaceFile(page, file) && Board.MemBMP->LoadFromFile(file);
+      made = ReplaceFile(page, file) && Board.PageView().MemBMP->LoadFromFile(file);
     }
     if (made) {
-      Board.DrawLogo(*Board.MemBMP);
+      ::veltra::DrawLogo(*Board.PageView().MemBMP, AppInfo);
     } else {
       WriteTrace(u"DoCapture: cannot write the page " + Name);
       fault = TCaptureFault::NotWritten;
@@ -129,8 +132,8 @@ void FinishCapture(TfrmCanvas& Board, int savedLeft) {
     // No page: the teacher hears why and stays in the desktop mode with
     // what was drawn over the desktop, to try again or go back.
     WriteTrace(u"DoCapture: the screen could not be taken; no page was made");
-    if (Board.MemBMP && !shown.Empty()) Board.MemBMP->Assign(shown);
-    if (Board.BackBmp && !shownBack.Empty()) Board.BackBmp->Assign(shownBack);
+    if (Board.PageView().MemBMP && !shown.Empty()) Board.PageView().MemBMP->Assign(shown);
+    if (Board.PageView().BackBmp && !shownBack.Empty()) Board.PageView().BackBmp->Assign(shownBack);
     Board.DisplayMsg(FaultText(fault == TCaptureFault::None ? TCaptureFault::NotWritten : fault),
                      platform::MB_ICONERROR, platform::MB_OK);
     if (frmWinMode && Board.ClassState() == TClassState::csWinMode) {
@@ -149,14 +152,14 @@ void FinishCapture(TfrmCanvas& Board, int savedLeft) {
   if (static_cast<std::size_t>(Board.CurrNote()) == NoteFileList.size())
     NoteFileList.push_back(Name);
   else
-    Board.InsertNote(Name);
-  Board.SetCurrNote(Board.CurrNote() + 1);
-  Board.AppendPageRecord(TEventKind::ekNoteChange);
+    Board.Pages().InsertNote(Name);
+  Board.Pages().SetCurrNote(Board.CurrNote() + 1);
+  Board.Pages().AppendPageRecord(TEventKind::ekNoteChange);
   Board.UndoRedoClear();
   // The new page has its cache image at once, so that both page lists
   // always have an entry for every page.
-  Board.MemBmpToCache(Board.CurrNote());
-  Board.EnsureBackBmp();
+  Board.Pages().MemBmpToCache(Board.CurrNote());
+  Board.PageView().EnsureBackBmp();
   Board.SetModified();
   // 8.
   Board.SetClassState(TClassState::csNoteDraw);
@@ -296,9 +299,9 @@ std::u16string DesktopCapture(TfrmCanvas& Board, TCaptureFault* fault) {
   try {
     // 1.
     if (Board.BGScale() != 1.0) Board.ZoomBackTo100();
-    Board.MemBmpToCache(Board.CurrNote());
-    if (!Board.MemBMP || Board.MemBMP->Empty()) return {};
-    const int w = Board.MemBMP->Width(), h = Board.MemBMP->Height();
+    Board.Pages().MemBmpToCache(Board.CurrNote());
+    if (!Board.PageView().MemBMP || Board.PageView().MemBMP->Empty()) return {};
+    const int w = Board.PageView().MemBMP->Width(), h = Board.PageView().MemBMP->Height();
     // 2.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
@@ -326,16 +329,17 @@ std::u16string DesktopCapture(TfrmCanvas& Board, TCaptureFault* fault) {
     // 5. (before 4: the page file is what the board's bitmaps are read from)
     const std::u16string Name = FreeImageName(u"");
     const std::filesystem::path file = std::filesystem::path(WorkArea) / std::filesystem::path(Name);
-    if (!WriteWhole(shot, file, "BMP") || !IsGoodPageFile(file) || !Board.MemBMP->LoadFromFile(file)) {
+    if (!WriteWhole(shot, file, "BMP") || !IsGoodPageFile(file) ||
+        !Board.PageView().MemBMP->LoadFromFile(file)) {
       std::error_code ec;
       std::filesystem::remove(file, ec);
       return {};
     }
     // 4.
-    if (!Board.BackBmp) Board.BackBmp = std::make_unique<platform::TBitmap32>();
-    Board.BackBmp->Assign(*Board.MemBMP);
+    if (!Board.PageView().BackBmp) Board.PageView().BackBmp = std::make_unique<platform::TBitmap32>();
+    Board.PageView().BackBmp->Assign(*Board.PageView().MemBMP);
     // 6.
-    Board.DrawLogo(*Board.MemBMP);
+    ::veltra::DrawLogo(*Board.PageView().MemBMP, AppInfo);
     why = TCaptureFault::None;
     return Name;
   } catch (const std::exception& e) {
@@ -350,7 +354,7 @@ TDesktopMode::TDesktopMode(TfrmCanvas& Board) : Board(Board) {}
 
 void TDesktopMode::EnterDesktopMode() {
   const int kind = Board.btnSwapMode->Tag == 2 ? 2 : 1;
-  if (Board.FBGScale != 1.0) {
+  if (Board.BGScale() != 1.0) {
     if (Board.Hooks.SetZoom)
       Board.Hooks.SetZoom(4);
     else
@@ -386,7 +390,7 @@ void TDesktopMode::ReturnToNoteDraw() {
       Board.Layout().BoardBoundsOnScreen().size() != QSize(Board.OldFormWidth, Board.OldFormHeight);
   CloseDesktopWindow();
   try {
-    if (Board.FBGScale != 1.0) {
+    if (Board.BGScale() != 1.0) {
       if (Board.Hooks.SetZoom)
         Board.Hooks.SetZoom(4);
       else
@@ -419,8 +423,9 @@ void TDesktopMode::ReturnToNoteDraw() {
     }
     if (SelCaptured) {
       Board.SetEventKind(TEventKind::ekSelect);
-      if (Board.MemBMP && !MasterLists[0].empty())
-        AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0].back().get());
+      if (Board.PageView().MemBMP && !MasterLists[0].empty())
+        AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(),
+                     MasterLists[0].back().get());
       SelCaptured = false;
     } else {
       Board.ChangePenKind(1);

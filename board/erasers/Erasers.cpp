@@ -17,6 +17,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 
 namespace veltra {
 
@@ -46,7 +47,7 @@ void TfrmCanvas::EraseAllAddBG() {
 // ---------------------------------------------------------------- erase all
 
 void TErasers::EraseAllOfPage(bool WithPictures, const TRect* Area) {
-  const int page = Board.FCurrNote - 1;
+  const int page = Board.CurrNote() - 1;
   bool erased = false;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     for (const auto& EM : MasterLists[slot]) {
@@ -133,7 +134,7 @@ void TErasers::AreaEraserUp(int, int, int Slot) {
 // ---------------------------------------------------------------- free eraser
 
 void TErasers::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
-  if (Slot < 0 || Slot >= kPointerSlots || !Board.MemBMP) return;
+  if (Slot < 0 || Slot >= kPointerSlots || !Board.PageView().MemBMP) return;
   TSlotStroke& s = Board.PenInput().Strokes[Slot];
   s.Start = s.Last = TPoint{X, Y};
   PrevErasePoint = TPoint{X, Y};
@@ -146,12 +147,12 @@ void TErasers::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   }
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
-  if (Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size())
-    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]);
+  if (Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
   EM->EventID = *next;
-  EM->Scale = static_cast<float>(Board.FBGScale);
+  EM->Scale = static_cast<float>(Board.BGScale());
   EM->VScroll = 0;
   EM->HScroll = 0;
   EM->TouchIndex = static_cast<uint8_t>(Slot);
@@ -160,8 +161,8 @@ void TErasers::FreeEraserDown(int X, int Y, int Slot, TEventKind Kind) {
   auto D = std::make_unique<TEventDetail>();
   D->EventID = id;
   D->PenWidth = static_cast<int16_t>(Board.FreeEraserSize);
-  D->NoteWidth = static_cast<uint16_t>(Board.MemBMP->Width());
-  D->NoteHeight = static_cast<uint16_t>(Board.MemBMP->Height());
+  D->NoteWidth = static_cast<uint16_t>(Board.PageView().MemBMP->Width());
+  D->NoteHeight = static_cast<uint16_t>(Board.PageView().MemBMP->Height());
   DetailLists[Slot].push_back(std::move(D));
   AppendErasePoint(Slot, TMouseBtn::mobDown, X, Y);
   Board.SetModified();
@@ -229,20 +230,22 @@ void TErasers::FreeEraserUp(int X, int Y, int Slot, TEventKind Kind) {
 
 void TErasers::EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H, int W) {
   Pts.clear();
-  if (!Board.MemBMP) return;
-  Board.EnsureBackBmp();
+  if (!Board.PageView().MemBMP) return;
+  Board.PageView().EnsureBackBmp();
   QRect changed;
   EraseLine(PrevErasePoint, X, Y, H, W, [&](int x, int y, int w, int h) {
-    if (Board.BackBmp) Board.BackBmp->DrawTo(*Board.MemBMP, x, y, x, y, w, h);
+    if (Board.PageView().BackBmp)
+      Board.PageView().BackBmp->DrawTo(*Board.PageView().MemBMP, x, y, x, y, w, h);
     changed |= QRect(x, y, w, h);
     Pts.push_back(TPoint{x, y});
   });
   // The boxes reach the screen together: the same pixels as box by box.
-  if (ToScreen && Board.pb && Board.BackBmp && !changed.isEmpty()) Board.pb->CopyFrom(*Board.MemBMP, changed);
+  if (ToScreen && Board.pb && Board.PageView().BackBmp && !changed.isEmpty())
+    Board.pb->CopyFrom(*Board.PageView().MemBMP, changed);
 }
 
 void TErasers::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List) {
-  if (!Board.MemBMP) return;
+  if (!Board.PageView().MemBMP) return;
   const int h = Board.FreeEraserSize;
   const TPixelBox box{X, Y, X + h, Y + h};
   for (const TEraserTarget& target : EraserTargets()) {
@@ -255,9 +258,9 @@ const std::vector<TErasers::TEraserTarget>& TErasers::EraserTargets() {
   // The page's objects keep their shapes while an eraser stroke runs; only
   // what other pointers add or finish meanwhile makes them be read again.
   TEraserTargetsKey key{};
-  key.Page = Board.FCurrNote;
-  key.Width = Board.MemBMP ? Board.MemBMP->Width() : 0;
-  key.Height = Board.MemBMP ? Board.MemBMP->Height() : 0;
+  key.Page = Board.CurrNote();
+  key.Width = Board.PageView().MemBMP ? Board.PageView().MemBMP->Width() : 0;
+  key.Height = Board.PageView().MemBMP ? Board.PageView().MemBMP->Height() : 0;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     key.Masters[static_cast<std::size_t>(slot)] = MasterLists[slot].size();
     key.Points[static_cast<std::size_t>(slot)] = FreePenLists[slot].size();
@@ -265,7 +268,7 @@ const std::vector<TErasers::TEraserTarget>& TErasers::EraserTargets() {
   if (FEraserTargetsKey == key) return FEraserTargets;
   FEraserTargetsKey = key;
   FEraserTargets.clear();
-  const int page = Board.FCurrNote - 1;
+  const int page = Board.CurrNote() - 1;
   const TPageObjects objects(BoardPaintSource(), page);
   for (const TPageObjects::TObject& o : objects.OnPage(page)) {
     if (o.EM->Kind == TEventKind::ekImage) continue;

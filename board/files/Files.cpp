@@ -28,6 +28,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/uFloatMain.h"
+#include "board/pages/Pages.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -742,8 +743,8 @@ void TFiles::OpenDoc(const std::u16string& FileName) {
       // The first page is shown, and may have to say that its picture
       // cannot be read, over the board, not over the progress window.
       progress.Close();
-      Board.SetCurrNote(1);
-      Board.LoadCurrNote(false);
+      Board.Pages().SetCurrNote(1);
+      Board.Pages().LoadCurrNote(false);
     } catch (const std::exception& e) {
       problem = TOpenProblem{TOpenFault::NotAnArchive, e.what()};
     }

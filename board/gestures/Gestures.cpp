@@ -11,6 +11,7 @@
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
 #include "board/zoom/Zoom.h"
+#include "board/render/PageView.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -99,7 +100,7 @@ void TGestures::WMGesturePoint(platform::TMessage& message) {
   }
   const TGestureBand band = GestureBandOf(GetPointAngle(GesturePoints[1], point));
   GestureCode = band.Code;
-  const bool zoomed = Board.FBGScale > 1.0;
+  const bool zoomed = Board.BGScale() > 1.0;
   if (zoomed && Board.ScrollBox1) {
     QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
     QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
@@ -178,11 +179,11 @@ bool TGestures::SwipeStep() {
   const int pages = static_cast<int>(NoteFileList.size());
   bool handled = true;
   if (direction == kGestureLeft || direction == kGestureRight) {
-    const bool hasPage = direction == kGestureLeft ? pages > Board.FCurrNote : Board.FCurrNote > 1;
+    const bool hasPage = direction == kGestureLeft ? pages > Board.CurrNote() : Board.CurrNote() > 1;
     if (hasPage) {
-      if (!tmrGesture.Enabled() && Board.FBGScale == 1.0) {
+      if (!tmrGesture.Enabled() && Board.BGScale() == 1.0) {
         removeStroke();
-        Board.DrawBS();
+        Board.PageView().DrawBS();
         tmrGesture.SetEnabled(true);
         if (direction == kGestureLeft)
           Board.btnNextMouseUp();

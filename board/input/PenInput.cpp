@@ -24,6 +24,7 @@
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/undo/Undo.h"
+#include "board/render/PageView.h"
 #include "shared/uSmoothPen.h"
 #include "shared/uSpline.h"
 #include "shared/uTrace.h"
@@ -76,7 +77,7 @@ bool TPenInput::FilterPaintBoxEvent(QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::Drop:
       // Input works on the exact page: tiles a zoom left for later come first.
-      Board.FinishPendingTiles();
+      Board.PageView().FinishPendingTiles();
       break;
     default:
       break;
@@ -137,7 +138,7 @@ void TPenInput::TabletPacket(QTabletEvent* event) {
 // ---------------------------------------------------------------- mouse
 
 void TPenInput::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-  Board.FinishPendingTiles();
+  Board.PageView().FinishPendingTiles();
   if (Board.Gestures().tmrGesture.Enabled()) return;
   if (std::any_of(VTouchIndex.begin(), VTouchIndex.end(), [](int id) { return id != -1; })) return;
   if (Button == Qt::RightButton) {
@@ -300,7 +301,7 @@ void TPenInput::pbMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, i
 
 void TPenInput::SingleUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
-  if (Action == kActionDown) Board.FinishPendingTiles();
+  if (Action == kActionDown) Board.PageView().FinishPendingTiles();
   const TEventKind kind = Board.EventKind();
   const int X = Point.X, Y = Point.Y;
   switch (Action) {
@@ -347,7 +348,7 @@ void TPenInput::SingleUserPointer(TPoint Point, int Action, int Slot) {
 
 void TPenInput::MultiUserPointer(TPoint Point, int Action, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots) return;
-  if (Action == kActionDown) Board.FinishPendingTiles();
+  if (Action == kActionDown) Board.PageView().FinishPendingTiles();
   TSlotStroke& s = Strokes[Slot];
   const int X = Point.X, Y = Point.Y;
   const bool onPage = Board.pb && Board.pb->rect().contains(X, Y);
@@ -444,17 +445,17 @@ void TPenInput::DeletePrevEvent(int TouchIndex) {
 }
 
 void TPenInput::SelectPageObjects() {
-  if (!Board.MemBMP) return;
+  if (!Board.PageView().MemBMP) return;
   const std::u16string page =
-      Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size()
-          ? NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]
+      Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size()
+          ? NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1]
           : std::u16string();
   for (const auto& EM : MasterLists[0]) {
     if (!EM || EM->Kind < TEventKind::ekImage || EM->Kind > TEventKind::ekEArrow) continue;
     const TEventDetail* D = FindEventDetail(EM.get());
     if (!D || D->Deleted) continue;
     if (EM->NoteName + u".bmp" != page) continue;
-    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), EM.get());
+    AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), EM.get());
   }
 }
 

@@ -16,6 +16,7 @@
 #include "board/canvas/StrokeMath.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 #include "shared/uMath.h"
 #include "shared/uSmoothPen.h"
 #include "shared/uSpline.h"
@@ -59,13 +60,6 @@ void TPenInput::BindDrawingObjects(platform::TBitmap32& Page) {
   }
 }
 
-void TfrmCanvas::CreateSmoothObjects() {
-  if (!MemBMP) return;
-  FPenInput->BindDrawingObjects(*MemBMP);
-  BoardGraphics = std::make_unique<platform::TGPGraphics>(*MemBMP);
-  BoardGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
-}
-
 bool TPenInput::InkLive() const {
   return std::any_of(Strokes.begin(), Strokes.end(), [](const TSlotStroke& s) { return s.Begun; });
 }
@@ -79,8 +73,8 @@ TColor TPenInput::StrokeColor(int Slot, TColor Color) {
 bool TPenInput::AppendStrokeMaster(TEventKind Kind, int Slot) {
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
-  if (Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size())
-    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]);
+  if (Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size())
+    EM->NoteName = RecordName(NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1]);
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
   const std::optional<uint16_t> id = NextEventID(Slot);
@@ -89,7 +83,7 @@ bool TPenInput::AppendStrokeMaster(TEventKind Kind, int Slot) {
     return false;
   }
   EM->EventID = *id;
-  EM->Scale = static_cast<float>(Board.FBGScale);
+  EM->Scale = static_cast<float>(Board.BGScale());
   EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
   EM->HScroll =
       Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
@@ -109,8 +103,8 @@ TEventDetail& TPenInput::AppendStrokeDetail(int Slot, TColor Color, int Width, u
   D->Angle = 0;
   D->Deleted = false;
   D->Transparent = Transparent;
-  D->NoteWidth = Board.MemBMP ? static_cast<uint16_t>(Board.MemBMP->Width()) : 0;
-  D->NoteHeight = Board.MemBMP ? static_cast<uint16_t>(Board.MemBMP->Height()) : 0;
+  D->NoteWidth = Board.PageView().MemBMP ? static_cast<uint16_t>(Board.PageView().MemBMP->Width()) : 0;
+  D->NoteHeight = Board.PageView().MemBMP ? static_cast<uint16_t>(Board.PageView().MemBMP->Height()) : 0;
   DetailLists[Slot].push_back(std::move(D));
   return *DetailLists[Slot].back();
 }
@@ -159,23 +153,15 @@ void TPenInput::GrowStroke(int Slot, int X, int Y) {
 
 void TPenInput::RefreshStroke(int Slot) {
   TSlotStroke& s = Strokes[Slot];
-  if (!s.SegmentShown || !Board.pb || !Board.MemBMP) {
-    Board.RefreshRect(StrokeRefreshRect(s.Min, s.Max, Board.FBGScale));
+  if (!s.SegmentShown || !Board.pb || !Board.PageView().MemBMP) {
+    Board.PageView().RefreshRect(StrokeRefreshRect(s.Min, s.Max, Board.BGScale()));
     return;
   }
   // A move: only what its segment painted goes to the screen. The page
   // number and selection frames stand over the page and are drawn again
   // only when the new ink reaches under them.
   s.SegmentShown = false;
-  Board.SyncPaintBox();
-  const QRect area(QPoint(s.SegLeft, s.SegTop), QPoint(s.SegRight, s.SegBottom));
-  Board.pb->CopyFrom(*Board.MemBMP, area);
-  if (Board.EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && Board.OnDrawSelectionFrames)
-    Board.OnDrawSelectionFrames();
-  // The number's box is measured from the font's metrics; anti-aliasing
-  // and the glyphs' overhang may reach a little beyond it.
-  if (Board.FCurrPaperRect.isEmpty() || Board.FCurrPaperRect.adjusted(-4, -4, 4, 4).intersects(area))
-    Board.WriteCurrPaper();
+  Board.PageView().ShowSegment(QRect(QPoint(s.SegLeft, s.SegTop), QPoint(s.SegRight, s.SegBottom)));
 }
 
 void TPenInput::ShowSegment(int Slot, std::span<const TGPPointF> Points, double Reach) {
@@ -201,7 +187,7 @@ void TPenInput::ShowSegment(int Slot, std::span<const TGPPointF> Points, double 
 // ---------------------------------------------------------------- free pen and smart figure
 
 void TPenInput::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TColor Color) {
-  if (!ValidSlot(Slot) || !Board.MemBMP) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
   if (AppInfo.PenColor == 16) s.AutoColor = GetContrastPenColor();
   const TColor color = StrokeColor(Slot, Color);
@@ -247,7 +233,7 @@ void TPenInput::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCol
 }
 
 void TPenInput::PenMove(int X, int Y, int Slot, TEventKind Kind) {
-  if (!ValidSlot(Slot) || !Board.MemBMP || !Strokes[Slot].Begun) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Last = s.LastMove = TPoint{X, Y};
   GrowStroke(Slot, X, Y);
@@ -294,7 +280,7 @@ void TPenInput::PenMove(int X, int Y, int Slot, TEventKind Kind) {
 }
 
 void TPenInput::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
-  if (!ValidSlot(Slot) || !Board.MemBMP || !Strokes[Slot].Begun) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Begun = false;
   s.Last = TPoint{X, Y};
@@ -311,32 +297,33 @@ void TPenInput::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
   }
   if (!s.Light) {
     SmoothPens[Slot]->Up_Pen(X, Y, true);
-    TRect area = StrokeRefreshRect(s.Min, s.Max, Board.FBGScale);
+    TRect area = StrokeRefreshRect(s.Min, s.Max, Board.BGScale());
     if (X == s.Start.X && Y == s.Start.Y && Board.ToolPosition() != TToolPosition::fpMulti) {
-      Board.DrawToolDot(*Board.MemBMP, X, Y);
-      area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, Board.FBGScale);
+      Board.PageView().DrawToolDot(*Board.PageView().MemBMP, X, Y);
+      area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, Board.BGScale());
     }
-    Board.RefreshRect(area);
+    Board.PageView().RefreshRect(area);
     if (Board.pb)
       Board.pb->repaint(
-          QRect(QPoint(Round32(area.Left * Board.FBGScale), Round32(area.Top * Board.FBGScale)),
-                QPoint(Round32(area.Right * Board.FBGScale), Round32(area.Bottom * Board.FBGScale))));
+          QRect(QPoint(Round32(area.Left * Board.BGScale()), Round32(area.Top * Board.BGScale())),
+                QPoint(Round32(area.Right * Board.BGScale()), Round32(area.Bottom * Board.BGScale()))));
   } else {
     s.LightPen.reset();
     // The screen showed the stroke segment by segment; the page gets it whole.
     if (Kind == TEventKind::ekFree && !DetailLists[Slot].empty())
-      Board.DrawLightPenStroke(*DetailLists[Slot].back(), Slot);
+      Board.PageView().DrawLightPenStroke(*DetailLists[Slot].back(), Slot);
   }
   s.Light = false;
   if (Kind == TEventKind::ekSmartFigure) {
-    Board.DrawBS();
-    Board.RefreshRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
+    Board.PageView().DrawBS();
+    Board.PageView().RefreshRect(
+        TRect{0, 0, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()});
   }
-  if (Kind == TEventKind::ekFree) Board.CommitInkToTiles();
+  if (Kind == TEventKind::ekFree) Board.PageView().CommitInkToTiles();
 }
 
 bool TPenInput::RecogniseSmartFigure() {
-  if (!Board.MemBMP) return false;
+  if (!Board.PageView().MemBMP) return false;
   const TSlotStroke& s = Strokes[0];
   const TSmartShape shape = RecogniseShape(SmartFigurePoints, s.Min, s.Max);
   if (shape == TSmartShape::None) return false;
@@ -357,13 +344,13 @@ bool TPenInput::RecogniseSmartFigure() {
     CompleteDetail(0, s.Min, s.Max, true);
   const TEventDetail& D = *DetailLists[0].back();
 
-  TGPGraphics G(*Board.MemBMP);
+  TGPGraphics G(*Board.PageView().MemBMP);
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
   TGPPen pen(Argb(D.Transparent, color), static_cast<float>(D.PenWidth));
   pen.SetStartCap(platform::TLineCap::LineCapRound);
   pen.SetEndCap(platform::TLineCap::LineCapRound);
   pen.SetLineJoin(platform::TLineJoin::LineJoinRound);
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   if (kind == TEventKind::ekLine) {
     TGPGraphicsPath path;
     path.AddLine(F(ScaleMyPoint(BW, BH, D.osP, D.NoteWidth, D.NoteHeight)),
@@ -383,7 +370,7 @@ bool TPenInput::RecogniseSmartFigure() {
 // ---------------------------------------------------------------- brush
 
 void TPenInput::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
-  if (!ValidSlot(Slot) || !Board.MemBMP) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
   s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
@@ -420,7 +407,7 @@ void TPenInput::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
     pen.PenWidth = Width;
     pen.Down_Pen(SlotGraphics[Slot].get(), X, Y);
   } else {
-    s.BrushGraphics = std::make_unique<TGPGraphics>(*Board.MemBMP);
+    s.BrushGraphics = std::make_unique<TGPGraphics>(*Board.PageView().MemBMP);
     s.BrushGraphics->SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
     s.BrushPen = std::make_unique<TGPPen>(Argb(255, color), 1.0f);
     s.BrushPen->SetStartCap(platform::TLineCap::LineCapRound);
@@ -434,7 +421,8 @@ void TPenInput::BrushDown(int X, int Y, int Slot, int Width, TColor Color) {
 }
 
 void TPenInput::BrushMove(int X, int Y, int Slot) {
-  if (!ValidSlot(Slot) || !Board.MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun)
+    return;
   TSlotStroke& s = Strokes[Slot];
   s.Last = TPoint{X, Y};
   if (!s.Tablet) {
@@ -495,7 +483,8 @@ void TPenInput::BrushMove(int X, int Y, int Slot) {
 }
 
 void TPenInput::BrushUp(int X, int Y, int Slot) {
-  if (!ValidSlot(Slot) || !Board.MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP || MasterLists[Slot].empty() || !Strokes[Slot].Begun)
+    return;
   TSlotStroke& s = Strokes[Slot];
   s.Begun = false;
   GrowStroke(Slot, X, Y);
@@ -514,17 +503,17 @@ void TPenInput::BrushUp(int X, int Y, int Slot) {
         std::isfinite(pen.Oldny))
       ShowSegment(Slot, walk, 2.4 * radius + 2);
   }
-  TRect area = StrokeRefreshRect(s.Min, s.Max, Board.FBGScale);
+  TRect area = StrokeRefreshRect(s.Min, s.Max, Board.BGScale());
   if (X == s.Start.X && Y == s.Start.Y) {
     if (!DetailLists[Slot].empty()) DetailLists[Slot].back()->PenWidth = static_cast<int16_t>(CurrPenWidth);
-    Board.DrawToolDot(*Board.MemBMP, X, Y);
+    Board.PageView().DrawToolDot(*Board.PageView().MemBMP, X, Y);
   }
-  Board.RefreshRect(area);
+  Board.PageView().RefreshRect(area);
   s.BrushWidth = 0;
   s.BrushGraphics.reset();
   s.BrushPen.reset();
   s.Tablet = false;
-  Board.CommitInkToTiles();
+  Board.PageView().CommitInkToTiles();
 }
 
 // ---------------------------------------------------------------- figures
@@ -632,7 +621,7 @@ void TPenInput::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, 
 }
 
 void TPenInput::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, int Slot, int) {
-  if (!ValidSlot(Slot) || !Board.MemBMP) return;
+  if (!ValidSlot(Slot) || !Board.PageView().MemBMP) return;
   TSlotStroke& s = Strokes[Slot];
   const bool light = Board.PenTrans() == TPenTransparency::ptLight;
   const TColor color = StrokeColor(Slot, Color);
@@ -646,8 +635,8 @@ void TPenInput::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, in
   CompleteDetail(Slot, s.Start, s.Last, true);
   const TEventDetail& D = *DetailLists[Slot].back();
 
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
-  TGPGraphics G(*Board.MemBMP);
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
+  TGPGraphics G(*Board.PageView().MemBMP);
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
   const platform::TColor32 argb = Argb(D.Transparent, color);
   TGPPen pen(argb, static_cast<float>(D.PenWidth));
@@ -662,7 +651,7 @@ void TPenInput::AddFigureEvent(TEventKind Kind, int, TColor Color, int Width, in
   DrawFigure(G, pen, brush, Kind, TGPPoint{a.X, a.Y}, TGPPoint{b.X, b.Y}, R, path);
   if (path.GetPointCount() > 0) G.DrawPath(pen, path);
   RefreshStroke(Slot);
-  Board.CommitInkToTiles();
+  Board.PageView().CommitInkToTiles();
 }
 
 }  // namespace veltra

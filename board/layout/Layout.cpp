@@ -26,6 +26,8 @@
 #include "board/uMenu_User1.h"
 #include "board/uMenu_User2.h"
 #include "board/uMenu_User3.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/WindowOrder.h"
 
 namespace veltra {
@@ -160,11 +162,12 @@ void TLayout::SetToolPosition(TToolPosition position) {
   EnablePositionItems();
 
   // The page keeps its whole size under any bar.
-  Board.SyncPaintBox();
+  Board.PageView().SyncPaintBox();
   AppInfo.ToolPos = static_cast<int>(position);
-  if (Board.MemBMP) {
-    Board.RefreshRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
-    Board.CreateSmoothObjects();
+  if (Board.PageView().MemBMP) {
+    Board.PageView().RefreshRect(
+        TRect{0, 0, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()});
+    Board.PageView().CreateSmoothObjects();
   }
   // The bar now in use shows the tool state; at the first placement it is
   // dressed from the settings.
@@ -250,7 +253,7 @@ void TLayout::DockToolBar(TToolPosition position) {
   }
   SetToolPosition(position);
   // The bar now in use shows the page buttons and the tool.
-  Board.SetCurrNote(Board.FCurrNote);
+  Board.Pages().SetCurrNote(Board.CurrNote());
   Board.SetEventKind(Board.EventKind());
 }
 

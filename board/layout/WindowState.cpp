@@ -15,6 +15,8 @@
 #include "board/desktop/DesktopMode.h"
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
 
@@ -273,7 +275,7 @@ void TLayout::AdaptToScreenSize() {
   } done(Board);
 
   // 1.
-  if (Board.FCurrNote >= 1) Board.MemBmpToCache(Board.FCurrNote);
+  if (Board.CurrNote() >= 1) Board.Pages().MemBmpToCache(Board.CurrNote());
   // 2.
   const int oldW = Board.OldFormWidth, oldH = Board.OldFormHeight;
   Board.setGeometry(BoardBoundsOnScreen());
@@ -285,16 +287,15 @@ void TLayout::AdaptToScreenSize() {
     pages.push_back(ScaleOfPage(entry, oldW, oldH, newW, newH));
   ScaleDocument(pages);
   ScalePagePictures(pages);
-  if (Board.FPageImageCache) Board.FPageImageCache->Clear();
-  Board.FBackKey = {};
+  Board.PageView().ForgetPageImages();
   // 6.
-  if (!Board.MemBMP || CacheNoteList.empty()) Board.CreateMemBitmaps();
-  Board.LoadCurrNote(false);
-  Board.CreateSmoothObjects();
+  if (!Board.PageView().MemBMP || CacheNoteList.empty()) Board.PageView().CreateMemBitmaps();
+  Board.Pages().LoadCurrNote(false);
+  Board.PageView().CreateSmoothObjects();
   // 7.
   PlaceToolBar();
   // 8.
-  Board.EnsureBackBmp();
+  Board.PageView().EnsureBackBmp();
   Board.UpdateCanvas(true, true);
 }
 

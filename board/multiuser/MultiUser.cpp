@@ -21,6 +21,8 @@
 #include "board/uMenu_User1.h"
 #include "board/uMenu_User2.h"
 #include "board/uMenu_User3.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Resources.h"
 #include "shared/uEvent_43.h"
 
@@ -229,7 +231,7 @@ void TMultiUser::StartMultiUser(int Users) {
     LayoutMultiUser();
   else
     Board.SetToolPosition(TToolPosition::fpMulti);
-  Board.SetCurrNote(Board.FCurrNote);
+  Board.Pages().SetCurrNote(Board.CurrNote());
   Board.SetEventKind(Board.EventKind());
   // The users draw with pens of their own: the page shows the pen's cursor.
   if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
@@ -241,7 +243,7 @@ void TMultiUser::btnLeftReturnSingleClick() {
   TToolPosition back = SingleUserToolPos;
   if (back == TToolPosition::fpMulti || back == TToolPosition::fpNone) back = TToolPosition::fpFloating;
   Board.SetToolPosition(back);
-  Board.SetCurrNote(Board.FCurrNote);
+  Board.Pages().SetCurrNote(Board.CurrNote());
   Board.SetEventKind(Board.EventKind());
 }
 
@@ -270,10 +272,10 @@ void TMultiUser::LayoutMultiUser() {
     ChangeUserPenWidthRes(btnPenWidthUser[i], 1);
   }
   Board.SetPenTrans(TPenTransparency::ptNormal);
-  if (Board.FBGScale != 1.0) Board.ZoomBackTo100();
+  if (Board.BGScale() != 1.0) Board.ZoomBackTo100();
   if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
   // The page number moves clear of the right return button.
-  Board.WriteCurrPaper();
+  Board.PageView().WriteCurrPaper();
 }
 
 void TMultiUser::PlaceMultiUser() {

@@ -25,6 +25,7 @@
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uGallery.h"
+#include "board/render/PageView.h"
 #include "platform/Archive.h"
 #include "shared/uLang.h"
 #include "shared/uMath.h"
@@ -109,7 +110,7 @@ bool TPictures::AddImageFile(int X, int Y, const std::u16string& Filename) {
     }
   } finish{Board};
 
-  if (!Board.MemBMP || Board.CurrNote() < 1 ||
+  if (!Board.PageView().MemBMP || Board.CurrNote() < 1 ||
       static_cast<std::size_t>(Board.CurrNote()) > NoteFileList.size())
     return false;
   const int FW = std::max(1, Board.width()), FH = std::max(1, Board.height());
@@ -162,9 +163,9 @@ bool TPictures::AddImageFile(int X, int Y, const std::u16string& Filename) {
   }
 
   // Fitted to the board, keeping the picture's aspect, and zoomed as the page is.
-  const QSize placed =
-      pic::SizeOnPage(picture.size(), QSize(FW, FH), QSize(Board.MemBMP->Width(), Board.MemBMP->Height()),
-                      Board.BGScale() != 1.0);
+  const QSize placed = pic::SizeOnPage(
+      picture.size(), QSize(FW, FH),
+      QSize(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()), Board.BGScale() != 1.0);
   const int W = placed.width(), H = placed.height();
 
   int x = X, y = Y;
@@ -197,8 +198,8 @@ bool TPictures::AddImageFile(int X, int Y, const std::u16string& Filename) {
   const float fr = static_cast<float>(x + W), fb = static_cast<float>(y + H);
   D->mRPts = {TGPPointF{fx, fy}, TGPPointF{fr, fy}, TGPPointF{fr, fb}, TGPPointF{fx, fb}};
   D->Transparent = 255;
-  D->NoteWidth = static_cast<uint16_t>(Board.MemBMP->Width());
-  D->NoteHeight = static_cast<uint16_t>(Board.MemBMP->Height());
+  D->NoteWidth = static_cast<uint16_t>(Board.PageView().MemBMP->Width());
+  D->NoteHeight = static_cast<uint16_t>(Board.PageView().MemBMP->Height());
   MasterLists[0].push_back(std::move(EM));
   DetailLists[0].push_back(std::move(D));
 
@@ -219,7 +220,8 @@ void TPictures::PlacePictureFiles(const std::vector<std::u16string>& Files) {
   Board.SetEventKind(TEventKind::ekSelect);
   for (std::size_t i = before; i < MasterLists[0].size(); ++i)
     if (MasterLists[0][i]->Kind == TEventKind::ekImage)
-      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0][i].get());
+      AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(),
+                   MasterLists[0][i].get());
   Board.UpdateCanvas(true, true);
 }
 
@@ -269,7 +271,7 @@ bool TPictures::pbDragDrop(QDropEvent* event) {
   if (!FromGalleryList(event, frmGallery.get())) return false;
   event->acceptProposedAction();
   const std::filesystem::path file = frmGallery->CurrentItemFile();
-  if (file.empty() || isDrawing() || !Board.MemBMP) return true;
+  if (file.empty() || isDrawing() || !Board.PageView().MemBMP) return true;
   const QPoint at = event->position().toPoint();
   const std::size_t before = MasterLists[0].size();
   if (!AddImageFile(at.x(), at.y(), file.u16string())) return true;
@@ -277,7 +279,8 @@ bool TPictures::pbDragDrop(QDropEvent* event) {
   Board.ClearSelObjs();
   for (std::size_t i = before; i < MasterLists[0].size(); ++i)
     if (MasterLists[0][i]->Kind == TEventKind::ekImage)
-      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), MasterLists[0][i].get());
+      AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(),
+                   MasterLists[0][i].get());
   if (Board.Hooks.UpdateNavigator) Board.Hooks.UpdateNavigator();
   Board.UpdateCanvas(true, true);
   return true;

@@ -42,6 +42,8 @@
 #include "board/uScreenEncoder.h"
 #include "board/uSelRecType.h"
 #include "board/uVideoCap.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaProfile.h"
@@ -451,8 +453,8 @@ bool TRecording::ChooseContentsFileName() {
 }
 
 void TRecording::PrepareRecording(std::uint8_t RecKind) {
-  if (Board.FBGScale != 1.0) Board.ZoomBackTo100();
-  Board.MemBmpToCache(Board.FCurrNote);
+  if (Board.BGScale() != 1.0) Board.ZoomBackTo100();
+  Board.Pages().MemBmpToCache(Board.CurrNote());
   ContentsHeader.fill(0);
   ContentsHeader[0] = RecKind;
   CurrMediaPos = 0;
@@ -465,9 +467,9 @@ void TRecording::PrepareRecording(std::uint8_t RecKind) {
   }
   Board.ClearSelObjs();
   Board.ObjectCommands().ClearCopyObjs();
-  Board.SetBGScale(1.0);
+  Board.PageView().SetBGScale(1.0);
   Board.ClearSelObjs();
-  RecStartNote = Board.FCurrNote;
+  RecStartNote = Board.CurrNote();
   RecStartEventIndex = static_cast<int>(MasterLists[0].size()) - 1;
 }
 
@@ -485,7 +487,7 @@ void TRecording::StartAudioRecording() {
   if (AppInfo.ConfirmRec && Board.DisplayMsg(Lang(u"Messages", 138), kQuestion, kYesNo) != kYes) return;
   if (!ChooseContentsFileName()) return;
   PrepareRecording(1);
-  Board.AppendPageRecord(TEventKind::ekStartRec);
+  Board.Pages().AppendPageRecord(TEventKind::ekStartRec);
   try {
     fs::create_directories(PathOf(SaveArea), ec);
     FVideoCap->SetAudioDeviceIndex(AppInfo.AudioDevice);
@@ -535,7 +537,7 @@ void TRecording::StartCameraRecording() {
   if (!ChooseContentsFileName()) return;
   try {
     PrepareRecording(2);
-    Board.AppendPageRecord(TEventKind::ekStartRec);
+    Board.Pages().AppendPageRecord(TEventKind::ekStartRec);
     fs::create_directories(PathOf(SaveArea), ec);
     FVideoCap->SetVideoDeviceIndex(AppInfo.VideoDevice);
     int W = 0, H = 0;
@@ -809,12 +811,12 @@ void TRecording::WMRecordTick(platform::TMessage&) {
 }
 
 void TRecording::tmrRecTimer() {
-  if (!Board.pb || !Board.MemBMP || Board.pb->Surface().isNull()) return;
+  if (!Board.pb || !Board.PageView().MemBMP || Board.pb->Surface().isNull()) return;
   const bool hBar = Board.ScrollBox1 && Board.ScrollBox1->horizontalScrollBar()->isVisible();
   const bool vBar = Board.ScrollBox1 && Board.ScrollBox1->verticalScrollBar()->isVisible();
-  const int M = (Board.FBGScale != 1.0 || Board.MemBMP->Height() > Board.height()) ? 30 : 10;
-  const int E =
-      hBar ? Board.width() + Board.ScrollBox1->horizontalScrollBar()->value() : Board.MemBMP->Width();
+  const int M = (Board.BGScale() != 1.0 || Board.PageView().MemBMP->Height() > Board.height()) ? 30 : 10;
+  const int E = hBar ? Board.width() + Board.ScrollBox1->horizontalScrollBar()->value()
+                     : Board.PageView().MemBMP->Width();
   const int V = vBar ? Board.ScrollBox1->verticalScrollBar()->value() : 0;
   const int Pt = Board.pnlHorizontal ? Board.pnlHorizontal->height() : 0;
   const int Pl = Board.pnlVertical ? Board.pnlVertical->width() : 0;
@@ -838,11 +840,11 @@ void TRecording::tmrRecTimer() {
   // the page again.
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   if (!FRecTimeShownAt.isNull() && FRecTimeShownAt != area) {
-    Board.pb->CopyFrom(*Board.MemBMP, FRecTimeShownAt);
+    Board.pb->CopyFrom(*Board.PageView().MemBMP, FRecTimeShownAt);
     Board.pb->Changed(FRecTimeShownAt);
   }
   FRecTimeShownAt = area;
-  Board.pb->CopyFrom(*Board.MemBMP, area);
+  Board.pb->CopyFrom(*Board.PageView().MemBMP, area);
   {
     QPainter painter(&Board.pb->Surface());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -857,9 +859,9 @@ void TRecording::tmrRecTimer() {
 
 void TRecording::RestoreRecTimeArea() {
   FRecTimeShownAt = QRect();
-  if (!Board.pb || !Board.MemBMP || Board.pb->Surface().isNull()) return;
+  if (!Board.pb || !Board.PageView().MemBMP || Board.pb->Surface().isNull()) return;
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
-  Board.pb->CopyFrom(*Board.MemBMP, area);
+  Board.pb->CopyFrom(*Board.PageView().MemBMP, area);
   Board.pb->Changed(area);
 }
 
@@ -891,11 +893,11 @@ void TRecording::EndRecording() {
   if (Board.FRecState == TRecState::rcRecording || Board.FRecState == TRecState::rcPauseRecording)
     if (const std::int64_t now = FVideoCap->GetPosition(); now > 0)
       CurrMediaPos = std::max(CurrMediaPos, static_cast<double>(now) * 0.0000001);
-  Board.AppendPageRecord(TEventKind::ekEndRec);
+  Board.Pages().AppendPageRecord(TEventKind::ekEndRec);
   std::string error;
   if (!FVideoCap->StopCapture(&error)) WriteTrace(u"The recording did not end cleanly: " + Text(error));
   ClosePreviewWindow();
-  if (Board.FBGScale != 1.0) Board.ZoomBackTo100();
+  if (Board.BGScale() != 1.0) Board.ZoomBackTo100();
   SetRecState(TRecState::rcStop);
   // The journal is whole before the contents file is tried: should the save
   // fail, the next start still offers the lesson. On a full disk it may take
@@ -1102,7 +1104,7 @@ fs::path TRecording::SaveFolderPath() const {
 
 TJournalState TRecording::JournalStateNow() const {
   TJournalState state;
-  state.CurrNote = Board.FCurrNote;
+  state.CurrNote = Board.CurrNote();
   state.NoteFileList = NoteFileList;
   state.StrDataList = StrDataList;
   state.CurrMediaPos = CurrMediaPos;

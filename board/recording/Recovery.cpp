@@ -18,6 +18,7 @@
 #include "board/recording/DurableRecording.h"
 #include "board/recording/Recording.h"
 #include "board/uCanvas.h"
+#include "board/pages/Pages.h"
 #include "platform/Archive.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaRepair.h"
@@ -364,13 +365,13 @@ bool TRecording::RestoreInterruptedRecording(const fs::path& folder, std::u16str
   RecStartNote = start.RecStartNote;
   RecStartEventIndex = start.RecStartEventIndex;
   const int pages = static_cast<int>(NoteFileList.size());
-  Board.SetCurrNote(std::clamp(state.CurrNote, pages > 0 ? 1 : 0, pages));
-  Board.LoadCurrNote(false);
+  Board.Pages().SetCurrNote(std::clamp(state.CurrNote, pages > 0 ? 1 : 0, pages));
+  Board.Pages().LoadCurrNote(false);
   if (!found.Ended) {
     // The lesson ends where its recording ends, as a stop there would have
     // ended it.
     CurrMediaPos = duration > 0 ? duration : state.CurrMediaPos;
-    Board.AppendPageRecord(TEventKind::ekEndRec);
+    Board.Pages().AppendPageRecord(TEventKind::ekEndRec);
   }
   CurrMediaPos = 0;
 

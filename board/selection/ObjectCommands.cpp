@@ -14,6 +14,7 @@
 #include "board/selection/Selection.h"
 #include "board/uCanvas.h"
 #include "board/undo/Undo.h"
+#include "board/render/PageView.h"
 
 namespace veltra {
 
@@ -130,7 +131,7 @@ void TObjectCommands::mnuCutClick() {
 }
 
 void TObjectCommands::mnuPasteClick() {
-  if (ClipboardList.empty() || !Board.MemBMP) return;
+  if (ClipboardList.empty() || !Board.PageView().MemBMP) return;
   ++PasteCount;
   const int32_t d = 10 * PasteCount;
   Board.SetEventKind(TEventKind::ekSelect);
@@ -194,7 +195,7 @@ void TObjectCommands::mnuPasteClick() {
         FreePenLists[0].push_back(std::move(P));
       }
     }
-    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), added);
+    AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), added);
   }
   Board.SetModified();
   Board.UpdateCanvas(true, true);
@@ -223,7 +224,7 @@ void TObjectCommands::mnuDeleteClick() {
 }
 
 void TObjectCommands::mnuSelectAllClick() {
-  if (!Board.MemBMP) return;
+  if (!Board.PageView().MemBMP) return;
   Board.ClearSelObjs();
   Board.SetEventKind(TEventKind::ekSelect);
   const int page = Board.CurrNote() - 1;
@@ -232,7 +233,7 @@ void TObjectCommands::mnuSelectAllClick() {
       if (!EM || !IsObjectKind(EM->Kind) || !IsOnPage(*EM, page)) continue;
       const TEventDetail* D = FindEventDetail(EM.get());
       if (!D || D->Deleted) continue;
-      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), EM.get());
+      AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), EM.get());
     }
   if (SelectionList.empty()) return;
   Board.Selection().DrawSelectionFrames();

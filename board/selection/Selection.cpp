@@ -20,6 +20,8 @@
 #include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
 #include "board/undo/Undo.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -74,7 +76,7 @@ void TSelection::WireSelection() {
       [this](int X, int Y, Qt::MouseButtons, Qt::KeyboardModifiers) { MoveAllObjs(X, Y, false); },
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { MoveAllObjs(X, Y, true); }};
   Board.Hooks.PointerHover = [this](int X, int Y) { CheckTrackers(X, Y); };
-  Board.OnDrawSelectionFrames = [this] { DrawSelectionFrames(); };
+  Board.PageView().OnDrawSelectionFrames = [this] { DrawSelectionFrames(); };
 }
 
 // ---------------------------------------------------------------- the select tool's pointer
@@ -84,7 +86,7 @@ void TSelection::SetXorPen() {
 }
 
 void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
-  if (!Board.MemBMP || !Board.pb) return;
+  if (!Board.PageView().MemBMP || !Board.pb) return;
   SetXorPen();
   // Nothing of a drag whose release never came carries over, and the
   // band's moving corner starts at the press, so that no band of an earlier
@@ -99,7 +101,8 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
       // drag left in the outline.
       TSelEMInfo& E = *SelectionList.front();
       if (const TEventDetail* D = FindEventDetail(E.EM)) {
-        E.ModifyRPts = sel::TurnedFrame(*D, Board.MemBMP->Width(), Board.MemBMP->Height());
+        E.ModifyRPts =
+            sel::TurnedFrame(*D, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height());
         E.tmpRPts = E.ModifyRPts;
       }
       Board.pb->Canvas().Polygon(E.ModifyRPts);
@@ -127,7 +130,7 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
       if (Shift == Qt::ShiftModifier) return;
       ClearSelObjs();
       if (TEventDetail* D = FindEventDetail(TempSelObj)) sel::EnsureFrameCorners(*D);
-      AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), TempSelObj);
+      AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), TempSelObj);
       AddSelGroupedEM(TempSelObj);
       Board.UpdateCanvas(false, true);
       FDragMode = TAppDragMode::dmMove;
@@ -246,8 +249,8 @@ void TSelection::AddRect_Move(int X, int Y) {
 // ---------------------------------------------------------------- finding objects
 
 TEventMaster* TSelection::GetObjectAt(int X, int Y) {
-  if (!Board.MemBMP) return nullptr;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (!Board.PageView().MemBMP) return nullptr;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   const int page = Board.CurrNote() - 1;
   sel::TStrokePoints strokes(FreePenLists);
   std::vector<TPoint> line;
@@ -288,7 +291,7 @@ TEventMaster* TSelection::GetObjectAt(int X, int Y) {
 }
 
 void TSelection::AddSelGroupedEM(TEventMaster* EM) {
-  if (!EM || EM->Group == TGUID{} || !Board.MemBMP) return;
+  if (!EM || EM->Group == TGUID{} || !Board.PageView().MemBMP) return;
   const int page = Board.CurrNote() - 1;
   const auto& masters = MasterLists[0];
   for (auto it = masters.rbegin(); it != masters.rend(); ++it) {
@@ -299,13 +302,13 @@ void TSelection::AddSelGroupedEM(TEventMaster* EM) {
     TEventDetail* D = FindEventDetail(M);
     if (!D || D->Deleted || !IsOnPage(*M, page)) continue;
     sel::EnsureFrameCorners(*D);
-    AddSelection(Board.MemBMP->Width(), Board.MemBMP->Height(), M);
+    AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), M);
   }
 }
 
 void TSelection::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
-  if (!Board.MemBMP) return;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (!Board.PageView().MemBMP) return;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   const int L = std::min(A.X, B.X), Rt = std::max(A.X, B.X), T = std::min(A.Y, B.Y), Bm = std::max(A.Y, B.Y);
   const auto inBand = [&](TPoint p) { return L <= p.X && p.X < Rt && T <= p.Y && p.Y < Bm; };
   const int page = Board.CurrNote() - 1;
@@ -368,7 +371,7 @@ void TSelection::SelectOrEraseRect(TPoint A, TPoint B, bool Select) {
 
 void TSelection::AddModifyEvents(TEventKind Kind) {
   const std::size_t before = MasterLists[0].size();
-  Board.AppendPageRecord(Kind);
+  Board.Pages().AppendPageRecord(Kind);
   // A slot that can take no more events has said so; a snapshot without its
   // page record would be read as belonging to an earlier one.
   if (MasterLists[0].size() == before) return;

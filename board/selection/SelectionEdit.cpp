@@ -9,7 +9,9 @@
 #include "board/canvas/PaintBox.h"
 #include "board/selection/Selection.h"
 #include "board/selection/SelectionMath.h"
+#include "shared/uSignature.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 
 namespace veltra {
 
@@ -38,8 +40,8 @@ TPoint Offset(TPoint p, int dx, int dy) {
 // ---------------------------------------------------------------- move
 
 void TSelection::MoveSelection(int X, int Y) {
-  if (!Board.MemBMP || !Board.pb || SelectionList.empty()) return;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (!Board.PageView().MemBMP || !Board.pb || SelectionList.empty()) return;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   if (SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
     const TEventDetail* D = FindEventDetail(E.EM);
@@ -74,9 +76,9 @@ void TSelection::MoveSelection(int X, int Y) {
 }
 
 void TSelection::EndMoveSelection(int X, int Y) {
-  if (!Board.MemBMP || SelectionList.empty()) return;
+  if (!Board.PageView().MemBMP || SelectionList.empty()) return;
   CommitSelFrames();
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   const bool group = SelectionList.size() > 1;
   sel::TStrokePoints strokes(FreePenLists);
   for (const auto& entry : SelectionList) {
@@ -132,11 +134,11 @@ void TSelection::ResizeSelection(int X, int Y) {
 }
 
 void TSelection::EndResizeSelection() {
-  if (Board.MemBMP && SelectionList.size() == 1) {
+  if (Board.PageView().MemBMP && SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
     if (TEventDetail* D = FindEventDetail(E.EM)) {
       CommitSelFrames();
-      const sel::TNoteScale s(Board.MemBMP->Width(), Board.MemBMP->Height(), *D);
+      const sel::TNoteScale s(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), *D);
       const TMyRect old = D->BoundRF;
       const TMyRect now = sel::ResizedBound(E.ModifyRPts, D->Angle, s);
       D->BoundRF = now;
@@ -162,13 +164,14 @@ void TSelection::EndResizeSelection() {
 // ---------------------------------------------------------------- rotation
 
 void TSelection::RotateSelection(int X, int Y) {
-  if (!Board.MemBMP || !Board.pb || SelectionList.empty()) return;
+  if (!Board.PageView().MemBMP || !Board.pb || SelectionList.empty()) return;
   SetXorPen();
   if (SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
     const TEventDetail* D = FindEventDetail(E.EM);
     if (!D) return;
-    const TGPRectF R = sel::ObjectRect(*D, Board.MemBMP->Width(), Board.MemBMP->Height());
+    const TGPRectF R =
+        sel::ObjectRect(*D, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height());
     const double cx = R.X + R.Width / 2.0, cy = R.Y + R.Height / 2.0;
     const float e = sel::SnappedRotationAngle(cx, cy, X, Y);
     DragAngle = e;
@@ -190,8 +193,8 @@ void TSelection::RotateSelection(int X, int Y) {
 void TSelection::EndRotateSelection(int X, int Y) {
   (void)X;
   (void)Y;
-  if (!Board.MemBMP || SelectionList.empty()) return;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (!Board.PageView().MemBMP || SelectionList.empty()) return;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   if (SelectionList.size() == 1) {
     if (TEventDetail* D = FindEventDetail(SelectionList.front()->EM)) {
       CommitSelFrames();
@@ -254,12 +257,12 @@ void TSelection::EndRotateSelection(int X, int Y) {
 // ---------------------------------------------------------------- commit of the outlines
 
 void TSelection::CommitSelFrames() {
-  if (!Board.MemBMP) return;
+  if (!Board.PageView().MemBMP) return;
   for (const auto& entry : SelectionList) {
     TEventDetail* D = FindEventDetail(entry->EM);
     if (!D) continue;
     entry->tmpRPts = entry->ModifyRPts;
-    const sel::TNoteScale s(Board.MemBMP->Width(), Board.MemBMP->Height(), *D);
+    const sel::TNoteScale s(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), *D);
     for (std::size_t i = 0; i < 4; ++i)
       D->mRPts[i] = s.OutF(
           TGPPointF{static_cast<float>(entry->ModifyRPts[i].X), static_cast<float>(entry->ModifyRPts[i].Y)});
@@ -269,8 +272,8 @@ void TSelection::CommitSelFrames() {
 // ---------------------------------------------------------------- move all
 
 void TSelection::MoveAllObjs(int X, int Y, bool Commit) {
-  if (!Board.MemBMP) return;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (!Board.PageView().MemBMP) return;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   sel::TStrokePoints strokes(FreePenLists);
   int processed = 0;
   for (const auto& entry : SelectionList) {

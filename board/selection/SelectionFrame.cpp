@@ -11,6 +11,7 @@
 #include "board/selection/SelectionMath.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
+#include "board/render/PageView.h"
 #include "platform/Colors.h"
 #include "platform/Resources.h"
 
@@ -79,8 +80,8 @@ QCursor HandleCursor(int trNum) {
 }  // namespace
 
 void TSelection::DrawSelectionFrames() {
-  if (!Board.pb || !Board.MemBMP || SelectionList.empty() || Board.pb->Surface().isNull()) return;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (!Board.pb || !Board.PageView().MemBMP || SelectionList.empty() || Board.pb->Surface().isNull()) return;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   QRect drawn;
   {
     QPainter painter(&Board.pb->Surface());
@@ -162,8 +163,8 @@ bool TSelection::CheckTrackers(int X, int Y) {
   Board.Tools().SetToolCursor(Board.EventKind());
   if (Board.EventKind() == TEventKind::ekMoveAll) return false;
   trNum = -1;
-  if (SelectionList.empty() || !Board.MemBMP) return false;
-  const int BW = Board.MemBMP->Width(), BH = Board.MemBMP->Height();
+  if (SelectionList.empty() || !Board.PageView().MemBMP) return false;
+  const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   const auto hit = [&](int number) {
     trNum = number;
     if (Board.pb) Board.pb->setCursor(HandleCursor(number));

@@ -14,6 +14,7 @@
 #include "board/uFloatPen.h"
 #include "board/uFloatZoom.h"
 #include "board/uMenu.h"
+#include "board/render/PageView.h"
 #include "platform/Resources.h"
 #include "shared/uLang.h"
 
@@ -289,7 +290,9 @@ void TTools::SetEventKind(TEventKind Value) {
     case TEventKind::ekSelect:
     case TEventKind::ekMoveAll: {
       Board.ClearSelObjs();
-      if (Board.MemBMP) Board.RefreshRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
+      if (Board.PageView().MemBMP)
+        Board.PageView().RefreshRect(
+            TRect{0, 0, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()});
       figureReset();
       figureRelease();
       eraserReset();
@@ -506,8 +509,8 @@ void TTools::ChangeEraser(int Kind) {
 
 void TTools::SetSelect(int Kind) {
   const std::u16string page =
-      Board.FCurrNote >= 1 && static_cast<std::size_t>(Board.FCurrNote) <= NoteFileList.size()
-          ? NoteFileList[static_cast<std::size_t>(Board.FCurrNote) - 1]
+      Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size()
+          ? NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1]
           : std::u16string();
   // No page, or a page without a name, has nothing to move.
   const bool expandable = !page.empty() && (LanguageID == kKorean || page[0] == u'd' || page[0] == u'w');

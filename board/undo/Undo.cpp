@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "board/uCanvas.h"
+#include "shared/uSignature.h"
 #include "board/uFloatFigure.h"
 #include "shared/uTrace.h"
 

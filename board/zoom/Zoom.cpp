@@ -12,6 +12,8 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/layout/Layout.h"
+#include "board/pages/Pages.h"
+#include "board/render/PageView.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 #include "board/tools/Tools.h"
@@ -49,11 +51,11 @@ struct TZoomChange {
 
 // A zoom command that may leave the page's tiles for idle steps.
 struct TZoomLazily {
-  TZoomLazily(bool& flag, bool lazy) : Flag(flag), Before(flag) { Flag = lazy; }
-  ~TZoomLazily() { Flag = Before; }
+  TZoomLazily(TPageView& view, bool lazy) : View(view), Before(view.LazyZoom()) { View.SetLazyZoom(lazy); }
+  ~TZoomLazily() { View.SetLazyZoom(Before); }
   TZoomLazily(const TZoomLazily&) = delete;
   TZoomLazily& operator=(const TZoomLazily&) = delete;
-  bool& Flag;
+  TPageView& View;
   bool Before;
 };
 
@@ -85,8 +87,9 @@ void TfrmCanvas::btnZoomClick(TPngImageButton* Sender) {
 // ---------------------------------------------------------------- sizes
 
 QSize TZoom::ZoomedSize(double Scale) const {
-  const int W = Board.ZoomBaseRect.Width() > 0 ? Board.ZoomBaseRect.Width() : Board.width();
-  const int H = Board.ZoomBaseRect.Height() > 0 ? Board.ZoomBaseRect.Height() : Board.height();
+  const TRect& base = Board.PageView().ZoomBaseRect;
+  const int W = base.Width() > 0 ? base.Width() : Board.width();
+  const int H = base.Height() > 0 ? base.Height() : Board.height();
   return {Round32(W * Scale), Round32(H * Scale)};
 }
 
@@ -100,46 +103,19 @@ bool TZoom::IsCorrectZoom(double Scale) const {
 }
 
 bool TZoom::ApplyZoomSize() {
-  if (!Board.MemBMP) return false;
+  if (!Board.PageView().MemBMP) return false;
   const TZoomChange change(FZoomChanging);
-  // A zoom command shows the old picture stretched at once and paints the
-  // page's tiles afterwards; the eraser's background follows with them.
-  const bool lazy = Board.CanZoomLazily();
-  if (lazy) {
-    // The page as it stands is what the new size shows first, stretched.
-    Board.FZoomSource = std::move(Board.MemBMP);
-    Board.MemBMP = std::make_unique<platform::TBitmap32>();
-  }
-  const QSize size = ZoomedSize(Board.FBGScale);
-  Board.MemBMP->SetSize(size.width(), size.height());
-  const bool made = !Board.MemBMP->Empty();
-  if (!made) {
-    // Within the budget and still no memory: the page goes back to 100 %.
-    Board.SetBGScale(1.0);
-    const QSize base = ZoomedSize(1.0);
-    Board.MemBMP->SetSize(base.width(), base.height());
-  }
-  // The redraw paints only the page image and the objects; a page without
-  // an image shows the note colour under them.
-  if (!lazy) Board.MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
-  Board.SetBGScale(Board.FBGScale);
-  Board.CreateSmoothObjects();
-  if (!lazy) Board.EnsureBackBmp();
-  Board.FDrawLazily = lazy;
-  Board.UpdateCanvas(true, false);
-  Board.FDrawLazily = false;
-  Board.FZoomSource.reset();
-  return made;
+  return Board.PageView().ResizeForZoom(ZoomedSize(Board.BGScale()), ZoomedSize(1.0));
 }
 
 // ---------------------------------------------------------------- records
 
 void TZoom::RecordZoomEvent() {
-  Board.AppendPageRecord(TEventKind::ekZoom);
+  Board.Pages().AppendPageRecord(TEventKind::ekZoom);
 }
 
 void TZoom::RecordScrollEvent() {
-  if (Board.RecState() == TRecState::rcRecording) Board.AppendPageRecord(TEventKind::ekScroll);
+  if (Board.RecState() == TRecState::rcRecording) Board.Pages().AppendPageRecord(TEventKind::ekScroll);
 }
 
 // ---------------------------------------------------------------- scrolling
@@ -155,8 +131,8 @@ void TZoom::ScrollBoxScrolled() {
   if (!h->isVisible() && !v->isVisible()) return;
   // The page number keeps to the visible corner; while a bar is dragged it
   // waits for the release.
-  Board.RemoveCurrPaper();
-  if (!h->isSliderDown() && !v->isSliderDown()) Board.WriteCurrPaper();
+  Board.PageView().RemoveCurrPaper();
+  if (!h->isSliderDown() && !v->isSliderDown()) Board.PageView().WriteCurrPaper();
 }
 
 void TZoom::ScrollViewTo(int HPos, int VPos) {
@@ -174,9 +150,9 @@ void TZoom::ScrollViewTo(int HPos, int VPos) {
 // ---------------------------------------------------------------- navigator and layout
 
 void TZoom::ShowNavigator() {
-  if (Board.FBGScale <= 1.0 || !Board.MemBMP) return;
+  if (Board.BGScale() <= 1.0 || !Board.PageView().MemBMP) return;
   if (!frmNavi) frmNavi = std::make_unique<TfrmNavi>(Board);
-  frmNavi->SetSourRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
+  frmNavi->SetSourRect(TRect{0, 0, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()});
   frmNavi->Tag = 0;
   // In the corner away from the tool bar, above the bottom bar or beside the right one.
   const int dw = Board.Layout().BoardBoundsOnScreen().width();
@@ -244,10 +220,10 @@ void TZoom::SetZoom(unsigned Kind) {
   // at 100 %) when the bitmap could not be made.
   const auto changeScale = [&](double scale) {
     Board.ClearSelObjs();
-    Board.SetBGScale(scale);
+    Board.PageView().SetBGScale(scale);
     // Back to 100 % is what page changes and window changes ask for before
     // they read the page: it comes whole. The other commands may come lazily.
-    const TZoomLazily lazily(Board.FLazyZoom, Kind != 4);
+    const TZoomLazily lazily(Board.PageView(), Kind != 4);
     if (ApplyZoomSize()) return true;
     CloseNavigator();
     setTags(1);
@@ -257,8 +233,8 @@ void TZoom::SetZoom(unsigned Kind) {
     return false;
   };
 
-  if (!Board.MemBMP) {
-    if (Kind == 4) Board.SetBGScale(1.0);
+  if (!Board.PageView().MemBMP) {
+    if (Kind == 4) Board.PageView().SetBGScale(1.0);
     hints();
     return;
   }
@@ -267,7 +243,7 @@ void TZoom::SetZoom(unsigned Kind) {
       setTags(1);
       saveTool(TEventKind::ekZoomIn);
       // Stored as the records keep it, a 32-bit float.
-      const double next = static_cast<float>(Board.FBGScale * 1.2);
+      const double next = static_cast<float>(Board.BGScale() * 1.2);
       // One more step must still fit, so the bitmap never stands at the limit.
       if (!IsCorrectZoom(next * 1.2)) {
         outOfRange();
@@ -283,8 +259,8 @@ void TZoom::SetZoom(unsigned Kind) {
       break;
     }
     case 2: {
-      if (Board.FBGScale <= 1.0) break;
-      const double next = static_cast<float>(Board.FBGScale * 0.8);
+      if (Board.BGScale() <= 1.0) break;
+      const double next = static_cast<float>(Board.BGScale() * 0.8);
       if (next > 1.0) {
         setTags(2);
         saveTool(TEventKind::ekZoomOut);
@@ -364,29 +340,30 @@ void TZoom::btnZoomClick(TPngImageButton* Sender) {
 }
 
 void TZoom::ZoomToRect() {
-  if (!Board.MemBMP || Board.MemBMP->Empty()) return;
+  if (!Board.PageView().MemBMP || Board.PageView().MemBMP->Empty()) return;
   TPoint S = Board.PenInput().Strokes[0].Start, E = Board.PenInput().Strokes[0].Last;
   if (S.X > E.X) std::swap(S.X, E.X);
   if (S.Y > E.Y) std::swap(S.Y, E.Y);
   if (S.X == E.X) return;
 
-  const double W0 = Board.MemBMP->Width(), H0 = Board.MemBMP->Height();
+  const double W0 = Board.PageView().MemBMP->Width(), H0 = Board.PageView().MemBMP->Height();
   const int FW = std::max(1, Board.width()), FH = std::max(1, Board.height());
   const std::int64_t w = Round(W0 * FW / (E.X - S.X));
   const std::int64_t h = Round(static_cast<double>(w) * H0 / W0);
-  if (Board.FBGScale > 10 || w >= FW * 10LL || h >= FH * 10LL || !FitsZoomBudget(w, h)) {
+  if (Board.BGScale() > 10 || w >= FW * 10LL || h >= FH * 10LL || !FitsZoomBudget(w, h)) {
     Board.DisplayMsg(Lang(u"Messages", 126), 64, 0);
     Board.SetEventKind(TEventKind::ekFree);
-    if (Board.FBGScale == 1.0) Board.mnuPosition->setEnabled(true);
+    if (Board.BGScale() == 1.0) Board.mnuPosition->setEnabled(true);
     return;
   }
 
   {
     const TZoomChange change(FZoomChanging);
     Board.ClearSelObjs();
-    const int baseWidth = Board.ZoomBaseRect.Width() > 0 ? Board.ZoomBaseRect.Width() : Board.width();
-    Board.SetBGScale(static_cast<double>(w) / baseWidth);
-    const TZoomLazily lazily(Board.FLazyZoom, true);
+    const TRect& base = Board.PageView().ZoomBaseRect;
+    const int baseWidth = base.Width() > 0 ? base.Width() : Board.width();
+    Board.PageView().SetBGScale(static_cast<double>(w) / baseWidth);
+    const TZoomLazily lazily(Board.PageView(), true);
     if (!ApplyZoomSize()) {
       CloseNavigator();
       EnableLayoutMenus();
@@ -427,15 +404,15 @@ void TZoom::WireZoom() {
   Board.Hooks.SetZoom = [this](int Kind) { SetZoom(static_cast<unsigned>(Kind)); };
   Board.Hooks.btnZoomClick = [this] { btnZoomClick(Board.Tools().ClickedBtn); };
   Board.Hooks.UpdateNavigator = [this] {
-    if (!frmNavi || !Board.MemBMP) return;
-    frmNavi->SetSourRect(TRect{0, 0, Board.MemBMP->Width(), Board.MemBMP->Height()});
+    if (!frmNavi || !Board.PageView().MemBMP) return;
+    frmNavi->SetSourRect(TRect{0, 0, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()});
     frmNavi->DrawNaviAtScrollPos();
   };
   for (QScrollBar* bar : {Board.ScrollBox1->horizontalScrollBar(), Board.ScrollBox1->verticalScrollBar()}) {
     FScrollConnections.push_back(
         QObject::connect(bar, &QScrollBar::valueChanged, &Board, [this] { ScrollBoxScrolled(); }));
     FScrollConnections.push_back(QObject::connect(bar, &QScrollBar::sliderReleased, &Board, [this] {
-      if (FZoomChanging == 0) Board.WriteCurrPaper();
+      if (FZoomChanging == 0) Board.PageView().WriteCurrPaper();
     }));
   }
 }

@@ -29,6 +29,7 @@
 #include "board/undo/Undo.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
@@ -169,8 +170,8 @@ TEST_F(DesktopWindowMode, TheCaptureButtonMakesAFramedPageOfTheScreenAfterTheCur
   }
   // Two pages, the first one shown, zoomed in.
   board->LoadNote(2);
-  board->SetCurrNote(1);
-  board->LoadCurrNote();
+  board->Pages().SetCurrNote(1);
+  board->Pages().LoadCurrNote();
   const std::u16string secondPage = NoteFileList[1];
   board->SetZoom(1);
   ASSERT_NE(board->BGScale(), 1.0);

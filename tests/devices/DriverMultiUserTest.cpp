@@ -12,6 +12,7 @@
 #include "board/input/PenInput.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uMenu.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(DriverMultiUser, GesturePointsPanAZoomedPage) {
   ASSERT_NE(peer.Start(), 0u);
   ASSERT_EQ(peer.Command("find"), QStringLiteral("board %1").arg(b.Handle()));
   b.mnuGesture->setChecked(true);
-  b.SetBGScale(2.0);
+  b.PageView().SetBGScale(2.0);
   ASSERT_TRUE(b.ApplyZoomSize());
   QScrollBar* h = b.ScrollBox1->horizontalScrollBar();
   ASSERT_GT(h->maximum(), 0);

@@ -11,6 +11,7 @@
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
 #include "board/multiuser/MultiUser.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, Routing,
 
 TEST_F(PointerDriver, BesideAVisibleScrollBarTheMainPenLeavesTheBarsEdgeAlone) {
   TfrmCanvas& b = StartWithDriver();
-  b.SetBGScale(2.0);
+  b.PageView().SetBGScale(2.0);
   ASSERT_TRUE(b.ApplyZoomSize());
   QScrollBar* bar = b.ScrollBox1->verticalScrollBar();
   ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }));

@@ -12,6 +12,7 @@
 #include "board/uFloatMain.h"
 #include "platform/Messages.h"
 #include "board/undo/Undo.h"
+#include "board/pages/Pages.h"
 
 namespace veltra::test {
 namespace {
@@ -77,7 +78,7 @@ class Gestures : public InputTest {
   void TwoPages() {
     board->LoadNote(1);
     ASSERT_EQ(NoteFileList.size(), 2u);
-    board->SetCurrNote(1);
+    board->Pages().SetCurrNote(1);
   }
   static int Drawings() {
     int n = 0;
@@ -247,7 +248,7 @@ TEST_F(Gestures, APageTurnLocksTheBoardForASecondSwipe) {
   TfrmCanvas& b = StartGestures();
   TwoPages();
   b.LoadNote(1);
-  b.SetCurrNote(1);
+  b.Pages().SetCurrNote(1);
   Swipe({600, 300}, -200, 0);
   EXPECT_EQ(b.CurrNote(), 2);
   EXPECT_TRUE(b.Gestures().tmrGesture.Enabled());

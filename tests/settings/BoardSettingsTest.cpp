@@ -22,6 +22,8 @@
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFixture.h"
 #include "shared/uEvent_43.h"
@@ -174,7 +176,7 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
   EXPECT_EQ(AppInfo.NoteColor, 15);
   EXPECT_TRUE(WaitUntil([&] { return QColor(CanvasPixel(b, blank)) == QColor(Qt::white); }, 5000))
       << QColor(CanvasPixel(b, blank)).name().toStdString() << " mem "
-      << QColor(b.MemBMP->Image().pixel(blank)).name().toStdString();
+      << QColor(b.PageView().MemBMP->Image().pixel(blank)).name().toStdString();
 }
 
 class PageCacheAfterSettings : public BoardSettings {
@@ -185,7 +187,7 @@ class PageCacheAfterSettings : public BoardSettings {
     TfrmCanvas& b = StartBoard();
     b.SetToolPosition(TToolPosition::fpBottom);
     while (static_cast<int>(NoteFileList.size()) < pages) Click(b.btnPaper);
-    b.MakeCacheImages();
+    b.Pages().MakeCacheImages();
     mark = fs::path(CacheArea) / "kept.mark";
     WriteFile(mark, "x");
     return b;
@@ -254,7 +256,7 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   EXPECT_EQ(QColor(CanvasPixel(b, ink)), ColorOf(PenColors[kDefaultPenColor])) << "the ink is still there";
   ASSERT_EQ(CacheNoteList.size(), 7u);
   for (int page = 1; page <= 7; ++page) {
-    QImage cached(QString::fromStdU16String(b.CacheImageFile(page).u16string()));
+    QImage cached(QString::fromStdU16String(b.Pages().CacheImageFile(page).u16string()));
     ASSERT_FALSE(cached.isNull()) << page;
     bool logoThere = false;
     for (int y = 0; y < 200 && !logoThere; ++y)

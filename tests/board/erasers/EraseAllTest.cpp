@@ -4,6 +4,8 @@
 #include "ErasersFixture.h"
 #include "board/erasers/Erasers.h"
 #include "board/undo/Undo.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 
 namespace veltra::test {
 namespace {
@@ -63,7 +65,7 @@ TEST_F(EraseAll, AUsersStripTakesTheObjectsThatStartInItAndNothingElse) {
   TEventMaster& outside = PenStroke({150, 200}, {50, 200});
   const TEventMaster& picture = Picture(QRect(30, 230, 40, 40));
   b.ClearSelObjs();
-  AddSelection(b.MemBMP->Width(), b.MemBMP->Height(), &outside);
+  AddSelection(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height(), &outside);
   const std::size_t masters = MasterLists[0].size();
   b.Erasers().EraseAll(TRect{0, 0, 100, 300});
   EXPECT_TRUE(Deleted(inside));
@@ -82,7 +84,7 @@ TEST_F(EraseAll, ANewBackgroundPictureTakesEveryObjectPicturesToo) {
   background.fill(Qt::green);
   const fs::path file = FreshDir("background") / "green.png";
   ASSERT_TRUE(background.save(QString::fromStdString(file.string())));
-  b.ChangeBackground(file.u16string());
+  b.Pages().ChangeBackground(file.u16string());
   EXPECT_TRUE(Deleted(pen));
   EXPECT_TRUE(Deleted(picture));
   EXPECT_FALSE(IsBlue(Page(300, 190)));

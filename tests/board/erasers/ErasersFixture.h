@@ -9,6 +9,7 @@
 
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
+#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "support/TestSupport.h"
 
@@ -93,8 +94,8 @@ class EraserTest : public InputTest {
         TMyRect{r.x(), r.y(), static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())};
     D->osP = D->msP = TMyPoint{r.x(), r.y()};
     D->oeP = D->meP = TMyPoint{r.right() + 1, r.bottom() + 1};
-    D->NoteWidth = static_cast<uint16_t>(board->MemBMP->Width());
-    D->NoteHeight = static_cast<uint16_t>(board->MemBMP->Height());
+    D->NoteWidth = static_cast<uint16_t>(board->PageView().MemBMP->Width());
+    D->NoteHeight = static_cast<uint16_t>(board->PageView().MemBMP->Height());
     D->Transparent = 255;
     MasterLists[0].push_back(std::move(EM));
     DetailLists[0].push_back(std::move(D));

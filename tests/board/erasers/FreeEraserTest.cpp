@@ -3,6 +3,8 @@
 // records, so the page looks the same after a redraw and after the project
 // is saved and opened again.
 #include "ErasersFixture.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 
 namespace veltra::test {
 namespace {
@@ -43,8 +45,8 @@ TEST_F(FreeEraser, AStrokeRecordsItsPathAndOneCutPerObjectItRubbedOut) {
   const TEventDetail* D = FindEventDetail(&E);
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->PenWidth, 20);
-  EXPECT_EQ(D->NoteWidth, b.MemBMP->Width());
-  EXPECT_EQ(D->NoteHeight, b.MemBMP->Height());
+  EXPECT_EQ(D->NoteWidth, b.PageView().MemBMP->Width());
+  EXPECT_EQ(D->NoteHeight, b.PageView().MemBMP->Height());
   EXPECT_FALSE(D->Deleted);
 
   const auto points = ErasePointsOf(E.EventID);
@@ -158,7 +160,7 @@ TEST_F(FreeEraser, AnErasedBandStaysErasedAfterARedrawAndAfterSavingAndOpening) 
   const fs::path file = FreshDir("erased-project") / "erased.vlp";
   ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
   b.PrepareNew(u"");
-  b.LoadCurrNote();
+  b.Pages().LoadCurrNote();
   ASSERT_FALSE(around());
   b.OpenDoc(file.u16string());
   EXPECT_TRUE(band());

@@ -23,6 +23,7 @@
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
 #include "board/pictures/Pictures.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -489,7 +490,7 @@ TEST_F(GalleryTest, SetBackgroundMakesThePictureThePage) {
   QTest::mouseClick(g.btnBG, Qt::LeftButton);
   const std::u16string page = NoteFileList[static_cast<std::size_t>(board->CurrNote()) - 1];
   EXPECT_EQ(page.substr(0, 2), u"p_");
-  EXPECT_TRUE(IsReddish(Page(board->MemBMP->Width() / 2, board->MemBMP->Height() / 2)));
+  EXPECT_TRUE(IsReddish(Page(board->PageView().MemBMP->Width() / 2, board->PageView().MemBMP->Height() / 2)));
   EXPECT_EQ(Pictures(), 0u);  // a background, not an object
 }
 

@@ -3,6 +3,7 @@
 // the free eraser.
 #include "InputFixture.h"
 #include "board/undo/Undo.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -20,7 +21,7 @@ TEST_F(EventEdits, DeletePrevEventRemovesTheNewestObjectEverywhereItIsListed) {
   const std::size_t masters = MasterLists[0].size(), details = DetailLists[0].size();
   b.Undo().UndoList = {first, second};
   b.Undo().RedoList = {second};
-  AddSelection(b.MemBMP->Width(), b.MemBMP->Height(), second);
+  AddSelection(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height(), second);
   ASSERT_EQ(SelectionList.size(), 1u);
 
   b.DeletePrevEvent(0);

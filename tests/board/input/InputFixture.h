@@ -15,6 +15,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
+#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
 
 namespace veltra::test {
@@ -38,7 +39,7 @@ class InputTest : public BoardTest {
     b.SetPenTrans(TPenTransparency::ptNormal);
     b.SetPenColor(PenColors[kRedIndex]);
     b.SetEventKind(kind);
-    paper = b.MemBMP->PixelS(b.MemBMP->Width() - 5, 5);
+    paper = b.PageView().MemBMP->PixelS(b.PageView().MemBMP->Width() - 5, 5);
     return b;
   }
 
@@ -100,7 +101,7 @@ class InputTest : public BoardTest {
   std::u16string PageName() const { return RecordName(NoteFileList[board->CurrNote() - 1]); }
 
   // ---- pixels
-  platform::TColor32 Page(int x, int y) const { return board->MemBMP->PixelS(x, y); }
+  platform::TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y); }
   platform::TColor32 Screen(int x, int y) const { return board->pb->Surface().pixel(x, y) | 0xFF000000u; }
   static int Channel(platform::TColor32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
   static bool IsRed(platform::TColor32 c) {

@@ -4,6 +4,7 @@
 #include "InputFixture.h"
 #include "board/input/PenInput.h"
 #include "board/undo/Undo.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -32,8 +33,8 @@ TEST_F(MouseStrokes, AClickWithoutMovementLeavesADotAndOneObjectOfOnePixel) {
   EXPECT_EQ(D.PenWidth, 4);
   EXPECT_EQ(D.Transparent, 255);
   EXPECT_FALSE(D.Deleted);
-  EXPECT_EQ(D.NoteWidth, b.MemBMP->Width());
-  EXPECT_EQ(D.NoteHeight, b.MemBMP->Height());
+  EXPECT_EQ(D.NoteWidth, b.PageView().MemBMP->Width());
+  EXPECT_EQ(D.NoteHeight, b.PageView().MemBMP->Height());
   EXPECT_EQ(D.osP, P(200, 150));
   EXPECT_EQ(D.oeP, P(200, 150));
   EXPECT_EQ(D.OriginRF, (TMyRect{200, 150, 1, 1}));

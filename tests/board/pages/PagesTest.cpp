@@ -12,6 +12,8 @@
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uNoteList.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 
 namespace veltra::test {
@@ -163,11 +165,11 @@ TEST_F(Pages, ThePageListShowsEveryPageAndRecordsThePageShownAfterIt) {
 TEST_F(Pages, MovingForwardAndBackShowsEachPageFromItsCacheWithWhatWasDrawn) {
   TfrmCanvas& b = StartBoard();
   b.LoadNote(1);  // page 2
-  b.MemBMP->FillRectS(10, 10, 60, 60, 0xFF0000FF);
+  b.PageView().MemBMP->FillRectS(10, 10, 60, 60, 0xFF0000FF);
   b.btnPrevMouseUp();
-  EXPECT_NE(b.MemBMP->PixelS(30, 30), 0xFF0000FFu);
+  EXPECT_NE(b.PageView().MemBMP->PixelS(30, 30), 0xFF0000FFu);
   b.btnNextMouseUp();
-  EXPECT_EQ(b.MemBMP->PixelS(30, 30), 0xFF0000FFu);
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(30, 30), 0xFF0000FFu);
   EXPECT_EQ(b.pb->Surface().pixel(30, 30), 0xFF0000FFu);
   const auto records = PageRecords();
   ASSERT_EQ(records.size(), 4u);
@@ -192,9 +194,9 @@ TEST_F(Pages, MovingForwardAndBackShowsEachPageFromItsCacheWithWhatWasDrawn) {
 TEST_F(Pages, LeavingAZoomedPageCachesItAtFullSizeAndRecordsTheZoom) {
   TfrmCanvas& b = StartBoard();
   b.LoadNote(1);
-  b.SetBGScale(2.0);
-  b.MemBMP->SetSize(2 * W, 2 * H);
-  b.CreateSmoothObjects();
+  b.PageView().SetBGScale(2.0);
+  b.PageView().MemBMP->SetSize(2 * W, 2 * H);
+  b.PageView().CreateSmoothObjects();
   b.UpdateCanvas(true, false);
   b.btnPrevMouseUp();
   EXPECT_EQ(b.BGScale(), 1.0);
@@ -202,7 +204,7 @@ TEST_F(Pages, LeavingAZoomedPageCachesItAtFullSizeAndRecordsTheZoom) {
   ASSERT_TRUE(left.LoadFromFile(Cache(CacheNoteList[1])));
   EXPECT_EQ(left.Width(), W);
   EXPECT_EQ(left.Height(), H);
-  EXPECT_EQ(b.MemBMP->Width(), W);
+  EXPECT_EQ(b.PageView().MemBMP->Width(), W);
   bool zoomRecord = false;
   for (const auto& EM : MasterLists[0]) zoomRecord |= EM->Kind == TEventKind::ekZoom && EM->Scale == 1.0f;
   EXPECT_TRUE(zoomRecord);
@@ -297,13 +299,13 @@ TEST(PageNames, PagesMadeWithinOneMillisecondGetNamesOfTheirOwn) {
 
 TEST_F(Pages, ShowingAPageOutsideTheCacheListChangesNothing) {
   TfrmCanvas& b = StartBoard();
-  b.MemBMP->FillRectS(0, 0, 20, 20, 0xFF123456);
-  b.FCurrNote = 5;
-  b.LoadCurrNote();
-  b.FCurrNote = 0;
-  b.LoadCurrNote();
-  EXPECT_EQ(b.MemBMP->PixelS(5, 5), 0xFF123456u);
-  b.FCurrNote = 1;
+  b.PageView().MemBMP->FillRectS(0, 0, 20, 20, 0xFF123456);
+  b.Pages().SetCurrNote(5);
+  b.Pages().LoadCurrNote();
+  b.Pages().SetCurrNote(0);
+  b.Pages().LoadCurrNote();
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(5, 5), 0xFF123456u);
+  b.Pages().SetCurrNote(1);
 }
 
 TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
@@ -325,7 +327,7 @@ TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
     DetailLists[0].push_back(std::move(D));
   }
   const std::u16string plainName = NoteFileList[0];
-  b.ChangeBackground(jpeg.u16string());
+  b.Pages().ChangeBackground(jpeg.u16string());
 
   // The page keeps its picture under a picture page's name, its objects are
   // erased, and its records follow the new name.
@@ -341,11 +343,11 @@ TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
   EXPECT_EQ(page.PixelS(W / 2, (H - fitted) / 2 - 3), 0xFFFFFFFFu);
   EXPECT_GT(platform::RedOf(page.PixelS(W / 4, H / 2)), 200);
   EXPECT_GT(platform::BlueOf(page.PixelS(3 * W / 4, H / 2)), 200);
-  EXPECT_EQ(b.MemBMP->PixelS(W / 4, H / 2), page.PixelS(W / 4, H / 2));
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 4, H / 2), page.PixelS(W / 4, H / 2));
 
   // A PNG twice the board's width is cut, not shrunk: the middle of it fills the page.
   const auto png = Picture("wide.png", 2 * W, H / 2, 0xFFFF0000, 0xFF0000FF);
-  b.ChangeBackground(png.u16string());
+  b.Pages().ChangeBackground(png.u16string());
   ASSERT_TRUE(page.LoadFromFile(Work(NoteFileList[0])));
   EXPECT_EQ(page.PixelS(W / 2 - 3, H / 2), 0xFFFF0000u);
   EXPECT_EQ(page.PixelS(W / 2 + 3, H / 2), 0xFF0000FFu);
@@ -356,12 +358,12 @@ TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
 TEST_F(Pages, APicturePageKeepsItsPictureWhenThePageLookChanges) {
   TfrmCanvas& b = StartBoard();
   b.LoadNote(1);
-  b.ChangeBackground(Picture("photo.png", W, H, 0xFF00FF00, 0xFF00FF00).u16string());
+  b.Pages().ChangeBackground(Picture("photo.png", W, H, 0xFF00FF00, 0xFF00FF00).u16string());
   const std::u16string picturePage = NoteFileList[1], plainPage = NoteFileList[0];
 
   AppInfo.NoteColor = 12;  // blue
-  b.RefreshPlainPages();
-  b.RebuildNoteCache(false);
+  b.Pages().RefreshPlainPages();
+  b.Pages().RebuildNoteCache(false);
   TBitmap32 picture, plain;
   ASSERT_TRUE(picture.LoadFromFile(Work(picturePage)));
   ASSERT_TRUE(plain.LoadFromFile(Work(plainPage)));
@@ -374,8 +376,8 @@ TEST_F(Pages, AnUnreadablePictureLeavesThePageAndItsObjectsAlone) {
   const auto broken = TempDir() / "broken.jpg";
   WriteFile(broken, "not a picture");
   const std::u16string name = NoteFileList[0];
-  b.ChangeBackground(broken.u16string());
-  b.ChangeBackground((TempDir() / "missing.png").u16string());
+  b.Pages().ChangeBackground(broken.u16string());
+  b.Pages().ChangeBackground((TempDir() / "missing.png").u16string());
   EXPECT_EQ(NoteFileList[0], name);
   EXPECT_TRUE(std::filesystem::exists(Work(name)));
 }
@@ -399,7 +401,7 @@ TEST_F(Pages, TheCacheIsRebuiltFromThePageFilesTheObjectsAndTheLogo) {
   DetailLists[0].push_back(std::move(D));
 
   std::vector<int> progress;
-  b.RebuildNoteCache(true, [&](int page) { progress.push_back(page); });
+  b.Pages().RebuildNoteCache(true, [&](int page) { progress.push_back(page); });
   EXPECT_EQ(progress, (std::vector<int>{1, 2, 0}));
   EXPECT_EQ(CacheNoteList, NoteFileList);
   ExpectListsAligned();
@@ -419,7 +421,7 @@ TEST_F(Pages, PicturesChosenInTheDialogBecomeNewPages) {
   ASSERT_EQ(NoteFileList.size(), 2u);
   EXPECT_EQ(b.CurrNote(), 2);
   EXPECT_TRUE(StampName("p_").match(QString::fromStdU16String(NoteFileList[1])).hasMatch());
-  EXPECT_EQ(b.MemBMP->PixelS(W / 2, H / 2), 0xFF00FFFFu);
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 2, H / 2), 0xFF00FFFFu);
   ExpectListsAligned();
 
   // Cancelled dialogs change nothing.
@@ -436,7 +438,7 @@ TEST_F(Pages, PicturesChosenInTheDialogBecomeNewPages) {
   b.LoadImage();
   ASSERT_EQ(NoteFileList.size(), 4u);
   EXPECT_EQ(b.CurrNote(), 4);
-  EXPECT_EQ(b.MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
   ExpectListsAligned();
 }
 

@@ -11,6 +11,7 @@
 #include "board/tools/Tools.h"
 #include "platform/GdiPlus.h"
 #include "board/selection/Selection.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -22,8 +23,8 @@ class BoardRender : public BoardTest {
  protected:
   TfrmCanvas& StartBoard() {
     TfrmCanvas& b = Start();
-    W = b.MemBMP->Width();
-    H = b.MemBMP->Height();
+    W = b.PageView().MemBMP->Width();
+    H = b.PageView().MemBMP->Height();
     return b;
   }
   // An object on the current page in the board's own coordinates.
@@ -55,11 +56,11 @@ TEST_F(BoardRender, TheRedrawPaintsThePageImageTheObjectsAndTheLogoAndTheScreenS
   EXPECT_TRUE(Near(Surface(W / 2, H / 2), NoteColor(), 0));
   AddOnPage(Block(100, 100, 60, 40));
   b.UpdateCanvas(true, true);
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(130, 120), kRed32, 0));
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(130, 120), kRed32, 0));
   EXPECT_TRUE(Near(Surface(130, 120), kRed32, 0));
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(300, 300), NoteColor(), 0));
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(300, 300), NoteColor(), 0));
   // The blank page under the objects is what the free eraser uncovers.
-  EXPECT_TRUE(Near(b.BackBmp->PixelS(130, 120), NoteColor(), 0));
+  EXPECT_TRUE(Near(b.PageView().BackBmp->PixelS(130, 120), NoteColor(), 0));
 }
 
 TEST_F(BoardRender, APageThatLostItsRecordIsDrawnFromItsOwnEntry) {
@@ -68,9 +69,9 @@ TEST_F(BoardRender, APageThatLostItsRecordIsDrawnFromItsOwnEntry) {
   green.Clear(0xFF00FF00);
   ASSERT_TRUE(green.SaveToFile(PageFile()));
   MasterLists[0].clear();  // no page record names the page any more
-  b.MemBMP->Clear(0xFF000000);
-  b.DrawBS();
-  EXPECT_EQ(b.MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
+  b.PageView().MemBMP->Clear(0xFF000000);
+  b.PageView().DrawBS();
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
 }
 
 TEST_F(BoardRender, TheBlankPageHoldsThePageImageAndTheLogoAtTheBitmapsSizeAndZoom) {
@@ -82,9 +83,9 @@ TEST_F(BoardRender, TheBlankPageHoldsThePageImageAndTheLogoAtTheBitmapsSizeAndZo
   AppInfo.LogoFile = logo.u16string();
   AppInfo.LogoPos = 1;
   b.UpdateCanvas(true, false);
-  ASSERT_EQ(b.BackBmp->Width(), W);
-  EXPECT_EQ(b.BackBmp->PixelS(15, 15), 0xFFFF00FFu);
-  EXPECT_TRUE(Near(b.BackBmp->PixelS(W / 2, H / 2), NoteColor(), 0));
+  ASSERT_EQ(b.PageView().BackBmp->Width(), W);
+  EXPECT_EQ(b.PageView().BackBmp->PixelS(15, 15), 0xFFFF00FFu);
+  EXPECT_TRUE(Near(b.PageView().BackBmp->PixelS(W / 2, H / 2), NoteColor(), 0));
 
   // A picture put on the page is what the eraser uncovers from then on.
   TBitmap32 stripes(W, H);
@@ -92,34 +93,34 @@ TEST_F(BoardRender, TheBlankPageHoldsThePageImageAndTheLogoAtTheBitmapsSizeAndZo
   stripes.FillRectS(0, 0, W / 2, H, 0xFFFFFF00);
   ASSERT_TRUE(stripes.SaveToFile(PageFile()));
   b.UpdateCanvas(true, false);
-  EXPECT_EQ(b.BackBmp->PixelS(W / 4, H / 2), 0xFFFFFF00u);
-  EXPECT_EQ(b.BackBmp->PixelS(3 * W / 4, H / 2), 0xFF0000FFu);
+  EXPECT_EQ(b.PageView().BackBmp->PixelS(W / 4, H / 2), 0xFFFFFF00u);
+  EXPECT_EQ(b.PageView().BackBmp->PixelS(3 * W / 4, H / 2), 0xFF0000FFu);
 
   // Zoomed to 200 %: the blank page is the zoomed page, logo at its place.
-  b.SetBGScale(2.0);
-  b.MemBMP->SetSize(2 * W, 2 * H);
-  b.CreateSmoothObjects();
+  b.PageView().SetBGScale(2.0);
+  b.PageView().MemBMP->SetSize(2 * W, 2 * H);
+  b.PageView().CreateSmoothObjects();
   b.UpdateCanvas(true, false);
-  ASSERT_EQ(b.BackBmp->Width(), 2 * W);
-  ASSERT_EQ(b.BackBmp->Height(), 2 * H);
-  EXPECT_EQ(b.BackBmp->PixelS(W / 2, H), 0xFFFFFF00u);
-  EXPECT_EQ(b.BackBmp->PixelS(3 * W / 2, H), 0xFF0000FFu);
-  EXPECT_EQ(b.BackBmp->PixelS(15, 15), 0xFFFF00FFu);
+  ASSERT_EQ(b.PageView().BackBmp->Width(), 2 * W);
+  ASSERT_EQ(b.PageView().BackBmp->Height(), 2 * H);
+  EXPECT_EQ(b.PageView().BackBmp->PixelS(W / 2, H), 0xFFFFFF00u);
+  EXPECT_EQ(b.PageView().BackBmp->PixelS(3 * W / 2, H), 0xFF0000FFu);
+  EXPECT_EQ(b.PageView().BackBmp->PixelS(15, 15), 0xFFFF00FFu);
 }
 
 TEST_F(BoardRender, OnlyTheChangedRectangleReachesTheScreenAtTheZoom) {
   TfrmCanvas& b = StartBoard();
-  b.MemBMP->FillRectS(0, 0, W, H, 0xFF000080);
-  b.RefreshRect(TRect{100, 100, 150, 120});
+  b.PageView().MemBMP->FillRectS(0, 0, W, H, 0xFF000080);
+  b.PageView().RefreshRect(TRect{100, 100, 150, 120});
   EXPECT_EQ(Surface(120, 110), 0xFF000080u);
   EXPECT_TRUE(Near(Surface(200, 110), NoteColor(), 0));
   EXPECT_TRUE(Near(Surface(120, 200), NoteColor(), 0));
 
   // At 200 % the same page rectangle covers twice the pixels.
-  b.SetBGScale(2.0);
-  b.MemBMP->SetSize(2 * W, 2 * H);
-  b.MemBMP->Clear(0xFF008000);
-  b.RefreshRect(TRect{100, 100, 150, 120});
+  b.PageView().SetBGScale(2.0);
+  b.PageView().MemBMP->SetSize(2 * W, 2 * H);
+  b.PageView().MemBMP->Clear(0xFF008000);
+  b.PageView().RefreshRect(TRect{100, 100, 150, 120});
   EXPECT_EQ(b.pb->SurfaceSize(), QSize(2 * W, 2 * H));
   EXPECT_EQ(Surface(290, 230), 0xFF008000u);
 }
@@ -161,7 +162,7 @@ TEST_F(BoardRender, ThePageNumberEndsTenPixelsFromTheRightEdgeAndStartsTenFromTh
     EXPECT_GE(p.y(), 10);
   }
 
-  b.RemoveCurrPaper();
+  b.PageView().RemoveCurrPaper();
   EXPECT_TRUE(Ink(b.pb->Surface(), corner).empty());
 }
 
@@ -189,19 +190,19 @@ TEST_F(BoardRender, AnInvertingOutlineDrawnTwiceGivesThePictureBack) {
 
 TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   TfrmCanvas& b = StartBoard();
-  b.MemBMP->Clear(kWhite32);
+  b.PageView().MemBMP->Clear(kWhite32);
   b.Tools().FPenColor = kRed;
   CurrPenWidth = 6;
   AppInfo.PenColor = 9;
-  b.DrawToolDot(*b.MemBMP, 100, 100);  // half the width: a disc 6 across
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(100, 100), kRed32));
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(102, 100), kRed32, 30));
-  EXPECT_EQ(b.MemBMP->PixelS(105, 100), kWhite32);
+  b.PageView().DrawToolDot(*b.PageView().MemBMP, 100, 100);  // half the width: a disc 6 across
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(100, 100), kRed32));
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(102, 100), kRed32, 30));
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(105, 100), kWhite32);
 
   b.Tools().FPenTrans = TPenTransparency::ptLight;  // the whole width, half transparent
-  b.DrawToolDot(*b.MemBMP, 200, 100);
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(200, 100), 0xFFFF8080, 3));
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(205, 100), 0xFFFF8080, 3));
+  b.PageView().DrawToolDot(*b.PageView().MemBMP, 200, 100);
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(200, 100), 0xFFFF8080, 3));
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(205, 100), 0xFFFF8080, 3));
 
   // A light-pen stroke of slot 2 is drawn half transparent along its points.
   TSampleObject light;
@@ -213,17 +214,17 @@ TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   light.NoteHeight = static_cast<uint16_t>(H);
   TEventDetail& stroke = AddObject(light);
   AddStroke(2, stroke.EventID, Line({100, 300}, {300, 300}));
-  b.DrawLightPenStroke(stroke, 2);
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(200, 300), 0xFFFF8080, 3));
-  EXPECT_EQ(b.MemBMP->PixelS(200, 310), kWhite32);
+  b.PageView().DrawLightPenStroke(stroke, 2);
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(200, 300), 0xFFFF8080, 3));
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(200, 310), kWhite32);
   EXPECT_TRUE(Near(b.pb->Surface().pixel(200, 300), 0xFFFF8080, 3));
 
   // Two points only: a round dot of the pen's width on the last one.
   TEventDetail& tap = AddObject(light);
   AddStroke(2, tap.EventID, {{400, 400}, {401, 400}});
-  b.DrawLightPenStroke(tap, 2);
-  EXPECT_TRUE(Near(b.MemBMP->PixelS(401, 400), 0xFFFF8080, 3));
-  EXPECT_EQ(b.MemBMP->PixelS(408, 400), kWhite32);
+  b.PageView().DrawLightPenStroke(tap, 2);
+  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(401, 400), 0xFFFF8080, 3));
+  EXPECT_EQ(b.PageView().MemBMP->PixelS(408, 400), kWhite32);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "board/canvas/TileCache.h"
 #include "board/input/InputFixture.h"
 #include "board/render/PixelDifferences.h"
+#include "board/render/PageView.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -28,7 +29,7 @@ class LazyZoom : public InputTest {
   // A page with strokes over all of it, shown from its kept picture.
   TfrmCanvas& StartWithStrokes() {
     TfrmCanvas& b = StartBoard();
-    const int W = b.MemBMP->Width(), H = b.MemBMP->Height();
+    const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
     for (int i = 0; i < 8; ++i) {
       const int y = 20 + i * (H - 40) / 8;
       Drag(Line({10 + i * 7, y}, {W - 20, y + 25}, 30));
@@ -49,17 +50,17 @@ class LazyZoom : public InputTest {
   // Lets the event loop run the idle steps until no tile is left (a bound
   // on the rounds, not on the time).
   void RunSteps() {
-    for (int i = 0; i < 10000 && board->TilesPending(); ++i) QApplication::processEvents();
+    for (int i = 0; i < 10000 && board->PageView().TilesPending(); ++i) QApplication::processEvents();
   }
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->MemBMP);
-    if (!board->PageTiles()) return -1;
+    kept.Assign(*board->PageView().MemBMP);
+    if (!board->PageView().PageTiles()) return -1;
     // The page image too is painted again from the page file.
-    board->PageTiles()->Background().SetSize(0, 0);
-    board->PageTiles()->Clear();
-    board->DrawBS();
-    return Differences(kept, *board->MemBMP);
+    board->PageView().PageTiles()->Background().SetSize(0, 0);
+    board->PageView().PageTiles()->Clear();
+    board->PageView().DrawBS();
+    return Differences(kept, *board->PageView().MemBMP);
   }
   bool RedOnScreenNear(int x, int y) const {
     for (int dy = -2; dy <= 2; ++dy)
@@ -69,7 +70,7 @@ class LazyZoom : public InputTest {
   }
   int NonPaper() const {
     int n = 0;
-    const TBitmap32& page = *board->MemBMP;
+    const TBitmap32& page = *board->PageView().MemBMP;
     for (int y = 0; y < page.Height(); y += 3)
       for (int x = 0; x < page.Width(); x += 3)
         if (!IsPaper(page.PixelS(x, y))) ++n;
@@ -79,7 +80,7 @@ class LazyZoom : public InputTest {
 
 TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEventLoopRan) {
   TfrmCanvas& b = StartWithStrokes();
-  const int W0 = b.MemBMP->Width();
+  const int W0 = b.PageView().MemBMP->Width();
   const int inkBefore = NonPaper();
   ASSERT_GT(inkBefore, 0);
   // Two clicks, the second while the first one's tiles are still to paint.
@@ -87,8 +88,8 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
     SCOPED_TRACE(click);
     ClickZoom();
     ASSERT_GT(b.BGScale(), 1.0);
-    EXPECT_NEAR(b.MemBMP->Width(), W0 * b.BGScale(), 1);
-    EXPECT_TRUE(b.TilesPending()) << "the tiles come after the click";
+    EXPECT_NEAR(b.PageView().MemBMP->Width(), W0 * b.BGScale(), 1);
+    EXPECT_TRUE(b.PageView().TilesPending()) << "the tiles come after the click";
     // Not blank: the strokes stand where the zoom puts them.
     EXPECT_GT(NonPaper(), inkBefore / 2);
     const double S = b.BGScale();
@@ -99,41 +100,44 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
   // wherever the view stands.
   for (QScrollBar* bar : {b.ScrollBox1->horizontalScrollBar(), b.ScrollBox1->verticalScrollBar()})
     bar->setValue(bar->maximum());
-  const std::size_t atClick = b.PageTiles()->Pending();
-  for (int i = 0; i < 1000 && b.PageTiles()->Pending() == atClick; ++i) QApplication::processEvents();
-  ASSERT_TRUE(b.TilesPending()) << "the page is larger than one step";
+  const std::size_t atClick = b.PageView().PageTiles()->Pending();
+  for (int i = 0; i < 1000 && b.PageView().PageTiles()->Pending() == atClick; ++i)
+    QApplication::processEvents();
+  ASSERT_TRUE(b.PageView().TilesPending()) << "the page is larger than one step";
   TBitmap32 afterFirst;
-  afterFirst.Assign(*b.MemBMP);
+  afterFirst.Assign(*b.PageView().MemBMP);
   const int HPos = b.ScrollBox1->horizontalScrollBar()->value();
   const int VPos = b.ScrollBox1->verticalScrollBar()->value();
   const QSize view = b.ScrollBox1->viewport()->size();
   RunSteps();
-  EXPECT_FALSE(b.TilesPending());
-  EXPECT_EQ(b.PageTiles()->Pending(), 0u);
+  EXPECT_FALSE(b.PageView().TilesPending());
+  EXPECT_EQ(b.PageView().PageTiles()->Pending(), 0u);
   int seenLate = 0;
   for (int y = VPos; y < VPos + view.height(); y += 2)
     for (int x = HPos; x < HPos + view.width(); x += 2)
-      if (afterFirst.PixelS(x, y) != b.MemBMP->PixelS(x, y)) ++seenLate;
+      if (afterFirst.PixelS(x, y) != b.PageView().MemBMP->PixelS(x, y)) ++seenLate;
   EXPECT_EQ(seenLate, 0) << "a visible tile came after the first step";
   // The page and the screen show the exact page: a redraw paints no tile.
   TBitmap32 lazy;
-  lazy.Assign(*b.MemBMP);
-  b.DrawBS();
-  EXPECT_EQ(b.PageTiles()->LastStats().TilesPainted, 0);
-  EXPECT_EQ(Differences(lazy, *b.MemBMP), 0);
+  lazy.Assign(*b.PageView().MemBMP);
+  b.PageView().DrawBS();
+  EXPECT_EQ(b.PageView().PageTiles()->LastStats().TilesPainted, 0);
+  EXPECT_EQ(Differences(lazy, *b.PageView().MemBMP), 0);
   EXPECT_EQ(AgainstFullRebuild(), 0);
   for (int x = 40; x < 400; x += 37)
-    for (int y = 30; y < 300; y += 41) ASSERT_EQ(Screen(x, y), b.MemBMP->PixelS(x, y) | 0xFF000000u) << x << "," << y;
+    for (int y = 30; y < 300; y += 41)
+      ASSERT_EQ(Screen(x, y), b.PageView().MemBMP->PixelS(x, y) | 0xFF000000u) << x << "," << y;
 
   // A click while some tiles are painted and some are not stretches what
   // the page shows; the page still ends exact.
   ClickZoom();
-  const std::size_t third = b.PageTiles()->Pending();
-  for (int i = 0; i < 1000 && b.TilesPending() && b.PageTiles()->Pending() == third; ++i)
+  const std::size_t third = b.PageView().PageTiles()->Pending();
+  for (int i = 0; i < 1000 && b.PageView().TilesPending() && b.PageView().PageTiles()->Pending() == third;
+       ++i)
     QApplication::processEvents();
-  ASSERT_TRUE(b.TilesPending());
+  ASSERT_TRUE(b.PageView().TilesPending());
   ClickZoom();
-  EXPECT_TRUE(b.TilesPending());
+  EXPECT_TRUE(b.PageView().TilesPending());
   EXPECT_GT(NonPaper(), inkBefore / 2);
   RunSteps();
   EXPECT_EQ(AgainstFullRebuild(), 0);
@@ -142,10 +146,10 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
 TEST_F(LazyZoom, AStrokeStartedWhileTilesArePendingStaysWhole) {
   TfrmCanvas& b = StartWithStrokes();
   ClickZoom();
-  ASSERT_TRUE(b.TilesPending());
+  ASSERT_TRUE(b.PageView().TilesPending());
   const auto stroke = Line({60, 150}, {360, 170}, 40);
   Press(stroke.front());
-  EXPECT_FALSE(b.TilesPending()) << "pen down paints the page's tiles first";
+  EXPECT_FALSE(b.PageView().TilesPending()) << "pen down paints the page's tiles first";
   for (std::size_t i = 1; i < stroke.size(); ++i) {
     MoveTo(stroke[i]);
     // The event loop runs in the middle of the stroke.
@@ -177,11 +181,11 @@ TEST_P(InkAtPenUp, AStrokeReachesTheKeptPictureAtItsPenUpSoTheNextRedrawPaintsNo
   TfrmCanvas& b = StartWithStrokes();
   b.SetEventKind(c.Kind);
   b.SetPenTrans(c.Trans);
-  b.DrawBS();
+  b.PageView().DrawBS();
   Drag(Line({80, 200}, {420, 260}, 30));
-  b.DrawBS();
-  EXPECT_EQ(b.PageTiles()->LastStats().TilesPainted, 0);
-  EXPECT_EQ(b.PageTiles()->LastStats().ObjectsRecorded, 0);
+  b.PageView().DrawBS();
+  EXPECT_EQ(b.PageView().PageTiles()->LastStats().TilesPainted, 0);
+  EXPECT_EQ(b.PageView().PageTiles()->LastStats().ObjectsRecorded, 0);
   EXPECT_TRUE(RedNear(250, 230) || c.Trans == TPenTransparency::ptLight);
   EXPECT_EQ(AgainstFullRebuild(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
+#include "board/render/PageView.h"
 #include "shared/PngImageButton.h"
 
 namespace veltra::test {
@@ -55,8 +56,8 @@ class SelectionTest : public InputTest {
     D->PenColor = kRed;
     D->PenWidth = 4;
     D->Transparent = 255;
-    D->NoteWidth = static_cast<uint16_t>(board->MemBMP->Width());
-    D->NoteHeight = static_cast<uint16_t>(board->MemBMP->Height());
+    D->NoteWidth = static_cast<uint16_t>(board->PageView().MemBMP->Width());
+    D->NoteHeight = static_cast<uint16_t>(board->PageView().MemBMP->Height());
     MasterLists[slot].push_back(std::move(EM));
     DetailLists[slot].push_back(std::move(D));
     board->UpdateCanvas(true, true);

@@ -4,6 +4,7 @@
 #include "board/uFloatMain.h"
 #include "board/gestures/Gestures.h"
 #include "board/recording/Recording.h"
+#include "board/render/PageView.h"
 #include "platform/Folders.h"
 
 #include <QAction>
@@ -26,9 +27,9 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
   TfrmCanvas& b = Start();
   EXPECT_FALSE(b.FirstShow);
   EXPECT_EQ(b.geometry(), QRect(0, 0, Screen().width(), Screen().height()));
-  ASSERT_TRUE(b.MemBMP);
-  EXPECT_EQ(b.MemBMP->Width(), b.width());
-  EXPECT_EQ(b.MemBMP->Height(), b.height());
+  ASSERT_TRUE(b.PageView().MemBMP);
+  EXPECT_EQ(b.PageView().MemBMP->Width(), b.width());
+  EXPECT_EQ(b.PageView().MemBMP->Height(), b.height());
 
   // Window handles are given out in creation order.
   const char16_t* order[] = {u"TfrmCanvas",      u"TfrmSplash",     u"TfrmFloatColor", u"TfrmFloatPen",

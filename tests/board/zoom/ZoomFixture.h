@@ -10,6 +10,7 @@
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
 #include "board/uNavi.h"
+#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "shared/uMath.h"
 
@@ -25,8 +26,8 @@ class ZoomTest : public InputTest {
   TfrmCanvas& StartZoomBoard() {
     TfrmCanvas& b = StartBoard(TEventKind::ekFree);
     b.SetToolPosition(TToolPosition::fpBottom);
-    baseW = b.MemBMP->Width();
-    baseH = b.MemBMP->Height();
+    baseW = b.PageView().MemBMP->Width();
+    baseH = b.PageView().MemBMP->Height();
     return b;
   }
 

@@ -5,6 +5,7 @@
 
 #include "ZoomFixture.h"
 #include "board/zoom/Zoom.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -40,7 +41,9 @@ TEST_F(ZoomTest, StrokesDrawnBeforeAZoomAreShownOnTheZoomedPageAndInTheNavigator
   ClickStrip(5);
   ASSERT_NEAR(b.BGScale(), 2.0, 1e-6);
   // The page the user sees: each stroke at twice its place, along its length.
-  ASSERT_TRUE(WaitUntil([&] { return b.pb->size() == QSize(b.MemBMP->Width(), b.MemBMP->Height()); }, 5000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return b.pb->size() == QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()); },
+      5000));
   const QImage shown = b.pb->grab().toImage();
   for (const auto& [from, to] : {std::pair{a1, a2}, std::pair{b1, b2}})
     for (int i = 1; i < 8; ++i) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "board/recording/RecordingFixture.h"
+#include "board/render/PageView.h"
 #include "player/engine43/Contents43Fixture.h"
 
 namespace veltra::test {
@@ -58,7 +59,7 @@ TEST_F(ZoomReplay, TheEnginePlaysTheLessonToTheScaleAndScrollTheBoardShowed) {
   Pump(800);
   b.btnStopClick();
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
-  const int width = b.MemBMP->Width(), height = b.MemBMP->Height();
+  const int width = b.PageView().MemBMP->Width(), height = b.PageView().MemBMP->Height();
 
   const std::filesystem::path folder = FreshDir("zoom-replay");
   ASSERT_TRUE(platform::ExtractAll(std::filesystem::path(ContentsFileName), folder).Ok());

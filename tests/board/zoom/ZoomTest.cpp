@@ -11,6 +11,7 @@
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/zoom/Zoom.h"
+#include "board/render/PageView.h"
 #include "shared/uLang.h"
 
 namespace veltra::test {
@@ -48,12 +49,12 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
     const int shown143 = Shown(Lang(u"Messages", 143));
     s.Act(*this);
     EXPECT_NEAR(b.BGScale(), s.Scale, 1e-6);
-    EXPECT_NEAR(b.MemBMP->Width(), baseW * s.Scale, 0.51);
-    EXPECT_NEAR(b.MemBMP->Height(), baseH * s.Scale, 0.51);
+    EXPECT_NEAR(b.PageView().MemBMP->Width(), baseW * s.Scale, 0.51);
+    EXPECT_NEAR(b.PageView().MemBMP->Height(), baseH * s.Scale, 0.51);
     // The screen shows the whole zoomed page and scrolls to its far edge.
-    EXPECT_EQ(b.pb->size(), QSize(b.MemBMP->Width(), b.MemBMP->Height()));
+    EXPECT_EQ(b.pb->size(), QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()));
     if (s.Scale > 1) {
-      EXPECT_EQ(HBar()->maximum(), b.MemBMP->Width() - b.ScrollBox1->viewport()->width());
+      EXPECT_EQ(HBar()->maximum(), b.PageView().MemBMP->Width() - b.ScrollBox1->viewport()->width());
     }
     ASSERT_EQ(CountOf(TEventKind::ekZoom), records + (s.Recorded ? 1 : 0));
     if (s.Recorded) {
@@ -90,8 +91,8 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   const QRect frame = b.Zoom().frmNavi->ZoomCurrR();
   const QSize picture = b.Zoom().frmNavi->imgNavigator->size();
   EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
-  EXPECT_NEAR(frame.width(), picture.width() * b.ScrollBox1->viewport()->width() / double(b.MemBMP->Width()),
-              1);
+  EXPECT_NEAR(frame.width(),
+              picture.width() * b.ScrollBox1->viewport()->width() / double(b.PageView().MemBMP->Width()), 1);
   // It cannot be closed while the page is zoomed.
   EXPECT_FALSE(b.Zoom().frmNavi->close());
   EXPECT_TRUE(b.Zoom().frmNavi->isVisible());
@@ -120,8 +121,8 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
 
   const int w = static_cast<int>(Round(double(baseW) * FW / (to.x() - from.x())));
   const int h = static_cast<int>(Round(double(w) * baseH / baseW));
-  EXPECT_EQ(b.MemBMP->Width(), w);
-  EXPECT_EQ(b.MemBMP->Height(), h);
+  EXPECT_EQ(b.PageView().MemBMP->Width(), w);
+  EXPECT_EQ(b.PageView().MemBMP->Height(), h);
   EXPECT_NEAR(b.BGScale(), double(w) / baseW, 1e-6);
   EXPECT_EQ(HBar()->value(), Round32(double(w) * from.x() / baseW));
   EXPECT_EQ(VBar()->value(), Round32(double(h) * from.y() / baseH));
@@ -154,7 +155,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   Release(QPoint(100 + FW / 20, 150));
   EXPECT_EQ(Shown(Lang(u"Messages", 126)), shown + 1);
   EXPECT_EQ(b.BGScale(), 1.0);
-  EXPECT_EQ(b.MemBMP->Width(), baseW);
+  EXPECT_EQ(b.PageView().MemBMP->Width(), baseW);
   EXPECT_EQ(CountOf(TEventKind::ekZoom), zooms);
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
 
@@ -219,7 +220,7 @@ TEST_F(ZoomTest, AZoomBeyondTheBudgetSaysSoAndKeepsThePage) {
   ClickZoomButton();
   EXPECT_EQ(Shown(message), 1);
   EXPECT_EQ(b.BGScale(), 1.0);
-  EXPECT_EQ(b.MemBMP->Width(), baseW);
+  EXPECT_EQ(b.PageView().MemBMP->Width(), baseW);
   EXPECT_EQ(CountOf(TEventKind::ekZoom), 0);
   EXPECT_FALSE(b.Zoom().frmNavi);
   // The buttons now offer zooming out.

@@ -13,6 +13,7 @@
 #include "../ExportSupport.h"
 #include "board/export/PageOnPaper.h"
 #include "board/export/uPrint.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -46,7 +47,7 @@ class PrintNote : public ExportBoardTest {
 TEST_F(PrintNote, TheCurrentPageIsOneLandscapeSheetWholeAndCentred) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  const QSize page(b.MemBMP->Width(), b.MemBMP->Height());
+  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
   ASSERT_GT(page.width(), page.height());
   ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
     EXPECT_EQ(d.windowTitle(), QString::fromStdU16String(Lang(u"Print", 600)));

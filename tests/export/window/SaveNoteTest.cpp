@@ -15,6 +15,8 @@
 #include "board/export/uSelSaveSlide.h"
 #include "board/files/Files.h"
 #include "board/uFloatMain.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 
 namespace veltra::test {
 namespace {
@@ -54,7 +56,7 @@ class SaveNote : public ExportBoardTest {
 TEST_F(SaveNote, TheCurrentPageBecomesAJpegUnderTheTypedName) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  const QSize page(b.MemBMP->Width(), b.MemBMP->Height());
+  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
   InDialog(b, [&](TfrmSelSlideSave& d) {
     EXPECT_EQ(d.windowTitle(), QString::fromStdU16String(Lang(u"Save Note", 700)));
     EXPECT_EQ(d.edtFolderName->text(), Q(out)) << "the folder last used";
@@ -111,7 +113,7 @@ TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
   ExpectQuarters(QImage(Q(out / "p001.png")), 4);
   // Each file is its page as the board showed it last.
   for (int page = 1; page <= 3; ++page) {
-    const QImage shown(Q(b.CacheImageFile(page)));
+    const QImage shown(Q(b.Pages().CacheImageFile(page)));
     const QImage saved(Q(out / ("p00" + std::to_string(page) + ".png")));
     ASSERT_EQ(saved.size(), shown.size()) << page;
     for (QPoint p :
@@ -126,7 +128,7 @@ TEST_F(SaveNote, AllPagesAsOnePdfOfPagesTheBoardsSize) {
   PaintQuarters(b, kQuarters);
   Click(b.btnPaper);
   Click(b.btnPaper);
-  const QSize page(b.MemBMP->Width(), b.MemBMP->Height());
+  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
   InDialog(b, [&](TfrmSelSlideSave& d) {
     TypeInto(d.edtFileName, QStringLiteral("lesson"));
     Click(d.rbPdf);

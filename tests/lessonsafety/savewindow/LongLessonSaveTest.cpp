@@ -17,6 +17,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
+#include "board/pages/Pages.h"
 #include "lessonsafety/archive/LessonDrawings.h"
 
 namespace veltra::test {
@@ -115,8 +116,8 @@ TEST_F(LongLessonSave, AFiveHundredPageLessonSavedThroughTheWindowOpensWithEvery
   // board keeps its picture as drawn.
   lesson::DrawLesson(BoardDocument(), std::vector<std::u16string>(pages.begin() + 1, pages.end()), drawing);
   // The board takes the pages as its own, as if they had been made one by one.
-  b.SetCurrNote(1);
-  b.LoadCurrNote(false);
+  b.Pages().SetCurrNote(1);
+  b.Pages().LoadCurrNote(false);
 
   // The page buttons show the drawing; the teacher writes on the first page.
   Click(Menu().btnNext);

@@ -17,6 +17,7 @@
 #include "board/input/InputFixture.h"
 #include "platform/Archive.h"
 #include "board/selection/Selection.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 
@@ -131,8 +132,8 @@ class GroupsTest : public InputTest {
     const TEventDetail* D = FindEventDetail(&EM);
     EXPECT_NE(D, nullptr);
     if (!D) return {};
-    const TGPRectF R =
-        ScaleMyRect(board->MemBMP->Width(), board->MemBMP->Height(), D->BoundRF, D->NoteWidth, D->NoteHeight);
+    const TGPRectF R = ScaleMyRect(board->PageView().MemBMP->Width(), board->PageView().MemBMP->Height(),
+                                   D->BoundRF, D->NoteWidth, D->NoteHeight);
     return QRect(QPoint(static_cast<int>(R.X), static_cast<int>(R.Y)),
                  QPoint(static_cast<int>(R.X + R.Width), static_cast<int>(R.Y + R.Height)));
   }

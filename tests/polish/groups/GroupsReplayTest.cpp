@@ -11,6 +11,7 @@
 #include "GroupsFixture.h"
 #include "board/uMenu.h"
 #include "board/uVideoCap.h"
+#include "board/render/PageView.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
@@ -124,7 +125,7 @@ class GroupsReplay : public GroupsTest {
     double MediaPos = 0;
   };
   TMoment Now() const {
-    return {board->MemBMP->Image().convertToFormat(QImage::Format_ARGB32), CurrMediaPos};
+    return {board->PageView().MemBMP->Image().convertToFormat(QImage::Format_ARGB32), CurrMediaPos};
   }
 
   // The pen colour from the colour strip of the bar.
@@ -157,8 +158,8 @@ class GroupsReplay : public GroupsTest {
     r.Folder = FreshDir("group-lesson");
     ASSERT_TRUE(platform::ExtractAll(fs::path(ContentsFileName), r.Folder).Ok());
     r.Doc.WorkFolder = r.Folder;
-    r.Doc.NoteWidth = board->MemBMP->Width();
-    r.Doc.NoteHeight = board->MemBMP->Height();
+    r.Doc.NoteWidth = board->PageView().MemBMP->Width();
+    r.Doc.NoteHeight = board->PageView().MemBMP->Height();
     ASSERT_TRUE(r.Doc.LoadContents());
     r.Player = std::make_unique<player43::TPlayer43>(r.Doc, r.Clock);
   }

@@ -9,6 +9,7 @@
 #include "BoardPolish.h"
 #include "board/export/uPrint.h"
 #include "board/export/uSelSaveSlide.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(PrintNoteWithoutAPrinter, OffersAPdfFileOfTheChosenPages) {
   Click(b.btnPaper);
   Click(b.btnPaper);
   ASSERT_EQ(NoteFileList.size(), 3u);
-  const QSize page(b.MemBMP->Width(), b.MemBMP->Height());
+  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
   const fs::path pdf = out / "printed notes.pdf";
   const bool shown = WithModal<TfrmPrint>(
       [&] { ClickBoardMenu(b, b.mnuPrintNote); },

@@ -10,6 +10,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/input/PenInput.h"
+#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
 
 namespace veltra::test {
@@ -40,17 +41,17 @@ int ChannelDiff(TColor32 a, TColor32 b) {
 class LivePenWindow : public FilesTest, public ::testing::WithParamInterface<TWindowCase> {
  protected:
   TColor32 Screen(int x, int y) const { return board->pb->Surface().pixel(x, y) | 0xFF000000u; }
-  TColor32 Page(int x, int y) const { return board->MemBMP->PixelS(x, y) | 0xFF000000u; }
+  TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y) | 0xFF000000u; }
   // Pixels where the screen shows something over the page (the page number).
   std::vector<bool> Overlay() const {
-    const int W = board->MemBMP->Width(), H = board->MemBMP->Height();
+    const int W = board->PageView().MemBMP->Width(), H = board->PageView().MemBMP->Height();
     std::vector<bool> over(static_cast<std::size_t>(W) * H);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) over[static_cast<std::size_t>(y) * W + x] = Screen(x, y) != Page(x, y);
     return over;
   }
   int OffScreen(const std::vector<bool>& number) const {
-    const int W = board->MemBMP->Width(), H = board->MemBMP->Height();
+    const int W = board->PageView().MemBMP->Width(), H = board->PageView().MemBMP->Height();
     int wrong = 0;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
@@ -68,7 +69,7 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
   b.SetEventKind(c.Kind);
   b.UpdateCanvas(false, true);
   const std::vector<bool> number = Overlay();
-  const TColor32 paper = Page(b.MemBMP->Width() - 5, 5);
+  const TColor32 paper = Page(b.PageView().MemBMP->Width() - 5, 5);
 
   // A loop that runs back over itself, in steps of a few pixels, the pen
   // pressing harder and softer.
@@ -92,7 +93,7 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
 
   // What the teacher sees now, against the stroke drawn anew from the
   // records of the lesson saved and opened again.
-  const int W = b.MemBMP->Width(), H = b.MemBMP->Height();
+  const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
   std::vector<TColor32> shown(static_cast<std::size_t>(W) * H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) shown[static_cast<std::size_t>(y) * W + x] = Screen(x, y);
@@ -105,8 +106,8 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
   // The page's background with the stroke drawn from its records over it,
   // as a redraw paints each object.
   TBitmap32 redrawn;
-  redrawn.Assign(*b.BackBmp);
-  b.DrawObject(*MasterLists[0].back(), redrawn, 0);
+  redrawn.Assign(*b.PageView().BackBmp);
+  b.PageView().DrawObject(*MasterLists[0].back(), redrawn, 0);
   const auto Redrawn = [&redrawn](int x, int y) { return redrawn.PixelS(x, y) | 0xFF000000u; };
   // The whole page is compared: the brush's dabs reach right and down well
   // beyond the stroke's frame, and a redraw must keep all of them.

@@ -10,6 +10,8 @@
 #include "ScalePage.h"
 #include "board/render/PixelDifferences.h"
 #include "board/selection/SelectionFixture.h"
+#include "board/canvas/TileCache.h"
+#include "board/render/PageView.h"
 
 namespace veltra::test {
 namespace {
@@ -36,10 +38,10 @@ class BoardAtScale : public SelectionTest {
   // shows otherwise.
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->MemBMP);
+    kept.Assign(*board->PageView().MemBMP);
     TBitmap32 rebuilt(kept.Width(), kept.Height());
     TPageTiles tiles(2);
-    board->PageTiles()->CopyBackground(tiles.Background());
+    board->PageView().PageTiles()->CopyBackground(tiles.Background());
     tiles.BackgroundChanged();
     tiles.SetLogo(AppInfo);
     tiles.Render(BoardPaintSource(), board->CurrNote() - 1, rebuilt);
@@ -48,7 +50,7 @@ class BoardAtScale : public SelectionTest {
   // The page on the screen below the band at its top where the board
   // writes the page number over it.
   QRect PageArea() const {
-    return QRect(0, 60, board->MemBMP->Width(), board->MemBMP->Height() - 60);
+    return QRect(0, 60, board->PageView().MemBMP->Width(), board->PageView().MemBMP->Height() - 60);
   }
   bool RedIn(QRect area) const {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -60,7 +62,7 @@ class BoardAtScale : public SelectionTest {
 
 TEST_F(BoardAtScale, MovingAndDeletingOneStrokeAmongTenThousandThroughTheWindowShowsThePageAsRebuilt) {
   TfrmCanvas& b = StartSelecting();
-  const int W = b.MemBMP->Width(), H = b.MemBMP->Height();
+  const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
   ASSERT_GE(W, 800);
   ASSERT_GE(H, 500);
   // The strokes fill the left half of the page.

@@ -23,6 +23,7 @@
 #include "board/files/TwinWriter.h"
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
+#include "board/pages/Pages.h"
 #include "lessonsafety/archive/LessonDrawings.h"
 #include "scale/saves/JpegLayout.h"
 #include "shared/uProgress.h"
@@ -98,8 +99,8 @@ class Resave : public FilesTest {
       WritePagePicture(fs::path(WorkArea) / fs::path(NoteFileList[static_cast<std::size_t>(p)]), p + 1, W, H);
       Draw(0, static_cast<std::size_t>(p), 3 * p);
     }
-    b.SetCurrNote(1);
-    b.LoadCurrNote(false);
+    b.Pages().SetCurrNote(1);
+    b.Pages().LoadCurrNote(false);
     ProjectState.Modified = true;
     return b;
   }
@@ -174,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QImage photo(w / 2, h / 2, QImage::Format_RGB32);
                     photo.fill(QColor(30, 140, 220));
                     ASSERT_TRUE(photo.save(QString::fromStdString(picture.string()), "PNG"));
-                    b.SetCurrNote(3);
-                    b.LoadCurrNote(false);
-                    b.ChangeBackground(picture.u16string());
+                    b.Pages().SetCurrNote(3);
+                    b.Pages().LoadCurrNote(false);
+                    b.Pages().ChangeBackground(picture.u16string());
                     ASSERT_EQ(NoteFileList.at(2).substr(0, 2), u"p_");
                   },
                   {0, 1, 3, 4, 5}},

@@ -9,6 +9,8 @@
 
 #include "board/render/PixelDifferences.h"
 #include "board/selection/SelectionFixture.h"
+#include "board/canvas/TileCache.h"
+#include "board/render/PageView.h"
 #include "scale/render/ScalePage.h"
 
 namespace veltra::test {
@@ -22,10 +24,10 @@ class TopStrokeOnCrowdedPage : public SelectionTest {
   // shows otherwise.
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->MemBMP);
+    kept.Assign(*board->PageView().MemBMP);
     TBitmap32 rebuilt(kept.Width(), kept.Height());
     TPageTiles tiles(2);
-    board->PageTiles()->CopyBackground(tiles.Background());
+    board->PageView().PageTiles()->CopyBackground(tiles.Background());
     tiles.BackgroundChanged();
     tiles.SetLogo(AppInfo);
     tiles.Render(BoardPaintSource(), board->CurrNote() - 1, rebuilt);
@@ -55,7 +57,7 @@ class TopStrokeOnCrowdedPage : public SelectionTest {
 
 TEST_F(TopStrokeOnCrowdedPage, TheLastStrokesDeletedAndMovedOverTenThousandShowThePageAsRebuilt) {
   TfrmCanvas& b = StartSelecting();
-  const int W = b.MemBMP->Width(), H = b.MemBMP->Height();
+  const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
   ASSERT_GE(W, 800);
   ASSERT_GE(H, 500);
   TStrokeField field;

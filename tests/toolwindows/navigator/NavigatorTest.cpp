@@ -10,6 +10,7 @@
 
 #include "board/uCanvas.h"
 #include "board/uNavi.h"
+#include "board/render/PageView.h"
 #include "shared/uTypes.h"
 #include "support/TestSupport.h"
 
@@ -34,9 +35,9 @@ class Navigator : public ::testing::Test {
   }
   // The board's page at a size, handed to the navigator as the board does.
   QRect PictureFor(QSize page) {
-    if (!board->MemBMP) board->CreateMemBitmaps();
-    board->MemBMP->SetSize(page.width(), page.height());
-    board->MemBMP->Clear(0xFF80A0C0);
+    if (!board->PageView().MemBMP) board->PageView().CreateMemBitmaps();
+    board->PageView().MemBMP->SetSize(page.width(), page.height());
+    board->PageView().MemBMP->Clear(0xFF80A0C0);
     navi->SetSourRect(TRect{0, 0, page.width(), page.height()});
     return navi->imgNavigator->geometry();
   }

@@ -14,6 +14,8 @@
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
 #include "board/uPreviewVideo.h"
+#include "board/render/PageView.h"
+#include "board/pages/Pages.h"
 #include "platform/Messages.h"
 #include "platform/Screens.h"
 
@@ -271,7 +273,7 @@ TEST_P(MoveAll, OnlyANamedPlainOrBlackboardPageMovesAsAWhole) {
   const int language = LanguageID;
   LanguageID = c.Language;
   NoteFileList = c.Pages;
-  b.FCurrNote = c.Page;
+  b.Pages().SetCurrNote(c.Page);
   b.SetSelect(2);
   LanguageID = language;
   EXPECT_EQ(b.EventKind(), c.Expected);
@@ -404,8 +406,8 @@ TEST_F(ScreenChange, PagesObjectsAndErasuresAreScaledAlike) {
   EXPECT_EQ(b.size(), QSize(1280, 1024));
   EXPECT_EQ(b.OldFormWidth, 1280);
   EXPECT_EQ(b.OldFormHeight, 1024);
-  ASSERT_TRUE(b.MemBMP);
-  EXPECT_EQ(QSize(b.MemBMP->Width(), b.MemBMP->Height()), QSize(1280, 1024));
+  ASSERT_TRUE(b.PageView().MemBMP);
+  EXPECT_EQ(QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(WorkArea, page1), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(CacheArea, CacheNoteList[0]), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(WorkArea, longPage), QSize(1280, 2048));

@@ -11,6 +11,7 @@
 
 #include "board/uNoteList.h"
 #include "board/input/InputFixture.h"
+#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
 
 namespace veltra::test {
@@ -35,9 +36,9 @@ class NoteList : public InputTest {
     original = NoteFileList;
     originalCache = CacheNoteList;
     if (shown != b.CurrNote()) {
-      b.MemBmpToCache(b.CurrNote());
-      b.SetCurrNote(shown);
-      b.LoadCurrNote(false);
+      b.Pages().MemBmpToCache(b.CurrNote());
+      b.Pages().SetCurrNote(shown);
+      b.Pages().LoadCurrNote(false);
     }
     TDialogScript::Begin();  // forget what the setup showed
     return b;
@@ -351,9 +352,9 @@ TEST_F(NoteList, ASavedAndReopenedProjectKeepsTheOrderAndNoStrokesOfDeletedPages
   EXPECT_EQ(LiveEventsOn(strokePages[1]), 0);
   const std::vector<std::vector<int>> strokesOf{{3}, {0}, {2}};
   for (int page = 1; page <= 3; ++page) {
-    b.MemBmpToCache(b.CurrNote());
-    b.SetCurrNote(page);
-    b.LoadCurrNote(false);
+    b.Pages().MemBmpToCache(b.CurrNote());
+    b.Pages().SetCurrNote(page);
+    b.Pages().LoadCurrNote(false);
     EXPECT_EQ(StrokesShown(), strokesOf[page - 1]) << page;
   }
 }

@@ -10,6 +10,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/input/PenInput.h"
+#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
 #include "player/uContents43.h"
 #include "player/uDraw43.h"
@@ -105,21 +106,21 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
   b.SetPenTrans(c.Trans);
   b.SetPenColor(kBlue);
   b.SetEventKind(c.Kind);
-  const TColor32 paper = b.MemBMP->PixelS(b.MemBMP->Width() - 5, 5);
+  const TColor32 paper = b.PageView().MemBMP->PixelS(b.PageView().MemBMP->Width() - 5, 5);
   DrawWave(b, c.Tablet);
   ASSERT_FALSE(DetailLists[0].empty());
   ASSERT_EQ(MasterLists[0].back()->Kind, c.Kind);
   ASSERT_EQ(DetailLists[0].back()->isTablet, c.Tablet);
   TBitmap32 live;
-  live.Assign(*b.MemBMP);
+  live.Assign(*b.PageView().MemBMP);
 
   const fs::path file = Out("wave.vlp");
   ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
   b.PrepareNew(u"");
   b.OpenDoc(file.u16string());
   ASSERT_FALSE(DetailLists[0].empty());
-  b.DrawBS();
-  const TPictureDiff board = Compare(live, *b.MemBMP, paper);
+  b.PageView().DrawBS();
+  const TPictureDiff board = Compare(live, *b.PageView().MemBMP, paper);
   ASSERT_GT(board.Ink, 1000) << "the wave left too little ink to compare";
   EXPECT_EQ(board.Far, 0) << board.Different << " of " << board.Ink << " pixels differ";
   EXPECT_LT(board.Different, board.Ink / 50) << "of " << board.Ink << " pixels";
@@ -127,8 +128,8 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
   if (!c.Player) return;
   // The player draws the same records into the same blank page.
   player43::TContents43 doc;
-  doc.NoteWidth = b.MemBMP->Width();
-  doc.NoteHeight = b.MemBMP->Height();
+  doc.NoteWidth = b.PageView().MemBMP->Width();
+  doc.NoteHeight = b.PageView().MemBMP->Height();
   for (const auto& m : MasterLists[0]) doc.MasterLists[0].push_back(std::make_unique<TEventMaster>(*m));
   for (const auto& d : DetailLists[0]) doc.DetailLists[0].push_back(std::make_unique<TEventDetail>(*d));
   for (const auto& p : FreePenLists[0]) {
@@ -137,9 +138,9 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
     doc.FreePenLists[0].push_back(std::move(q));
   }
   TBitmap32 played;
-  played.Assign(*b.BackBmp);
+  played.Assign(*b.PageView().BackBmp);
   TBitmap32 back;
-  back.Assign(*b.BackBmp);
+  back.Assign(*b.PageView().BackBmp);
   for (const auto& m : doc.MasterLists[0])
     if (m->Kind == c.Kind) player43::DrawEvent43(doc, played, *m, true, &back);
   const TPictureDiff player = Compare(live, played, paper);

@@ -7,6 +7,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
+#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
 
 namespace veltra::test {
@@ -34,12 +35,12 @@ class LiveScreen : public BoardTest, public ::testing::WithParamInterface<TLiveC
     return b;
   }
   TColor32 Screen(int x, int y) const { return board->pb->Surface().pixel(x, y) | 0xFF000000u; }
-  TColor32 Page(int x, int y) const { return board->MemBMP->PixelS(x, y) | 0xFF000000u; }
+  TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y) | 0xFF000000u; }
   // The pixels where the screen shows something over the page: the page number.
   std::vector<QPoint> Overlay() const {
     std::vector<QPoint> over;
-    for (int y = 0; y < board->MemBMP->Height(); ++y)
-      for (int x = 0; x < board->MemBMP->Width(); ++x)
+    for (int y = 0; y < board->PageView().MemBMP->Height(); ++y)
+      for (int x = 0; x < board->PageView().MemBMP->Width(); ++x)
         if (Screen(x, y) != Page(x, y)) over.push_back({x, y});
     return over;
   }
@@ -58,8 +59,8 @@ TEST_P(LiveScreen, EveryPixelTheStrokeHasPaintedIsOnTheScreenBeforeThePenIsLifte
     QTest::mouseMove(b.pb, at(i));
     if (i % 100 != 0) continue;
     int wrong = 0;
-    for (int y = 0; y < b.MemBMP->Height(); ++y)
-      for (int x = 0; x < b.MemBMP->Width(); ++x)
+    for (int y = 0; y < b.PageView().MemBMP->Height(); ++y)
+      for (int x = 0; x < b.PageView().MemBMP->Width(); ++x)
         if (Screen(x, y) != Page(x, y) && !std::binary_search(number.begin(), number.end(), QPoint(x, y), [](QPoint a, QPoint c) {
               return a.y() != c.y() ? a.y() < c.y() : a.x() < c.x();
             }))
@@ -74,7 +75,7 @@ TEST_P(LiveScreen, ThePageNumberStaysOverInkDrawnUnderIt) {
   TfrmCanvas& b = StartDrawing(GetParam());
   const std::vector<QPoint> number = Overlay();
   ASSERT_FALSE(number.empty());
-  int left = b.MemBMP->Width(), right = 0, top = b.MemBMP->Height(), bottom = 0;
+  int left = b.PageView().MemBMP->Width(), right = 0, top = b.PageView().MemBMP->Height(), bottom = 0;
   for (const QPoint& p : number) {
     left = std::min(left, p.x()), right = std::max(right, p.x());
     top = std::min(top, p.y()), bottom = std::max(bottom, p.y());

@@ -1,8 +1,10 @@
 // The document's pages: a new document, the current page and its buttons,
 // new pages from paper, moving between pages, and the page records.
-#include "board/uCanvas.h"
+#include "board/pages/Pages.h"
 
+#include "board/render/PageView.h"
 #include "board/tools/Tools.h"
+#include "board/uCanvas.h"
 #include "board/uNoteList.h"
 #include "platform/Dialogs.h"
 
@@ -17,6 +19,7 @@
 
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
+#include "platform/Bitmap32.h"
 #include "board/uFloatMain.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
@@ -94,7 +97,8 @@ std::optional<std::filesystem::path> TemplateFile(int Kind) {
       return std::nullopt;
   }
   for (std::u16string_view ext : {u".gif", u".png"})
-    if (auto file = platform::FindResourceFile(u"Paper/" + std::u16string(name) + std::u16string(ext))) return file;
+    if (auto file = platform::FindResourceFile(u"Paper/" + std::u16string(name) + std::u16string(ext)))
+      return file;
   return std::nullopt;
 }
 
@@ -122,8 +126,7 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   // The page files and cache images of the last document go with their folders.
   if (!InitTempPath()) throw std::runtime_error("Cannot Create Work Area!");
   CreateWorkAreas();
-  if (FPageImageCache) FPageImageCache->Clear();
-  FBackKey = {};
+  FPageView->ForgetPageImages();
   CurrMediaPos = 0;
   FTools->FEventKind = TEventKind::ekFree;
   ChangePenWidthRes();
@@ -137,9 +140,9 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   if (FileName.empty()) {
     if (onBoardBar) mnuSave->setEnabled(true);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(true);
-    SetCurrNote(0);
-    LoadNote(1);
-    SetCurrNote(1);
+    FPages->SetCurrNote(0);
+    FPages->LoadNote(1);
+    FPages->SetCurrNote(1);
     ProjectHeader.fill(0);
     const double now = DateTimeValue(QDateTime::currentDateTime());
     PutDouble(ProjectHeader, kProjectDate1, now);
@@ -155,7 +158,53 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
   }
 }
 
-void TfrmCanvas::SetCurrNote(int Value) {
+TPages::TPages(TfrmCanvas& Board) : Board(Board) {}
+
+// The window's forwards, by the names the tool bars, the floating windows
+// and the menus call them.
+int TfrmCanvas::CurrNote() const {
+  return FPages->CurrNote();
+}
+
+void TfrmCanvas::LoadNote(int Kind) {
+  FPages->LoadNote(Kind);
+}
+
+void TfrmCanvas::LoadImage() {
+  FPages->LoadImage();
+}
+
+void TfrmCanvas::btnNextMouseUp() {
+  FPages->btnNextMouseUp();
+}
+
+void TfrmCanvas::btnPrevMouseUp() {
+  FPages->btnPrevMouseUp();
+}
+
+void TfrmCanvas::btnPaperListClick() {
+  FPages->btnPaperListClick();
+}
+
+std::filesystem::path TPages::CurrentPageFile() const {
+  if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > NoteFileList.size()) return {};
+  const std::u16string& entry = NoteFileList[static_cast<std::size_t>(FCurrNote) - 1];
+  // The page's record names its image; a page that lost its record is
+  // still drawn from its own entry.
+  const std::u16string stem = entry.substr(0, entry.rfind(u'.'));
+  for (const auto& EM : MasterLists[0]) {
+    if (EM && EM->NoteName == stem) {
+      const std::u16string name = EM->NoteName + u".bmp";
+      if (IsPlainFileName(name)) return std::filesystem::path(WorkArea) / std::filesystem::path(name);
+      break;
+    }
+  }
+  if (!IsPlainFileName(entry)) return {};
+  return std::filesystem::path(WorkArea) / std::filesystem::path(entry);
+}
+
+void TPages::SetCurrNote(int Value) {
+  TPageView& view = Board.PageView();
   FCurrNote = Value;
   SelectionList.clear();
   const int pages = static_cast<int>(NoteFileList.size());
@@ -166,11 +215,11 @@ void TfrmCanvas::SetCurrNote(int Value) {
   } else if (Value == pages) {
     next = false;
   }
-  SetEnabled({btnPrev, btnPrevLR}, prev);
-  SetEnabled({btnNext, btnNextLR}, next);
-  if (FloatMain) {
-    FloatMain->btnPrev->SetEnabled(prev);
-    FloatMain->btnNext->SetEnabled(next);
+  SetEnabled({Board.btnPrev, Board.btnPrevLR}, prev);
+  SetEnabled({Board.btnNext, Board.btnNextLR}, next);
+  if (Board.FloatMain) {
+    Board.FloatMain->btnPrev->SetEnabled(prev);
+    Board.FloatMain->btnNext->SetEnabled(next);
   }
 
   if (Value > 0) {
@@ -179,75 +228,80 @@ void TfrmCanvas::SetCurrNote(int Value) {
         static_cast<std::size_t>(Value) <= NoteFileList.size() ? NoteFileList[Value - 1] : std::u16string();
     const bool expandable = !name.empty() && (LanguageID == kKorean || name[0] == u'd' || name[0] == u'w');
     if (!expandable) {
-      for (TPngImageButton* b : {btnSelect, btnSelectLR}) {
-        SetButtonSkin(b, u"Select", u"Select_Over", u"", u"Select_Down");
+      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR}) {
+        Board.SetButtonSkin(b, u"Select", u"Select_Over", u"", u"Select_Down");
         b->Tag = 1;
       }
-      btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
+      Board.btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
     }
   }
-  if (MemBMP) ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
-  if (ScrollBox1) ScrollBox1->verticalScrollBar()->setValue(0);
+  if (view.MemBMP) view.ZoomBaseRect = TRect{0, 0, view.MemBMP->Width(), view.MemBMP->Height()};
+  if (Board.ScrollBox1) Board.ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
-void TfrmCanvas::LoadCurrNote(bool ResetTool) {
+void TPages::LoadCurrNote(bool ResetTool) {
+  TPageView& view = Board.PageView();
   if (CacheNoteList.empty()) return;
   if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > CacheNoteList.size()) return;
   const std::u16string& name = CacheNoteList[static_cast<std::size_t>(FCurrNote) - 1];
-  if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
-  const std::filesystem::path cache =
-      IsPlainFileName(name) ? std::filesystem::path(CacheArea) / std::filesystem::path(name) : std::filesystem::path();
+  if (!view.MemBMP) view.MemBMP = std::make_unique<TBitmap32>();
+  const std::filesystem::path cache = IsPlainFileName(name)
+                                          ? std::filesystem::path(CacheArea) / std::filesystem::path(name)
+                                          : std::filesystem::path();
   std::error_code ec;
-  if (!cache.empty() && !std::filesystem::exists(cache, ec) && FBGScale == 1.0 && ShowUncachedPage()) {
+  if (!cache.empty() && !std::filesystem::exists(cache, ec) && view.BGScale() == 1.0 && ShowUncachedPage()) {
     // Shown straight from its page picture; the cache image is written when
     // the page is left or asked for.
-  } else if (cache.empty() || !MemBMP->LoadFromFile(CacheImageFile(FCurrNote))) {
+  } else if (cache.empty() || !view.MemBMP->LoadFromFile(CacheImageFile(FCurrNote))) {
     WriteTrace(u"LoadCurrNote: cannot read the cache image " + name);
     ShowBlankPage();
   }
-  ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
-  CreateSmoothObjects();
-  EnsureBackBmp();
-  SetBGScale(FBGScale);
-  UpdateCanvas(false, false);
-  if (ResetTool) FTools->FEventKind = TEventKind::ekFree;
+  view.ZoomBaseRect = TRect{0, 0, view.MemBMP->Width(), view.MemBMP->Height()};
+  view.CreateSmoothObjects();
+  view.EnsureBackBmp();
+  view.SetBGScale(view.BGScale());
+  view.UpdateCanvas(false, false);
+  if (ResetTool) Board.Tools().FEventKind = TEventKind::ekFree;
   // The undo history never reaches across a page change.
-  UndoRedoClear();
+  Board.UndoRedoClear();
 }
 
-bool TfrmCanvas::ShowUncachedPage() {
+bool TPages::ShowUncachedPage() {
+  TPageView& view = Board.PageView();
   if (static_cast<std::size_t>(FCurrNote) > NoteFileList.size()) return false;
   const std::filesystem::path file = CurrentPageFile();
   if (file.empty()) return false;
-  if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
   // The picture decoded here is the one the redraw paints from.
-  const platform::TGPImage* image = FPageImageCache->Get(file);
+  const platform::TGPImage* image = view.PageImage(file);
   if (!image) {
     ShowBlankPage();
     // The rest of the document is there; the user learns which page lost
     // its picture, once: leaving the page writes its cache image.
     WriteTrace(u"LoadCurrNote: cannot decode the page picture " + file.filename().u16string());
-    DisplayMsg(UnreadablePageText(FCurrNote), kIconWarning, 0);
+    Board.DisplayMsg(UnreadablePageText(FCurrNote), kIconWarning, 0);
     return true;
   }
-  MemBMP->SetSize(std::max(1, static_cast<int>(image->GetWidth())), std::max(1, static_cast<int>(image->GetHeight())));
-  DrawBS();
+  view.MemBMP->SetSize(std::max(1, static_cast<int>(image->GetWidth())),
+                       std::max(1, static_cast<int>(image->GetHeight())));
+  view.DrawBS();
   return true;
 }
 
-void TfrmCanvas::ShowBlankPage() {
+void TPages::ShowBlankPage() {
+  TPageView& view = Board.PageView();
   // A page whose picture cannot be read shows as a blank page with its
   // objects, never as the page the bitmap held before.
-  MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
-  MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
-  ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
-  ::veltra::DrawLogo(*MemBMP, AppInfo);
+  view.MemBMP->SetSize(std::max(1, Board.width()), std::max(1, Board.height()));
+  view.MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  view.ObjectPainter().DrawObjects(*view.MemBMP, FCurrNote - 1);
+  ::veltra::DrawLogo(*view.MemBMP, AppInfo);
 }
 
-void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
+void TPages::AppendPageRecord(TEventKind Kind) {
+  TPageView& view = Board.PageView();
   const std::optional<uint16_t> id = NextEventID(0);
   if (!id) {
-    DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
+    Board.DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
     return;
   }
   auto EM = std::make_unique<TEventMaster>();
@@ -257,33 +311,36 @@ void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
   EM->MediaPos = static_cast<float>(CurrMediaPos);
   EM->StrData = kNoStrData;
   EM->EventID = *id;
-  EM->Scale = static_cast<float>(FBGScale);
-  EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
-  EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->Scale = static_cast<float>(view.BGScale());
+  EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->HScroll =
+      Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = 0;
   EM->Group = TGUID{};
   MasterLists[0].push_back(std::move(EM));
 }
 
-void TfrmCanvas::LoadNote(int Kind) {
+void TPages::LoadNote(int Kind) {
+  TPageView& view = Board.PageView();
   if (Kind < 1 || Kind > 6) return;
-  if (RefusedWhileImporting()) return;
+  if (Board.RefusedWhileImporting()) return;
   TWaitCursor wait;
-  if (FBGScale != 1.0) ZoomBackTo100();
+  if (view.BGScale() != 1.0) Board.ZoomBackTo100();
   if (FCurrNote != 0) MemBmpToCache(FCurrNote);
 
-  if (!MemBMP) MemBMP = std::make_unique<TBitmap32>();
-  MemBMP->SetSize(std::max(1, width()), std::max(1, height()));
+  if (!view.MemBMP) view.MemBMP = std::make_unique<TBitmap32>();
+  view.MemBMP->SetSize(std::max(1, Board.width()), std::max(1, Board.height()));
   // A missing template leaves the page in the note colour.
-  MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  view.MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
   if (Kind == 1) {
-    ::veltra::DrawBGImage(*MemBMP, AppInfo);
+    ::veltra::DrawBGImage(*view.MemBMP, AppInfo);
   } else if (const auto file = TemplateFile(Kind)) {
     const platform::TGPBitmap paper(*file);
-    platform::TGPGraphics G(*MemBMP);
-    G.DrawImage(paper, 0, 0, static_cast<float>(MemBMP->Width()), static_cast<float>(MemBMP->Height()));
+    platform::TGPGraphics G(*view.MemBMP);
+    G.DrawImage(paper, 0, 0, static_cast<float>(view.MemBMP->Width()),
+                static_cast<float>(view.MemBMP->Height()));
   }
-  CreateSmoothObjects();
+  view.CreateSmoothObjects();
 
   const std::u16string name = FreeImageName(PagePrefix(Kind));
   if (FCurrNote == 0 || static_cast<std::size_t>(FCurrNote) == NoteFileList.size()) {
@@ -291,62 +348,63 @@ void TfrmCanvas::LoadNote(int Kind) {
   } else {
     InsertNote(name);
   }
-  if (!MemBMP->SaveToFile(std::filesystem::path(WorkArea) / std::filesystem::path(name)))
+  if (!view.MemBMP->SaveToFile(std::filesystem::path(WorkArea) / std::filesystem::path(name)))
     WriteTrace(u"LoadNote: cannot write the page file " + name);
-  // The page file just written holds this very picture: the blank page the
-  // eraser uncovers is taken from it here instead of being read back.
-  if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
-  BackBmp->Assign(*MemBMP);
-  ::veltra::DrawLogo(*BackBmp, AppInfo);
-  ::veltra::DrawLogo(*MemBMP, AppInfo);
+  ::veltra::DrawLogo(*view.MemBMP, AppInfo);
   // The spotlight and the screen shade belong to the page left behind.
   if (frmSpot) frmSpot->Close();
   if (frmWarp) frmWarp->Close();
 
   SetCurrNote(FCurrNote + 1);
-  FBackKey = BackKeyFor(CurrentPageFile());
+  // The page file just written holds this very picture: the blank page the
+  // eraser uncovers is taken from it here instead of being read back.
+  view.TakeBackgroundFromPage();
   AppendPageRecord(TEventKind::ekNoteChange);
-  SetModified();
-  FTools->FEventKind = TEventKind::ekFree;
-  UndoRedoClear();
+  Board.SetModified();
+  Board.Tools().FEventKind = TEventKind::ekFree;
+  Board.UndoRedoClear();
   // The new page has its cache image at once, so that both page lists
   // always have an entry for every page.
   MemBmpToCache(FCurrNote);
-  EnsureBackBmp();
-  SetBGScale(FBGScale);
-  RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  view.EnsureBackBmp();
+  view.SetBGScale(view.BGScale());
+  view.RefreshRect(TRect{0, 0, view.MemBMP->Width(), view.MemBMP->Height()});
 }
 
-void TfrmCanvas::InsertNote(const std::u16string& FileName) {
+void TPages::InsertNote(const std::u16string& FileName) {
+  TPageView& view = Board.PageView();
   const std::size_t at = static_cast<std::size_t>(std::max(FCurrNote, 0));
   NoteFileList.insert(NoteFileList.begin() + static_cast<std::ptrdiff_t>(std::min(at, NoteFileList.size())),
                       FileName);
-  CacheNoteList.insert(CacheNoteList.begin() + static_cast<std::ptrdiff_t>(std::min(at, CacheNoteList.size())),
-                       FileName);
-  if (MemBMP && !MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(FileName)))
+  CacheNoteList.insert(
+      CacheNoteList.begin() + static_cast<std::ptrdiff_t>(std::min(at, CacheNoteList.size())), FileName);
+  if (view.MemBMP &&
+      !view.MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(FileName)))
     WriteTrace(u"InsertNote: cannot write the cache image " + FileName);
 }
 
-void TfrmCanvas::btnNextMouseUp() {
-  if (isDrawing() || ClassState() != TClassState::csNoteDraw) return;
+void TPages::btnNextMouseUp() {
+  TPageView& view = Board.PageView();
+  if (isDrawing() || Board.ClassState() != TClassState::csNoteDraw) return;
   if (static_cast<std::size_t>(FCurrNote) >= NoteFileList.size()) return;
-  if (FBGScale != 1.0) ZoomBackTo100();
+  if (view.BGScale() != 1.0) Board.ZoomBackTo100();
   MemBmpToCache(FCurrNote);
   SetCurrNote(FCurrNote + 1);
   AppendPageRecord(TEventKind::ekNoteChange);
   LoadCurrNote();
 }
 
-void TfrmCanvas::btnPaperListClick() {
+void TPages::btnPaperListClick() {
   if (isDrawing()) return;
-  if (RefusedWhileImporting()) return;
-  SetFormFloat();
+  if (Board.RefusedWhileImporting()) return;
+  Board.SetFormFloat();
   MemBmpToCache(FCurrNote);
   {
-    TfrmNoteList list(this);
+    TfrmNoteList list(&Board);
     // Deleting pages while a lesson is recorded would leave the recording
     // pointing at pages that are gone.
-    if (FRecState == TRecState::rcRecording || FRecState == TRecState::rcPauseRecording) list.btnDel->hide();
+    if (Board.RecState() == TRecState::rcRecording || Board.RecState() == TRecState::rcPauseRecording)
+      list.btnDel->hide();
     // The list is a working window, not a question: it is shown also under a
     // dialog script, whose answers go to the questions it asks.
     list.exec();
@@ -358,13 +416,14 @@ void TfrmCanvas::btnPaperListClick() {
   LoadCurrNote(false);
   AppendPageRecord(TEventKind::ekNoteChange);
   SetCurrNote(FCurrNote);
-  UnSetFormFloat();
+  Board.UnSetFormFloat();
 }
 
-void TfrmCanvas::btnPrevMouseUp() {
-  if (isDrawing() || ClassState() != TClassState::csNoteDraw) return;
+void TPages::btnPrevMouseUp() {
+  TPageView& view = Board.PageView();
+  if (isDrawing() || Board.ClassState() != TClassState::csNoteDraw) return;
   if (FCurrNote <= 1) return;
-  if (FBGScale != 1.0) ZoomBackTo100();
+  if (view.BGScale() != 1.0) Board.ZoomBackTo100();
   MemBmpToCache(FCurrNote);
   SetCurrNote(FCurrNote - 1);
   AppendPageRecord(TEventKind::ekNoteChange);

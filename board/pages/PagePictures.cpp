@@ -1,6 +1,6 @@
 // Pictures as pages: a picture file becomes the background of the current
 // page, and the picture dialog makes pictures new pages.
-#include "board/uCanvas.h"
+#include "board/pages/Pages.h"
 
 #include <QByteArray>
 #include <QImageReader>
@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "board/canvas/PageNames.h"
+#include "board/canvas/PageRender.h"
 #include "board/pictures/Pictures.h"
+#include "board/render/PageView.h"
+#include "board/uCanvas.h"
+#include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uTrace.h"
@@ -22,7 +26,8 @@ namespace {
 constexpr platform::TColor32 kWhite = 0xFFFFFFFF;
 
 bool IsPngFile(const std::u16string& fileName) {
-  return QString::fromStdU16String(std::filesystem::path(fileName).extension().u16string()).toUpper() == ".PNG";
+  return QString::fromStdU16String(std::filesystem::path(fileName).extension().u16string()).toUpper() ==
+         ".PNG";
 }
 
 // The picture composed on a white page of W x H: shrunk to fit (never
@@ -45,8 +50,8 @@ bool ComposePicturePage(const std::u16string& fileName, TBitmap32& page, int W, 
   if (picture.GetLastStatus() != platform::TStatus::Ok) return false;
   const int iw = picture.GetWidth(), ih = picture.GetHeight();
   platform::TGPGraphics G(page);
-  G.DrawImage(picture, static_cast<float>((W - iw) / 2), static_cast<float>((H - ih) / 2), static_cast<float>(iw),
-              static_cast<float>(ih));
+  G.DrawImage(picture, static_cast<float>((W - iw) / 2), static_cast<float>((H - ih) / 2),
+              static_cast<float>(iw), static_cast<float>(ih));
   return true;
 }
 
@@ -78,12 +83,13 @@ std::u16string PictureFilter() {
 
 }  // namespace
 
-void TfrmCanvas::ChangeBackground(const std::u16string& Filename) {
-  if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > NoteFileList.size() || !MemBMP) return;
-  if (FBGScale != 1.0) ZoomBackTo100();
+void TPages::ChangeBackground(const std::u16string& Filename) {
+  TPageView& view = Board.PageView();
+  if (FCurrNote < 1 || static_cast<std::size_t>(FCurrNote) > NoteFileList.size() || !view.MemBMP) return;
+  if (view.BGScale() != 1.0) Board.ZoomBackTo100();
   TBitmap32 page;
   // An unreadable picture leaves the page and its objects as they are.
-  if (!ComposePicturePage(Filename, page, std::max(1, width()), std::max(1, height()))) {
+  if (!ComposePicturePage(Filename, page, std::max(1, Board.width()), std::max(1, Board.height()))) {
     WriteTrace(u"ChangeBackground: cannot read the picture " + Filename);
     return;
   }
@@ -108,27 +114,27 @@ void TfrmCanvas::ChangeBackground(const std::u16string& Filename) {
     for (auto& EM : list)
       if (EM && EM->NoteName == oldRecord) EM->NoteName = newRecord;
 
-  MemBMP->Assign(page);
-  ::veltra::DrawLogo(*MemBMP, AppInfo);
+  view.MemBMP->Assign(page);
+  ::veltra::DrawLogo(*view.MemBMP, AppInfo);
   MemBmpToCache(FCurrNote);
-  CreateSmoothObjects();
-  EnsureBackBmp();
-  RefreshRect(TRect{0, 0, MemBMP->Width(), MemBMP->Height()});
+  view.CreateSmoothObjects();
+  view.EnsureBackBmp();
+  view.RefreshRect(TRect{0, 0, view.MemBMP->Width(), view.MemBMP->Height()});
 
   // Every object of the page goes, pictures too; the redraw shows the new page.
-  EraseAllAddBG();
+  Board.EraseAllAddBG();
 }
 
-void TfrmCanvas::LoadImage() {
-  if (RefusedWhileImporting()) return;
+void TPages::LoadImage() {
+  if (Board.RefusedWhileImporting()) return;
   platform::TFileDialogOptions options;
   options.Filter = PictureFilter();
   options.MultiSelect = true;
-  SetFormFloat();
-  const std::vector<std::u16string> files = platform::FileDialogFiles(this, options);
-  UnSetFormFloat();
+  Board.SetFormFloat();
+  const std::vector<std::u16string> files = platform::FileDialogFiles(&Board, options);
+  Board.UnSetFormFloat();
   if (files.empty()) return;
-  switch (DisplayMsg(Lang(u"Messages", 152), 32, 3)) {
+  switch (Board.DisplayMsg(Lang(u"Messages", 152), 32, 3)) {
     case 6:
       for (const std::u16string& file : files) {
         LoadNote(1);
@@ -136,7 +142,7 @@ void TfrmCanvas::LoadImage() {
       }
       break;
     case 7:
-      Pictures().PlacePictureFiles(files);
+      Board.Pictures().PlacePictureFiles(files);
       break;
     default:
       break;

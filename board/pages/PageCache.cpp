@@ -4,7 +4,7 @@
 // when something first asks for them (CacheImageFile), not at the open.
 // Also the rebuilding of the cache and of the plain pages after the page
 // look changed.
-#include "board/canvas/PageCache.h"
+#include "board/pages/PageCache.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +14,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/uCanvas.h"
-
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
+#include "board/pages/Pages.h"
+#include "board/render/PageView.h"
+#include "board/uCanvas.h"
+#include "platform/Bitmap32.h"
 #include "shared/uTrace.h"
 
 namespace veltra {
@@ -47,14 +49,15 @@ void DrawCacheImages(const TPaintSource& source, std::span<const TCacheImageJob>
   }
 }
 
-void TfrmCanvas::MemBmpToCache(int iNote) {
-  if (iNote <= 0 || !MemBMP) return;
-  FinishPendingTiles();
-  if (FBGScale != 1.0) ZoomBackTo100();
+void TPages::MemBmpToCache(int iNote) {
+  TPageView& view = Board.PageView();
+  if (iNote <= 0 || !view.MemBMP) return;
+  view.FinishPendingTiles();
+  if (view.BGScale() != 1.0) Board.ZoomBackTo100();
   const auto index = static_cast<std::size_t>(iNote);
   if (CacheNoteList.size() < index) {
     const std::u16string name = FreeImageName(u"");
-    if (!MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name))) {
+    if (!view.MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name))) {
       WriteTrace(u"MemBmpToCache: cannot write the cache image " + name);
       return;
     }
@@ -63,11 +66,12 @@ void TfrmCanvas::MemBmpToCache(int iNote) {
   }
   const std::u16string& name = CacheNoteList[index - 1];
   if (!IsPlainFileName(name) ||
-      !MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
+      !view.MemBMP->SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
     WriteTrace(u"MemBmpToCache: cannot write the cache image " + name);
 }
 
-std::filesystem::path TfrmCanvas::CacheImageFile(int iNote) {
+std::filesystem::path TPages::CacheImageFile(int iNote) {
+  TPageView& view = Board.PageView();
   if (iNote < 1 || static_cast<std::size_t>(iNote) > CacheNoteList.size()) return {};
   const std::u16string& name = CacheNoteList[static_cast<std::size_t>(iNote) - 1];
   if (!IsPlainFileName(name)) return {};
@@ -78,12 +82,12 @@ std::filesystem::path TfrmCanvas::CacheImageFile(int iNote) {
   // which is what the image would have held had it been drawn then.
   const TPaintSource source = BoardPaintSource();
   const TPageObjects objects(source, iNote - 1);
-  (void)DrawCacheImage(source, objects, ObjectPainter(), iNote - 1, file, width(), height(),
+  (void)DrawCacheImage(source, objects, view.ObjectPainter(), iNote - 1, file, Board.width(), Board.height(),
                        platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo);
   return file;
 }
 
-void TfrmCanvas::MakeCacheImages() {
+void TPages::MakeCacheImages() {
   // The pages without an image yet, each image once.
   std::vector<TCacheImageJob> jobs;
   std::unordered_set<std::u16string> named;
@@ -95,11 +99,12 @@ void TfrmCanvas::MakeCacheImages() {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) jobs.push_back({static_cast<int>(i), std::move(file)});
   }
-  DrawCacheImages(BoardPaintSource(), jobs, width(), height(),
+  DrawCacheImages(BoardPaintSource(), jobs, Board.width(), Board.height(),
                   platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255), AppInfo);
 }
 
-void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress) {
+void TPages::RebuildNoteCache(bool ShowProgress, const std::function<void(int)>& Progress) {
+  TPageView& view = Board.PageView();
   auto report = [&](int position) {
     if (ShowProgress && Progress) Progress(position);
   };
@@ -131,10 +136,10 @@ void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(in
         !bmp.LoadFromFile(std::filesystem::path(WorkArea) / std::filesystem::path(entry))) {
       // A page whose file is gone still gets an image, in the note colour.
       WriteTrace(u"RebuildNoteCache: cannot read the page file " + entry);
-      bmp.SetSize(std::max(1, width()), std::max(1, height()));
+      bmp.SetSize(std::max(1, Board.width()), std::max(1, Board.height()));
       bmp.Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
     }
-    ObjectPainter().DrawObjects(objects, bmp, static_cast<int>(i));
+    view.ObjectPainter().DrawObjects(objects, bmp, static_cast<int>(i));
     ::veltra::DrawLogo(bmp, AppInfo);
     const std::u16string name = IsPlainFileName(entry) ? entry : FreeImageName(u"");
     if (!bmp.SaveToFile(std::filesystem::path(CacheArea) / std::filesystem::path(name)))
@@ -144,7 +149,7 @@ void TfrmCanvas::RebuildNoteCache(bool ShowProgress, const std::function<void(in
   report(0);
 }
 
-void TfrmCanvas::RefreshPlainPages() {
+void TPages::RefreshPlainPages() {
   // Every plain page, visited or not; pictures put on a page renamed it, so
   // they never come here.
   for (const std::u16string& entry : NoteFileList) {

@@ -3,22 +3,25 @@
 // lazy zoom that paints the tiles in idle steps, the commit of finished
 // live ink to the picture, and the dots and light-pen strokes the live
 // drawing finishes with.
-#include "board/uCanvas.h"
+#include "board/render/PageView.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
+#include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
-#include "board/input/PenInput.h"
+#include "board/canvas/TileCache.h"
+#include "board/uCanvas.h"
+#include "platform/Bitmap32.h"
 #include "shared/uMath.h"
 
 namespace veltra {
 
 using platform::TBitmap32;
 
-void TfrmCanvas::DrawBS() {
+void TPageView::DrawBS() {
   if (!MemBMP || MemBMP->Empty()) return;
   // Within a zoom command the page may come lazily; any other redraw paints
   // every tile still to paint, so nothing is left for a later step.
@@ -29,7 +32,7 @@ void TfrmCanvas::DrawBS() {
     // No page to start from: the objects go over what the bitmap holds,
     // and the kept picture no longer shows it.
     if (FPageTiles) FPageTiles->Clear();
-    ObjectPainter().DrawObjects(*MemBMP, FCurrNote - 1);
+    ObjectPainter().DrawObjects(*MemBMP, CurrNote() - 1);
     ::veltra::DrawLogo(*MemBMP, AppInfo);
     return;
   }
@@ -42,10 +45,10 @@ void TfrmCanvas::DrawBS() {
     FZoomSource.reset();
     FTilesKey = {};
     FTilesPending = true;
-    FTilesNote = FCurrNote;
+    FTilesNote = CurrNote();
     if (!FTileStepQueued) {
       FTileStepQueued = true;
-      QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
+      QTimer::singleShot(0, &Board, [this] { PendingTilesStep(); });
     }
     return;
   }
@@ -53,17 +56,16 @@ void TfrmCanvas::DrawBS() {
   // changed on the page reaches are painted again.
   const TBackKey key = TilesBackground(file);
   BackBmpFromTiles(key);
-  FPageTiles->Render(BoardPaintSource(), FCurrNote - 1, *MemBMP);
+  FPageTiles->Render(BoardPaintSource(), CurrNote() - 1, *MemBMP);
 }
 
-TfrmCanvas::TBackKey TfrmCanvas::TilesBackground(const std::filesystem::path& file) {
+TPageView::TBackKey TPageView::TilesBackground(const std::filesystem::path& file) {
   const TBackKey key = BackKeyFor(file);
   if (!(key == FTilesKey) || FPageTiles->BackgroundWidth() != MemBMP->Width() ||
       FPageTiles->BackgroundHeight() != MemBMP->Height()) {
     TBitmap32& background = FPageTiles->Background();
-    if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
     background.SetSize(MemBMP->Width(), MemBMP->Height());
-    DrawPageImage(background, FPageImageCache->Get(file), FBGScale);
+    DrawPageImage(background, PageImage(file), FBGScale);
     FPageTiles->BackgroundChanged();
     FTilesKey = key;
   }
@@ -71,10 +73,11 @@ TfrmCanvas::TBackKey TfrmCanvas::TilesBackground(const std::filesystem::path& fi
   return key;
 }
 
-void TfrmCanvas::BackBmpFromTiles(const TBackKey& key) {
+void TPageView::BackBmpFromTiles(const TBackKey& key) {
   // What the free eraser uncovers follows the page, its zoom and its size.
   if (!FPageTiles || !MemBMP) return;
-  if (FPageTiles->BackgroundWidth() != MemBMP->Width() || FPageTiles->BackgroundHeight() != MemBMP->Height()) return;
+  if (FPageTiles->BackgroundWidth() != MemBMP->Width() || FPageTiles->BackgroundHeight() != MemBMP->Height())
+    return;
   if (!BackBmp) BackBmp = std::make_unique<TBitmap32>();
   if (!(key == FBackKey) || BackBmp->Width() != MemBMP->Width() || BackBmp->Height() != MemBMP->Height()) {
     FPageTiles->CopyBackground(*BackBmp);
@@ -83,19 +86,21 @@ void TfrmCanvas::BackBmpFromTiles(const TBackKey& key) {
   }
 }
 
-bool TfrmCanvas::CanZoomLazily() {
+bool TPageView::CanZoomLazily() {
   // Only a picture of this very page can stand in for it, and never while
   // ink is live: a late tile would paint over it.
   if (!FLazyZoom || !FPageTiles || !MemBMP || CurrentPageFile().empty()) return false;
-  if (FPenInput->InkLive()) return false;
+  if (Ink()) return false;
   // The page bitmap shows this page: exactly, or stretched by a zoom whose
   // tiles are still to come.
-  if (FTilesPending) return FTilesNote == FCurrNote;
-  return FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1) &&
-         FPageTiles->Picture().Width() == MemBMP->Width() && FPageTiles->Picture().Height() == MemBMP->Height();
+  if (FTilesPending) return FTilesNote == CurrNote();
+  return FPageTiles->Shows(BoardPaintSource(), CurrNote() - 1) &&
+         FPageTiles->Picture().Width() == MemBMP->Width() &&
+         FPageTiles->Picture().Height() == MemBMP->Height();
 }
 
-void TfrmCanvas::ShowTiles(std::span<const platform::TPixelBox> boxes) {
+void TPageView::ShowTiles(std::span<const platform::TPixelBox> boxes) {
+  TPaintBox* pb = Board.pb;
   if (!pb || boxes.empty()) return;
   SyncPaintBox();
   bool overNumber = false;
@@ -111,11 +116,11 @@ void TfrmCanvas::ShowTiles(std::span<const platform::TPixelBox> boxes) {
   }
 }
 
-void TfrmCanvas::PendingTilesStep() {
+void TPageView::PendingTilesStep() {
   FTileStepQueued = false;
   if (!FTilesPending) return;
-  if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != FCurrNote || CurrentPageFile().empty() ||
-      FPenInput->InkLive()) {
+  if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != CurrNote() || CurrentPageFile().empty() ||
+      Ink()) {
     // The page bitmap no longer holds this picture: the next DrawBS paints
     // whatever is left.
     FTilesPending = false;
@@ -123,9 +128,10 @@ void TfrmCanvas::PendingTilesStep() {
   }
   // The tiles the viewer sees first, then a few at a time, so that input
   // between the steps is taken without a wait.
-  const int HPos = ScrollBox1 ? ScrollBox1->horizontalScrollBar()->value() : 0;
-  const int VPos = ScrollBox1 ? ScrollBox1->verticalScrollBar()->value() : 0;
-  const QSize view = ScrollBox1 ? ScrollBox1->viewport()->size() : size();
+  const QScrollArea* box = Board.ScrollBox1;
+  const int HPos = box ? box->horizontalScrollBar()->value() : 0;
+  const int VPos = box ? box->verticalScrollBar()->value() : 0;
+  const QSize view = box ? box->viewport()->size() : Board.size();
   const platform::TPixelBox visible{HPos, VPos, HPos + view.width(), VPos + view.height()};
   constexpr int kTile = TPageTiles::kTileSize;
   const std::size_t seen =
@@ -134,86 +140,96 @@ void TfrmCanvas::PendingTilesStep() {
   const std::size_t limit = std::max<std::size_t>(seen, 2 * static_cast<std::size_t>(FPageTiles->Threads()));
   const TBackKey key = TilesBackground(CurrentPageFile());
   const std::vector<platform::TPixelBox> painted =
-      FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get(), visible, limit);
+      FPageTiles->RenderPending(BoardPaintSource(), CurrNote() - 1, MemBMP.get(), visible, limit);
   ShowTiles(painted);
   FTilesPending = FPageTiles->Pending() > 0;
   if (FTilesPending) {
     FTileStepQueued = true;
-    QTimer::singleShot(0, this, [this] { PendingTilesStep(); });
+    QTimer::singleShot(0, &Board, [this] { PendingTilesStep(); });
   } else {
     BackBmpFromTiles(key);
   }
 }
 
-void TfrmCanvas::FinishPendingTiles() {
+void TPageView::FinishPendingTiles() {
   if (!FTilesPending) return;
   FTilesPending = false;
-  if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != FCurrNote || CurrentPageFile().empty()) return;
+  if (!MemBMP || MemBMP->Empty() || !FPageTiles || FTilesNote != CurrNote() || CurrentPageFile().empty())
+    return;
   const TBackKey key = TilesBackground(CurrentPageFile());
-  ShowTiles(FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, MemBMP.get()));
+  ShowTiles(FPageTiles->RenderPending(BoardPaintSource(), CurrNote() - 1, MemBMP.get()));
   BackBmpFromTiles(key);
 }
 
-void TfrmCanvas::CommitInkToTiles() {
+void TPageView::CommitInkToTiles() {
   // Only a picture that shows this page exactly, at this size and on this
   // background, takes the new object; otherwise the next DrawBS paints it.
   if (FTilesPending || !FPageTiles || !MemBMP || !FPageTiles->Ready()) return;
   const TBitmap32& picture = FPageTiles->Picture();
   if (picture.Width() != MemBMP->Width() || picture.Height() != MemBMP->Height()) return;
   const std::filesystem::path file = CurrentPageFile();
-  if (file.empty() || !(BackKeyFor(file) == FTilesKey) || !FPageTiles->Shows(BoardPaintSource(), FCurrNote - 1))
+  if (file.empty() || !(BackKeyFor(file) == FTilesKey) ||
+      !FPageTiles->Shows(BoardPaintSource(), CurrNote() - 1))
     return;
   // The page then shows the object as every later redraw paints it (the
   // live ink, laid down piece by piece, differs at its edges where it
   // crossed other ink) - but not while another writer's ink is live on the
   // page bitmap, which the copy would wipe out.
-  const bool live = FPenInput->InkLive();
+  const bool live = Ink();
   const std::vector<platform::TPixelBox> painted =
-      FPageTiles->RenderPending(BoardPaintSource(), FCurrNote - 1, live ? nullptr : MemBMP.get());
+      FPageTiles->RenderPending(BoardPaintSource(), CurrNote() - 1, live ? nullptr : MemBMP.get());
   if (!live) ShowTiles(painted);
 }
 
-void TfrmCanvas::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {
+bool TPageView::ResizeForZoom(QSize zoomed, QSize base) {
+  if (!MemBMP) return false;
+  // A zoom command shows the old picture stretched at once and paints the
+  // page's tiles afterwards; the eraser's background follows with them.
+  const bool lazy = CanZoomLazily();
+  if (lazy) {
+    // The page as it stands is what the new size shows first, stretched.
+    FZoomSource = std::move(MemBMP);
+    MemBMP = std::make_unique<TBitmap32>();
+  }
+  MemBMP->SetSize(zoomed.width(), zoomed.height());
+  const bool made = !MemBMP->Empty();
+  if (!made) {
+    // Within the budget and still no memory: the page goes back to 100 %.
+    SetBGScale(1.0);
+    MemBMP->SetSize(base.width(), base.height());
+  }
+  // The redraw paints only the page image and the objects; a page without
+  // an image shows the note colour under them.
+  if (!lazy) MemBMP->Clear(platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255));
+  SetBGScale(FBGScale);
+  CreateSmoothObjects();
+  if (!lazy) EnsureBackBmp();
+  FDrawLazily = lazy;
+  UpdateCanvas(true, false);
+  FDrawLazily = false;
+  FZoomSource.reset();
+  return made;
+}
+
+void TPageView::DrawObject(const TEventMaster& EM, TBitmap32& Bmp, int NoteIndex) {
   ObjectPainter().DrawObject(EM, Bmp, NoteIndex);
 }
 
-void TfrmCanvas::DrawBackground(TBitmap32& Bmp, const TEventMaster& EM) {
-  const std::u16string name = EM.NoteName + u".bmp";
-  if (!FPageImageCache) FPageImageCache = std::make_unique<TPageImageCache>();
-  const platform::TGPImage* image =
-      name.find_first_of(u"/\\:") == std::u16string::npos
-          ? FPageImageCache->Get(std::filesystem::path(WorkArea) / std::filesystem::path(name))
-          : nullptr;
-  DrawPageImage(Bmp, image, FBGScale);
-}
-
-void TfrmCanvas::DrawBGImage(TBitmap32& Bmp) { ::veltra::DrawBGImage(Bmp, AppInfo); }
-
-void TfrmCanvas::DrawLogo(TBitmap32& Bmp) { ::veltra::DrawLogo(Bmp, AppInfo); }
-
-void TfrmCanvas::DrawObjectDot(TBitmap32& Bmp, int X, int Y, const TEventDetail& ED) {
-  platform::TGPGraphics G(Bmp);
-  G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
-  DrawDot(G, X, Y, ObjectDotWidth(ED),
-          MakeColorARGB(ED.Transparent, GetColorRed(ED.PenColor), GetColorGreen(ED.PenColor),
-                        GetColorBlue(ED.PenColor)));
-}
-
-void TfrmCanvas::DrawToolDot(TBitmap32& Bmp, int X, int Y) {
-  const bool normal = PenTrans() == TPenTransparency::ptNormal;
+void TPageView::DrawToolDot(TBitmap32& Bmp, int X, int Y) {
+  const bool normal = Board.PenTrans() == TPenTransparency::ptNormal;
   const int W = normal ? std::max(1, Round32(CurrPenWidth / 2.0)) : CurrPenWidth;
-  const TColor color = AppInfo.PenColor == 16 ? GetContrastPenColor() : PenColor();
+  const TColor color = AppInfo.PenColor == 16 ? GetContrastPenColor() : Board.PenColor();
   platform::TGPGraphics G(Bmp);
   G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
   DrawDot(G, X, Y, W,
           MakeColorARGB(normal ? 255 : 127, GetColorRed(color), GetColorGreen(color), GetColorBlue(color)));
 }
 
-void TfrmCanvas::DrawLightPenStroke(const TEventDetail& Detail, int Slot) {
+void TPageView::DrawLightPenStroke(const TEventDetail& Detail, int Slot) {
   if (!MemBMP || MemBMP->Empty() || Slot < 0 || Slot >= kPointerSlots) return;
   const int BW = MemBMP->Width(), BH = MemBMP->Height();
-  const platform::TColor32 color = MakeColorARGB(127, GetColorRed(Detail.PenColor), GetColorGreen(Detail.PenColor),
-                                                 GetColorBlue(Detail.PenColor));
+  const platform::TColor32 color = MakeColorARGB(
+      127, GetColorRed(Detail.PenColor), GetColorGreen(Detail.PenColor), GetColorBlue(Detail.PenColor));
   platform::TGPPen pen(color, static_cast<float>(Detail.PenWidth));
   pen.SetStartCap(platform::TLineCap::LineCapRound);
   pen.SetEndCap(platform::TLineCap::LineCapRound);
