@@ -249,7 +249,8 @@ TEST_F(BoardUpdate, YesClosesTheBoardAndStartsTheUpdaterWithAnHttpsServerAndNoKe
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
   b.UpdateCheck().UpdateFound(u"9.0.0.0");
   ASSERT_TRUE(WaitUntil([&] { return !b.isVisible(); }, 20000)) << "the board closes for the update";
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(program / "AutoUpdate.ran"); }, 20000));
+  // The shell makes the file before it writes into it: wait for what it writes.
+  ASSERT_TRUE(WaitUntil([&] { return !ReadFile(program / "AutoUpdate.ran").empty(); }, 20000));
   EXPECT_EQ(ReadFile(program / "AutoUpdate.ran"), "1https://updates.example/test/Veltra_4/");
 }
 
