@@ -4,6 +4,7 @@
 // live ink to the picture, and the dots and light-pen strokes the live
 // drawing finishes with.
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -96,12 +97,12 @@ bool TfrmCanvas::CanZoomLazily() {
 }
 
 void TfrmCanvas::ShowTiles(std::span<const platform::TPixelBox> boxes) {
-  if (!pb || boxes.empty()) return;
+  if (!Widgets().pb || boxes.empty()) return;
   SyncPaintBox();
   bool overNumber = false;
   for (const platform::TPixelBox& b : boxes) {
     const QRect r(QPoint(b.Left, b.Top), QPoint(b.Right - 1, b.Bottom - 1));
-    pb->CopyFrom(*MemBMP, r);
+    Widgets().pb->CopyFrom(*MemBMP, r);
     overNumber |= r.intersects(FCurrPaperRect);
   }
   // A tile copied over the page number takes it away; it comes back on top.
@@ -123,9 +124,9 @@ void TfrmCanvas::PendingTilesStep() {
   }
   // The tiles the viewer sees first, then a few at a time, so that input
   // between the steps is taken without a wait.
-  const int HPos = ScrollBox1 ? ScrollBox1->horizontalScrollBar()->value() : 0;
-  const int VPos = ScrollBox1 ? ScrollBox1->verticalScrollBar()->value() : 0;
-  const QSize view = ScrollBox1 ? ScrollBox1->viewport()->size() : size();
+  const int HPos = Widgets().ScrollBox1 ? Widgets().ScrollBox1->horizontalScrollBar()->value() : 0;
+  const int VPos = Widgets().ScrollBox1 ? Widgets().ScrollBox1->verticalScrollBar()->value() : 0;
+  const QSize view = Widgets().ScrollBox1 ? Widgets().ScrollBox1->viewport()->size() : size();
   const platform::TPixelBox visible{HPos, VPos, HPos + view.width(), VPos + view.height()};
   constexpr int kTile = TPageTiles::kTileSize;
   const std::size_t seen =

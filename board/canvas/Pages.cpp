@@ -1,6 +1,8 @@
 // The document's pages: a new document, the current page and its buttons,
 // new pages from paper, moving between pages, and the page records.
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 
 #include "board/tools/Tools.h"
 #include "board/uNoteList.h"
@@ -135,7 +137,7 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
                            ToolPosition() == TToolPosition::fpRight ||
                            ToolPosition() == TToolPosition::fpFloating;
   if (FileName.empty()) {
-    if (onBoardBar) mnuSave->setEnabled(true);
+    if (onBoardBar) Menus().mnuSave->setEnabled(true);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(true);
     SetCurrNote(0);
     LoadNote(1);
@@ -150,12 +152,13 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
     ProjectState.Named = true;
     ProjectState.FileName = FileName.substr(0, kMaxProjectName);
     ProjectState.Modified = false;
-    if (onBoardBar) mnuSave->setEnabled(false);
+    if (onBoardBar) Menus().mnuSave->setEnabled(false);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
   }
 }
 
 void TfrmCanvas::SetCurrNote(int Value) {
+  TFormWidgets& W = Widgets();
   FCurrNote = Value;
   SelectionList.clear();
   const int pages = static_cast<int>(NoteFileList.size());
@@ -166,8 +169,8 @@ void TfrmCanvas::SetCurrNote(int Value) {
   } else if (Value == pages) {
     next = false;
   }
-  SetEnabled({btnPrev, btnPrevLR}, prev);
-  SetEnabled({btnNext, btnNextLR}, next);
+  SetEnabled({W.btnPrev, W.btnPrevLR}, prev);
+  SetEnabled({W.btnNext, W.btnNextLR}, next);
   if (FloatMain) {
     FloatMain->btnPrev->SetEnabled(prev);
     FloatMain->btnNext->SetEnabled(next);
@@ -179,15 +182,15 @@ void TfrmCanvas::SetCurrNote(int Value) {
         static_cast<std::size_t>(Value) <= NoteFileList.size() ? NoteFileList[Value - 1] : std::u16string();
     const bool expandable = !name.empty() && (LanguageID == kKorean || name[0] == u'd' || name[0] == u'w');
     if (!expandable) {
-      for (TPngImageButton* b : {btnSelect, btnSelectLR}) {
+      for (TPngImageButton* b : {W.btnSelect, W.btnSelectLR}) {
         SetButtonSkin(b, u"Select", u"Select_Over", u"", u"Select_Down");
         b->Tag = 1;
       }
-      btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
+      W.btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
     }
   }
   if (MemBMP) ZoomBaseRect = TRect{0, 0, MemBMP->Width(), MemBMP->Height()};
-  if (ScrollBox1) ScrollBox1->verticalScrollBar()->setValue(0);
+  if (W.ScrollBox1) W.ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
 void TfrmCanvas::LoadCurrNote(bool ResetTool) {
@@ -245,6 +248,7 @@ void TfrmCanvas::ShowBlankPage() {
 }
 
 void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
+  TFormWidgets& W = Widgets();
   const std::optional<uint16_t> id = NextEventID(0);
   if (!id) {
     DisplayMsg(std::u16string(kSlotFullMessage), 64, 0);
@@ -258,8 +262,8 @@ void TfrmCanvas::AppendPageRecord(TEventKind Kind) {
   EM->StrData = kNoStrData;
   EM->EventID = *id;
   EM->Scale = static_cast<float>(FBGScale);
-  EM->VScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->verticalScrollBar()->value()) : 0;
-  EM->HScroll = ScrollBox1 ? static_cast<uint16_t>(ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->VScroll = W.ScrollBox1 ? static_cast<uint16_t>(W.ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->HScroll = W.ScrollBox1 ? static_cast<uint16_t>(W.ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = 0;
   EM->Group = TGUID{};
   MasterLists[0].push_back(std::move(EM));

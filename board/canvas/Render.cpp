@@ -2,6 +2,7 @@
 // overlays drawn over it (the drawing objects bound to the bitmap are made
 // with the pen input's, board/input/Strokes.cpp).
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/multiuser/MultiUser.h"
 
 #include <QGuiApplication>
@@ -43,19 +44,20 @@ TObjectPainter& TfrmCanvas::ObjectPainter() {
 }
 
 void TfrmCanvas::SetBGScale(double scale) {
+  TFormWidgets& W = Widgets();
   // The records keep the factor as a 32-bit float.
   FBGScale = static_cast<float>(scale);
-  if (!ScrollBox1) return;
+  if (!W.ScrollBox1) return;
   const auto shown = Qt::ScrollBarAsNeeded, hidden = Qt::ScrollBarAlwaysOff;
   if (!MemBMP) {
-    ScrollBox1->setHorizontalScrollBarPolicy(hidden);
-    ScrollBox1->setVerticalScrollBarPolicy(hidden);
+    W.ScrollBox1->setHorizontalScrollBarPolicy(hidden);
+    W.ScrollBox1->setVerticalScrollBarPolicy(hidden);
   } else if (FBGScale == 1.0) {
-    ScrollBox1->setHorizontalScrollBarPolicy(hidden);
-    ScrollBox1->setVerticalScrollBarPolicy(ScreenHeight() != MemBMP->Height() ? shown : hidden);
+    W.ScrollBox1->setHorizontalScrollBarPolicy(hidden);
+    W.ScrollBox1->setVerticalScrollBarPolicy(ScreenHeight() != MemBMP->Height() ? shown : hidden);
   } else {
-    ScrollBox1->setHorizontalScrollBarPolicy(shown);
-    ScrollBox1->setVerticalScrollBarPolicy(shown);
+    W.ScrollBox1->setHorizontalScrollBarPolicy(shown);
+    W.ScrollBox1->setVerticalScrollBarPolicy(shown);
   }
 }
 
@@ -126,31 +128,32 @@ void TfrmCanvas::EnsureBackBmp() {
 }
 
 bool TfrmCanvas::SyncPaintBox() {
-  if (!pb || !MemBMP) return false;
+  TFormWidgets& W = Widgets();
+  if (!W.pb || !MemBMP) return false;
   const QSize size(MemBMP->Width(), MemBMP->Height());
-  if (pb->SurfaceSize() == size && pb->size() == size) return false;
-  pb->SetSurfaceSize(size.width(), size.height());
+  if (W.pb->SurfaceSize() == size && W.pb->size() == size) return false;
+  W.pb->SetSurfaceSize(size.width(), size.height());
   FCurrPaperRect = QRect();
-  pb->CopyFrom(*MemBMP, QRect(QPoint(0, 0), size));
+  W.pb->CopyFrom(*MemBMP, QRect(QPoint(0, 0), size));
   return true;
 }
 
 void TfrmCanvas::RefreshRect(const TRect& R) {
-  if (!MemBMP || !pb) return;
+  if (!MemBMP || !Widgets().pb) return;
   SyncPaintBox();
   const double S = FBGScale;
   // The scaled rectangle, a pixel wider on each side for the rounding.
   const QRect area(QPoint(Round32(std::min(R.Left, R.Right) * S) - 1, Round32(std::min(R.Top, R.Bottom) * S) - 1),
                    QPoint(Round32(std::max(R.Left, R.Right) * S) + 1, Round32(std::max(R.Top, R.Bottom) * S) + 1));
-  pb->CopyFrom(*MemBMP, area);
+  Widgets().pb->CopyFrom(*MemBMP, area);
   if (EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
     OnDrawSelectionFrames();
   WriteCurrPaper();
 }
 
 void TfrmCanvas::pbPaint() {
-  if (!MemBMP || !pb) return;
-  if (!SyncPaintBox()) pb->CopyFrom(*MemBMP, QRect(0, 0, MemBMP->Width(), MemBMP->Height()));
+  if (!MemBMP || !Widgets().pb) return;
+  if (!SyncPaintBox()) Widgets().pb->CopyFrom(*MemBMP, QRect(0, 0, MemBMP->Width(), MemBMP->Height()));
   FCurrPaperRect = QRect();
   if (EventKind() != TEventKind::ekMoveAll && !SelectionList.empty() && OnDrawSelectionFrames)
     OnDrawSelectionFrames();
@@ -158,36 +161,39 @@ void TfrmCanvas::pbPaint() {
 }
 
 void TfrmCanvas::UpdateCanvas(bool Redraw, bool Refresh) {
+  TFormWidgets& W = Widgets();
   if (Redraw) DrawBS();
   const double S = FBGScale;
-  const int HPos = ScrollBox1 ? ScrollBox1->horizontalScrollBar()->value() : 0;
-  const int VPos = ScrollBox1 ? ScrollBox1->verticalScrollBar()->value() : 0;
+  const int HPos = W.ScrollBox1 ? W.ScrollBox1->horizontalScrollBar()->value() : 0;
+  const int VPos = W.ScrollBox1 ? W.ScrollBox1->verticalScrollBar()->value() : 0;
   RefreshRect(TRect{Round32(HPos / S), Round32(VPos / S), Round32((HPos + width()) / S),
                     Round32((VPos + height()) / S)});
-  if (Refresh && pb) pb->repaint();
+  if (Refresh && W.pb) W.pb->repaint();
 }
 
 void TfrmCanvas::WriteCurrPaper() {
-  if (!pb || !MemBMP || pb->Surface().isNull()) return;
+  TFormWidgets& W = Widgets();
+  if (!W.pb || !MemBMP || W.pb->Surface().isNull()) return;
   // What the last page number covered comes back first, so that a new
   // number never lands on an old one.
-  if (!FCurrPaperRect.isEmpty()) pb->CopyFrom(*MemBMP, FCurrPaperRect);
+  if (!FCurrPaperRect.isEmpty()) W.pb->CopyFrom(*MemBMP, FCurrPaperRect);
   FCurrPaperRect = QRect();
 
   // The part of the page the viewer sees, less any tool bar lying over it.
-  const int HPos = ScrollBox1->horizontalScrollBar()->value();
-  const int VPos = ScrollBox1->verticalScrollBar()->value();
-  QRect visible = QRect(QPoint(HPos, VPos), ScrollBox1->viewport()->size()) & QRect(QPoint(0, 0), pb->size());
-  for (QWidget* panel : {pnlHorizontal, pnlVertical}) {
+  const int HPos = W.ScrollBox1->horizontalScrollBar()->value();
+  const int VPos = W.ScrollBox1->verticalScrollBar()->value();
+  QRect visible =
+      QRect(QPoint(HPos, VPos), W.ScrollBox1->viewport()->size()) & QRect(QPoint(0, 0), W.pb->size());
+  for (QWidget* panel : {W.pnlHorizontal, W.pnlVertical}) {
     if (!panel || !panel->isVisible()) continue;
-    const QRect over(pb->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))), panel->size());
+    const QRect over(W.pb->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))), panel->size());
     if (!over.intersects(visible)) continue;
     if (over.top() <= visible.top() && over.width() >= visible.width() / 2) visible.setTop(over.bottom() + 1);
     if (over.right() >= visible.right() && over.height() >= visible.height() / 2) visible.setRight(over.left() - 1);
   }
   // The multi-user layout's return button stands in the top right corner.
   if (FMultiUser->pnlRightReturnSingle && FMultiUser->pnlRightReturnSingle->isVisible()) {
-    const QRect over(pb->mapFromGlobal(FMultiUser->pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+    const QRect over(W.pb->mapFromGlobal(FMultiUser->pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
                      FMultiUser->pnlRightReturnSingle->size());
     if (over.intersects(visible)) visible.setRight(std::min(visible.right(), over.left() - 1));
   }
@@ -198,13 +204,13 @@ void TfrmCanvas::WriteCurrPaper() {
 
   const std::u16string text = QString::asprintf("%d/%d", FCurrNote, static_cast<int>(NoteFileList.size()))
                                   .toStdU16String();
-  FCurrPaperRect = FPageNumber.Draw(pb->Surface(), text, X0, Y0) & QRect(QPoint(0, 0), pb->size());
-  pb->Changed(FCurrPaperRect);
+  FCurrPaperRect = FPageNumber.Draw(W.pb->Surface(), text, X0, Y0) & QRect(QPoint(0, 0), W.pb->size());
+  W.pb->Changed(FCurrPaperRect);
 }
 
 void TfrmCanvas::RemoveCurrPaper() {
-  if (!pb || !MemBMP || FCurrPaperRect.isEmpty()) return;
-  pb->CopyFrom(*MemBMP, FCurrPaperRect);
+  if (!Widgets().pb || !MemBMP || FCurrPaperRect.isEmpty()) return;
+  Widgets().pb->CopyFrom(*MemBMP, FCurrPaperRect);
   FCurrPaperRect = QRect();
 }
 

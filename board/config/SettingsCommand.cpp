@@ -14,6 +14,7 @@
 #include "board/net/UpdateCheck.h"
 #include "board/recording/Recording.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uProgress.h"
@@ -88,7 +89,7 @@ void TSettingsCommand::ApplySettings(const TInfo& Before, const TInfo& After) {
                         Before.LogoPos != After.LogoPos || Before.LogoTrans != After.LogoTrans ||
                         Before.BGFile != After.BGFile || Before.BGTrans != After.BGTrans;
   AppInfo = After;
-  Board.ShowUploadItems();
+  Board.Menus().ShowUploadItems();
 
   // The tool bar moves at once (the record follows the bar as it moves).
   const auto position = static_cast<TToolPosition>(After.ToolPos);

@@ -15,6 +15,7 @@
 #include "board/desktop/DesktopMode.h"
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
 
@@ -199,7 +200,7 @@ void ScalePagePictures(const std::vector<TPageScale>& pages) {
 // ---------------------------------------------------------------- window state
 
 void TLayout::SetWindowMode(int Kind) {
-  for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR}) {
+  for (TPngImageButton* b : {Board.Widgets().btnSwapMode, Board.Widgets().btnSwapModeLR}) {
     if (Kind == 2)
       Board.SetButtonSkin(b, u"WINMODEInteligent", u"WINMODEInteligent_Over", u"", u"WINMODEInteligent_Down");
     else

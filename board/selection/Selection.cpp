@@ -19,6 +19,8 @@
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/undo/Undo.h"
 #include "shared/uTrace.h"
 
@@ -80,11 +82,12 @@ void TSelection::WireSelection() {
 // ---------------------------------------------------------------- the select tool's pointer
 
 void TSelection::SetXorPen() {
-  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
 }
 
 void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
-  if (!Board.MemBMP || !Board.pb) return;
+  if (!Board.MemBMP || !Board.Widgets().pb) return;
   SetXorPen();
   // Nothing of a drag whose release never came carries over, and the
   // band's moving corner starts at the press, so that no band of an earlier
@@ -102,10 +105,10 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
         E.ModifyRPts = sel::TurnedFrame(*D, Board.MemBMP->Width(), Board.MemBMP->Height());
         E.tmpRPts = E.ModifyRPts;
       }
-      Board.pb->Canvas().Polygon(E.ModifyRPts);
+      Board.Widgets().pb->Canvas().Polygon(E.ModifyRPts);
     } else {
       tmpSelsObjPts = mSelsObjPts;
-      Board.pb->Canvas().Polygon(mSelsObjPts);
+      Board.Widgets().pb->Canvas().Polygon(mSelsObjPts);
     }
   };
   if (trNum >= 1 && trNum <= 8) {
@@ -117,7 +120,7 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
     OldPt = TPoint{X, Y};
     beginDrag(TAppDragMode::dmMove);
   } else if (trNum == sel::kTrackMenu) {
-    Board.mnuPopup->popup(QCursor::pos());
+    Board.Menus().mnuPopup->popup(QCursor::pos());
     trNum = -1;
     DrawingFlags[0] = false;
   } else {
@@ -178,9 +181,9 @@ void TSelection::SelectToolUp(int X, int Y) {
   };
   const auto eraseBand = [this, start] {
     const TPoint corner = Board.PenInput().Strokes[0].Last;
-    if (Board.pb && corner.X != start.X && corner.Y != start.Y) {
+    if (Board.Widgets().pb && corner.X != start.X && corner.Y != start.Y) {
       SetXorPen();
-      Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+      Board.Widgets().pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
     }
     Board.PenInput().Strokes[0].Last = start;
   };
@@ -228,7 +231,7 @@ void TSelection::SelectToolUp(int X, int Y) {
 }
 
 void TSelection::AddRect_Move(int X, int Y) {
-  if (!Board.pb) return;
+  if (!Board.Widgets().pb) return;
   SetXorPen();
   const TPoint start = Board.PenInput().Strokes[0].Start;
   TPoint& corner = Board.PenInput().Strokes[0].Last;
@@ -236,7 +239,7 @@ void TSelection::AddRect_Move(int X, int Y) {
   // taken away either.
   const auto band = [&] {
     if (corner.X != start.X && corner.Y != start.Y)
-      Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+      Board.Widgets().pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
   };
   band();
   corner = TPoint{X, Y};
