@@ -13,6 +13,7 @@
 
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 #include "platform/Dialogs.h"
 #include "shared/uTypes.h"
 
@@ -44,7 +45,7 @@ class TBenchBoard {
   // A mouse event on the page, as the pointer sends it.
   void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(p), QPointF(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(board->pb, &event);
+    QApplication::sendEvent(board->Widgets().pb, &event);
   }
 
   std::unique_ptr<TfrmCanvas> board;

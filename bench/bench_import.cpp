@@ -32,6 +32,7 @@
 
 #include "BenchBoard.h"
 #include "board/import/DocumentImport.h"
+#include "board/import/ImportBoard.h"
 #include "board/import/uImportDlg.h"
 #include "board/import/uTiffImport.h"
 #include "platform/FreeBitmap.h"
@@ -133,7 +134,7 @@ void BM_PdfImport(benchmark::State& state) {
     int handed = 0;
     dialog.OnPageBitmap = [&](const std::u16string& bitmap) {
       tempPeak = std::max(tempPeak, static_cast<double>(FolderBytes(fs::path(bitmap).parent_path())));
-      const bool made = !b.board->AddImagePage(bitmap).empty();
+      const bool made = !b.board->DocumentImport()->Board().AddImagePage(bitmap).empty();
       if (++handed == 10) rssAtTen = ResidentMB();
       if (handed == pages) rssAtLast = ResidentMB();
       return made;

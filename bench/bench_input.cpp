@@ -170,7 +170,7 @@ void BM_Reference_CopyLongStrokeBox(benchmark::State& state) {
   QRect box(stroke[0], stroke[0]);
   for (const QPoint& p : stroke) box = box.united(QRect(p, p));
   box.adjust(-20, -20, 20, 20);
-  for (auto _ : state) b.board->pb->CopyFrom(*b.board->PageView().MemBMP, box);
+  for (auto _ : state) b.board->Widgets().pb->CopyFrom(*b.board->PageView().MemBMP, box);
   state.SetItemsProcessed(state.iterations());
   state.counters["box_px"] = static_cast<double>(box.width()) * box.height();
 }

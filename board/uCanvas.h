@@ -11,7 +11,6 @@
 #include "platform/Messages.h"
 #include "platform/Screens.h"
 #include "platform/Timers.h"
-#include "shared/PngImageButton.h"
 #include "shared/uEvent_43.h"
 #include "shared/uSmoothPen.h"
 #include "shared/uSpline.h"
@@ -21,7 +20,6 @@
 #include <QRect>
 #include <QWidget>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,9 +29,6 @@
 #include <vector>
 
 class QAction;
-class QLabel;
-class QMenu;
-class QScrollArea;
 class QTouchEvent;
 class QTabletEvent;
 class QDragMoveEvent;
@@ -46,6 +41,9 @@ struct TZipProgress;
 namespace veltra {
 
 class TDocumentImport;  // board/import/DocumentImport.h
+class TBoardMenus;      // board/menus/BoardMenus.h
+struct TFormWidgets;    // board/canvas/FormWidgets.h
+class TPngImageButton;
 class TfrmSplash;
 class TfrmFloatColor;
 class TCoverForm;
@@ -112,19 +110,15 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Yes, 7 No.
   int DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonType, std::u16string_view Caption = u"Veltra");
 
+  // ---- The board's menus: TBoardMenus (board/menus/BoardMenus.h); the
+  // floating menu calls the language items and the keyboard by these ----
+  [[nodiscard]] TBoardMenus& Menus() const { return *FMenus; }
   void mnuKORClick(QAction* item);
-  // The main menu's commands (board/canvas/MainMenu.cpp). Items of features
-  // the board does not offer stay disabled whatever enables the others.
-  void WireMainMenu();
-  void AddUnavailableCommand(QAction* item);
-  [[nodiscard]] bool CommandAvailable(const QAction* item) const;
-  void SetCommandEnabled(QAction* item, bool Enabled);
-  std::vector<QAction*> FUnavailableCommands;
+  void mnuVkClick();
+  // The widgets of the form, for the concerns that place, skin or read them.
+  [[nodiscard]] TFormWidgets& Widgets() const { return *FWidgets; }
   // The document changed: the project is to be saved again.
   void SetModified();
-  void LoadMenuCaptions();
-  // The upload items of both menus, shown only where a server is set.
-  void ShowUploadItems();
   void LoadButtonHints();
 
   // ---- The pages: TPages (board/pages/Pages.h); the page's bitmaps, its
@@ -168,7 +162,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void mnuRightClick();
   void mnuFloatingClick();
   [[nodiscard]] platform::TScreenMetrics Screen() const;
-  void mnuVkClick();
   // The upload window (board/upload/), shown modally.
   void mnuSendFileClick();
   // The pointer driver's window (0: none).
@@ -188,6 +181,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   friend class TSpotCommands;
   friend class TSettingsCommand;
   friend class TUpdateCheck;
+  // First of the window's parts, so the last to go: the others' teardown may
+  // still reach a widget.
+  std::unique_ptr<TFormWidgets> FWidgets;
+  std::unique_ptr<TBoardMenus> FMenus;
   std::unique_ptr<TLayout> FLayout;
   std::unique_ptr<TDesktopMode> FDesktopMode;
   std::unique_ptr<TSpotCommands> FSpotCommands;
@@ -213,28 +210,12 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Document, files and recording.
   void PrepareNew(const std::u16string& FileName);
   TRecState RecState() const { return FRecState; }
-  void ShowTiffImportWaiting();
-  // ---- Document import (board/canvas/Import.cpp, the feature in
-  // board/import/) ----
-  // Picks a document and makes its pages (or its printout's) new pages at
-  // the end of the document.
-  void DocumentPrint();
-  // The picture laid out on paper and sent to the virtual printer; false
-  // when it could not be read or written.
-  bool PrintImageFile(const std::u16string& FileName);
-  // A rendered PDF page as a new page at the end; its file name, empty
-  // when it could not be made.
-  std::u16string AddImagePage(const std::u16string& FileName);
-  void WireImport();
+  // ---- Document import: TDocumentImport (board/import/DocumentImport.h) ----
   [[nodiscard]] TDocumentImport* DocumentImport() const { return FDocumentImport.get(); }
   // While an import adds pages, what would change the pages under it (New,
   // Open, a new page, the page list, a second import) is refused: true,
   // after saying so.
   bool RefusedWhileImporting();
-  struct TImportDeleter {
-    void operator()(TDocumentImport* Import) const;
-  };
-  // ---- end of document import ----
 
   // Fields of the form.
   bool FirstShow = true;
@@ -252,82 +233,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TfrmFloatRec> FloatRec;
   std::unique_ptr<TfrmFloatZoom> FloatZoom;
   std::unique_ptr<TfrmFloatMain> FloatMain;
-
-  // Widgets of the form.
-  QScrollArea* ScrollBox1;
-  TPaintBox* pb;  // the page on the screen: shows MemBMP and the overlays
-  QWidget* pnlHorizontal;
-  QWidget* pnlVertical;
-  QLabel* img1;
-  QLabel* img2;
-  QLabel* Image1;
-  QLabel* Image2;
-  std::array<QLabel*, 8> BarImages{};  // Image3..Image6, Image8..Image11
-
-  QMenu* mnuMain;
-  QAction* mnuNew;
-  QAction* mnuOpen;
-  QAction* mnuSave;
-  QAction* mnuSaveas;
-  QAction* mnuSaveNote;
-  QAction* mnuPrintNote;
-  QAction* mnuTools;
-  QAction* mnuSpotlight;
-  QAction* mnuVk;
-  QAction* mnuWarpScreen;
-  QAction* mnuPosition;
-  QAction* mnuLeft;
-  QAction* mnuRight;
-  QAction* mnuTop;
-  QAction* mnuBottom;
-  QAction* mnuFloating;
-  QAction* mnuSwapMode;
-  QAction* mnuConfig;
-  QAction* mnuClose;
-  QAction* N6;
-  QAction* N8;
-  QAction* mnuSendFile;
-  QAction* mnuMultiUser;
-  QAction* mnuMultiUser2;
-  QAction* mnuMultiUser3;
-  QAction* mnuMultiUser4;
-  QAction* mnuLanguage;
-  QAction* mnuGesture;
-  std::vector<QAction*> LanguageItems;  // data() holds the language id
-
-  QMenu* mnuPopup;
-  QAction* mnuCut;
-  QAction* mnuCopy;
-  QAction* mnuPaste;
-  QAction* mnuDelete;
-  QAction* mnuSelectAll;
-  QAction* mnuBtF;
-  QAction* mnuStB;
-  QAction* mnuBF;
-  QAction* mnuSB;
-  QAction* mnuReset;
-  QAction* mnuGroup;
-  QAction* mnuUngroup;
-
-  // Tool buttons: every tool stands on the horizontal bar and, as its "LR"
-  // twin, on the vertical bar.
-  TPngImageButton *btnPaper, *btnPaperLR;
-  TPngImageButton *btnSwapMode, *btnSwapModeLR;
-  TPngImageButton *btnEraser, *btnEraserLR;
-  TPngImageButton *btnPrev, *btnPrevLR;
-  TPngImageButton *btnNext, *btnNextLR;
-  TPngImageButton *btnPaperList, *btnPaperListLR;
-  TPngImageButton *btnUndo, *btnUndoLR;
-  TPngImageButton *btnRedo, *btnRedoLR;
-  TPngImageButton *btnRec, *btnRecLR;
-  TPngImageButton *btnStop, *btnStopLR;
-  TPngImageButton *btnViewVideo, *btnViewVideoLR;
-  TPngImageButton *btnWidth, *btnWidthLR;
-  TPngImageButton *btnPenTrans, *btnPenTransLR;
-  TPngImageButton *btnSelect, *btnSelectLR;
-  TPngImageButton *btnZoom, *btnZoomLR;
-  TPngImageButton *btnColor, *btnColorLR;
-  TPngImageButton *btnFigure, *btnFigureLR;
 
   const TCanvasEnvironment& Environment() const { return FEnvironment; }
   const std::filesystem::path& SettingsDir() const { return FSettingsFolder; }
@@ -390,15 +295,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
                      std::u16string_view disabled, std::u16string_view pressed);
   // The recording state as the recording code sets it.
   void StoreRecState(TRecState state) { FRecState = state; }
-  // The arrow buttons beside the tool buttons.
-  TPngImageButton *btnNoteUp, *btnNoteUpLR;
-  TPngImageButton *btnSwapModeUp, *btnSwapModeUpLR;
-  TPngImageButton *btnColorUp, *btnColorUpLR;
-  TPngImageButton *btnPenWidthUp, *btnPenWidthUpLR;
-  TPngImageButton *btnFigureUp, *btnFigureUpLR;
-  TPngImageButton *btnEraserUp, *btnEraserUpLR;
-  TPngImageButton *btnSelUp, *btnSelUpLR;
-  TPngImageButton *btnZoomUp, *btnZoomUpLR;
   friend class TTools;
   std::unique_ptr<TTools> FTools;
 
@@ -497,7 +393,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
 
  private:
   void CreateWidgets();
-  void CreateMenus();
   void CreateToolButtons();
   void FormShowSteps(std::unique_ptr<TfrmSplash>& splash);
   void CloseFloatingSubWindows();
@@ -518,7 +413,7 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TMultiUser> FMultiUser;
   // The document import, last of all: it goes first when the window goes,
   // while everything its printer's last message may touch is still there.
-  std::unique_ptr<TDocumentImport, TImportDeleter> FDocumentImport;
+  std::unique_ptr<TDocumentImport> FDocumentImport;
 
  public:
   // ---- update check: TUpdateCheck (board/net/UpdateCheck.h), last of all so

@@ -17,6 +17,7 @@
 
 #include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -291,7 +292,7 @@ void TfrmFloatMain::CreateMenu() {
   forward(mnuBottom, &TfrmCanvas::mnuBottomClick);
   connect(mnuGesture, &QAction::triggered, this, [this] {
     // The board's item is the setting; both show the same mark.
-    if (frmCanvas) frmCanvas->mnuGesture->setChecked(mnuGesture->isChecked());
+    if (frmCanvas) frmCanvas->Menus().mnuGesture->setChecked(mnuGesture->isChecked());
   });
   for (QAction* item : {mnuMultiUser2, mnuMultiUser3, mnuMultiUser4})
     connect(item, &QAction::triggered, this, [item] {

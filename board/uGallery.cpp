@@ -24,6 +24,7 @@
 #include "board/pictures/PictureMath.h"
 #include "board/pictures/Pictures.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatNote.h"
 #include "board/render/PageView.h"
 #include "board/pages/Pages.h"
@@ -332,8 +333,9 @@ std::filesystem::path TfrmGallery::CurrentItemFile() const {
 }
 
 QRect TfrmGallery::PageInView() const {
-  QWidget* pb = Board.pb;
-  QWidget* view = Board.ScrollBox1 ? Board.ScrollBox1->viewport() : pb;
+  TFormWidgets& W = Board.Widgets();
+  QWidget* pb = W.pb;
+  QWidget* view = W.ScrollBox1 ? W.ScrollBox1->viewport() : pb;
   QRect shown = QRect(pb->mapFromGlobal(view->mapToGlobal(QPoint(0, 0))), view->size()) & pb->rect();
   if (const QScreen* screen = Board.screen()) {
     const QRect available = screen->availableGeometry();
@@ -343,8 +345,9 @@ QRect TfrmGallery::PageInView() const {
 }
 
 void TfrmGallery::lv1DblClick() {
+  TFormWidgets& W = Board.Widgets();
   const QListWidgetItem* item = lv1->currentItem();
-  if (!item || !Board.PageView().MemBMP || !Board.pb) return;
+  if (!item || !Board.PageView().MemBMP || !W.pb) return;
   const std::filesystem::path file = ItemFile(item);
   const QSize size = QImageReader(ToQString(file)).size();
   const int w = std::max(0, size.width()), h = std::max(0, size.height());
@@ -359,7 +362,7 @@ void TfrmGallery::lv1DblClick() {
         QSize(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()), Board.BGScale() != 1.0);
     const auto onPage = [&](const QWidget* window) {
       const QRect frame = window->frameGeometry();
-      return QRect(Board.pb->mapFromGlobal(frame.topLeft()), frame.size());
+      return QRect(W.pb->mapFromGlobal(frame.topLeft()), frame.size());
     };
     // The board's other windows in front of the page (the floating tool
     // menu above all) keep their places; the picture keeps clear of them too.
@@ -374,7 +377,7 @@ void TfrmGallery::lv1DblClick() {
         pic::PlaceClearOfWindow(placed, QPoint(X, Y), PageInView(), onPage(this), others);
     X = spot.Picture.x();
     Y = spot.Picture.y();
-    if (spot.Window) moveTo = Board.pb->mapToGlobal(*spot.Window);
+    if (spot.Window) moveTo = W.pb->mapToGlobal(*spot.Window);
   }
   const std::size_t before = MasterLists[0].size();
   Board.SetEventKind(TEventKind::ekImage);

@@ -11,6 +11,7 @@
 
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -88,7 +89,7 @@ void TfrmNavi::SetSourRect(const TRect& Value) {
 QSize TfrmNavi::FrameSize() const {
   const platform::TBitmap32* page = FBoard.PageView().MemBMP.get();
   if (!page || page->Empty() || SourBmp.isNull()) return {};
-  const QSize view = FBoard.ScrollBox1->viewport()->size();
+  const QSize view = FBoard.Widgets().ScrollBox1->viewport()->size();
   const double BW = page->Width(), BH = page->Height();
   const int w = Round32(std::min<double>(view.width(), BW) * SourBmp.width() / BW);
   const int h = Round32(std::min<double>(view.height(), BH) * SourBmp.height() / BH);
@@ -99,8 +100,8 @@ void TfrmNavi::DrawNaviAtScrollPos() {
   const platform::TBitmap32* page = FBoard.PageView().MemBMP.get();
   if (!page || page->Empty() || SourBmp.isNull()) return;
   const double BW = page->Width(), BH = page->Height();
-  const int x = Round32(FBoard.ScrollBox1->horizontalScrollBar()->value() * SourBmp.width() / BW);
-  const int y = Round32(FBoard.ScrollBox1->verticalScrollBar()->value() * SourBmp.height() / BH);
+  const int x = Round32(FBoard.Widgets().ScrollBox1->horizontalScrollBar()->value() * SourBmp.width() / BW);
+  const int y = Round32(FBoard.Widgets().ScrollBox1->verticalScrollBar()->value() * SourBmp.height() / BH);
   ShowFrame(QRect(QPoint(x, y), FrameSize()));
 }
 

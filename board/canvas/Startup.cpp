@@ -3,6 +3,9 @@
 #include "board/uCanvas.h"
 
 #include "board/canvas/BoardNotice.h"
+#include "board/canvas/FormWidgets.h"
+#include "board/import/DocumentImport.h"
+#include "board/menus/BoardMenus.h"
 #include "board/recording/Recording.h"
 #include "board/config/SettingsCommand.h"
 #include "board/desktop/DesktopMode.h"
@@ -108,6 +111,8 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
+  FWidgets = std::make_unique<TFormWidgets>();
+  FMenus = std::make_unique<TBoardMenus>(*this);
   FPages = std::make_unique<TPages>(*this);
   FPageView = std::make_unique<TPageView>(*this);
   FZoom = std::make_unique<TZoom>(*this);
@@ -172,8 +177,8 @@ void TfrmCanvas::FormCreate() {
   FGestures->tmrGesture.SetInterval(200);
   FGestures->WireGestures();
   BoardSpline = std::make_unique<TSpline>();
-  LoadPngResourceToImage(img1, u"Logo1");
-  LoadPngResourceToImage(img2, u"Logo2");
+  LoadPngResourceToImage(Widgets().img1, u"Logo1");
+  LoadPngResourceToImage(Widgets().img2, u"Logo2");
 }
 
 void TfrmCanvas::showEvent(QShowEvent* event) {
@@ -182,6 +187,7 @@ void TfrmCanvas::showEvent(QShowEvent* event) {
 }
 
 void TfrmCanvas::FormShow() {
+  TFormWidgets& W = Widgets();
   if (!FirstShow) return;
   std::unique_ptr<TfrmSplash> splash;
   std::exception_ptr failure;
@@ -200,18 +206,18 @@ void TfrmCanvas::FormShow() {
   QTimer::singleShot(1000, this, [this] { FRecording->OfferRecordingRecovery(); });
   // Touch input reaches the page through Qt's touch events on the scroll box.
   if (AppInfo.MultiInputMode && GetWindowsVersionName() == u"Win7")
-    ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
-  for (TPngImageButton* b : {btnUndo, btnRedo, btnUndoLR, btnRedoLR}) b->hide();
+    W.ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
+  for (TPngImageButton* b : {W.btnUndo, W.btnRedo, W.btnUndoLR, W.btnRedoLR}) b->hide();
   if (FloatFigure) {
     FloatFigure->btnUndo->hide();
     FloatFigure->btnRedo->hide();
   }
-  btnRec->move(btnUndo->x(), btnRec->y());
-  btnStop->move(btnRedo->x(), btnStop->y());
-  btnViewVideo->move(btnStop->x() + btnStop->width(), btnViewVideo->y());
-  btnRecLR->move(btnRecLR->x(), btnUndoLR->y());
-  btnStopLR->move(btnStopLR->x(), btnRedoLR->y());
-  btnViewVideoLR->move(btnViewVideoLR->x(), btnStopLR->y() + btnStopLR->height());
+  W.btnRec->move(W.btnUndo->x(), W.btnRec->y());
+  W.btnStop->move(W.btnRedo->x(), W.btnStop->y());
+  W.btnViewVideo->move(W.btnStop->x() + W.btnStop->width(), W.btnViewVideo->y());
+  W.btnRecLR->move(W.btnRecLR->x(), W.btnUndoLR->y());
+  W.btnStopLR->move(W.btnStopLR->x(), W.btnRedoLR->y());
+  W.btnViewVideoLR->move(W.btnViewVideoLR->x(), W.btnStopLR->y() + W.btnStopLR->height());
   FirstShow = false;
   // Asking the print system loads its plug-in and may wait for a print
   // server; nothing before the first print needs the answer, so the window
@@ -229,6 +235,7 @@ void TfrmCanvas::FormShow() {
 }
 
 void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
+  TFormWidgets& W = Widgets();
   // 1. The printer is chosen once the window is up (see FormShow).
   // 2. The scroll box's own handling of the wheel and scroll bars comes with
   //    the zoom code; nothing to hook here.
@@ -254,7 +261,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   CacheNoteList.clear();
   // 7.
   LoadPenCursors();
-  LoadMenuCaptions();
+  FMenus->LoadMenuCaptions();
   LoadButtonHints();
   // 8.
   FRecording->ListCaptureDevices();
@@ -284,29 +291,33 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   // 11. Both gesture items start from the setting, which is saved from the
   // board's item at exit.
   FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);
-  mnuGesture->setChecked(AppInfo.GestureMode);
-  mnuLanguage->setVisible(false);
+  Menus().mnuGesture->setChecked(AppInfo.GestureMode);
+  Menus().mnuLanguage->setVisible(false);
   FloatMain->mnuLanguage->setVisible(false);
-  ShowUploadItems();
+  FMenus->ShowUploadItems();
   // 12.
-  LoadPngResourceToImage(Image2, u"topbottom_bg");
-  LoadPngResourceToImage(Image1, u"leftright_bg");
+  LoadPngResourceToImage(W.Image2, u"topbottom_bg");
+  LoadPngResourceToImage(W.Image1, u"leftright_bg");
   struct Skin {
     std::initializer_list<TPngImageButton*> buttons;
     std::u16string_view normal, hover, disabled, pressed;
   };
   const Skin skins[] = {
-      {{btnPaper, btnPaperLR}, u"addnote", u"AddNote_over", u"", u"AddNote_Down"},
-      {{btnSwapMode, btnSwapModeLR}, u"winmode", u"winmode_over", u"winmode_dis", u"winmode_Down"},
-      {{btnEraser, btnEraserLR}, u"eraserall", u"eraserall_over", u"", u"eraserall_Down"},
-      {{btnPrev, btnPrevLR}, u"prevnote", u"prevnote_over", u"prevnote_disable", u"prevnote_Down"},
-      {{btnNext, btnNextLR}, u"nextnote", u"nextnote_over", u"nextnote_disable", u"nextnote_Down"},
-      {{btnPaperList, btnPaperListLR}, u"notelist", u"notelist_over", u"", u"notelist_Down"},
-      {{btnUndo, btnUndoLR}, u"undo", u"undo_over", u"undo_disable", u"undo_Down"},
-      {{btnRedo, btnRedoLR}, u"redo", u"redo_over", u"redo_disable", u"redo_Down"},
-      {{btnRec, btnRecLR}, u"rec", u"rec_over", u"rec_disable", u"rec_Down"},
-      {{btnStop, btnStopLR}, u"stop", u"stop_over", u"stop_disable", u"stop_Down"},
-      {{btnViewVideo, btnViewVideoLR}, u"viewvideo", u"viewvideo_over", u"viewvideo_disable", u"viewvideo_Down"},
+      {{W.btnPaper, W.btnPaperLR}, u"addnote", u"AddNote_over", u"", u"AddNote_Down"},
+      {{W.btnSwapMode, W.btnSwapModeLR}, u"winmode", u"winmode_over", u"winmode_dis", u"winmode_Down"},
+      {{W.btnEraser, W.btnEraserLR}, u"eraserall", u"eraserall_over", u"", u"eraserall_Down"},
+      {{W.btnPrev, W.btnPrevLR}, u"prevnote", u"prevnote_over", u"prevnote_disable", u"prevnote_Down"},
+      {{W.btnNext, W.btnNextLR}, u"nextnote", u"nextnote_over", u"nextnote_disable", u"nextnote_Down"},
+      {{W.btnPaperList, W.btnPaperListLR}, u"notelist", u"notelist_over", u"", u"notelist_Down"},
+      {{W.btnUndo, W.btnUndoLR}, u"undo", u"undo_over", u"undo_disable", u"undo_Down"},
+      {{W.btnRedo, W.btnRedoLR}, u"redo", u"redo_over", u"redo_disable", u"redo_Down"},
+      {{W.btnRec, W.btnRecLR}, u"rec", u"rec_over", u"rec_disable", u"rec_Down"},
+      {{W.btnStop, W.btnStopLR}, u"stop", u"stop_over", u"stop_disable", u"stop_Down"},
+      {{W.btnViewVideo, W.btnViewVideoLR},
+       u"viewvideo",
+       u"viewvideo_over",
+       u"viewvideo_disable",
+       u"viewvideo_Down"},
   };
   for (const Skin& skin : skins)
     for (TPngImageButton* b : skin.buttons) SetButtonSkin(b, skin.normal, skin.hover, skin.disabled, skin.pressed);
@@ -315,7 +326,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
     SetButtonSkin(FMultiUser->btnEraserUser[i], u"ERASERALL", u"ERASERALL_over", u"", u"ERASERALL_down");
     SetButtonSkin(FMultiUser->btnRectEraserUser[i], u"ERASERAREA", u"ERASERAREA_over", u"", u"ERASERAREA_down");
   }
-  for (QLabel* image : BarImages) LoadPngResourceToImage(image, u"topbottom_bg");
+  for (QLabel* image : W.BarImages) LoadPngResourceToImage(image, u"topbottom_bg");
   // 13. The upload items stay: the upload window is there to reach.
   // 14.
   ChangePenWidthRes();
@@ -442,7 +453,7 @@ void TfrmCanvas::ReleaseBoard() {
   live.FloatingX = FloatMain ? FloatMain->x() : AppInfo.FloatingX;
   live.FloatingY = FloatMain ? FloatMain->y() : AppInfo.FloatingY;
   live.ToolPosition = FLayout->ToolPosition();
-  live.GestureChecked = mnuGesture->isChecked();
+  live.GestureChecked = Menus().mnuGesture->isChecked();
   live.ChosenToolPos = FLayout->ChosenToolPos();
   if (!SaveConfig(FSettingsFolder, AppInfo, CurrPenWidth, UserGalleryList, SingleUserToolPos, live))
     WriteTrace(u"Config.ini could not be written");

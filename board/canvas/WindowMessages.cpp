@@ -2,6 +2,8 @@
 // message box.
 #include "board/uCanvas.h"
 
+#include "board/import/DocumentImport.h"
+
 
 #include "board/desktop/uWinMode.h"
 #include "board/uFloatColor.h"
@@ -126,7 +128,7 @@ void TfrmCanvas::WMCopyData(platform::TMessage& message) {
     if (ClassState() == TClassState::csWinMode) SetClassState(TClassState::csNoteDraw);
     move(0, y());
     platform::SetForegroundWindow(Handle());
-    ShowTiffImportWaiting();
+    if (FDocumentImport) FDocumentImport->ShowWaiting();
   }
 }
 

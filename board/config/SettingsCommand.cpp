@@ -16,6 +16,7 @@
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
 #include "board/pages/Pages.h"
+#include "board/menus/BoardMenus.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uProgress.h"
@@ -90,7 +91,7 @@ void TSettingsCommand::ApplySettings(const TInfo& Before, const TInfo& After) {
                         Before.LogoPos != After.LogoPos || Before.LogoTrans != After.LogoTrans ||
                         Before.BGFile != After.BGFile || Before.BGTrans != After.BGTrans;
   AppInfo = After;
-  Board.ShowUploadItems();
+  Board.Menus().ShowUploadItems();
 
   // The tool bar moves at once (the record follows the bar as it moves).
   const auto position = static_cast<TToolPosition>(After.ToolPos);

@@ -1,6 +1,7 @@
 #include "board/desktop/DesktopMode.h"
 
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 
 #include "board/layout/Layout.h"
 #include "board/spot/SpotCommands.h"
@@ -353,7 +354,7 @@ std::u16string DesktopCapture(TfrmCanvas& Board, TCaptureFault* fault) {
 TDesktopMode::TDesktopMode(TfrmCanvas& Board) : Board(Board) {}
 
 void TDesktopMode::EnterDesktopMode() {
-  const int kind = Board.btnSwapMode->Tag == 2 ? 2 : 1;
+  const int kind = Board.Widgets().btnSwapMode->Tag == 2 ? 2 : 1;
   if (Board.BGScale() != 1.0) {
     if (Board.Hooks.SetZoom)
       Board.Hooks.SetZoom(4);
@@ -429,7 +430,7 @@ void TDesktopMode::ReturnToNoteDraw() {
       SelCaptured = false;
     } else {
       Board.ChangePenKind(1);
-      Board.btnFigure->Tag = 1;
+      Board.Widgets().btnFigure->Tag = 1;
     }
     QCoreApplication::processEvents();
     Board.UpdateCanvas(true, true);

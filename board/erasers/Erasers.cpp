@@ -18,6 +18,7 @@
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 
 namespace veltra {
 
@@ -107,7 +108,8 @@ void TErasers::AreaEraserDown(int X, int Y, int Slot) {
 void TErasers::AreaEraserMove(int X, int Y, int Slot) {
   if (Slot < 0 || Slot >= kPointerSlots || !Board.PenInput().Strokes[Slot].Begun) return;
   TSlotStroke& s = Board.PenInput().Strokes[Slot];
-  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   // The band drawn again with the xor pen goes away.
   if (s.PreviewShown) Board.PenInput().DrawRubberBand(TEventKind::ekRect, Slot);
   s.Last = TPoint{X, Y};
@@ -120,7 +122,8 @@ void TErasers::AreaEraserUp(int, int, int Slot) {
   TSlotStroke& s = Board.PenInput().Strokes[Slot];
   s.Begun = false;
   if (s.PreviewShown) {
-    if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+    if (Board.Widgets().pb)
+      Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
     Board.PenInput().DrawRubberBand(TEventKind::ekRect, Slot);
     s.PreviewShown = false;
   }
@@ -240,8 +243,8 @@ void TErasers::EraseLineTo(int X, int Y, TPointArray& Pts, bool ToScreen, int H,
     Pts.push_back(TPoint{x, y});
   });
   // The boxes reach the screen together: the same pixels as box by box.
-  if (ToScreen && Board.pb && Board.PageView().BackBmp && !changed.isEmpty())
-    Board.pb->CopyFrom(*Board.PageView().MemBMP, changed);
+  if (ToScreen && Board.Widgets().pb && Board.PageView().BackBmp && !changed.isEmpty())
+    Board.Widgets().pb->CopyFrom(*Board.PageView().MemBMP, changed);
 }
 
 void TErasers::CollectErasedObjects(int X, int Y, std::vector<TEventMaster*>& List) {

@@ -25,6 +25,7 @@
 
 #include "board/files/DocumentFiles.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PageRender.h"
 #include "board/uFloatMain.h"
@@ -490,7 +491,7 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
     const bool onFloatMenu = Board.ToolPosition() == TToolPosition::fpLeft ||
                              Board.ToolPosition() == TToolPosition::fpRight ||
                              Board.ToolPosition() == TToolPosition::fpFloating;
-    if (onBoardBar && Board.mnuSave) Board.mnuSave->setEnabled(false);
+    if (onBoardBar && Board.Menus().mnuSave) Board.Menus().mnuSave->setEnabled(false);
     if (onFloatMenu && Board.FloatMain) Board.FloatMain->mnuSave->setEnabled(false);
   }
   return true;
@@ -549,7 +550,7 @@ bool TFiles::SaveDocAs(const std::u16string& Title) {
 
 void TFiles::SetModified() {
   ProjectState.Modified = true;
-  if (Board.mnuSave) Board.mnuSave->setEnabled(true);
+  if (Board.Menus().mnuSave) Board.Menus().mnuSave->setEnabled(true);
   if (Board.FloatMain) Board.FloatMain->mnuSave->setEnabled(true);
 }
 

@@ -8,6 +8,8 @@
 
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
 #include "board/zoom/Zoom.h"
@@ -65,17 +67,18 @@ void TGestures::WireGestures() {
 }
 
 bool TGestures::GestureMode() const {
-  return Board.mnuGesture && Board.mnuGesture->isChecked();
+  return Board.Menus().mnuGesture && Board.Menus().mnuGesture->isChecked();
 }
 
 void TGestures::mnuGestureClick() {
   // The item is checkable: the trigger has turned its mark already.
-  if (Board.FloatMain) Board.FloatMain->mnuGesture->setChecked(Board.mnuGesture->isChecked());
+  if (Board.FloatMain) Board.FloatMain->mnuGesture->setChecked(Board.Menus().mnuGesture->isChecked());
 }
 
 // ---------------------------------------------------------------- points
 
 void TGestures::WMGesturePoint(platform::TMessage& message) {
+  TFormWidgets& W = Board.Widgets();
   if (!GestureMode() || Board.ToolPosition() == TToolPosition::fpMulti || !Board.BoardSpline) return;
   const int X = static_cast<int>((message.WParam >> 16) & 0xFFFF);
   const int Y = static_cast<int>(message.WParam & 0xFFFF);
@@ -101,9 +104,9 @@ void TGestures::WMGesturePoint(platform::TMessage& message) {
   const TGestureBand band = GestureBandOf(GetPointAngle(GesturePoints[1], point));
   GestureCode = band.Code;
   const bool zoomed = Board.BGScale() > 1.0;
-  if (zoomed && Board.ScrollBox1) {
-    QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
+  if (zoomed && W.ScrollBox1) {
+    QScrollBar* h = W.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = W.ScrollBox1->verticalScrollBar();
     Board.ScrollViewTo(h->value() + band.HorzStep, v->value() + band.VertStep);
   }
   GestureCodes[newest] = GestureCode;

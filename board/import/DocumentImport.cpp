@@ -1,5 +1,6 @@
 #include "board/import/DocumentImport.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPageLayout>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "board/import/PageFit.h"
 #include "board/import/VirtualPrinter.h"
 #include "board/import/uImportDlg.h"
+#include "board/import/uImportMsg.h"
 #include "board/import/uTiffImport.h"
+#include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/FreeBitmap.h"
 #include "platform/Ghostscript.h"
@@ -46,6 +50,7 @@ constexpr int kStoppedKeepText = 1409;
 constexpr int kDiskFullKeepText = 1410;
 constexpr int kNoRoomText = 1411;
 constexpr int kLargePageText = 1412;
+constexpr int kImportRunningText = 1413;
 
 // The 1-based number of the listed page (the document's last page when it
 // is not listed).
@@ -83,6 +88,14 @@ class TPictureSource {
   QImageReader FReader;
   bool FIsTiff = false;
   int FCount = 0;
+};
+
+// The hourglass while a route starts; back however the command ends.
+struct TWaitCursor {
+  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 }  // namespace
@@ -139,6 +152,67 @@ void TDocumentImport::ShowWaiting() {
   if (FStopped) return;
   if (!FTiffImport) FTiffImport = std::make_unique<TfrmTiffImport>(*FBoard, SpoolFolder(), FBoard->Window());
   FTiffImport->ShowWaiting();
+}
+
+bool TDocumentImport::RefusedWhileImporting() {
+  if (!Running()) return false;
+  Say(kImportRunningText);
+  return true;
+}
+
+void TDocumentImport::DocumentPrint() {
+  if (!FBoard->CommandAllowed()) return;
+  if (RefusedWhileImporting()) return;
+  platform::TFileDialogOptions options;
+  options.Filter = ImportFilter(LanguageID);
+  options.FileName.clear();
+  // The floating window steps out of the top band for the dialogs, and the
+  // on-screen keyboard goes with them, however the command ends.
+  struct TDialogsAside {
+    IImportBoard& Board;
+    explicit TDialogsAside(IImportBoard& board) : Board(board) { Board.SetDialogsAside(true); }
+    ~TDialogsAside() {
+      Board.SetDialogsAside(false);
+      KillProcess(u"osk.exe");
+    }
+    TDialogsAside(const TDialogsAside&) = delete;
+    TDialogsAside& operator=(const TDialogsAside&) = delete;
+  } aside(*FBoard);
+
+  if (AppInfo.ShowImportMsg) {
+    TfrmImportMsg help(FBoard->Window());
+    help.exec();
+    AppInfo.ShowImportMsg = !help.chkShowMsg->isChecked();
+  }
+  const std::optional<std::u16string> file = platform::FileDialog(FBoard->Window(), options);
+  if (!file || file->empty()) return;
+  FBoard->CloseToolWindows();
+
+  switch (RouteOf(*file)) {
+    // A picture's printout is fitted as a picture: the printer's message
+    // says so for that printout alone.
+    case TImportRoute::Picture: {
+      bool printed = false;
+      {
+        TWaitCursor wait;
+        printed = PrintImageFile(*file);
+      }
+      if (!printed) Say(kUnreadableText);
+      break;
+    }
+    case TImportRoute::PictureByOffice:
+      PrintOfficeDocument(*file, true);
+      break;
+    case TImportRoute::Pdf:
+      // The range dialog waits for the teacher with the ordinary cursor
+      // and shows the hourglass itself while it converts.
+      ImportPdf(*file);
+      break;
+    case TImportRoute::Office:
+      PrintOfficeDocument(*file, false);
+      break;
+  }
+  FBoard->CommandDone();
 }
 
 void TDocumentImport::Say(int importTextKey) {

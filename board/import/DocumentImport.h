@@ -1,8 +1,11 @@
 // TDocumentImport: the board's document import, owned by the board window.
 // It holds the virtual printer, its spool folder and the printed-document
-// window, and runs the routes of the import command once a file is chosen:
-// a PDF through the page-range dialog, a picture laid out on paper and
-// printed, any other document converted by the office program and printed.
+// window, and runs the import command: the teacher chooses a file, and its
+// route makes its pages new pages at the end of the document: a PDF through
+// the page-range dialog, a picture laid out on paper and printed, any other
+// document converted by the office program and printed. The board is reached
+// only through IImportBoard (ImportBoard.h; the window's in
+// CanvasImportBoard.h).
 #pragma once
 
 #include <filesystem>
@@ -34,6 +37,13 @@ class TDocumentImport {
   // way still arrive, and are ignored.
   void Stop();
   [[nodiscard]] bool Stopped() const { return FStopped; }
+
+  // The import command: picks a document and runs its route.
+  void DocumentPrint();
+  // While an import adds pages, what would change the pages under it (New,
+  // Open, a new page, the page list, a second import) is refused: true,
+  // after saying so.
+  bool RefusedWhileImporting();
 
   // The PDF route: count, choose the range, render and append; a failure
   // is said and leaves the document as it was.

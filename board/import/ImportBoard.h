@@ -1,6 +1,8 @@
 // What the document import asks of the board window, and nothing more: its
 // size, its pages, the current page's picture kept before pages are added,
-// the page a finished import shows, and the board's message box. The board
+// the page a finished import shows, the board's message box, and the steps
+// around the import command (whether it may start, the tool windows out of
+// the way, the board back to the pen after it). The board
 // hands the import an implementation of this; the import never reaches for
 // the board window itself.
 #pragma once
@@ -34,6 +36,17 @@ class IImportBoard {
   virtual void ShowImportedPage(int page) = 0;
   // The board's message box (DlgType, ButtonType as the board's DisplayMsg).
   virtual int Message(const std::u16string& text, int DlgType, int ButtonType) = 0;
+
+  // False while a stroke is drawn or a project is saved or opened: the
+  // import command does nothing then.
+  [[nodiscard]] virtual bool CommandAllowed() const = 0;
+  // The floating window steps out of the top band while the command's
+  // dialogs are up (true), and back into it (false).
+  virtual void SetDialogsAside(bool aside) = 0;
+  // Once a file is chosen: the tool windows close before it is imported.
+  virtual void CloseToolWindows() = 0;
+  // The chosen file is under way: the covers close and the pen is the tool.
+  virtual void CommandDone() = 0;
 };
 
 }  // namespace veltra

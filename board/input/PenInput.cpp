@@ -22,6 +22,8 @@
 #include "board/multiuser/MultiUser.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/undo/Undo.h"
 #include "board/render/PageView.h"
@@ -50,19 +52,19 @@ TPenInput::~TPenInput() = default;
 // ---------------------------------------------------------------- wiring
 
 void TPenInput::WireInput() {
-  Board.pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+  Board.Widgets().pb->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     pbMouseDown(b, m, x, y);
   };
-  Board.pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
+  Board.Widgets().pb->OnMouseMove = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m, int x, int y) {
     pbMouseMove(b, m, x, y);
   };
-  Board.pb->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+  Board.Widgets().pb->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     pbMouseUp(b, m, x, y);
   };
   // Every finger reaches the page as a touch point of its own.
-  Board.pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
-  Board.pb->installEventFilter(&Board);
-  Board.ScrollBox1->viewport()->installEventFilter(&Board);
+  Board.Widgets().pb->setAttribute(Qt::WA_AcceptTouchEvents, true);
+  Board.Widgets().pb->installEventFilter(&Board);
+  Board.Widgets().ScrollBox1->viewport()->installEventFilter(&Board);
   // The tablet's context, open and enabled for the board's whole life.
   const platform::TScreenMetrics screen = Board.Screen();
   TabletPackets.TabletInit(true, screen.Width, screen.Height);
@@ -154,7 +156,7 @@ void TPenInput::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
     Strokes[0].Start = TPoint{X, Y};
     DrawingFlags[0] = true;
     bMouseDrawing = true;
-    Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
     switch (Board.EventKind()) {
       case TEventKind::ekFree:
       case TEventKind::ekSmartFigure:
@@ -195,7 +197,7 @@ void TPenInput::pbMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
         break;
     }
   } else if (Button == Qt::RightButton && Shift == Qt::NoModifier) {
-    Board.mnuPopup->popup(QCursor::pos());
+    Board.Menus().mnuPopup->popup(QCursor::pos());
   }
 }
 
@@ -351,15 +353,15 @@ void TPenInput::MultiUserPointer(TPoint Point, int Action, int Slot) {
   if (Action == kActionDown) Board.PageView().FinishPendingTiles();
   TSlotStroke& s = Strokes[Slot];
   const int X = Point.X, Y = Point.Y;
-  const bool onPage = Board.pb && Board.pb->rect().contains(X, Y);
+  const bool onPage = Board.Widgets().pb && Board.Widgets().pb->rect().contains(X, Y);
   auto isPen = [](TEventKind k) { return k == TEventKind::ekFree || k == TEventKind::ekBrush; };
   switch (Action) {
     case kActionDown: {
       // What lies under the point decides: the users' bar and panels, a
       // user's strip, or the page.
-      const QPoint global = Board.pb ? Board.pb->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y);
+      const QPoint global = Board.Widgets().pb ? Board.Widgets().pb->mapToGlobal(QPoint(X, Y)) : QPoint(X, Y);
       const TPoint screen{global.x(), global.y()};
-      const std::u16string windowClass = Board.pb ? WindowClassAt(global) : std::u16string();
+      const std::u16string windowClass = Board.Widgets().pb ? WindowClassAt(global) : std::u16string();
       if (windowClass == u"TPanel") {
         if (!Board.MultiUser().PassPointerClick(X, Y)) Board.MultiUser().ClickMultiUserPanel(screen);
         return;
@@ -462,14 +464,15 @@ void TPenInput::SelectPageObjects() {
 // ---------------------------------------------------------------- the window's handlers
 
 bool TfrmCanvas::eventFilter(QObject* watched, QEvent* event) {
+  TFormWidgets& W = Widgets();
   // A tablet report the page did not take goes on to the viewport: it is
   // one report, queued once.
   const bool tablet = event->type() == QEvent::TabletPress || event->type() == QEvent::TabletMove ||
                       event->type() == QEvent::TabletRelease;
-  if (tablet && watched == ScrollBox1->viewport()) return false;
-  if (watched == pb || watched == ScrollBox1->viewport())
+  if (tablet && watched == W.ScrollBox1->viewport()) return false;
+  if (watched == W.pb || watched == W.ScrollBox1->viewport())
     return FPenInput && FPenInput->FilterPaintBoxEvent(event);
-  if ((watched == img1 || watched == img2) && event->type() == QEvent::MouseButtonRelease) {
+  if ((watched == W.img1 || watched == W.img2) && event->type() == QEvent::MouseButtonRelease) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) FTools->img1Click();
     return true;
   }

@@ -14,6 +14,7 @@
 #include "board/gestures/Gestures.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "shared/uToolForm.h"
 
 namespace veltra {
@@ -69,6 +70,7 @@ void TPenInput::WirePointerDriver() {
 }
 
 std::u16string TPenInput::WindowClassAt(QPoint Global) const {
+  TFormWidgets& W = Board.Widgets();
   QWidget* hit = QApplication::widgetAt(Global);
   QWidget* top = hit ? hit->window() : nullptr;
   // The board's tool windows and strips float above it, whatever order the
@@ -85,11 +87,11 @@ std::u16string TPenInput::WindowClassAt(QPoint Global) const {
     }
   }
   for (QWidget* w = hit; w; w = w->parentWidget()) {
-    if (w == Board.ScrollBox1) return u"TScrollBox";
+    if (w == W.ScrollBox1) return u"TScrollBox";
     // What the board shows over the page without a window of its own (the
     // page number, pictures) lets the page take the pen.
-    if (w == &Board && Board.ScrollBox1 && Board.ScrollBox1->isVisible() &&
-        QRect(Board.ScrollBox1->mapToGlobal(QPoint(0, 0)), Board.ScrollBox1->size()).contains(Global))
+    if (w == &Board && W.ScrollBox1 && W.ScrollBox1->isVisible() &&
+        QRect(W.ScrollBox1->mapToGlobal(QPoint(0, 0)), W.ScrollBox1->size()).contains(Global))
       return u"TScrollBox";
     if (w->objectName().startsWith(QLatin1String("pnl"))) return u"TPanel";
     if (const auto* window = dynamic_cast<const platform::TMessageWindow*>(w)) return window->ClassName();
@@ -99,7 +101,8 @@ std::u16string TPenInput::WindowClassAt(QPoint Global) const {
 }
 
 void TPenInput::WMPointerSlot(int Slot, platform::TMessage& message) {
-  if (Slot < 0 || Slot >= kPointerSlots || !Board.pb) return;
+  TFormWidgets& W = Board.Widgets();
+  if (Slot < 0 || Slot >= kPointerSlots || !W.pb) return;
   const int action = static_cast<int>(message.LParam);
   if (!IsKnownAction(action)) return;
   // X in the high word, Y in the low word.
@@ -113,7 +116,7 @@ void TPenInput::WMPointerSlot(int Slot, platform::TMessage& message) {
     const bool userControl =
         windowClass == u"TPanel" || windowClass == u"TfrmMenu" || windowClass.starts_with(u"TfrmMenu_User");
     if (multi && Slot <= 3 && action == kActionDown && userControl) {
-      const QPoint p = Board.pb->mapFromGlobal(global);
+      const QPoint p = W.pb->mapFromGlobal(global);
       MultiUserPointer(TPoint{p.x(), p.y()}, kActionDown, Slot);
       return;
     }
@@ -132,13 +135,13 @@ void TPenInput::WMPointerSlot(int Slot, platform::TMessage& message) {
   }
   if (Slot == 0) {
     const platform::TScreenMetrics screen = Board.Screen();
-    if (Board.ScrollBox1->verticalScrollBar()->isVisible() && global.x() >= screen.Width - kScrollBarReach)
+    if (W.ScrollBox1->verticalScrollBar()->isVisible() && global.x() >= screen.Width - kScrollBarReach)
       return;
-    if (Board.ScrollBox1->horizontalScrollBar()->isVisible() && global.y() >= screen.Height - kScrollBarReach)
+    if (W.ScrollBox1->horizontalScrollBar()->isVisible() && global.y() >= screen.Height - kScrollBarReach)
       return;
   }
   // Page coordinates: the scroll positions and wherever the page stands.
-  const QPoint p = Board.pb->mapFromGlobal(global);
+  const QPoint p = W.pb->mapFromGlobal(global);
   const TPoint point{p.x(), p.y()};
   if (multi) {
     if (Slot <= 3) MultiUserPointer(point, action, Slot);

@@ -17,6 +17,7 @@
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 #include "shared/uMath.h"
 #include "shared/uSmoothPen.h"
 #include "shared/uSpline.h"
@@ -71,6 +72,7 @@ TColor TPenInput::StrokeColor(int Slot, TColor Color) {
 }
 
 bool TPenInput::AppendStrokeMaster(TEventKind Kind, int Slot) {
+  TFormWidgets& W = Board.Widgets();
   auto EM = std::make_unique<TEventMaster>();
   EM->Kind = Kind;
   if (Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size())
@@ -84,9 +86,9 @@ bool TPenInput::AppendStrokeMaster(TEventKind Kind, int Slot) {
   }
   EM->EventID = *id;
   EM->Scale = static_cast<float>(Board.BGScale());
-  EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->VScroll = W.ScrollBox1 ? static_cast<uint16_t>(W.ScrollBox1->verticalScrollBar()->value()) : 0;
   EM->HScroll =
-      Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
+      W.ScrollBox1 ? static_cast<uint16_t>(W.ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = static_cast<uint8_t>(Slot);
   MasterLists[Slot].push_back(std::move(EM));
   // Also while recording: the lesson's strokes belong to the project too,
@@ -153,7 +155,7 @@ void TPenInput::GrowStroke(int Slot, int X, int Y) {
 
 void TPenInput::RefreshStroke(int Slot) {
   TSlotStroke& s = Strokes[Slot];
-  if (!s.SegmentShown || !Board.pb || !Board.PageView().MemBMP) {
+  if (!s.SegmentShown || !Board.Widgets().pb || !Board.PageView().MemBMP) {
     Board.PageView().RefreshRect(StrokeRefreshRect(s.Min, s.Max, Board.BGScale()));
     return;
   }
@@ -233,6 +235,7 @@ void TPenInput::PenDown(int X, int Y, TEventKind Kind, int Slot, int Width, TCol
 }
 
 void TPenInput::PenMove(int X, int Y, int Slot, TEventKind Kind) {
+  TFormWidgets& W = Board.Widgets();
   if (!ValidSlot(Slot) || !Board.PageView().MemBMP || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
   s.Last = s.LastMove = TPoint{X, Y};
@@ -261,18 +264,18 @@ void TPenInput::PenMove(int X, int Y, int Slot, TEventKind Kind) {
       seg[n++] = TGPPointF{static_cast<float>(p.X), static_cast<float>(p.Y)};
     seg[n++] = TGPPointF{static_cast<float>(X), static_cast<float>(Y)};
     ShowSegment(Slot, std::span<const TGPPointF>(seg.data(), n), pen.PenWidth / 2.0);
-  } else if (Board.pb && s.LightPen) {
+  } else if (W.pb && s.LightPen) {
     ObjectEndPoints[Slot] = TGPPoint{X, Y};
     const TGPPoint a = ObjectStartPoints[Slot], b = ObjectEndPoints[Slot];
     {
-      QPainter painter(&Board.pb->Surface());
+      QPainter painter(&W.pb->Surface());
       TGPGraphics G(painter);
       G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
       G.DrawLine(*s.LightPen, static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(b.X),
                  static_cast<float>(b.Y));
     }
     const int grow = static_cast<int>(s.LightPen->GetWidth()) + 2;
-    Board.pb->Changed(
+    W.pb->Changed(
         QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)), QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)))
             .adjusted(-grow, -grow, grow, grow));
     ObjectStartPoints[Slot] = TGPPoint{X, Y};
@@ -303,8 +306,8 @@ void TPenInput::PenUp(int X, int Y, int Width, int Slot, TEventKind Kind) {
       area = StrokeRefreshRect(TPoint{X, Y}, TPoint{X, Y}, Board.BGScale());
     }
     Board.PageView().RefreshRect(area);
-    if (Board.pb)
-      Board.pb->repaint(
+    if (Board.Widgets().pb)
+      Board.Widgets().pb->repaint(
           QRect(QPoint(Round32(area.Left * Board.BGScale()), Round32(area.Top * Board.BGScale())),
                 QPoint(Round32(area.Right * Board.BGScale()), Round32(area.Bottom * Board.BGScale()))));
   } else {
@@ -519,9 +522,10 @@ void TPenInput::BrushUp(int X, int Y, int Slot) {
 // ---------------------------------------------------------------- figures
 
 void TPenInput::DrawRubberBand(TEventKind Kind, int Slot) {
-  if (!Board.pb) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!W.pb) return;
   const TSlotStroke& s = Strokes[Slot];
-  TPaintBoxCanvas& canvas = Board.pb->Canvas();
+  TPaintBoxCanvas& canvas = W.pb->Canvas();
   const TPoint a = s.Start, b = s.Last;
   switch (Kind) {
     case TEventKind::ekLine: {
@@ -536,7 +540,7 @@ void TPenInput::DrawRubberBand(TEventKind Kind, int Slot) {
     case TEventKind::ekEllipse:
     case TEventKind::ekFillEllipse: {
       // The ellipse inscribed in the rectangle, with the canvas's pen mode.
-      QImage& surface = Board.pb->Surface();
+      QImage& surface = W.pb->Surface();
       if (surface.isNull()) break;
       const QRect r(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)),
                     QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y)));
@@ -551,7 +555,7 @@ void TPenInput::DrawRubberBand(TEventKind Kind, int Slot) {
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(r.adjusted(0, 0, -1, -1));
       }
-      Board.pb->Changed(r.adjusted(-2, -2, 2, 2));
+      W.pb->Changed(r.adjusted(-2, -2, 2, 2));
       break;
     }
     case TEventKind::ekEArrow:
@@ -577,7 +581,8 @@ void TPenInput::DrawRubberBand(TEventKind Kind, int Slot) {
 void TPenInput::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
   if (!ValidSlot(Slot)) return;
   TSlotStroke& s = Strokes[Slot];
-  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   s.Start = s.Last = s.Min = s.Max = TPoint{X, Y};
   s.MoveCount = 0;
   s.PreviewShown = false;
@@ -592,7 +597,8 @@ void TPenInput::FigureDown(int X, int Y, TEventKind Kind, int Slot) {
 void TPenInput::FigureMove(int X, int Y, TEventKind Kind, int Slot) {
   if (!ValidSlot(Slot) || !Strokes[Slot].Begun) return;
   TSlotStroke& s = Strokes[Slot];
-  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   // Drawing the last outline again takes it away.
   if (s.PreviewShown) DrawRubberBand(Kind, Slot);
   s.Last = TPoint{X, Y};
@@ -613,7 +619,8 @@ void TPenInput::FigureUp(int X, int Y, TEventKind Kind, int Slot, TColor Color, 
     Board.UpdateCanvas(false, false);
     return;
   }
-  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
   if (s.PreviewShown) DrawRubberBand(Kind, Slot);
   s.PreviewShown = false;
   s.Last = TPoint{X, Y};

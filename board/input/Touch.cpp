@@ -8,6 +8,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "shared/uMath.h"
 
 namespace veltra {
@@ -25,7 +26,7 @@ void TPenInput::ResetTouchSlots() {
 }
 
 bool TPenInput::WMTouch(QTouchEvent* event) {
-  if (!AppInfo.MultiInputMode || !Board.pb) return false;
+  if (!AppInfo.MultiInputMode || !Board.Widgets().pb) return false;
   const bool multi = Board.ToolPosition() == TToolPosition::fpMulti;
   auto slotOf = [this](int id) {
     const auto it = std::find(VTouchIndex.begin(), VTouchIndex.end(), id);
@@ -81,7 +82,7 @@ bool TPenInput::WMTouch(QTouchEvent* event) {
   }
   std::vector<int> ended;
   for (const QEventPoint& point : event->points()) {
-    const QPoint local = Board.pb->mapFromGlobal(point.globalPosition()).toPoint();
+    const QPoint local = Board.Widgets().pb->mapFromGlobal(point.globalPosition()).toPoint();
     const int X = local.x(), Y = local.y();
     const int id = point.id();
     int slot = slotOf(id);

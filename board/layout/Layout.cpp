@@ -14,6 +14,8 @@
 #include "board/multiuser/MultiUser.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -152,8 +154,8 @@ void TLayout::SetToolPosition(TToolPosition position) {
       break;
     case TToolPosition::fpMulti:
       HideFloatMenus();
-      Board.pnlHorizontal->hide();
-      Board.pnlVertical->hide();
+      Board.Widgets().pnlHorizontal->hide();
+      Board.Widgets().pnlVertical->hide();
       Board.MultiUser().LayoutMultiUser();
       break;
     case TToolPosition::fpNone:
@@ -181,24 +183,25 @@ void TLayout::SetToolPosition(TToolPosition position) {
 }
 
 void TLayout::PlaceToolBar() {
+  TFormWidgets& W = Board.Widgets();
   switch (FToolPosition) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpTop:
-      Board.pnlVertical->hide();
-      Board.pnlHorizontal->setGeometry(ToolBarRect(FToolPosition));
-      Board.pnlHorizontal->show();
-      Board.pnlHorizontal->raise();
+      W.pnlVertical->hide();
+      W.pnlHorizontal->setGeometry(ToolBarRect(FToolPosition));
+      W.pnlHorizontal->show();
+      W.pnlHorizontal->raise();
       break;
     case TToolPosition::fpLeft:
     case TToolPosition::fpRight:
-      Board.pnlHorizontal->hide();
-      Board.pnlVertical->setGeometry(ToolBarRect(FToolPosition));
-      Board.pnlVertical->show();
-      Board.pnlVertical->raise();
+      W.pnlHorizontal->hide();
+      W.pnlVertical->setGeometry(ToolBarRect(FToolPosition));
+      W.pnlVertical->show();
+      W.pnlVertical->raise();
       break;
     case TToolPosition::fpFloating: {
-      Board.pnlHorizontal->hide();
-      Board.pnlVertical->hide();
+      W.pnlHorizontal->hide();
+      W.pnlVertical->hide();
       if (!Board.FloatMain) break;
       // Wherever it was put, the whole round window stays on the screen.
       const platform::TScreenMetrics m = Screen();
@@ -224,11 +227,11 @@ void TLayout::PlaceToolBar() {
 
 void TLayout::EnablePositionItems() {
   // The position in use is the one item of both menus that cannot be chosen.
-  const std::pair<QAction*, TToolPosition> board[] = {{Board.mnuBottom, TToolPosition::fpBottom},
-                                                      {Board.mnuTop, TToolPosition::fpTop},
-                                                      {Board.mnuLeft, TToolPosition::fpLeft},
-                                                      {Board.mnuRight, TToolPosition::fpRight},
-                                                      {Board.mnuFloating, TToolPosition::fpFloating}};
+  const std::pair<QAction*, TToolPosition> board[] = {{Board.Menus().mnuBottom, TToolPosition::fpBottom},
+                                                      {Board.Menus().mnuTop, TToolPosition::fpTop},
+                                                      {Board.Menus().mnuLeft, TToolPosition::fpLeft},
+                                                      {Board.Menus().mnuRight, TToolPosition::fpRight},
+                                                      {Board.Menus().mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : board)
     if (item) item->setEnabled(position != FToolPosition);
   if (!Board.FloatMain) return;
@@ -310,15 +313,15 @@ void TLayout::UnSetFormFloat() {
 // ---------------------------------------------------------------- wiring
 
 void TLayout::WireLayout() {
-  QObject::connect(Board.mnuBottom, &QAction::triggered, &Board, [this] { mnuBottomClick(); });
-  QObject::connect(Board.mnuTop, &QAction::triggered, &Board, [this] { mnuTopClick(); });
-  QObject::connect(Board.mnuLeft, &QAction::triggered, &Board, [this] { mnuLeftClick(); });
-  QObject::connect(Board.mnuRight, &QAction::triggered, &Board, [this] { mnuRightClick(); });
-  QObject::connect(Board.mnuFloating, &QAction::triggered, &Board, [this] { mnuFloatingClick(); });
+  QObject::connect(Board.Menus().mnuBottom, &QAction::triggered, &Board, [this] { mnuBottomClick(); });
+  QObject::connect(Board.Menus().mnuTop, &QAction::triggered, &Board, [this] { mnuTopClick(); });
+  QObject::connect(Board.Menus().mnuLeft, &QAction::triggered, &Board, [this] { mnuLeftClick(); });
+  QObject::connect(Board.Menus().mnuRight, &QAction::triggered, &Board, [this] { mnuRightClick(); });
+  QObject::connect(Board.Menus().mnuFloating, &QAction::triggered, &Board, [this] { mnuFloatingClick(); });
   // The swap buttons start the window mode until a strip chooses.
-  for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR})
+  for (TPngImageButton* b : {Board.Widgets().btnSwapMode, Board.Widgets().btnSwapModeLR})
     if (b->Tag != 2) b->Tag = 1;
-  Board.mnuSwapMode->setEnabled(false);
+  Board.Menus().mnuSwapMode->setEnabled(false);
 
   Board.OnMessage(platform::WM_DISPLAYCHANGE, [this](platform::TMessage& m) { WMDisplayChange(m); });
   FDisplayWatch = platform::WatchDisplayChanges(Board.Handle());

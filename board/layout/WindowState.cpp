@@ -17,6 +17,7 @@
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
 #include "board/pages/Pages.h"
+#include "board/canvas/FormWidgets.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
 
@@ -201,7 +202,7 @@ void ScalePagePictures(const std::vector<TPageScale>& pages) {
 // ---------------------------------------------------------------- window state
 
 void TLayout::SetWindowMode(int Kind) {
-  for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR}) {
+  for (TPngImageButton* b : {Board.Widgets().btnSwapMode, Board.Widgets().btnSwapModeLR}) {
     if (Kind == 2)
       Board.SetButtonSkin(b, u"WINMODEInteligent", u"WINMODEInteligent_Over", u"", u"WINMODEInteligent_Down");
     else

@@ -15,6 +15,7 @@
 #include "board/erasers/Erasers.h"
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
@@ -95,7 +96,7 @@ void TMultiUser::CreateUserPanelButtons() {
     panel->OnPress = [this, u] { ImageUserClick(u + 1); };
     pnlUser[i] = panel;
     // The panel's background picture: a press on it closes the user's strip.
-    ImageUser[i] = Board.BarImages[i];
+    ImageUser[i] = Board.Widgets().BarImages[i];
     ImageUser[i]->setParent(panel);
     ImageUser[i]->setObjectName(QStringLiteral("Image%1").arg(u + 3));
     ImageUser[i]->setScaledContents(true);
@@ -234,7 +235,8 @@ void TMultiUser::StartMultiUser(int Users) {
   Board.Pages().SetCurrNote(Board.CurrNote());
   Board.SetEventKind(Board.EventKind());
   // The users draw with pens of their own: the page shows the pen's cursor.
-  if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
 }
 
 void TMultiUser::btnLeftReturnSingleClick() {
@@ -273,7 +275,7 @@ void TMultiUser::LayoutMultiUser() {
   }
   Board.SetPenTrans(TPenTransparency::ptNormal);
   if (Board.BGScale() != 1.0) Board.ZoomBackTo100();
-  if (Board.pb) Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+  if (Board.Widgets().pb) Board.Widgets().pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
   // The page number moves clear of the right return button.
   Board.PageView().WriteCurrPaper();
 }
@@ -348,11 +350,11 @@ void TMultiUser::CalcUserButtonRects() {
 // ---------------------------------------------------------------- the users' areas
 
 bool TMultiUser::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
-  if (Board.ToolPosition() != TToolPosition::fpMulti || !Board.pb) return false;
+  if (Board.ToolPosition() != TToolPosition::fpMulti || !Board.Widgets().pb) return false;
   const int users = MultiUserCount;
   if (users < 2 || users > 4) return false;
   // The areas are the board's (the screen's), the point the page's.
-  const QPoint at = Board.mapFromGlobal(Board.pb->mapToGlobal(QPoint(X, Y)));
+  const QPoint at = Board.mapFromGlobal(Board.Widgets().pb->mapToGlobal(QPoint(X, Y)));
   if (pnlMulti && pnlMulti->isVisible() && pnlMulti->geometry().contains(at)) return false;
   for (int u = 1; u <= users; ++u) {
     const auto i = static_cast<std::size_t>(u) - 1;
@@ -366,8 +368,8 @@ bool TMultiUser::UserToolAt(int X, int Y, TMultiUserTool& Tool) const {
 }
 
 bool TMultiUser::PassPointerClick(int X, int Y) {
-  if (Board.ToolPosition() != TToolPosition::fpMulti || !Board.pb) return false;
-  const QPoint global = Board.pb->mapToGlobal(QPoint(X, Y));
+  if (Board.ToolPosition() != TToolPosition::fpMulti || !Board.Widgets().pb) return false;
+  const QPoint global = Board.Widgets().pb->mapToGlobal(QPoint(X, Y));
   const TPoint screen{global.x(), global.y()};
   // A user's open strip lies above everything of the board.
   for (int u = 1; u <= 4; ++u) {

@@ -2,6 +2,8 @@
 // new pages from paper, moving between pages, and the page records.
 #include "board/pages/Pages.h"
 
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 #include "board/render/PageView.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
@@ -138,7 +140,7 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
                            ToolPosition() == TToolPosition::fpRight ||
                            ToolPosition() == TToolPosition::fpFloating;
   if (FileName.empty()) {
-    if (onBoardBar) mnuSave->setEnabled(true);
+    if (onBoardBar) Menus().mnuSave->setEnabled(true);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(true);
     FPages->SetCurrNote(0);
     FPages->LoadNote(1);
@@ -153,7 +155,7 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
     ProjectState.Named = true;
     ProjectState.FileName = FileName.substr(0, kMaxProjectName);
     ProjectState.Modified = false;
-    if (onBoardBar) mnuSave->setEnabled(false);
+    if (onBoardBar) Menus().mnuSave->setEnabled(false);
     if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
   }
 }
@@ -205,6 +207,7 @@ std::filesystem::path TPages::CurrentPageFile() const {
 
 void TPages::SetCurrNote(int Value) {
   TPageView& view = Board.PageView();
+  TFormWidgets& W = Board.Widgets();
   FCurrNote = Value;
   SelectionList.clear();
   const int pages = static_cast<int>(NoteFileList.size());
@@ -215,8 +218,8 @@ void TPages::SetCurrNote(int Value) {
   } else if (Value == pages) {
     next = false;
   }
-  SetEnabled({Board.btnPrev, Board.btnPrevLR}, prev);
-  SetEnabled({Board.btnNext, Board.btnNextLR}, next);
+  SetEnabled({W.btnPrev, W.btnPrevLR}, prev);
+  SetEnabled({W.btnNext, W.btnNextLR}, next);
   if (Board.FloatMain) {
     Board.FloatMain->btnPrev->SetEnabled(prev);
     Board.FloatMain->btnNext->SetEnabled(next);
@@ -228,15 +231,15 @@ void TPages::SetCurrNote(int Value) {
         static_cast<std::size_t>(Value) <= NoteFileList.size() ? NoteFileList[Value - 1] : std::u16string();
     const bool expandable = !name.empty() && (LanguageID == kKorean || name[0] == u'd' || name[0] == u'w');
     if (!expandable) {
-      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR}) {
+      for (TPngImageButton* b : {W.btnSelect, W.btnSelectLR}) {
         Board.SetButtonSkin(b, u"Select", u"Select_Over", u"", u"Select_Down");
         b->Tag = 1;
       }
-      Board.btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
+      W.btnSelect->SetHint(QString::fromStdU16String(Lang(u"Hint", 936)));
     }
   }
   if (view.MemBMP) view.ZoomBaseRect = TRect{0, 0, view.MemBMP->Width(), view.MemBMP->Height()};
-  if (Board.ScrollBox1) Board.ScrollBox1->verticalScrollBar()->setValue(0);
+  if (W.ScrollBox1) W.ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
 void TPages::LoadCurrNote(bool ResetTool) {
@@ -298,6 +301,7 @@ void TPages::ShowBlankPage() {
 }
 
 void TPages::AppendPageRecord(TEventKind Kind) {
+  TFormWidgets& W = Board.Widgets();
   TPageView& view = Board.PageView();
   const std::optional<uint16_t> id = NextEventID(0);
   if (!id) {
@@ -312,9 +316,9 @@ void TPages::AppendPageRecord(TEventKind Kind) {
   EM->StrData = kNoStrData;
   EM->EventID = *id;
   EM->Scale = static_cast<float>(view.BGScale());
-  EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
+  EM->VScroll = W.ScrollBox1 ? static_cast<uint16_t>(W.ScrollBox1->verticalScrollBar()->value()) : 0;
   EM->HScroll =
-      Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
+      W.ScrollBox1 ? static_cast<uint16_t>(W.ScrollBox1->horizontalScrollBar()->value()) : 0;
   EM->TouchIndex = 0;
   EM->Group = TGUID{};
   MasterLists[0].push_back(std::move(EM));

@@ -22,6 +22,7 @@
 #include "board/layout/Layout.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uGallery.h"
@@ -185,9 +186,12 @@ bool TPictures::AddImageFile(int X, int Y, const std::u16string& Filename) {
   EM->StrData = static_cast<uint16_t>(StrDataList.size() - 1);
   EM->EventID = *id;
   EM->Scale = static_cast<float>(Board.BGScale());
-  EM->VScroll = Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->verticalScrollBar()->value()) : 0;
-  EM->HScroll =
-      Board.ScrollBox1 ? static_cast<uint16_t>(Board.ScrollBox1->horizontalScrollBar()->value()) : 0;
+  EM->VScroll = Board.Widgets().ScrollBox1
+                    ? static_cast<uint16_t>(Board.Widgets().ScrollBox1->verticalScrollBar()->value())
+                    : 0;
+  EM->HScroll = Board.Widgets().ScrollBox1
+                    ? static_cast<uint16_t>(Board.Widgets().ScrollBox1->horizontalScrollBar()->value())
+                    : 0;
   EM->TouchIndex = 0;
 
   auto D = std::make_unique<TEventDetail>();
@@ -245,7 +249,7 @@ void TPictures::WireGallery() {
   Board.Hooks.Tools[TEventKind::ekImage] = {
       [this](int X, int Y, Qt::MouseButton, Qt::KeyboardModifiers) { PlaceClipArt(X, Y); }, {}, {}};
   Board.Hooks.OpenClipart = [this] { OpenClipart(); };
-  Board.pb->setAcceptDrops(true);
+  Board.Widgets().pb->setAcceptDrops(true);
 }
 
 namespace {

@@ -33,6 +33,8 @@
 #include "board/canvas/PaintBox.h"
 #include "board/recording/DurableRecording.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
@@ -167,14 +169,14 @@ void TRecording::SetupRecording() {
   tmrRec.SetEnabled(false);
   tmrRec.SetInterval(1000);
   tmrRec.SetOnTimer([this] { tmrRecTimer(); });
-  for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR})
+  for (TPngImageButton* b : {Board.Widgets().btnRec, Board.Widgets().btnRecLR})
     b->OnClick = [this](TPngImageButton*) { btnRecClick(); };
-  for (TPngImageButton* b : {Board.btnStop, Board.btnStopLR}) {
+  for (TPngImageButton* b : {Board.Widgets().btnStop, Board.Widgets().btnStopLR}) {
     b->OnClick = [this](TPngImageButton*) { btnStopClick(); };
     // Nothing to stop until a recording runs.
     b->setEnabled(false);
   }
-  for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR})
+  for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR})
     b->OnClick = [this](TPngImageButton*) { btnViewVideoClick(); };
 }
 
@@ -193,15 +195,16 @@ void TRecording::BindScreenEncoder() {
 
 void TRecording::SetFileMenusEnabled(bool Enabled) {
   for (QAction* a :
-       {Board.mnuNew, Board.mnuOpen, Board.mnuSave, Board.mnuSaveas, Board.mnuSaveNote, Board.mnuPrintNote,
-        Board.mnuTools, Board.mnuPosition, Board.mnuConfig, Board.mnuSendFile})
-    Board.SetCommandEnabled(a, Enabled);
+       {Board.Menus().mnuNew, Board.Menus().mnuOpen, Board.Menus().mnuSave, Board.Menus().mnuSaveas,
+        Board.Menus().mnuSaveNote, Board.Menus().mnuPrintNote, Board.Menus().mnuTools,
+        Board.Menus().mnuPosition, Board.Menus().mnuConfig, Board.Menus().mnuSendFile})
+    Board.Menus().SetCommandEnabled(a, Enabled);
   if (Board.FloatMain)
     for (QAction* a : {Board.FloatMain->mnuNew, Board.FloatMain->mnuOpen, Board.FloatMain->mnuSave,
                        Board.FloatMain->mnuSaveas, Board.FloatMain->mnuSaveNote,
                        Board.FloatMain->mnuPrintNote, Board.FloatMain->mnuTools, Board.FloatMain->mnuPosition,
                        Board.FloatMain->mnuConfig, Board.FloatMain->mnuSendFile})
-      Board.SetCommandEnabled(a, Enabled);
+      Board.Menus().SetCommandEnabled(a, Enabled);
 }
 
 void TRecording::SetRecState(TRecState Value) {
@@ -217,12 +220,12 @@ void TRecording::SetRecState(TRecState Value) {
   };
   auto recHint = [this](int key) {
     const QString hint = QString::fromStdU16String(Lang(u"Hint", key));
-    Board.btnRec->SetHint(hint);
-    Board.btnRecLR->SetHint(hint);
+    Board.Widgets().btnRec->SetHint(hint);
+    Board.Widgets().btnRecLR->SetHint(hint);
   };
   auto stopEnabled = [this](bool enabled) {
-    Board.btnStop->setEnabled(enabled);
-    Board.btnStopLR->setEnabled(enabled);
+    Board.Widgets().btnStop->setEnabled(enabled);
+    Board.Widgets().btnStopLR->setEnabled(enabled);
     if (Board.FloatRec) Board.FloatRec->btnStop->setEnabled(enabled);
   };
   // The intelligent mode takes the pointer of the whole screen, which the
@@ -234,7 +237,7 @@ void TRecording::SetRecState(TRecState Value) {
   switch (Value) {
     case TRecState::rcRecording:
     case TRecState::rcScreenRecording:
-      for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR})
+      for (TPngImageButton* b : {Board.Widgets().btnRec, Board.Widgets().btnRecLR})
         Board.SetButtonSkin(b, u"Pause", u"Pause_Over", u"", u"Pause_Down");
       floatRec(u"f_s_pause", u"f_s_pause_Down");
       recHint(939);
@@ -243,7 +246,7 @@ void TRecording::SetRecState(TRecState Value) {
         SetFileMenusEnabled(false);
       } else {
         intelligentOffered(false);
-        for (TPngImageButton* b : {Board.btnSwapMode, Board.btnSwapModeLR}) {
+        for (TPngImageButton* b : {Board.Widgets().btnSwapMode, Board.Widgets().btnSwapModeLR}) {
           Board.SetButtonSkin(b, u"WinMode", u"WinMode_Over", u"", u"WinMode_Down");
           b->Tag = 1;
         }
@@ -252,7 +255,7 @@ void TRecording::SetRecState(TRecState Value) {
       break;
     case TRecState::rcPauseRecording:
     case TRecState::rcPauseScreenRecording:
-      for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR})
+      for (TPngImageButton* b : {Board.Widgets().btnRec, Board.Widgets().btnRecLR})
         Board.SetButtonSkin(b, u"Rec", u"Rec_Over", u"", u"Rec_Down");
       floatRec(u"f_s_rec", u"f_s_rec_down");
       recHint(938);
@@ -264,7 +267,7 @@ void TRecording::SetRecState(TRecState Value) {
       }
       break;
     case TRecState::rcStop:
-      for (TPngImageButton* b : {Board.btnRec, Board.btnRecLR}) {
+      for (TPngImageButton* b : {Board.Widgets().btnRec, Board.Widgets().btnRecLR}) {
         Board.SetButtonSkin(b, u"Rec", u"Rec_Over", u"Rec_Disable", u"Rec_Down");
         b->setEnabled(true);
       }
@@ -571,8 +574,8 @@ void TRecording::StartCameraRecording() {
     // The preview's corner by VideoPos, clear of the tool bar.
     const int Wb = Board.width(), Hb = Board.height();
     const int w = frmPreviewVideo->width(), h = frmPreviewVideo->height();
-    const int Pt = Board.pnlHorizontal ? Board.pnlHorizontal->height() : 0;
-    const int Pl = Board.pnlVertical ? Board.pnlVertical->width() : 0;
+    const int Pt = Board.Widgets().pnlHorizontal ? Board.Widgets().pnlHorizontal->height() : 0;
+    const int Pl = Board.Widgets().pnlVertical ? Board.Widgets().pnlVertical->width() : 0;
     const int pos = AppInfo.VideoPos;
     const QPoint origin = frmPreviewVideo->pos();
     QPoint at = origin;
@@ -598,7 +601,7 @@ void TRecording::StartCameraRecording() {
       }
     frmPreviewVideo->move(at);
     frmPreviewVideo->show();
-    for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR}) b->show();
+    for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->show();
     if (Board.FloatRec) Board.FloatRec->btnViewVideo->show();
     SetRecState(TRecState::rcRecording);
   } catch (const std::exception& e) {
@@ -614,7 +617,7 @@ void TRecording::StartCameraRecording() {
       preview->close();
       delete preview;
     }
-    for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR}) b->hide();
+    for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->hide();
     if (Board.FloatRec) Board.FloatRec->btnViewVideo->hide();
     SetRecState(TRecState::rcStop);
     Board.DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
@@ -811,15 +814,16 @@ void TRecording::WMRecordTick(platform::TMessage&) {
 }
 
 void TRecording::tmrRecTimer() {
-  if (!Board.pb || !Board.PageView().MemBMP || Board.pb->Surface().isNull()) return;
-  const bool hBar = Board.ScrollBox1 && Board.ScrollBox1->horizontalScrollBar()->isVisible();
-  const bool vBar = Board.ScrollBox1 && Board.ScrollBox1->verticalScrollBar()->isVisible();
+  TFormWidgets& W = Board.Widgets();
+  if (!W.pb || !Board.PageView().MemBMP || W.pb->Surface().isNull()) return;
+  const bool hBar = W.ScrollBox1 && W.ScrollBox1->horizontalScrollBar()->isVisible();
+  const bool vBar = W.ScrollBox1 && W.ScrollBox1->verticalScrollBar()->isVisible();
   const int M = (Board.BGScale() != 1.0 || Board.PageView().MemBMP->Height() > Board.height()) ? 30 : 10;
-  const int E = hBar ? Board.width() + Board.ScrollBox1->horizontalScrollBar()->value()
+  const int E = hBar ? Board.width() + W.ScrollBox1->horizontalScrollBar()->value()
                      : Board.PageView().MemBMP->Width();
-  const int V = vBar ? Board.ScrollBox1->verticalScrollBar()->value() : 0;
-  const int Pt = Board.pnlHorizontal ? Board.pnlHorizontal->height() : 0;
-  const int Pl = Board.pnlVertical ? Board.pnlVertical->width() : 0;
+  const int V = vBar ? W.ScrollBox1->verticalScrollBar()->value() : 0;
+  const int Pt = W.pnlHorizontal ? W.pnlHorizontal->height() : 0;
+  const int Pl = W.pnlVertical ? W.pnlVertical->width() : 0;
   switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpLeft:
@@ -840,13 +844,13 @@ void TRecording::tmrRecTimer() {
   // the page again.
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   if (!FRecTimeShownAt.isNull() && FRecTimeShownAt != area) {
-    Board.pb->CopyFrom(*Board.PageView().MemBMP, FRecTimeShownAt);
-    Board.pb->Changed(FRecTimeShownAt);
+    W.pb->CopyFrom(*Board.PageView().MemBMP, FRecTimeShownAt);
+    W.pb->Changed(FRecTimeShownAt);
   }
   FRecTimeShownAt = area;
-  Board.pb->CopyFrom(*Board.PageView().MemBMP, area);
+  W.pb->CopyFrom(*Board.PageView().MemBMP, area);
   {
-    QPainter painter(&Board.pb->Surface());
+    QPainter painter(&W.pb->Surface());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(14);
@@ -854,15 +858,16 @@ void TRecording::tmrRecTimer() {
     painter.setPen(Qt::black);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdU16String(RecTimeText));
   }
-  Board.pb->Changed(area);
+  W.pb->Changed(area);
 }
 
 void TRecording::RestoreRecTimeArea() {
+  TFormWidgets& W = Board.Widgets();
   FRecTimeShownAt = QRect();
-  if (!Board.pb || !Board.PageView().MemBMP || Board.pb->Surface().isNull()) return;
+  if (!W.pb || !Board.PageView().MemBMP || W.pb->Surface().isNull()) return;
   const QRect area(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
-  Board.pb->CopyFrom(*Board.PageView().MemBMP, area);
-  Board.pb->Changed(area);
+  W.pb->CopyFrom(*Board.PageView().MemBMP, area);
+  W.pb->Changed(area);
 }
 
 void TRecording::KeepRecTimeClearOfDisc(int Margin) {
@@ -874,7 +879,7 @@ void TRecording::KeepRecTimeClearOfDisc(int Margin) {
   const QRect rings(Board.FloatMain->RingPlace(*Board.FloatRec, Board.FloatMain->pos()),
                     Board.FloatRec->size());
   const QRect screenArea = rings.united(Board.FloatMain->geometry());
-  const QRect covered(Board.pb->mapFromGlobal(screenArea.topLeft()), screenArea.size());
+  const QRect covered(Board.Widgets().pb->mapFromGlobal(screenArea.topLeft()), screenArea.size());
   QRect time(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   if (!time.intersects(covered)) return;
   if (covered.left() - Margin - kTimeWidth >= 0)
@@ -971,7 +976,7 @@ void TRecording::ClosePreviewWindow() {
   FVideoCap->SetVideoWindowHandle(nullptr);
   preview->close();
   delete preview;
-  for (TPngImageButton* b : {Board.btnViewVideo, Board.btnViewVideoLR}) b->hide();
+  for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->hide();
   if (Board.FloatRec) Board.FloatRec->btnViewVideo->hide();
 }
 
@@ -1208,8 +1213,8 @@ void TRecording::ShowNotice(const std::u16string& text) {
   if (!FNotice) FNotice = new TBoardNotice(&Board);
   FNotice->Show(text);
   // The recording time stays readable: the notice stands below it.
-  if (!FRecTimeShownAt.isNull() && Board.pb) {
-    const QRect time(Board.pb->mapTo(&Board, FRecTimeShownAt.topLeft()), FRecTimeShownAt.size());
+  if (!FRecTimeShownAt.isNull() && Board.Widgets().pb) {
+    const QRect time(Board.Widgets().pb->mapTo(&Board, FRecTimeShownAt.topLeft()), FRecTimeShownAt.size());
     if (FNotice->geometry().intersects(time)) FNotice->move(FNotice->x(), time.bottom() + 8);
   }
   WriteTrace(u"Notice: " + text);

@@ -4,6 +4,7 @@
 // live ink to the picture, and the dots and light-pen strokes the live
 // drawing finishes with.
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,7 +101,7 @@ bool TPageView::CanZoomLazily() {
 }
 
 void TPageView::ShowTiles(std::span<const platform::TPixelBox> boxes) {
-  TPaintBox* pb = Board.pb;
+  TPaintBox* pb = Board.Widgets().pb;
   if (!pb || boxes.empty()) return;
   SyncPaintBox();
   bool overNumber = false;
@@ -128,7 +129,7 @@ void TPageView::PendingTilesStep() {
   }
   // The tiles the viewer sees first, then a few at a time, so that input
   // between the steps is taken without a wait.
-  const QScrollArea* box = Board.ScrollBox1;
+  const QScrollArea* box = Board.Widgets().ScrollBox1;
   const int HPos = box ? box->horizontalScrollBar()->value() : 0;
   const int VPos = box ? box->verticalScrollBar()->value() : 0;
   const QSize view = box ? box->viewport()->size() : Board.size();

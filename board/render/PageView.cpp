@@ -13,6 +13,7 @@
 #include "board/canvas/PageRender.h"
 #include "board/canvas/PaintBox.h"
 #include "board/canvas/TileCache.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/pages/Pages.h"
 #include "board/uCanvas.h"
@@ -81,9 +82,10 @@ void TPageView::ForgetPageImages() {
 }
 
 void TPageView::SetBGScale(double scale) {
+  TFormWidgets& W = Board.Widgets();
   // The records keep the factor as a 32-bit float.
   FBGScale = static_cast<float>(scale);
-  QScrollArea* box = Board.ScrollBox1;
+  QScrollArea* box = W.ScrollBox1;
   if (!box) return;
   const auto shown = Qt::ScrollBarAsNeeded, hidden = Qt::ScrollBarAlwaysOff;
   if (!MemBMP) {
@@ -158,7 +160,8 @@ void TPageView::TakeBackgroundFromPage() {
 }
 
 bool TPageView::SyncPaintBox() {
-  TPaintBox* pb = Board.pb;
+  TFormWidgets& W = Board.Widgets();
+  TPaintBox* pb = W.pb;
   if (!pb || !MemBMP) return false;
   const QSize size(MemBMP->Width(), MemBMP->Height());
   if (pb->SurfaceSize() == size && pb->size() == size) return false;
@@ -174,22 +177,22 @@ void TPageView::DrawFrames() {
 }
 
 void TPageView::RefreshRect(const TRect& R) {
-  if (!MemBMP || !Board.pb) return;
+  if (!MemBMP || !Board.Widgets().pb) return;
   SyncPaintBox();
   const double S = FBGScale;
   // The scaled rectangle, a pixel wider on each side for the rounding.
   const QRect area(
       QPoint(Round32(std::min(R.Left, R.Right) * S) - 1, Round32(std::min(R.Top, R.Bottom) * S) - 1),
       QPoint(Round32(std::max(R.Left, R.Right) * S) + 1, Round32(std::max(R.Top, R.Bottom) * S) + 1));
-  Board.pb->CopyFrom(*MemBMP, area);
+  Board.Widgets().pb->CopyFrom(*MemBMP, area);
   DrawFrames();
   WriteCurrPaper();
 }
 
 void TPageView::ShowSegment(const QRect& area) {
-  if (!MemBMP || !Board.pb) return;
+  if (!MemBMP || !Board.Widgets().pb) return;
   SyncPaintBox();
-  Board.pb->CopyFrom(*MemBMP, area);
+  Board.Widgets().pb->CopyFrom(*MemBMP, area);
   DrawFrames();
   // The number's box is measured from the font's metrics; anti-aliasing
   // and the glyphs' overhang may reach a little beyond it.
@@ -197,7 +200,7 @@ void TPageView::ShowSegment(const QRect& area) {
 }
 
 void TPageView::pbPaint() {
-  TPaintBox* pb = Board.pb;
+  TPaintBox* pb = Board.Widgets().pb;
   if (!MemBMP || !pb) return;
   if (!SyncPaintBox()) pb->CopyFrom(*MemBMP, QRect(0, 0, MemBMP->Width(), MemBMP->Height()));
   FCurrPaperRect = QRect();
@@ -206,18 +209,20 @@ void TPageView::pbPaint() {
 }
 
 void TPageView::UpdateCanvas(bool Redraw, bool Refresh) {
+  TFormWidgets& W = Board.Widgets();
   if (Redraw) DrawBS();
   const double S = FBGScale;
-  QScrollArea* box = Board.ScrollBox1;
+  QScrollArea* box = W.ScrollBox1;
   const int HPos = box ? box->horizontalScrollBar()->value() : 0;
   const int VPos = box ? box->verticalScrollBar()->value() : 0;
   RefreshRect(TRect{Round32(HPos / S), Round32(VPos / S), Round32((HPos + Board.width()) / S),
                     Round32((VPos + Board.height()) / S)});
-  if (Refresh && Board.pb) Board.pb->repaint();
+  if (Refresh && W.pb) W.pb->repaint();
 }
 
 void TPageView::WriteCurrPaper() {
-  TPaintBox* pb = Board.pb;
+  TFormWidgets& W = Board.Widgets();
+  TPaintBox* pb = W.pb;
   if (!pb || !MemBMP || pb->Surface().isNull()) return;
   // What the last page number covered comes back first, so that a new
   // number never lands on an old one.
@@ -225,11 +230,11 @@ void TPageView::WriteCurrPaper() {
   FCurrPaperRect = QRect();
 
   // The part of the page the viewer sees, less any tool bar lying over it.
-  QScrollArea* box = Board.ScrollBox1;
+  QScrollArea* box = W.ScrollBox1;
   const int HPos = box->horizontalScrollBar()->value();
   const int VPos = box->verticalScrollBar()->value();
   QRect visible = QRect(QPoint(HPos, VPos), box->viewport()->size()) & QRect(QPoint(0, 0), pb->size());
-  for (QWidget* panel : {Board.pnlHorizontal, Board.pnlVertical}) {
+  for (QWidget* panel : {W.pnlHorizontal, W.pnlVertical}) {
     if (!panel || !panel->isVisible()) continue;
     const QRect over(pb->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))), panel->size());
     if (!over.intersects(visible)) continue;
@@ -255,8 +260,8 @@ void TPageView::WriteCurrPaper() {
 }
 
 void TPageView::RemoveCurrPaper() {
-  if (!Board.pb || !MemBMP || FCurrPaperRect.isEmpty()) return;
-  Board.pb->CopyFrom(*MemBMP, FCurrPaperRect);
+  if (!Board.Widgets().pb || !MemBMP || FCurrPaperRect.isEmpty()) return;
+  Board.Widgets().pb->CopyFrom(*MemBMP, FCurrPaperRect);
   FCurrPaperRect = QRect();
 }
 

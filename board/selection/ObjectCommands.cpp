@@ -13,6 +13,7 @@
 #include "board/canvas/PageRender.h"
 #include "board/selection/Selection.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
 #include "board/undo/Undo.h"
 #include "board/render/PageView.h"
 
@@ -50,19 +51,19 @@ void TObjectCommands::ClearCopyObjs() {
 }
 
 void TObjectCommands::WireObjectCommands() {
-  QObject::connect(Board.mnuPopup, &QMenu::aboutToShow, &Board, [this] { mnuPopupPopup(); });
-  QObject::connect(Board.mnuCut, &QAction::triggered, &Board, [this] { mnuCutClick(); });
-  QObject::connect(Board.mnuCopy, &QAction::triggered, &Board, [this] { mnuCopyClick(); });
-  QObject::connect(Board.mnuPaste, &QAction::triggered, &Board, [this] { mnuPasteClick(); });
-  QObject::connect(Board.mnuDelete, &QAction::triggered, &Board, [this] { mnuDeleteClick(); });
-  QObject::connect(Board.mnuSelectAll, &QAction::triggered, &Board, [this] { mnuSelectAllClick(); });
-  QObject::connect(Board.mnuBtF, &QAction::triggered, &Board, [this] { mnuBtFClick(); });
-  QObject::connect(Board.mnuBF, &QAction::triggered, &Board, [this] { mnuBFClick(); });
-  QObject::connect(Board.mnuSB, &QAction::triggered, &Board, [this] { mnuSBClick(); });
-  QObject::connect(Board.mnuStB, &QAction::triggered, &Board, [this] { mnuStBClick(); });
-  QObject::connect(Board.mnuGroup, &QAction::triggered, &Board, [this] { mnuGroupClick(); });
-  QObject::connect(Board.mnuUngroup, &QAction::triggered, &Board, [this] { mnuUngroupClick(); });
-  QObject::connect(Board.mnuReset, &QAction::triggered, &Board, [this] { mnuResetClick(); });
+  QObject::connect(Board.Menus().mnuPopup, &QMenu::aboutToShow, &Board, [this] { mnuPopupPopup(); });
+  QObject::connect(Board.Menus().mnuCut, &QAction::triggered, &Board, [this] { mnuCutClick(); });
+  QObject::connect(Board.Menus().mnuCopy, &QAction::triggered, &Board, [this] { mnuCopyClick(); });
+  QObject::connect(Board.Menus().mnuPaste, &QAction::triggered, &Board, [this] { mnuPasteClick(); });
+  QObject::connect(Board.Menus().mnuDelete, &QAction::triggered, &Board, [this] { mnuDeleteClick(); });
+  QObject::connect(Board.Menus().mnuSelectAll, &QAction::triggered, &Board, [this] { mnuSelectAllClick(); });
+  QObject::connect(Board.Menus().mnuBtF, &QAction::triggered, &Board, [this] { mnuBtFClick(); });
+  QObject::connect(Board.Menus().mnuBF, &QAction::triggered, &Board, [this] { mnuBFClick(); });
+  QObject::connect(Board.Menus().mnuSB, &QAction::triggered, &Board, [this] { mnuSBClick(); });
+  QObject::connect(Board.Menus().mnuStB, &QAction::triggered, &Board, [this] { mnuStBClick(); });
+  QObject::connect(Board.Menus().mnuGroup, &QAction::triggered, &Board, [this] { mnuGroupClick(); });
+  QObject::connect(Board.Menus().mnuUngroup, &QAction::triggered, &Board, [this] { mnuUngroupClick(); });
+  QObject::connect(Board.Menus().mnuReset, &QAction::triggered, &Board, [this] { mnuResetClick(); });
 }
 
 bool TObjectCommands::PageHasLiveObject() const {
@@ -78,13 +79,14 @@ bool TObjectCommands::PageHasLiveObject() const {
 
 void TObjectCommands::mnuPopupPopup() {
   const bool any = !SelectionList.empty();
-  for (QAction* item : {Board.mnuCut, Board.mnuCopy, Board.mnuDelete, Board.mnuBtF, Board.mnuStB, Board.mnuBF,
-                        Board.mnuSB, Board.mnuReset})
-    Board.SetCommandEnabled(item, any);
-  Board.SetCommandEnabled(Board.mnuPaste, !ClipboardList.empty());
-  Board.SetCommandEnabled(Board.mnuGroup, SelectionList.size() >= 2);
-  Board.SetCommandEnabled(Board.mnuUngroup, SelectionList.size() >= 2);
-  Board.SetCommandEnabled(Board.mnuSelectAll, PageHasLiveObject());
+  for (QAction* item :
+       {Board.Menus().mnuCut, Board.Menus().mnuCopy, Board.Menus().mnuDelete, Board.Menus().mnuBtF,
+        Board.Menus().mnuStB, Board.Menus().mnuBF, Board.Menus().mnuSB, Board.Menus().mnuReset})
+    Board.Menus().SetCommandEnabled(item, any);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuPaste, !ClipboardList.empty());
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuGroup, SelectionList.size() >= 2);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuUngroup, SelectionList.size() >= 2);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuSelectAll, PageHasLiveObject());
   DrawingFlags[0] = false;
 }
 

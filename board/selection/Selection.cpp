@@ -19,6 +19,8 @@
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/SelectionMath.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/undo/Undo.h"
 #include "board/render/PageView.h"
 #include "board/pages/Pages.h"
@@ -82,11 +84,12 @@ void TSelection::WireSelection() {
 // ---------------------------------------------------------------- the select tool's pointer
 
 void TSelection::SetXorPen() {
-  if (Board.pb) Board.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
+  if (Board.Widgets().pb)
+    Board.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psDot, TPenMode::pmNotXor};
 }
 
 void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
-  if (!Board.PageView().MemBMP || !Board.pb) return;
+  if (!Board.PageView().MemBMP || !Board.Widgets().pb) return;
   SetXorPen();
   // Nothing of a drag whose release never came carries over, and the
   // band's moving corner starts at the press, so that no band of an earlier
@@ -105,10 +108,10 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
             sel::TurnedFrame(*D, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height());
         E.tmpRPts = E.ModifyRPts;
       }
-      Board.pb->Canvas().Polygon(E.ModifyRPts);
+      Board.Widgets().pb->Canvas().Polygon(E.ModifyRPts);
     } else {
       tmpSelsObjPts = mSelsObjPts;
-      Board.pb->Canvas().Polygon(mSelsObjPts);
+      Board.Widgets().pb->Canvas().Polygon(mSelsObjPts);
     }
   };
   if (trNum >= 1 && trNum <= 8) {
@@ -120,7 +123,7 @@ void TSelection::SelectToolDown(int X, int Y, Qt::KeyboardModifiers Shift) {
     OldPt = TPoint{X, Y};
     beginDrag(TAppDragMode::dmMove);
   } else if (trNum == sel::kTrackMenu) {
-    Board.mnuPopup->popup(QCursor::pos());
+    Board.Menus().mnuPopup->popup(QCursor::pos());
     trNum = -1;
     DrawingFlags[0] = false;
   } else {
@@ -181,9 +184,9 @@ void TSelection::SelectToolUp(int X, int Y) {
   };
   const auto eraseBand = [this, start] {
     const TPoint corner = Board.PenInput().Strokes[0].Last;
-    if (Board.pb && corner.X != start.X && corner.Y != start.Y) {
+    if (Board.Widgets().pb && corner.X != start.X && corner.Y != start.Y) {
       SetXorPen();
-      Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+      Board.Widgets().pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
     }
     Board.PenInput().Strokes[0].Last = start;
   };
@@ -231,7 +234,7 @@ void TSelection::SelectToolUp(int X, int Y) {
 }
 
 void TSelection::AddRect_Move(int X, int Y) {
-  if (!Board.pb) return;
+  if (!Board.Widgets().pb) return;
   SetXorPen();
   const TPoint start = Board.PenInput().Strokes[0].Start;
   TPoint& corner = Board.PenInput().Strokes[0].Last;
@@ -239,7 +242,7 @@ void TSelection::AddRect_Move(int X, int Y) {
   // taken away either.
   const auto band = [&] {
     if (corner.X != start.X && corner.Y != start.Y)
-      Board.pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
+      Board.Widgets().pb->Canvas().Rectangle(start.X, start.Y, corner.X, corner.Y);
   };
   band();
   corner = TPoint{X, Y};

@@ -12,6 +12,7 @@
 #include "shared/uSignature.h"
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 
 namespace veltra {
 
@@ -40,7 +41,8 @@ TPoint Offset(TPoint p, int dx, int dy) {
 // ---------------------------------------------------------------- move
 
 void TSelection::MoveSelection(int X, int Y) {
-  if (!Board.PageView().MemBMP || !Board.pb || SelectionList.empty()) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!Board.PageView().MemBMP || !W.pb || SelectionList.empty()) return;
   const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   if (SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
@@ -70,9 +72,9 @@ void TSelection::MoveSelection(int X, int Y) {
       entry->ModifyRPts[k] = s.In(TPoint{Rnd(D->mRPts[k].X + nx), Rnd(D->mRPts[k].Y + ny)});
   }
   SetXorPen();
-  Board.pb->Canvas().Polygon(mSelsObjPts);
+  W.pb->Canvas().Polygon(mSelsObjPts);
   for (std::size_t k = 0; k < 4; ++k) mSelsObjPts[k] = Offset(tmpSelsObjPts[k], X - OldPt.X, Y - OldPt.Y);
-  Board.pb->Canvas().Polygon(mSelsObjPts);
+  W.pb->Canvas().Polygon(mSelsObjPts);
 }
 
 void TSelection::EndMoveSelection(int X, int Y) {
@@ -121,16 +123,17 @@ void TSelection::EndMoveSelection(int X, int Y) {
 // ---------------------------------------------------------------- resize
 
 void TSelection::ResizeSelection(int X, int Y) {
-  if (!Board.pb || SelectionList.size() != 1) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!W.pb || SelectionList.size() != 1) return;
   TSelEMInfo& E = *SelectionList.front();
   const TEventDetail* D = FindEventDetail(E.EM);
   if (!D) return;
   std::array<TPoint, 4> outline = E.ModifyRPts;
   if (!sel::ResizeOutline(outline, trNum, TPoint{X, Y}, D->Angle)) return;
   SetXorPen();
-  Board.pb->Canvas().Polygon(E.ModifyRPts);
+  W.pb->Canvas().Polygon(E.ModifyRPts);
   E.ModifyRPts = outline;
-  Board.pb->Canvas().Polygon(E.ModifyRPts);
+  W.pb->Canvas().Polygon(E.ModifyRPts);
 }
 
 void TSelection::EndResizeSelection() {
@@ -164,7 +167,8 @@ void TSelection::EndResizeSelection() {
 // ---------------------------------------------------------------- rotation
 
 void TSelection::RotateSelection(int X, int Y) {
-  if (!Board.PageView().MemBMP || !Board.pb || SelectionList.empty()) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!Board.PageView().MemBMP || !W.pb || SelectionList.empty()) return;
   SetXorPen();
   if (SelectionList.size() == 1) {
     TSelEMInfo& E = *SelectionList.front();
@@ -175,19 +179,19 @@ void TSelection::RotateSelection(int X, int Y) {
     const double cx = R.X + R.Width / 2.0, cy = R.Y + R.Height / 2.0;
     const float e = sel::SnappedRotationAngle(cx, cy, X, Y);
     DragAngle = e;
-    Board.pb->Canvas().Polygon(E.ModifyRPts);
+    W.pb->Canvas().Polygon(E.ModifyRPts);
     const std::array<TPoint, 4> corners = sel::RectCorners(R);
     const TPoint c{Rnd(cx), Rnd(cy)};
     for (std::size_t i = 0; i < 4; ++i) E.ModifyRPts[i] = RotatePoint(corners[i], c, e);
-    Board.pb->Canvas().Polygon(E.ModifyRPts);
+    W.pb->Canvas().Polygon(E.ModifyRPts);
     return;
   }
   const std::array<TPoint, 4>& O = oSelsObjPts;
   const TPoint c{(O[0].X + O[2].X) / 2, (O[0].Y + O[2].Y) / 2};
   RotateAngle = sel::SnappedRotationAngle(c.X, c.Y, X, Y);
-  Board.pb->Canvas().Polygon(mSelsObjPts);
+  W.pb->Canvas().Polygon(mSelsObjPts);
   for (std::size_t i = 0; i < 4; ++i) mSelsObjPts[i] = RotatePoint(O[i], c, RotateAngle);
-  Board.pb->Canvas().Polygon(mSelsObjPts);
+  W.pb->Canvas().Polygon(mSelsObjPts);
 }
 
 void TSelection::EndRotateSelection(int X, int Y) {

@@ -12,6 +12,7 @@
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
 #include "board/render/PageView.h"
+#include "board/canvas/FormWidgets.h"
 #include "platform/Colors.h"
 #include "platform/Resources.h"
 
@@ -80,11 +81,12 @@ QCursor HandleCursor(int trNum) {
 }  // namespace
 
 void TSelection::DrawSelectionFrames() {
-  if (!Board.pb || !Board.PageView().MemBMP || SelectionList.empty() || Board.pb->Surface().isNull()) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!W.pb || !Board.PageView().MemBMP || SelectionList.empty() || W.pb->Surface().isNull()) return;
   const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   QRect drawn;
   {
-    QPainter painter(&Board.pb->Surface());
+    QPainter painter(&W.pb->Surface());
     TGPGraphics G(painter);
     G.SetSmoothingMode(platform::TSmoothingMode::SmoothingModeAntiAlias);
     const TGPPen pen(kFrameColor, 1.0f);
@@ -144,20 +146,22 @@ void TSelection::DrawSelectionFrames() {
       Hold(drawn, h.Menu);
     }
   }
-  Board.pb->Changed(drawn.adjusted(-2, -2, 2, 2));
+  W.pb->Changed(drawn.adjusted(-2, -2, 2, 2));
 }
 
 void TSelection::DrawSelectionOutline() {
-  if (!Board.pb) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!W.pb) return;
   if (SelectionList.size() == 1) {
-    if (SelectionList.front()) Board.pb->Canvas().Polygon(SelectionList.front()->ModifyRPts);
+    if (SelectionList.front()) W.pb->Canvas().Polygon(SelectionList.front()->ModifyRPts);
   } else if (SelectionList.size() > 1) {
     mSelsObjPts = oSelsObjPts;
-    Board.pb->Canvas().Polygon(mSelsObjPts);
+    W.pb->Canvas().Polygon(mSelsObjPts);
   }
 }
 
 bool TSelection::CheckTrackers(int X, int Y) {
+  TFormWidgets& W = Board.Widgets();
   // The page's cursor of the tool first; a handle under the pointer then
   // gives its own.
   Board.Tools().SetToolCursor(Board.EventKind());
@@ -167,7 +171,7 @@ bool TSelection::CheckTrackers(int X, int Y) {
   const int BW = Board.PageView().MemBMP->Width(), BH = Board.PageView().MemBMP->Height();
   const auto hit = [&](int number) {
     trNum = number;
-    if (Board.pb) Board.pb->setCursor(HandleCursor(number));
+    if (W.pb) W.pb->setCursor(HandleCursor(number));
     return true;
   };
   if (SelectionList.size() == 1) {
@@ -201,7 +205,7 @@ bool TSelection::CheckTrackers(int X, int Y) {
     }
     if (inside) return hit(sel::kTrackInside);
   }
-  if (Board.pb) Board.pb->setCursor(Qt::PointingHandCursor);
+  if (W.pb) W.pb->setCursor(Qt::PointingHandCursor);
   return false;
 }
 

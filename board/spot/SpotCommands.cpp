@@ -10,6 +10,7 @@
 #include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uFloatMain.h"
 #include "board/uSpot.h"
 #include "board/uWarp.h"
@@ -28,16 +29,17 @@ void TfrmCanvas::mnuWarpScreenClick() {
 }
 
 void TSpotCommands::WireSpotCommands() {
-  QObject::connect(Board.mnuSpotlight, &QAction::triggered, &Board, [this] { mnuSpotlightClick(); });
-  QObject::connect(Board.mnuWarpScreen, &QAction::triggered, &Board, [this] { mnuWarpScreenClick(); });
+  QObject::connect(Board.Menus().mnuSpotlight, &QAction::triggered, &Board, [this] { mnuSpotlightClick(); });
+  QObject::connect(Board.Menus().mnuWarpScreen, &QAction::triggered, &Board,
+                   [this] { mnuWarpScreenClick(); });
 }
 
 void TSpotCommands::SetSpotAndWarpItemsEnabled(bool Enabled) {
-  Board.SetCommandEnabled(Board.mnuSpotlight, Enabled);
-  Board.SetCommandEnabled(Board.mnuWarpScreen, Enabled);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuSpotlight, Enabled);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuWarpScreen, Enabled);
   if (Board.FloatMain) {
-    Board.SetCommandEnabled(Board.FloatMain->mnuSpotlight, Enabled);
-    Board.SetCommandEnabled(Board.FloatMain->mnuWarpScreen, Enabled);
+    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuSpotlight, Enabled);
+    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuWarpScreen, Enabled);
   }
 }
 

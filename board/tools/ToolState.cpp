@@ -7,6 +7,7 @@
 #include "board/canvas/PaintBox.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -128,12 +129,13 @@ void TfrmCanvas::SetButtonSkin(TPngImageButton* button, std::u16string_view norm
 // ---------------------------------------------------------------- EventKind
 
 void TTools::SetToolCursor(TEventKind Kind) {
-  if (!Board.pb) return;
+  TFormWidgets& W = Board.Widgets();
+  if (!W.pb) return;
   switch (Kind) {
     case TEventKind::ekFree:
     case TEventKind::ekBrush:
     case TEventKind::ekSmartFigure:
-      Board.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
+      W.pb->setCursor(AppInfo.ShowCursor ? platform::AppCursor(1) : QCursor(Qt::BlankCursor));
       break;
     case TEventKind::ekLine:
     case TEventKind::ekRect:
@@ -144,14 +146,14 @@ void TTools::SetToolCursor(TEventKind Kind) {
     case TEventKind::ekEArrow:
     case TEventKind::ekAreaEraser:
     case TEventKind::ekZoomRect:
-      Board.pb->setCursor(Qt::CrossCursor);
+      W.pb->setCursor(Qt::CrossCursor);
       break;
     case TEventKind::ekSelect:
     case TEventKind::ekSelEraser:
-      Board.pb->setCursor(Qt::PointingHandCursor);
+      W.pb->setCursor(Qt::PointingHandCursor);
       break;
     case TEventKind::ekMoveAll:
-      Board.pb->setCursor(Qt::SizeAllCursor);
+      W.pb->setCursor(Qt::SizeAllCursor);
       break;
     default:
       break;
@@ -172,13 +174,13 @@ void TTools::SetEventKind(TEventKind Value) {
   // 3. The brush is always opaque.
   const bool brush = Value == TEventKind::ekBrush;
   if (brush) SetPenTrans(TPenTransparency::ptNormal);
-  Board.btnPenTrans->setEnabled(!brush);
-  Board.btnPenTransLR->setEnabled(!brush);
+  Board.Widgets().btnPenTrans->setEnabled(!brush);
+  Board.Widgets().btnPenTransLR->setEnabled(!brush);
   if (Board.FloatFigure) Board.FloatFigure->btnPenTrans->setEnabled(!brush);
 
   // 4. The reset steps of the other button groups.
   auto figureReset = [this] {
-    for (TPngImageButton* b : {Board.btnFigure, Board.btnFigureLR})
+    for (TPngImageButton* b : {Board.Widgets().btnFigure, Board.Widgets().btnFigureLR})
       if (b->Tag >= 1 && b->Tag <= 10) {
         const std::u16string_view base = kFigureBases[b->Tag - 1];
         LoadSkin(b, base, Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
@@ -189,7 +191,7 @@ void TTools::SetEventKind(TEventKind Value) {
       for (int k = 1; k <= 10; ++k) Board.FloatFigure->FigureButton(k)->SetDown(false);
   };
   auto eraserReset = [this, previous] {
-    for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR}) {
+    for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR}) {
       switch (b->Tag) {
         case 1:
           // The button offers erase-all also after an erase-all was
@@ -221,7 +223,7 @@ void TTools::SetEventKind(TEventKind Value) {
       for (TPngImageButton* b : Board.FloatEraser->Buttons()) b->SetDown(false);
   };
   auto zoomReset = [this] {
-    for (TPngImageButton* b : {Board.btnZoom, Board.btnZoomLR}) {
+    for (TPngImageButton* b : {Board.Widgets().btnZoom, Board.Widgets().btnZoomLR}) {
       switch (b->Tag) {
         case 2:
           LoadSkin(b, u"ZoomOut", u"ZoomOut_Down", u"zoomout_disable", u"ZoomOut_Over");
@@ -242,7 +244,7 @@ void TTools::SetEventKind(TEventKind Value) {
     if (Board.FloatZoom) Board.FloatZoom->btnZoomRect->SetDown(false);
   };
   auto selectReset = [this] {
-    for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR}) {
+    for (TPngImageButton* b : {Board.Widgets().btnSelect, Board.Widgets().btnSelectLR}) {
       if (b->Tag == 1) LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
       if (b->Tag == 2) LoadSkin(b, u"MoveAll", u"MoveAll_Down", u"", u"MoveAll_Over");
     }
@@ -277,7 +279,7 @@ void TTools::SetEventKind(TEventKind Value) {
       const int tag = smart ? 10 : PenKindOf(Value);
       const std::u16string_view base = kFigureBases[tag - 1];
       // The chosen pen looks pressed: its pressed picture is also its normal one.
-      for (TPngImageButton* b : {Board.btnFigure, Board.btnFigureLR})
+      for (TPngImageButton* b : {Board.Widgets().btnFigure, Board.Widgets().btnFigureLR})
         LoadSkin(b, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       figureRelease();
       if (Board.FloatFigure) Board.FloatFigure->FigureButton(tag)->SetDown(true);
@@ -301,7 +303,7 @@ void TTools::SetEventKind(TEventKind Value) {
       zoomRelease();
       const bool select = Value == TEventKind::ekSelect;
       const std::u16string_view base = select ? u"Select" : u"MoveAll";
-      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+      for (TPngImageButton* b : {Board.Widgets().btnSelect, Board.Widgets().btnSelectLR})
         LoadSkin(b, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       floatSelect(select, !select);
       centre = select ? u"f_s_m_select_mode" : u"f_s_m_MoveAll";
@@ -320,12 +322,12 @@ void TTools::SetEventKind(TEventKind Value) {
       floatSelect(false, false);
       if (Value == TEventKind::ekSelEraser) {
         // The selection eraser keeps its unselected picture as the normal one.
-        for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
+        for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR})
           LoadSkin(b, u"ERASER_select", u"ERASER_SELECT_Down", u"", u"ERASER_SELECT_Over");
         if (Board.FloatEraser) Board.FloatEraser->btnEraserSel->SetDown(true);
         centre = u"f_s_m_eraser_select";
       } else if (Value == TEventKind::ekAreaEraser) {
-        for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
+        for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR})
           LoadSkin(b, u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
         if (Board.FloatEraser) Board.FloatEraser->btnEraserArea->SetDown(true);
         centre = u"f_s_m_eraserarea";
@@ -333,7 +335,7 @@ void TTools::SetEventKind(TEventKind Value) {
         centre = u"";
         if (Board.FreeEraserSize == 10 || Board.FreeEraserSize == 20 || Board.FreeEraserSize == 30) {
           const std::u16string base = u"ERASER" + QString::number(Board.FreeEraserSize).toStdU16String();
-          for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
+          for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR})
             LoadSkin(b, base, base + u"_Down", u"", base + u"_Over");
           const int index = Board.FreeEraserSize / 10;
           if (Board.FloatEraser) {
@@ -344,7 +346,7 @@ void TTools::SetEventKind(TEventKind Value) {
           static constexpr std::u16string_view kCentres[4] = {u"", u"f_s_m_eraser10", u"f_s_m_eraser20",
                                                               u"f_s_m_eraser30"};
           centre = kCentres[index];
-          if (Board.pb) Board.pb->setCursor(platform::AppCursor(2 + index));
+          if (Board.Widgets().pb) Board.Widgets().pb->setCursor(platform::AppCursor(2 + index));
         }
       }
       setCentre = true;
@@ -357,7 +359,7 @@ void TTools::SetEventKind(TEventKind Value) {
       eraserReset();
       selectReset();
       floatSelect(false, false);
-      for (TPngImageButton* b : {Board.btnZoom, Board.btnZoomLR})
+      for (TPngImageButton* b : {Board.Widgets().btnZoom, Board.Widgets().btnZoomLR})
         LoadSkin(b, u"ZoomRect_down", u"ZoomRect_Down", u"zoomrect_disable", u"ZoomRect_Over");
       if (Board.FloatZoom) Board.FloatZoom->btnZoomRect->SetDown(true);
       centre = u"f_s_m_zoomrect";
@@ -372,7 +374,8 @@ void TTools::SetEventKind(TEventKind Value) {
     Board.FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
   // The free pen always shows its pen-dot cursor.
-  if (Value == TEventKind::ekFree && Board.pb) Board.pb->setCursor(platform::AppCursor(1));
+  if (Value == TEventKind::ekFree && Board.Widgets().pb)
+    Board.Widgets().pb->setCursor(platform::AppCursor(1));
   // The selection and area erasers start with nothing selected.
   if (Value == TEventKind::ekSelEraser || Value == TEventKind::ekAreaEraser ||
       Value == TEventKind::ekFreeEraser)
@@ -382,18 +385,19 @@ void TTools::SetEventKind(TEventKind Value) {
 // ---------------------------------------------------------------- PenColor and PenTrans
 
 void TTools::SetPenColor(TColor Value) {
+  TFormWidgets& W = Board.Widgets();
   FPenColor = Value;
   if (Board.FloatColor)
     for (TPngImageButton* b : Board.FloatColor->ColorBtns) b->SetDown(false);
   for (int i = 0; i < 16; ++i) {
     if (PenColors[i] != Value) continue;
     const std::u16string_view base = kColorBases[i];
-    for (TPngImageButton* b : {Board.btnColor, Board.btnColorLR})
+    for (TPngImageButton* b : {W.btnColor, W.btnColorLR})
       LoadSkin(b, base, Cat(base, u"_DOWN"), u"", Cat(base, u"_OVER"));
     if (Board.FloatColor) Board.FloatColor->ColorBtns[i]->SetDown(true);
     AppInfo.PenColor = i;
-    Board.btnColor->Tag = i + 1;
-    Board.btnColorLR->Tag = i + 1;
+    W.btnColor->Tag = i + 1;
+    W.btnColorLR->Tag = i + 1;
     break;
   }
   Board.LoadButtonHints();
@@ -402,15 +406,16 @@ void TTools::SetPenColor(TColor Value) {
 }
 
 void TTools::SetPenTrans(TPenTransparency Value) {
+  TFormWidgets& W = Board.Widgets();
   FPenTrans = Value;
   TPngImageButton* floating = Board.FloatFigure ? Board.FloatFigure->btnPenTrans : nullptr;
   if (Value == TPenTransparency::ptNormal) {
-    for (TPngImageButton* b : {Board.btnPenTrans, Board.btnPenTransLR})
+    for (TPngImageButton* b : {W.btnPenTrans, W.btnPenTransLR})
       LoadSkin(b, u"Trans", u"Trans_down", u"Trans_Dis", u"trans_over");
     if (floating) floating->SetDown(false);
   } else {
-    LoadSkin(Board.btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_Dis", u"Trans_over");
-    LoadSkin(Board.btnPenTransLR, u"Trans_down", u"Trans_down", u"Trans_Dis", u"trans_over");
+    LoadSkin(W.btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_Dis", u"Trans_over");
+    LoadSkin(W.btnPenTransLR, u"Trans_down", u"Trans_down", u"Trans_Dis", u"trans_over");
     if (floating) floating->SetDown(true);
   }
   if ((FEventKind == TEventKind::ekFree || IsFigureKind(FEventKind)) && Board.FloatMain) {
@@ -423,8 +428,8 @@ void TTools::SetPenTrans(TPenTransparency Value) {
 // ---------------------------------------------------------------- the tool buttons' choices
 
 void TTools::ChangePenKind(int Kind) {
-  Board.btnFigure->Tag = Kind;
-  Board.btnFigureLR->Tag = Kind;
+  Board.Widgets().btnFigure->Tag = Kind;
+  Board.Widgets().btnFigureLR->Tag = Kind;
   if (Kind >= 1 && Kind <= 9) SetEventKind(KindOfPenKind(Kind));
   Board.LoadButtonHints();
   Board.ClearSelObjs();
@@ -436,11 +441,11 @@ void TTools::btnFigureClick() {
   switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
     case TToolPosition::fpTop:
-      tag = Board.btnFigure->Tag;
+      tag = Board.Widgets().btnFigure->Tag;
       break;
     case TToolPosition::fpLeft:
     case TToolPosition::fpRight:
-      tag = Board.btnFigureLR->Tag;
+      tag = Board.Widgets().btnFigureLR->Tag;
       break;
     case TToolPosition::fpFloating:
       tag = Board.FloatMain ? Board.FloatMain->btnFigure->Tag : 0;
@@ -455,9 +460,10 @@ void TTools::btnFigureClick() {
 }
 
 void TTools::ChangeEraser(int Kind) {
+  TFormWidgets& W = Board.Widgets();
   if (frmMenu) frmMenu->Close();
-  Board.btnEraser->Tag = Kind;
-  Board.btnEraserLR->Tag = Kind;
+  W.btnEraser->Tag = Kind;
+  W.btnEraserLR->Tag = Kind;
   switch (Kind) {
     case 1: {
       bool goOn = true;
@@ -466,14 +472,14 @@ void TTools::ChangeEraser(int Kind) {
         const TEventKind saved = FEventKind;
         SetEventKind(TEventKind::ekEraseAll);
         Board.EraseAll();
-        for (TPngImageButton* b : {Board.btnEraser, Board.btnEraserLR})
+        for (TPngImageButton* b : {W.btnEraser, W.btnEraserLR})
           LoadSkin(b, u"ERASERALL", u"ERASERALL_Down", u"", u"ERASERALL_Over");
         Board.AddModifyEvents(TEventKind::ekDelAll);
         if ((saved >= TEventKind::ekFree && saved <= TEventKind::ekEArrow) ||
             saved == TEventKind::ekSmartFigure)
           SetEventKind(saved);
-        else if (Board.btnFigure->Tag != 0)
-          ChangePenKind(Board.btnFigure->Tag);
+        else if (W.btnFigure->Tag != 0)
+          ChangePenKind(W.btnFigure->Tag);
         else
           SetEventKind(TEventKind::ekFree);
         if (Board.Hooks.UpdateNavigator) Board.Hooks.UpdateNavigator();
@@ -508,6 +514,7 @@ void TTools::ChangeEraser(int Kind) {
 }
 
 void TTools::SetSelect(int Kind) {
+  TFormWidgets& W = Board.Widgets();
   const std::u16string page =
       Board.CurrNote() >= 1 && static_cast<std::size_t>(Board.CurrNote()) <= NoteFileList.size()
           ? NoteFileList[static_cast<std::size_t>(Board.CurrNote()) - 1]
@@ -516,23 +523,23 @@ void TTools::SetSelect(int Kind) {
   const bool expandable = !page.empty() && (LanguageID == kKorean || page[0] == u'd' || page[0] == u'w');
   if (expandable) {
     if (Kind == 1) {
-      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+      for (TPngImageButton* b : {W.btnSelect, W.btnSelectLR})
         LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
       SetEventKind(TEventKind::ekSelect);
     } else if (Kind == 2) {
-      for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+      for (TPngImageButton* b : {W.btnSelect, W.btnSelectLR})
         LoadSkin(b, u"MoveAll", u"MoveAll_Down", u"", u"MoveAll_Over");
       SetEventKind(TEventKind::ekMoveAll);
     }
-    Board.btnSelect->Tag = Kind;
-    Board.btnSelectLR->Tag = Kind;
+    W.btnSelect->Tag = Kind;
+    W.btnSelectLR->Tag = Kind;
   } else {
     // A page that cannot move as a whole only selects objects.
-    for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+    for (TPngImageButton* b : {W.btnSelect, W.btnSelectLR})
       LoadSkin(b, u"Select", u"Select_Down", u"", u"Select_Over");
     SetEventKind(TEventKind::ekSelect);
-    Board.btnSelect->Tag = 1;
-    Board.btnSelectLR->Tag = 1;
+    W.btnSelect->Tag = 1;
+    W.btnSelectLR->Tag = 1;
   }
   Board.LoadButtonHints();
 }

@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uFloatColor.h"
 #include "board/uMenu.h"
 #include "platform/Resources.h"
@@ -26,40 +28,40 @@ constexpr int kVerticalLeft = 4;
 // Design places of the tool buttons: x on the horizontal bar, y on the
 // vertical bar, and of their arrow buttons where a strip exists (0: none).
 struct TButtonPlace {
-  TPngImageButton* TfrmCanvas::*Horizontal;
-  TPngImageButton* TfrmCanvas::*Vertical;
+  TPngImageButton* TFormWidgets::*Horizontal;
+  TPngImageButton* TFormWidgets::*Vertical;
   int X, Y;
-  TPngImageButton* TfrmCanvas::*Arrow;
-  TPngImageButton* TfrmCanvas::*ArrowLR;
+  TPngImageButton* TFormWidgets::*Arrow;
+  TPngImageButton* TFormWidgets::*ArrowLR;
   int ArrowX, ArrowY;
 };
 
 const TButtonPlace kPlaces[] = {
-    {&TfrmCanvas::btnPaper, &TfrmCanvas::btnPaperLR, 100, 69, &TfrmCanvas::btnNoteUp,
-     &TfrmCanvas::btnNoteUpLR, 140, 105},
-    {&TfrmCanvas::btnSwapMode, &TfrmCanvas::btnSwapModeLR, 155, 116, &TfrmCanvas::btnSwapModeUp,
-     &TfrmCanvas::btnSwapModeUpLR, 195, 152},
-    {&TfrmCanvas::btnColor, &TfrmCanvas::btnColorLR, 211, 164, &TfrmCanvas::btnColorUp,
-     &TfrmCanvas::btnColorUpLR, 251, 199},
-    {&TfrmCanvas::btnWidth, &TfrmCanvas::btnWidthLR, 267, 210, &TfrmCanvas::btnPenWidthUp,
-     &TfrmCanvas::btnPenWidthUpLR, 307, 246},
-    {&TfrmCanvas::btnPenTrans, &TfrmCanvas::btnPenTransLR, 323, 257, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, 368, 294, &TfrmCanvas::btnFigureUp,
-     &TfrmCanvas::btnFigureUpLR, 408, 330},
-    {&TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR, 424, 341, &TfrmCanvas::btnEraserUp,
-     &TfrmCanvas::btnEraserUpLR, 464, 376},
-    {&TfrmCanvas::btnPrev, &TfrmCanvas::btnPrevLR, 480, 388, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnNext, &TfrmCanvas::btnNextLR, 520, 424, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnSelect, &TfrmCanvas::btnSelectLR, 565, 461, &TfrmCanvas::btnSelUp,
-     &TfrmCanvas::btnSelUpLR, 604, 496},
-    {&TfrmCanvas::btnPaperList, &TfrmCanvas::btnPaperListLR, 621, 508, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnZoom, &TfrmCanvas::btnZoomLR, 666, 543, &TfrmCanvas::btnZoomUp, &TfrmCanvas::btnZoomUpLR,
-     706, 579},
-    {&TfrmCanvas::btnUndo, &TfrmCanvas::btnUndoLR, 721, 590, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnRedo, &TfrmCanvas::btnRedoLR, 760, 626, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnRec, &TfrmCanvas::btnRecLR, 806, 663, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnStop, &TfrmCanvas::btnStopLR, 846, 698, nullptr, nullptr, 0, 0},
-    {&TfrmCanvas::btnViewVideo, &TfrmCanvas::btnViewVideoLR, 886, 734, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnPaper, &TFormWidgets::btnPaperLR, 100, 69, &TFormWidgets::btnNoteUp,
+     &TFormWidgets::btnNoteUpLR, 140, 105},
+    {&TFormWidgets::btnSwapMode, &TFormWidgets::btnSwapModeLR, 155, 116, &TFormWidgets::btnSwapModeUp,
+     &TFormWidgets::btnSwapModeUpLR, 195, 152},
+    {&TFormWidgets::btnColor, &TFormWidgets::btnColorLR, 211, 164, &TFormWidgets::btnColorUp,
+     &TFormWidgets::btnColorUpLR, 251, 199},
+    {&TFormWidgets::btnWidth, &TFormWidgets::btnWidthLR, 267, 210, &TFormWidgets::btnPenWidthUp,
+     &TFormWidgets::btnPenWidthUpLR, 307, 246},
+    {&TFormWidgets::btnPenTrans, &TFormWidgets::btnPenTransLR, 323, 257, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, 368, 294, &TFormWidgets::btnFigureUp,
+     &TFormWidgets::btnFigureUpLR, 408, 330},
+    {&TFormWidgets::btnEraser, &TFormWidgets::btnEraserLR, 424, 341, &TFormWidgets::btnEraserUp,
+     &TFormWidgets::btnEraserUpLR, 464, 376},
+    {&TFormWidgets::btnPrev, &TFormWidgets::btnPrevLR, 480, 388, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnNext, &TFormWidgets::btnNextLR, 520, 424, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnSelect, &TFormWidgets::btnSelectLR, 565, 461, &TFormWidgets::btnSelUp,
+     &TFormWidgets::btnSelUpLR, 604, 496},
+    {&TFormWidgets::btnPaperList, &TFormWidgets::btnPaperListLR, 621, 508, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnZoom, &TFormWidgets::btnZoomLR, 666, 543, &TFormWidgets::btnZoomUp,
+     &TFormWidgets::btnZoomUpLR, 706, 579},
+    {&TFormWidgets::btnUndo, &TFormWidgets::btnUndoLR, 721, 590, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnRedo, &TFormWidgets::btnRedoLR, 760, 626, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnRec, &TFormWidgets::btnRecLR, 806, 663, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnStop, &TFormWidgets::btnStopLR, 846, 698, nullptr, nullptr, 0, 0},
+    {&TFormWidgets::btnViewVideo, &TFormWidgets::btnViewVideoLR, 886, 734, nullptr, nullptr, 0, 0},
 };
 
 bool IsHorizontalBar(TToolPosition p) {
@@ -127,7 +129,7 @@ void TTools::ChangePenWidthRes() {
     if (CurrPenWidth == widths[i] && Board.FloatColor) Board.FloatColor->SetPenWidthRes(i + 1);
   if (CurrPenWidth < 1 || CurrPenWidth > 10) return;
   const std::u16string base = u"p" + QString::number(CurrPenWidth).toStdU16String();
-  for (TPngImageButton* b : {Board.btnWidth, Board.btnWidthLR})
+  for (TPngImageButton* b : {Board.Widgets().btnWidth, Board.Widgets().btnWidthLR})
     LoadSkin(b, base, base + u"_down", u"", base + u"_over");
 }
 
@@ -153,7 +155,7 @@ void TTools::ChangeUpBtnRes() {
   const bool horizontal = IsHorizontalBar(Board.ToolPosition());
   for (const TButtonPlace& place : kPlaces) {
     if (!place.Arrow) continue;
-    TPngImageButton* b = horizontal ? Board.*place.Arrow : Board.*place.ArrowLR;
+    TPngImageButton* b = horizontal ? Board.Widgets().*place.Arrow : Board.Widgets().*place.ArrowLR;
     // The zoom arrow has no twin on the vertical bar's picture set but is
     // dressed the same.
     LoadSkin(b, x, down, x, over);
@@ -168,36 +170,43 @@ void TTools::CreateToolBarButtons() {
   tmrBtn.SetOnTimer([this] { tmrBtnTimer(); });
   PlaceToolButtons();
   // What the multi-purpose buttons offer at start, and the strip each arrow opens.
-  for (TPngImageButton* b : {Board.btnFigure, Board.btnFigureLR, Board.btnEraser, Board.btnEraserLR,
-                             Board.btnSelect, Board.btnSelectLR, Board.btnZoom, Board.btnZoomLR,
-                             Board.btnSwapMode, Board.btnSwapModeLR, Board.btnPaper, Board.btnPaperLR})
+  for (TPngImageButton* b :
+       {Board.Widgets().btnFigure, Board.Widgets().btnFigureLR, Board.Widgets().btnEraser,
+        Board.Widgets().btnEraserLR, Board.Widgets().btnSelect, Board.Widgets().btnSelectLR,
+        Board.Widgets().btnZoom, Board.Widgets().btnZoomLR, Board.Widgets().btnSwapMode,
+        Board.Widgets().btnSwapModeLR, Board.Widgets().btnPaper, Board.Widgets().btnPaperLR})
     b->Tag = 1;
   const std::pair<TPngImageButton*, int> arrows[] = {
-      {Board.btnNoteUp, 1},       {Board.btnNoteUpLR, 1},     {Board.btnColorUp, 2},
-      {Board.btnColorUpLR, 2},    {Board.btnFigureUp, 3},     {Board.btnFigureUpLR, 3},
-      {Board.btnEraserUp, 4},     {Board.btnEraserUpLR, 4},   {Board.btnZoomUp, 5},
-      {Board.btnZoomUpLR, 5},     {Board.btnSelUp, 6},        {Board.btnSelUpLR, 6},
-      {Board.btnSwapModeUp, 7},   {Board.btnSwapModeUpLR, 7}, {Board.btnPenWidthUp, 24},
-      {Board.btnPenWidthUpLR, 24}};
+      {Board.Widgets().btnNoteUp, 1},      {Board.Widgets().btnNoteUpLR, 1},
+      {Board.Widgets().btnColorUp, 2},     {Board.Widgets().btnColorUpLR, 2},
+      {Board.Widgets().btnFigureUp, 3},    {Board.Widgets().btnFigureUpLR, 3},
+      {Board.Widgets().btnEraserUp, 4},    {Board.Widgets().btnEraserUpLR, 4},
+      {Board.Widgets().btnZoomUp, 5},      {Board.Widgets().btnZoomUpLR, 5},
+      {Board.Widgets().btnSelUp, 6},       {Board.Widgets().btnSelUpLR, 6},
+      {Board.Widgets().btnSwapModeUp, 7},  {Board.Widgets().btnSwapModeUpLR, 7},
+      {Board.Widgets().btnPenWidthUp, 24}, {Board.Widgets().btnPenWidthUpLR, 24}};
   for (const auto& [b, kind] : arrows) b->Tag = kind;
 }
 
 void TTools::PlaceToolButtons() {
+  TFormWidgets& W = Board.Widgets();
   for (const TButtonPlace& place : kPlaces) {
-    (Board.*place.Horizontal)->move(place.X, kHorizontalTop);
-    (Board.*place.Vertical)->move(kVerticalLeft, place.Y);
+    (W.*place.Horizontal)->move(place.X, kHorizontalTop);
+    (W.*place.Vertical)->move(kVerticalLeft, place.Y);
     if (place.Arrow) {
-      (Board.*place.Arrow)->move(place.ArrowX, kHorizontalTop);
-      (Board.*place.ArrowLR)->move(kVerticalLeft, place.ArrowY);
+      (W.*place.Arrow)->move(place.ArrowX, kHorizontalTop);
+      (W.*place.ArrowLR)->move(kVerticalLeft, place.ArrowY);
     }
   }
 }
 
 void TTools::WireToolBar() {
   for (TPngImageButton* b :
-       {Board.btnPaper, Board.btnPaperLR, Board.btnSwapMode, Board.btnSwapModeLR, Board.btnColor,
-        Board.btnColorLR, Board.btnFigure, Board.btnFigureLR, Board.btnEraser, Board.btnEraserLR,
-        Board.btnSelect, Board.btnSelectLR, Board.btnZoom, Board.btnZoomLR}) {
+       {Board.Widgets().btnPaper, Board.Widgets().btnPaperLR, Board.Widgets().btnSwapMode,
+        Board.Widgets().btnSwapModeLR, Board.Widgets().btnColor, Board.Widgets().btnColorLR,
+        Board.Widgets().btnFigure, Board.Widgets().btnFigureLR, Board.Widgets().btnEraser,
+        Board.Widgets().btnEraserLR, Board.Widgets().btnSelect, Board.Widgets().btnSelectLR,
+        Board.Widgets().btnZoom, Board.Widgets().btnZoomLR}) {
     b->OnMouseDown = [this](TPngImageButton* s, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
       ToolButtonMouseDown(s, button);
     };
@@ -206,44 +215,48 @@ void TTools::WireToolBar() {
     };
   }
   for (TPngImageButton* b :
-       {Board.btnNoteUp, Board.btnNoteUpLR, Board.btnSwapModeUp, Board.btnSwapModeUpLR, Board.btnColorUp,
-        Board.btnColorUpLR, Board.btnFigureUp, Board.btnFigureUpLR, Board.btnEraserUp, Board.btnEraserUpLR,
-        Board.btnSelUp, Board.btnSelUpLR, Board.btnZoomUp, Board.btnZoomUpLR})
+       {Board.Widgets().btnNoteUp, Board.Widgets().btnNoteUpLR, Board.Widgets().btnSwapModeUp,
+        Board.Widgets().btnSwapModeUpLR, Board.Widgets().btnColorUp, Board.Widgets().btnColorUpLR,
+        Board.Widgets().btnFigureUp, Board.Widgets().btnFigureUpLR, Board.Widgets().btnEraserUp,
+        Board.Widgets().btnEraserUpLR, Board.Widgets().btnSelUp, Board.Widgets().btnSelUpLR,
+        Board.Widgets().btnZoomUp, Board.Widgets().btnZoomUpLR})
     b->OnClick = [this](TPngImageButton* s) { UpArrowClick(s); };
-  for (TPngImageButton* b : {Board.btnWidth, Board.btnPenWidthUp, Board.btnWidthLR, Board.btnPenWidthUpLR})
+  for (TPngImageButton* b : {Board.Widgets().btnWidth, Board.Widgets().btnPenWidthUp,
+                             Board.Widgets().btnWidthLR, Board.Widgets().btnPenWidthUpLR})
     b->OnClick = [this](TPngImageButton* s) { OpenMenuStrip(24, s); };
-  for (TPngImageButton* b : {Board.btnPenTrans, Board.btnPenTransLR})
+  for (TPngImageButton* b : {Board.Widgets().btnPenTrans, Board.Widgets().btnPenTransLR})
     b->OnClick = [this](TPngImageButton*) { btnPenTransClick(); };
-  Board.btnFigure->OnClick = [this](TPngImageButton*) { btnFigureClick(); };
-  for (TPngImageButton* b : {Board.btnSelect, Board.btnSelectLR})
+  Board.Widgets().btnFigure->OnClick = [this](TPngImageButton*) { btnFigureClick(); };
+  for (TPngImageButton* b : {Board.Widgets().btnSelect, Board.Widgets().btnSelectLR})
     b->OnClick = [this](TPngImageButton* s) { btnSelectClick(s); };
-  Board.btnColor->OnClick = [this](TPngImageButton*) { btnColorClick(); };
-  Board.btnPaperList->OnClick = [this](TPngImageButton*) { Board.btnPaperListClick(); };
-  Board.btnPaperListLR->OnClick = Board.btnPaperList->OnClick;
-  Board.btnNext->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int,
-                                    int) {
+  Board.Widgets().btnColor->OnClick = [this](TPngImageButton*) { btnColorClick(); };
+  Board.Widgets().btnPaperList->OnClick = [this](TPngImageButton*) { Board.btnPaperListClick(); };
+  Board.Widgets().btnPaperListLR->OnClick = Board.Widgets().btnPaperList->OnClick;
+  Board.Widgets().btnNext->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers,
+                                              int, int) {
     if (button == Qt::LeftButton) Board.btnNextMouseUp();
   };
-  Board.btnNextLR->OnMouseUp = Board.btnNext->OnMouseUp;
-  Board.btnPrev->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers, int,
-                                    int) {
+  Board.Widgets().btnNextLR->OnMouseUp = Board.Widgets().btnNext->OnMouseUp;
+  Board.Widgets().btnPrev->OnMouseUp = [this](TPngImageButton*, Qt::MouseButton button, Qt::KeyboardModifiers,
+                                              int, int) {
     if (button == Qt::LeftButton) Board.btnPrevMouseUp();
   };
-  Board.btnPrevLR->OnMouseUp = Board.btnPrev->OnMouseUp;
+  Board.Widgets().btnPrevLR->OnMouseUp = Board.Widgets().btnPrev->OnMouseUp;
   // The logos open the board's menu.
-  for (QLabel* logo : {Board.img1, Board.img2}) logo->installEventFilter(&Board);
+  for (QLabel* logo : {Board.Widgets().img1, Board.Widgets().img2}) logo->installEventFilter(&Board);
 }
 
 void TTools::btnPaperClick() {
+  TFormWidgets& W = Board.Widgets();
   // The page button adds a page of the paper it shows (plain at start).
   if (isDrawing()) return;
-  const int kind = Board.btnPaper->Tag >= 1 && Board.btnPaper->Tag <= 6 ? Board.btnPaper->Tag : 1;
+  const int kind = W.btnPaper->Tag >= 1 && W.btnPaper->Tag <= 6 ? W.btnPaper->Tag : 1;
   Board.LoadNote(kind);
 }
 
 void TTools::img1Click() {
   if (isDrawing()) return;
-  Board.mnuMain->popup(QCursor::pos());
+  Board.Menus().mnuMain->popup(QCursor::pos());
 }
 
 // ---------------------------------------------------------------- long press and strips
@@ -300,10 +313,11 @@ void TTools::tmrBtnTimer() {
 }
 
 TPngImageButton* TTools::UpArrowOf(TPngImageButton* Button) const {
+  TFormWidgets& W = Board.Widgets();
   for (const TButtonPlace& place : kPlaces) {
     if (!place.Arrow) continue;
-    if (Board.*place.Horizontal == Button) return Board.*place.Arrow;
-    if (Board.*place.Vertical == Button) return Board.*place.ArrowLR;
+    if (W.*place.Horizontal == Button) return W.*place.Arrow;
+    if (W.*place.Vertical == Button) return W.*place.ArrowLR;
   }
   return nullptr;
 }
@@ -313,20 +327,21 @@ void TTools::UpArrowClick(TPngImageButton* Sender) {
 }
 
 void TTools::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
+  TFormWidgets& W = Board.Widgets();
   if (isDrawing() || !frmMenu) return;
   frmMenu->SetMenuKind(Kind);
   const int h = frmMenu->height(), w = frmMenu->width();
   // The strip stands beside the bar, in screen coordinates.
   if (IsHorizontalBar(Board.ToolPosition())) {
-    const QPoint bar = Board.pnlHorizontal->mapToGlobal(QPoint(0, 0));
+    const QPoint bar = W.pnlHorizontal->mapToGlobal(QPoint(0, 0));
     const int x = Opener ? Opener->mapToGlobal(QPoint(0, 0)).x() : bar.x();
     const int y = Board.ToolPosition() == TToolPosition::fpBottom ? bar.y() - h
-                                                                 : bar.y() + Board.pnlHorizontal->height();
+                                                                 : bar.y() + W.pnlHorizontal->height();
     frmMenu->move(x, y);
   } else if (IsVerticalBar(Board.ToolPosition())) {
-    const QPoint bar = Board.pnlVertical->mapToGlobal(QPoint(0, 0));
+    const QPoint bar = W.pnlVertical->mapToGlobal(QPoint(0, 0));
     const int x =
-        Board.ToolPosition() == TToolPosition::fpLeft ? bar.x() + Board.pnlVertical->width() : bar.x() - w;
+        Board.ToolPosition() == TToolPosition::fpLeft ? bar.x() + W.pnlVertical->width() : bar.x() - w;
     int y = 0;
     switch (Kind) {
       case 1:
@@ -337,19 +352,19 @@ void TTools::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
         y = 180;
         break;
       case 4:
-        y = Board.btnEraserUpLR->y() - 40;
+        y = W.btnEraserUpLR->y() - 40;
         break;
       case 6:
-        y = Board.btnSelUpLR->y() - 40;
+        y = W.btnSelUpLR->y() - 40;
         break;
       case 7:
-        y = Board.btnSwapModeLR->y();
+        y = W.btnSwapModeLR->y();
         break;
       case 5:
-        y = Board.btnZoomUpLR->y() - 110;
+        y = W.btnZoomUpLR->y() - 110;
         break;
       case 24:
-        y = Board.btnPenWidthUpLR->y() - 40;
+        y = W.btnPenWidthUpLR->y() - 40;
         break;
       default:
         y = Opener ? Opener->y() : 0;
@@ -360,7 +375,7 @@ void TTools::OpenMenuStrip(int Kind, TPngImageButton* Opener) {
   // Wherever the design puts it, the whole strip stays on the screen of the
   // bar that opened it, so that none of its buttons is out of reach.
   const QWidget* from = Opener;
-  if (!from) from = IsVerticalBar(Board.ToolPosition()) ? Board.pnlVertical : Board.pnlHorizontal;
+  if (!from) from = IsVerticalBar(Board.ToolPosition()) ? W.pnlVertical : W.pnlHorizontal;
   const QPoint anchor = from->mapToGlobal(from->rect().center());
   frmMenu->move(platform::KeptInside(frmMenu->geometry(), platform::ScreenAreaAt(anchor)).topLeft());
   frmMenu->show();

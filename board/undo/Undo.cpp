@@ -10,6 +10,7 @@
 
 #include "board/uCanvas.h"
 #include "shared/uSignature.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatFigure.h"
 #include "shared/uTrace.h"
 
@@ -42,14 +43,15 @@ void TfrmCanvas::UndoRedoClear() {
 void TUndo::PushUndo(TEventMaster* M) {
   if (!M) return;
   UndoList.push_back(M);
-  for (TPngImageButton* b : {Board.btnUndo, Board.btnUndoLR}) b->setEnabled(true);
+  for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnUndoLR}) b->setEnabled(true);
   if (Board.FloatFigure) Board.FloatFigure->btnUndo->setEnabled(true);
 }
 
 void TUndo::UndoRedoClear() {
+  TFormWidgets& W = Board.Widgets();
   UndoList.clear();
   RedoList.clear();
-  for (TPngImageButton* b : {Board.btnUndo, Board.btnRedo, Board.btnUndoLR, Board.btnRedoLR})
+  for (TPngImageButton* b : {W.btnUndo, W.btnRedo, W.btnUndoLR, W.btnRedoLR})
     b->setEnabled(false);
   if (Board.FloatFigure) {
     Board.FloatFigure->btnUndo->setEnabled(false);
@@ -63,9 +65,10 @@ void TUndo::Forget(const TEventMaster* M) {
 }
 
 void TUndo::EnableUndoRedo() {
+  TFormWidgets& W = Board.Widgets();
   const bool undo = !UndoList.empty(), redo = !RedoList.empty();
-  for (TPngImageButton* b : {Board.btnUndo, Board.btnUndoLR}) b->setEnabled(undo);
-  for (TPngImageButton* b : {Board.btnRedo, Board.btnRedoLR}) b->setEnabled(redo);
+  for (TPngImageButton* b : {W.btnUndo, W.btnUndoLR}) b->setEnabled(undo);
+  for (TPngImageButton* b : {W.btnRedo, W.btnRedoLR}) b->setEnabled(redo);
   if (Board.FloatFigure) {
     Board.FloatFigure->btnUndo->setEnabled(undo);
     Board.FloatFigure->btnRedo->setEnabled(redo);
@@ -96,7 +99,8 @@ bool MoveLast(std::vector<TEventMaster*>& From, std::vector<TEventMaster*>& To, 
 void TUndo::btnUndoClick(TPngImageButton*) {
   if (isDrawing()) return;
   TBusyCursor busy;
-  for (TPngImageButton* b : {Board.btnUndo, Board.btnRedo, Board.btnUndoLR, Board.btnRedoLR})
+  for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnRedo, Board.Widgets().btnUndoLR,
+                             Board.Widgets().btnRedoLR})
     b->setEnabled(false);
   if (Board.FloatFigure) Board.FloatFigure->btnRedo->setEnabled(false);
   try {
@@ -113,7 +117,8 @@ void TUndo::btnUndoClick(TPngImageButton*) {
 void TUndo::btnRedoClick(TPngImageButton*) {
   if (isDrawing()) return;
   TBusyCursor busy;
-  for (TPngImageButton* b : {Board.btnUndo, Board.btnRedo, Board.btnUndoLR, Board.btnRedoLR})
+  for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnRedo, Board.Widgets().btnUndoLR,
+                             Board.Widgets().btnRedoLR})
     b->setEnabled(false);
   if (Board.FloatFigure) Board.FloatFigure->btnRedo->setEnabled(false);
   try {
@@ -128,9 +133,9 @@ void TUndo::btnRedoClick(TPngImageButton*) {
 }
 
 void TUndo::WireUndo() {
-  for (TPngImageButton* b : {Board.btnUndo, Board.btnUndoLR})
+  for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnUndoLR})
     b->OnClick = [this](TPngImageButton* s) { btnUndoClick(s); };
-  for (TPngImageButton* b : {Board.btnRedo, Board.btnRedoLR})
+  for (TPngImageButton* b : {Board.Widgets().btnRedo, Board.Widgets().btnRedoLR})
     b->OnClick = [this](TPngImageButton* s) { btnRedoClick(s); };
   // Nothing to undo or redo yet.
   EnableUndoRedo();

@@ -16,6 +16,8 @@
 #include "board/render/PageView.h"
 #include "board/input/PenInput.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/uNavi.h"
@@ -126,8 +128,8 @@ void TZoom::ScrollBoxScrolled() {
   if (FZoomChanging > 0) return;
   RecordScrollEvent();
   if (frmNavi) frmNavi->DrawNaviAtScrollPos();
-  QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
-  QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
+  QScrollBar* h = Board.Widgets().ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = Board.Widgets().ScrollBox1->verticalScrollBar();
   if (!h->isVisible() && !v->isVisible()) return;
   // The page number keeps to the visible corner; while a bar is dragged it
   // waits for the release.
@@ -136,8 +138,8 @@ void TZoom::ScrollBoxScrolled() {
 }
 
 void TZoom::ScrollViewTo(int HPos, int VPos) {
-  QScrollBar* h = Board.ScrollBox1->horizontalScrollBar();
-  QScrollBar* v = Board.ScrollBox1->verticalScrollBar();
+  QScrollBar* h = Board.Widgets().ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = Board.Widgets().ScrollBox1->verticalScrollBar();
   const int oldH = h->value(), oldV = v->value();
   {
     const TZoomChange change(FZoomChanging);
@@ -159,7 +161,7 @@ void TZoom::ShowNavigator() {
   const int w = frmNavi->width(), h = frmNavi->height(), H = Board.height();
   switch (Board.ToolPosition()) {
     case TToolPosition::fpBottom:
-      frmNavi->move(dw - w - kNaviMargin, H - h - Board.pnlHorizontal->height());
+      frmNavi->move(dw - w - kNaviMargin, H - h - Board.Widgets().pnlHorizontal->height());
       break;
     case TToolPosition::fpTop:
     case TToolPosition::fpLeft:
@@ -167,7 +169,7 @@ void TZoom::ShowNavigator() {
       frmNavi->move(dw - w - kNaviMargin, H - h - kNaviMargin);
       break;
     case TToolPosition::fpRight:
-      frmNavi->move(dw - w - Board.pnlVertical->width() - kNaviMargin, H - h - kNaviMargin);
+      frmNavi->move(dw - w - Board.Widgets().pnlVertical->width() - kNaviMargin, H - h - kNaviMargin);
       break;
     default:
       break;
@@ -184,27 +186,29 @@ void TZoom::CloseNavigator() {
 }
 
 void TZoom::DisableLayoutMenus() {
-  Board.mnuPosition->setEnabled(false);
-  Board.SetCommandEnabled(Board.mnuMultiUser, false);
+  Board.Menus().mnuPosition->setEnabled(false);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuMultiUser, false);
   if (Board.FloatMain) {
     Board.FloatMain->mnuPosition->setEnabled(false);
-    Board.SetCommandEnabled(Board.FloatMain->mnuMultiUser, false);
+    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuMultiUser, false);
   }
 }
 
 void TZoom::EnableLayoutMenus() {
-  Board.mnuPosition->setEnabled(true);
-  Board.SetCommandEnabled(Board.mnuMultiUser, true);
+  Board.Menus().mnuPosition->setEnabled(true);
+  Board.Menus().SetCommandEnabled(Board.Menus().mnuMultiUser, true);
   if (Board.FloatMain) {
     Board.FloatMain->mnuPosition->setEnabled(true);
-    Board.SetCommandEnabled(Board.FloatMain->mnuMultiUser, true);
+    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuMultiUser, true);
   }
 }
 
 // ---------------------------------------------------------------- commands
 
 void TZoom::SetZoom(unsigned Kind) {
-  const auto setTags = [this](int tag) { Board.btnZoom->Tag = Board.btnZoomLR->Tag = tag; };
+  const auto setTags = [this](int tag) {
+    Board.Widgets().btnZoom->Tag = Board.Widgets().btnZoomLR->Tag = tag;
+  };
   // The command is a tool of its own while it runs.
   const auto saveTool = [this](TEventKind during) {
     PrevEventKind = Board.Tools().FEventKind;
@@ -290,7 +294,7 @@ void TZoom::SetZoom(unsigned Kind) {
       saveTool(TEventKind::ekZoomFix);
       CloseNavigator();
       changeScale(1.0);
-      for (TPngImageButton* b : {Board.btnZoom, Board.btnZoomLR})
+      for (TPngImageButton* b : {Board.Widgets().btnZoom, Board.Widgets().btnZoomLR})
         Board.SetButtonSkin(b, u"Zoomin", u"Zoomin_Over", u"zoomin_disable", u"Zoomin_Down");
       restoreTool();
       RecordZoomEvent();
@@ -323,7 +327,7 @@ void TZoom::SetZoom(unsigned Kind) {
 }
 
 void TZoom::btnZoomClick(TPngImageButton* Sender) {
-  if (!Sender) Sender = Board.btnZoom;
+  if (!Sender) Sender = Board.Widgets().btnZoom;
   switch (Sender->Tag) {
     case 1:
       SetZoom(1);
@@ -353,7 +357,7 @@ void TZoom::ZoomToRect() {
   if (Board.BGScale() > 10 || w >= FW * 10LL || h >= FH * 10LL || !FitsZoomBudget(w, h)) {
     Board.DisplayMsg(Lang(u"Messages", 126), 64, 0);
     Board.SetEventKind(TEventKind::ekFree);
-    if (Board.BGScale() == 1.0) Board.mnuPosition->setEnabled(true);
+    if (Board.BGScale() == 1.0) Board.Menus().mnuPosition->setEnabled(true);
     return;
   }
 
@@ -408,7 +412,8 @@ void TZoom::WireZoom() {
     frmNavi->SetSourRect(TRect{0, 0, Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height()});
     frmNavi->DrawNaviAtScrollPos();
   };
-  for (QScrollBar* bar : {Board.ScrollBox1->horizontalScrollBar(), Board.ScrollBox1->verticalScrollBar()}) {
+  for (QScrollBar* bar :
+       {Board.Widgets().ScrollBox1->horizontalScrollBar(), Board.Widgets().ScrollBox1->verticalScrollBar()}) {
     FScrollConnections.push_back(
         QObject::connect(bar, &QScrollBar::valueChanged, &Board, [this] { ScrollBoxScrolled(); }));
     FScrollConnections.push_back(QObject::connect(bar, &QScrollBar::sliderReleased, &Board, [this] {

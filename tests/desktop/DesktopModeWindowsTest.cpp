@@ -7,6 +7,7 @@
 
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/pictures/Pictures.h"
 #include "board/uGallery.h"
 #include "shared/PngImageButton.h"
@@ -25,7 +26,7 @@ TEST(DesktopModeWindows, TheGalleryClosedForTheDesktopModeComesBackWithTheBoard)
   board.Pictures().OpenClipart();
   ASSERT_TRUE(board.Pictures().frmGallery && board.Pictures().frmGallery->isVisible());
 
-  QTest::mouseClick(board.btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(board.Widgets().btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 10000));
   EXPECT_FALSE(board.isVisible());
   EXPECT_FALSE(board.Pictures().frmGallery->isVisible());
@@ -39,7 +40,7 @@ TEST(DesktopModeWindows, TheGalleryClosedForTheDesktopModeComesBackWithTheBoard)
 
   // Without the gallery open, it stays closed after the next stay.
   board.Pictures().frmGallery->close();
-  QTest::mouseClick(board.btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(board.Widgets().btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 10000));
   QTest::mouseClick(frmWinMode->btnRestoreL, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return board.isVisible(); }, 10000));

@@ -26,6 +26,7 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/undo/Undo.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
@@ -79,8 +80,8 @@ class DesktopWindowMode : public ::testing::Test {
   }
 
   void EnterWindowMode() {
-    ASSERT_TRUE(board->btnSwapMode->isVisible() || board->btnSwapModeLR->isVisible());
-    TPngImageButton* swap = board->btnSwapMode->isVisible() ? board->btnSwapMode : board->btnSwapModeLR;
+    ASSERT_TRUE(board->Widgets().btnSwapMode->isVisible() || board->Widgets().btnSwapModeLR->isVisible());
+    TPngImageButton* swap = board->Widgets().btnSwapMode->isVisible() ? board->Widgets().btnSwapMode : board->Widgets().btnSwapModeLR;
     ASSERT_TRUE(swap->isEnabled());
     XClick(Centre(swap));
     ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible() && !board->isVisible(); }, 20000));
@@ -89,8 +90,8 @@ class DesktopWindowMode : public ::testing::Test {
 
   // The intelligent mode from the bar's strip of window modes.
   void EnterIntelligentMode() {
-    ASSERT_TRUE(board->btnSwapModeUp->isVisible());
-    XClick(Centre(board->btnSwapModeUp));
+    ASSERT_TRUE(board->Widgets().btnSwapModeUp->isVisible());
+    XClick(Centre(board->Widgets().btnSwapModeUp));
     ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
     TPngImageButton* intelligent = nullptr;
     for (TPngImageButton* b : frmMenu->Btns)

@@ -5,6 +5,7 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
 
@@ -101,7 +102,7 @@ class TabletBrush : public InputTest {
   }
   // One report of the stylus on the page, as the tablet sends it.
   void Tablet(QEvent::Type type, QPoint p, double pressure) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons =
         type == QEvent::TabletRelease || (type == QEvent::TabletMove && pressure == 0) ? Qt::NoButton

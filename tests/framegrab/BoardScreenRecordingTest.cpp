@@ -19,6 +19,7 @@
 
 #include "FramegrabSupport.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatRec.h"
 #include "board/uMainBlock.h"
@@ -127,7 +128,7 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
   ASSERT_NE(StartEncProc, nullptr) << "the first recording bound the encoder library";
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
-  EXPECT_TRUE(b.btnStop->isEnabled());
+  EXPECT_TRUE(b.Widgets().btnStop->isEnabled());
   EXPECT_TRUE(WaitUntil([] { return !RecTimeText.empty(); })) << "the elapsed time shows";
   WaitUntil([&] { return std::chrono::steady_clock::now() - started.After >= 3s; }, 10000);
 
@@ -151,7 +152,7 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 10000));
   EXPECT_TRUE(WasShown(Lang(u"Messages", 104))) << "the board offers to play the recording";
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
-  EXPECT_FALSE(b.btnStop->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnStop->isEnabled());
 
   // What was recorded lies between these two: the start, the pause, the
   // resume and the stop each happened between the readings around them
@@ -202,7 +203,7 @@ TEST_F(BoardScreenRecording, AFolderThatCannotBeWrittenSaysTheLectureCannotBeRec
   ClickRing(b, &TfrmFloatRec::btnRec);
   EXPECT_TRUE(WasShown(Lang(u"Messages", 100)));
   EXPECT_EQ(b.RecState(), TRecState::rcNone);
-  EXPECT_FALSE(b.btnStop->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnStop->isEnabled());
   EXPECT_EQ(FolderNames(lessons), std::vector<std::string>{"plain file"});
 
   // With a folder that can be written the next start works.

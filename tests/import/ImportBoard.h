@@ -21,8 +21,10 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/import/DocumentImport.h"
+#include "board/import/ImportBoard.h"
 #include "board/import/uTiffImport.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uMainBlock.h"
@@ -117,7 +119,7 @@ class ImportBoardTest : public BoardProgramTest {
   }
 
   // What the board shows on the screen now.
-  QImage Screen() const { return board->pb->grab().toImage(); }
+  QImage Screen() const { return board->Widgets().pb->grab().toImage(); }
 
   // Adds plain pages until the document has n.
   void GrowTo(int n) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 #include "install/InstallFixture.h"
 #include "platform/Dialogs.h"
@@ -177,12 +178,12 @@ TEST_F(InstalledBoard, ThePlayOfferAfterARecordingStartsTheInstalledPlayerWithTh
   TfrmCanvas& b = StartRecordingBoard(1);
   ASSERT_TRUE(WaitUntil([&] { return b.isVisible() && !b.FirstShow; }, 20000));
 
-  QTest::mouseClick(b.btnRec, Qt::LeftButton);
+  QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
   platform::TDialogScript::Begin();
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
-  QTest::mouseClick(b.btnStop, Qt::LeftButton);
+  QTest::mouseClick(b.Widgets().btnStop, Qt::LeftButton);
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
 

@@ -5,9 +5,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
+#include "board/menus/BoardMenus.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
 #include "platform/Messages.h"
@@ -49,7 +51,7 @@ class Gestures : public InputTest {
     TfrmCanvas& b = StartBoard(kind);
     b.SetToolPosition(TToolPosition::fpBottom);
     b.SetEventKind(kind);
-    b.mnuGesture->setChecked(true);
+    b.Menus().mnuGesture->setChecked(true);
     return b;
   }
   // A gesture point as the pointer driver sends it (screen pixels).
@@ -110,10 +112,10 @@ TEST_F(Gestures, TheSwipeGoesTheMostFrequentWayWithRightLeftUpDownOnTies) {
 
 TEST_F(Gestures, PointsCountOnlyInGestureModeAndOutsideTheMultiUserMode) {
   TfrmCanvas& b = StartGestures();
-  b.mnuGesture->setChecked(false);
+  b.Menus().mnuGesture->setChecked(false);
   Point(100, 100);
   EXPECT_EQ(b.Gestures().GesturePointCount, 0);
-  b.mnuGesture->setChecked(true);
+  b.Menus().mnuGesture->setChecked(true);
   b.MultiUser().StartMultiUser(2);
   Point(100, 100);
   EXPECT_EQ(b.Gestures().GesturePointCount, 0);
@@ -144,13 +146,14 @@ TEST_F(Gestures, AStrokeBeyondTheStoreKeepsItsNewestPointLast) {
 
 TEST_F(Gestures, AtFullSizePointsOnlyCollectCodes) {
   TfrmCanvas& b = StartGestures();
-  const int h = b.ScrollBox1->horizontalScrollBar()->value(), v = b.ScrollBox1->verticalScrollBar()->value();
+  const int h = b.Widgets().ScrollBox1->horizontalScrollBar()->value(),
+            v = b.Widgets().ScrollBox1->verticalScrollBar()->value();
   for (int x = 400; x >= 200; x -= 20) Point(x, 300);
   EXPECT_EQ(b.Gestures().GestureCode, kGestureLeft);
   EXPECT_EQ(b.Gestures().GetSwipeDirection(), kGestureLeft);
   EXPECT_FALSE(b.Gestures().GesturePanned);
-  EXPECT_EQ(b.ScrollBox1->horizontalScrollBar()->value(), h);
-  EXPECT_EQ(b.ScrollBox1->verticalScrollBar()->value(), v);
+  EXPECT_EQ(b.Widgets().ScrollBox1->horizontalScrollBar()->value(), h);
+  EXPECT_EQ(b.Widgets().ScrollBox1->verticalScrollBar()->value(), v);
 }
 
 TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) {
@@ -159,7 +162,7 @@ TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) 
   b.SetZoom(5);
   ASSERT_GT(b.BGScale(), 1.0);
   b.ScrollViewTo(300, 300);
-  QScrollBar* h = b.ScrollBox1->horizontalScrollBar();
+  QScrollBar* h = b.Widgets().ScrollBox1->horizontalScrollBar();
   const int before = Drawings();
   // Leftwards: each point after the second moves the view 30 to the right.
   Swipe({400, 300}, -200, 0, false);
@@ -272,29 +275,29 @@ TEST_F(Gestures, APageTurnLocksTheBoardForASecondSwipe) {
 TEST_F(Gestures, BothGestureItemsFollowTheSettingAndItIsSavedAtExit) {
   SetIni(u"Option", u"GestureMode", u"1");
   TfrmCanvas& b = Start();
-  EXPECT_TRUE(b.mnuGesture->isChecked());
+  EXPECT_TRUE(b.Menus().mnuGesture->isChecked());
   ASSERT_TRUE(b.FloatMain);
   EXPECT_TRUE(b.FloatMain->mnuGesture->isChecked());
-  EXPECT_TRUE(b.mnuGesture->isVisible() && b.mnuGesture->isEnabled());
+  EXPECT_TRUE(b.Menus().mnuGesture->isVisible() && b.Menus().mnuGesture->isEnabled());
   EXPECT_TRUE(b.FloatMain->mnuGesture->isVisible() && b.FloatMain->mnuGesture->isEnabled());
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"GestureMode"), u"1");
 
   board.reset();
   TfrmCanvas& again = Start();
-  EXPECT_TRUE(again.mnuGesture->isChecked());
+  EXPECT_TRUE(again.Menus().mnuGesture->isChecked());
   again.FloatMain->mnuGesture->trigger();
-  EXPECT_FALSE(again.mnuGesture->isChecked());
-  again.mnuGesture->trigger();
+  EXPECT_FALSE(again.Menus().mnuGesture->isChecked());
+  again.Menus().mnuGesture->trigger();
   EXPECT_TRUE(again.FloatMain->mnuGesture->isChecked());
-  again.mnuGesture->trigger();
+  again.Menus().mnuGesture->trigger();
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"GestureMode"), u"0");
 }
 
 TEST_F(Gestures, ThePaintBoxGestureTurnsASmartFigureStrokeIntoAnUndoableFigure) {
   TfrmCanvas& b = StartGestures(TEventKind::ekSmartFigure);
-  b.mnuGesture->setChecked(false);
+  b.Menus().mnuGesture->setChecked(false);
   Drag(Line({100, 100}, {400, 100}, 30));
   const std::size_t undo = b.Undo().UndoList.size();
   const std::size_t masters = MasterLists[0].size();
@@ -309,7 +312,7 @@ TEST_F(Gestures, ThePaintBoxGestureTurnsASmartFigureStrokeIntoAnUndoableFigure) 
   ASSERT_EQ(b.Undo().UndoList.size(), undo + 1);
   EXPECT_EQ(b.Undo().UndoList.back(), MasterLists[0].back().get());
   EXPECT_EQ(MasterLists[0].back()->Kind, TEventKind::ekLine);
-  EXPECT_TRUE(b.btnUndo->isEnabled());
+  EXPECT_TRUE(b.Widgets().btnUndo->isEnabled());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QTest>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/layout/Layout.h"
+#include "board/menus/BoardMenus.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatMain.h"
@@ -81,7 +83,7 @@ TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
   EXPECT_EQ(MultiUserCount, c.Users);
   EXPECT_EQ(b.MultiUser().pnlMulti->geometry(), QRect(0, 768 - 45, c.Width, 45));
   EXPECT_TRUE(b.MultiUser().pnlMulti->isVisible());
-  EXPECT_FALSE(b.pnlHorizontal->isVisible());
+  EXPECT_FALSE(b.Widgets().pnlHorizontal->isVisible());
   EXPECT_EQ(b.MultiUser().pnlLeftReturnSingle->pos(), QPoint(0, 0));
   EXPECT_EQ(b.MultiUser().pnlRightReturnSingle->pos(), QPoint(c.Width - 32, 0));
   for (int u = 1; u <= 4; ++u) {
@@ -245,7 +247,7 @@ TEST_F(MultiUser, PanelButtonsWaitWhileAnyPointerDraws) {
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_FALSE(b.MultiUser().pnlMulti->isVisible());
   EXPECT_FALSE(b.MultiUser().pnlLeftReturnSingle->isVisible());
-  EXPECT_TRUE(b.pnlHorizontal->isVisible());
+  EXPECT_TRUE(b.Widgets().pnlHorizontal->isVisible());
   for (QWidget* line : b.MultiUser().pnlSection) EXPECT_FALSE(line->isVisible());
 }
 
@@ -307,14 +309,14 @@ TEST_F(MultiUser, TheAreaEraserOfAUserErasesWhatItsBandTouches) {
 TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpBottom);
-  QTest::mouseClick(b.img1, Qt::LeftButton, Qt::NoModifier, b.img1->rect().center());
-  ASSERT_TRUE(WaitUntil([&] { return b.mnuMain->isVisible(); }));
-  const QRect multi = b.mnuMain->actionGeometry(b.mnuMultiUser);
-  QTest::mouseMove(b.mnuMain, multi.center());
-  QTest::mouseClick(b.mnuMain, Qt::LeftButton, Qt::NoModifier, multi.center());
-  QMenu* users = b.mnuMultiUser->menu();
+  QTest::mouseClick(b.Widgets().img1, Qt::LeftButton, Qt::NoModifier, b.Widgets().img1->rect().center());
+  ASSERT_TRUE(WaitUntil([&] { return b.Menus().mnuMain->isVisible(); }));
+  const QRect multi = b.Menus().mnuMain->actionGeometry(b.Menus().mnuMultiUser);
+  QTest::mouseMove(b.Menus().mnuMain, multi.center());
+  QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, Qt::NoModifier, multi.center());
+  QMenu* users = b.Menus().mnuMultiUser->menu();
   ASSERT_TRUE(WaitUntil([&] { return users->isVisible(); }));
-  const QRect two = users->actionGeometry(b.mnuMultiUser2);
+  const QRect two = users->actionGeometry(b.Menus().mnuMultiUser2);
   QTest::mouseMove(users, two.center());
   QTest::mouseClick(users, Qt::LeftButton, Qt::NoModifier, two.center());
   ASSERT_TRUE(WaitUntil([&] { return b.ToolPosition() == TToolPosition::fpMulti; }));
@@ -327,7 +329,7 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   const std::size_t before = MasterLists[0].size();
   Drag(Line({100, 150}, {300, 150}, 10));
   Drag(Line({half + 100, 150}, {half + 300, 150}, 10));
-  const QImage shown = b.pb->grab().toImage();
+  const QImage shown = b.Widgets().pb->grab().toImage();
   auto dark = [&](int x, int y) {
     for (int dy = -2; dy <= 2; ++dy) {
       const QColor c = shown.pixelColor(x, y + dy);
@@ -348,9 +350,9 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   EXPECT_EQ(MasterLists[0].size(), before + 2);
 
   // The page number stands left of the right return button, not under it.
-  const QRect back(b.pb->mapFromGlobal(b.MultiUser().pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+  const QRect back(b.Widgets().pb->mapFromGlobal(b.MultiUser().pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
                    b.MultiUser().pnlRightReturnSingle->size());
-  const QImage& surface = b.pb->Surface();
+  const QImage& surface = b.Widgets().pb->Surface();
   const QColor paper = surface.pixelColor(back.left() - 200, back.bottom() + 60);
   auto drawn = [&](int x, int y) {
     const QColor c = surface.pixelColor(x, y);
@@ -384,7 +386,7 @@ TEST_F(MultiUser, BothMenusOfferTheModeAndTheFloatingOneStartsIt) {
   b.SetToolPosition(TToolPosition::fpFloating);
   ASSERT_TRUE(b.FloatMain);
   for (QAction* item :
-       {b.mnuMultiUser, b.mnuMultiUser2, b.mnuMultiUser3, b.mnuMultiUser4, b.FloatMain->mnuMultiUser,
+       {b.Menus().mnuMultiUser, b.Menus().mnuMultiUser2, b.Menus().mnuMultiUser3, b.Menus().mnuMultiUser4, b.FloatMain->mnuMultiUser,
         b.FloatMain->mnuMultiUser2, b.FloatMain->mnuMultiUser3, b.FloatMain->mnuMultiUser4})
     EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
   b.FloatMain->mnuMultiUser4->trigger();

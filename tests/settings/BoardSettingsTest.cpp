@@ -19,6 +19,8 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
@@ -113,14 +115,14 @@ class BoardSettings : public ::testing::Test {
       QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
       ClickMenuItem(fm.mnuMenu, fm.mnuConfig);
     } else {
-      ClickBoardMenu(b, b.mnuConfig);
+      ClickBoardMenu(b, b.Menus().mnuConfig);
     }
     EXPECT_TRUE(ran) << "the settings dialog did not open";
   }
 
   QRgb CanvasPixel(TfrmCanvas& b, QPoint at) {
     QApplication::processEvents();
-    return b.pb->grab().toImage().pixel(at);
+    return b.Widgets().pb->grab().toImage().pixel(at);
   }
 
   std::u16string Ini(std::u16string_view section, std::u16string_view key) {
@@ -156,7 +158,7 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
     ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatColor.get()); }));
     Click(b.FloatColor->WidthBtns[3]);
     EXPECT_EQ(CurrPenWidth, 8);
-    QWidget* pb = b.pb;
+    QWidget* pb = b.Widgets().pb;
     QTest::mousePress(pb, Qt::LeftButton, {}, {300, 200});
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(pb, QPoint(300 + 30 * i, 200 + 5 * i));
     QTest::mouseRelease(pb, Qt::LeftButton, {}, {600, 250});
@@ -186,7 +188,7 @@ class PageCacheAfterSettings : public BoardSettings {
   TfrmCanvas& BoardWithPages(int pages) {
     TfrmCanvas& b = StartBoard();
     b.SetToolPosition(TToolPosition::fpBottom);
-    while (static_cast<int>(NoteFileList.size()) < pages) Click(b.btnPaper);
+    while (static_cast<int>(NoteFileList.size()) < pages) Click(b.Widgets().btnPaper);
     b.Pages().MakeCacheImages();
     mark = fs::path(CacheArea) / "kept.mark";
     WriteFile(mark, "x");
@@ -228,9 +230,9 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   TfrmCanvas& b = BoardWithPages(7);
   // Ink on the page shown stays through the redraw.
   CurrPenWidth = 10;
-  QTest::mousePress(b.pb, Qt::LeftButton, {}, {400, 300});
-  for (int i = 1; i <= 10; ++i) QTest::mouseMove(b.pb, QPoint(400 + 30 * i, 300));
-  QTest::mouseRelease(b.pb, Qt::LeftButton, {}, {700, 300});
+  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, {}, {400, 300});
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(b.Widgets().pb, QPoint(400 + 30 * i, 300));
+  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, {}, {700, 300});
   const QPoint ink(550, 300);
   ASSERT_EQ(QColor(CanvasPixel(b, ink)), ColorOf(PenColors[kDefaultPenColor]));
 

@@ -7,6 +7,8 @@
 
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -36,13 +38,13 @@ void ClickMenuItem(QMenu* menu, QAction* item) {
 
 void ClickBoardMenu(TfrmCanvas& board, QAction* item, QAction* subMenu) {
   // The logo stands at the bar's end: img2 where the bar hides img1.
-  Click(board.img1->isVisible() ? static_cast<QWidget*>(board.img1) : board.img2);
+  Click(board.Widgets().img1->isVisible() ? static_cast<QWidget*>(board.Widgets().img1) : board.Widgets().img2);
   if (!subMenu) {
-    ClickMenuItem(board.mnuMain, item);
+    ClickMenuItem(board.Menus().mnuMain, item);
     return;
   }
   ASSERT_NE(subMenu->menu(), nullptr);
-  ClickMenuItem(board.mnuMain, subMenu);
+  ClickMenuItem(board.Menus().mnuMain, subMenu);
   ClickMenuItem(subMenu->menu(), item);
 }
 

@@ -23,6 +23,8 @@
 
 #include "XStacking.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
@@ -230,11 +232,11 @@ void RunScenario(bool windowManager) {
   ExpectModalAbove([&] { (void)platform::FileDialog(board, options); }, board, {disc}, "the file dialog");
 
   // Docked at the bottom: a button strip.
-  board->mnuBottom->trigger();
+  board->Menus().mnuBottom->trigger();
   ASSERT_EQ(board->ToolPosition(), TToolPosition::fpBottom);
   EXPECT_FALSE(disc->isVisible());
-  ASSERT_TRUE(WaitUntil([&] { return board->btnColorUp->isVisible(); }, 5000));
-  QTest::mouseClick(board->btnColorUp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return board->Widgets().btnColorUp->isVisible(); }, 5000));
+  QTest::mouseClick(board->Widgets().btnColorUp, Qt::LeftButton);
   ExpectAbove(frmMenu, board, "the colour strip");
 
   windows.reset();

@@ -16,6 +16,8 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -50,7 +52,7 @@ TPngImageButton* StripButton(int number) {
 }
 
 void DrawStroke(TfrmCanvas& board, QPoint from, QPoint to) {
-  QWidget* pb = board.pb;
+  QWidget* pb = board.Widgets().pb;
   ASSERT_TRUE(WaitUntil([&] { return Exposed(pb->window()); }));
   QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
   for (int i = 1; i <= 10; ++i) QTest::mouseMove(pb, from + (to - from) * i / 10);
@@ -112,12 +114,12 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
                         b.FloatMain->imgMain->rect().center());
       return b.FloatMain->mnuMenu;
     }
-    QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft ? b.img2 : b.img1;
+    QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft ? b.Widgets().img2 : b.Widgets().img1;
     QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier, logo->rect().center());
-    return b.mnuMain;
+    return b.Menus().mnuMain;
   }
-  QAction* Item(TfrmCanvas& b, QAction* TfrmCanvas::*board, QAction* TfrmFloatMain::*floating) {
-    return b.ToolPosition() == TToolPosition::fpFloating ? (*b.FloatMain).*floating : b.*board;
+  QAction* Item(TfrmCanvas& b, QAction* TBoardMenus::*board, QAction* TfrmFloatMain::*floating) {
+    return b.ToolPosition() == TToolPosition::fpFloating ? (*b.FloatMain).*floating : b.Menus().*board;
   }
 
   void PickRedAndTheWidestPen(TfrmCanvas& b) {
@@ -129,10 +131,10 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
       return;
     }
     const bool left = b.ToolPosition() == TToolPosition::fpLeft;
-    Click(left ? b.btnColorUpLR : b.btnColorUp);
+    Click(left ? b.Widgets().btnColorUpLR : b.Widgets().btnColorUp);
     ASSERT_NE(StripButton(kRedIndex + 1), nullptr);
     Click(StripButton(kRedIndex + 1));
-    Click(left ? b.btnPenWidthUpLR : b.btnPenWidthUp);
+    Click(left ? b.Widgets().btnPenWidthUpLR : b.Widgets().btnPenWidthUp);
     ASSERT_NE(StripButton(kWidest), nullptr);
     Click(StripButton(kWidest));
   }
@@ -144,7 +146,8 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
       Click(b.FloatNote->btnNote);
       return;
     }
-    TPngImageButton* paper = b.ToolPosition() == TToolPosition::fpLeft ? b.btnPaperLR : b.btnPaper;
+    TPngImageButton* paper =
+        b.ToolPosition() == TToolPosition::fpLeft ? b.Widgets().btnPaperLR : b.Widgets().btnPaper;
     Click(paper);
   }
 
@@ -192,11 +195,11 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
     ASSERT_EQ(drawn.size(), 2u);
 
     platform::TDialogScript::AnswerFileDialog(project);
-    ClickMenuItem(OpenFileMenu(b), Item(b, &TfrmCanvas::mnuSaveas, &TfrmFloatMain::mnuSaveas));
+    ClickMenuItem(OpenFileMenu(b), Item(b, &TBoardMenus::mnuSaveas, &TfrmFloatMain::mnuSaveas));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(project); }, 20000));
     EXPECT_FALSE(ProjectState.Modified);
 
-    ClickMenuItem(OpenFileMenu(b), Item(b, &TfrmCanvas::mnuClose, &TfrmFloatMain::mnuClose));
+    ClickMenuItem(OpenFileMenu(b), Item(b, &TBoardMenus::mnuClose, &TfrmFloatMain::mnuClose));
     ASSERT_TRUE(WaitUntil([&] { return !b.isVisible(); })) << "the board did not quit";
     EXPECT_TRUE(platform::TDialogScript::Shown().size() >= 1);
     app.reset();
@@ -210,7 +213,7 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
         << "the board starts where its tool bar stood";
     EXPECT_TRUE(StoredStrokes().empty());
     platform::TDialogScript::AnswerFileDialog(project);
-    ClickMenuItem(OpenFileMenu(b), Item(b, &TfrmCanvas::mnuOpen, &TfrmFloatMain::mnuOpen));
+    ClickMenuItem(OpenFileMenu(b), Item(b, &TBoardMenus::mnuOpen, &TfrmFloatMain::mnuOpen));
     ASSERT_TRUE(WaitUntil([&] { return NoteFileList.size() == 2; }, 20000));
     const std::vector<TStroke> opened = StoredStrokes();
     ASSERT_EQ(opened.size(), 2u);

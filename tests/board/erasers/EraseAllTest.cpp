@@ -2,6 +2,7 @@
 // strip of the screen; a new background picture, which takes the pictures
 // too.
 #include "ErasersFixture.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/erasers/Erasers.h"
 #include "board/undo/Undo.h"
 #include "board/render/PageView.h"
@@ -37,7 +38,7 @@ TEST_F(EraseAll, TheQuestionAnsweredNoKeepsThePageAndYesErasesAllButPictures) {
   EXPECT_FALSE(Deleted(pen) || Deleted(rect));
   EXPECT_TRUE(RedNear(200, 100));
   EXPECT_TRUE(b.Undo().UndoList.empty());
-  EXPECT_FALSE(b.btnUndo->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnUndo->isEnabled());
 
   const std::size_t modified = ModifyEventLists[0].size();
   platform::TDialogScript::AnswerMessageBox(6);

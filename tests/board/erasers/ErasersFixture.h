@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
 #include "board/render/PageView.h"
@@ -42,7 +43,7 @@ class EraserTest : public InputTest {
   // The eraser strip's button of the kind (1 erase all, 2 object eraser,
   // 3 area eraser), opened with the arrow beside the eraser button.
   void PickFromStrip(int kind) {
-    ClickButton(board->btnEraserUp);
+    ClickButton(board->Widgets().btnEraserUp);
     ASSERT_TRUE(strip->isVisible());
     ASSERT_EQ(strip->MenuKind(), 4);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
@@ -55,8 +56,8 @@ class EraserTest : public InputTest {
   // The free eraser of 10, 20 or 30 pixels: the eraser button, holding that
   // eraser's kind, clicked.
   void PickFreeEraser(int size) {
-    board->btnEraser->Tag = 3 + size / 10;
-    ClickButton(board->btnEraser);
+    board->Widgets().btnEraser->Tag = 3 + size / 10;
+    ClickButton(board->Widgets().btnEraser);
     ASSERT_EQ(board->EventKind(), TEventKind::ekFreeEraser);
     ASSERT_EQ(board->FreeEraserSize, size);
   }

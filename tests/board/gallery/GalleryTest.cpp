@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -281,14 +282,14 @@ TEST_F(GalleryTest, DoubleClickPlacesThePictureInSightOnThePageAndSelectsIt) {
   ASSERT_NE(D, nullptr);
   // Centred on the page, unless the gallery stands there: then beside it.
   const int cx = (board->width() - 60) / 2, cy = (board->height() - 40) / 2;
-  const QRect gallery(board->pb->mapFromGlobal(g.frameGeometry().topLeft()), g.frameGeometry().size());
+  const QRect gallery(board->Widgets().pb->mapFromGlobal(g.frameGeometry().topLeft()), g.frameGeometry().size());
   const QRect placed(D->BoundRF.X, D->BoundRF.Y, D->BoundRF.Width, D->BoundRF.Height);
   EXPECT_EQ(placed.size(), QSize(60, 40));
   if (!gallery.intersects(QRect(cx, cy, 60, 40))) {
     EXPECT_EQ(placed.topLeft(), QPoint(cx, cy));
   }
   EXPECT_FALSE(placed.intersects(gallery));
-  EXPECT_TRUE(board->pb->rect().contains(placed));
+  EXPECT_TRUE(board->Widgets().pb->rect().contains(placed));
   const int x = placed.x(), y = placed.y();
   EXPECT_EQ(D->OriginRF, D->BoundRF);
   EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
@@ -315,10 +316,10 @@ TEST_F(GalleryTest, APictureDraggedFromTheListIsDroppedWhereItIsReleased) {
   std::unique_ptr<QMimeData> data(g.lv1->model()->mimeData({g.lv1->currentIndex()}));
   const QPoint at(300, 200);
   QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(board->pb, &enter);
+  QApplication::sendEvent(board->Widgets().pb, &enter);
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(board->pb, &drop);
+  QApplication::sendEvent(board->Widgets().pb, &drop);
 
   ASSERT_EQ(Pictures(), 1u);
   const TEventDetail* D = FindEventDetail(MasterLists[0].back().get());
@@ -332,7 +333,7 @@ TEST_F(GalleryTest, APictureDraggedFromTheListIsDroppedWhereItIsReleased) {
   QMimeData text;
   text.setText("not a picture");
   QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(board->pb, &other);
+  QApplication::sendEvent(board->Widgets().pb, &other);
   EXPECT_FALSE(other.isAccepted());
 }
 

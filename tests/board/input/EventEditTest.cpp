@@ -2,6 +2,7 @@
 // event, the undo list of the pointer driver's first pen, and the records of
 // the free eraser.
 #include "InputFixture.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/undo/Undo.h"
 #include "board/render/PageView.h"
 
@@ -73,7 +74,7 @@ TEST_P(DriverStrokes, OnlyAnObjectOfTheFirstPenGoesOnTheUndoList) {
   if (c.Undoable) {
     ASSERT_EQ(b.Undo().UndoList.size(), 1u);
     EXPECT_EQ(b.Undo().UndoList.back(), MasterLists[0].back().get());
-    EXPECT_TRUE(b.btnUndo->isEnabled());
+    EXPECT_TRUE(b.Widgets().btnUndo->isEnabled());
   } else {
     EXPECT_TRUE(b.Undo().UndoList.empty());
   }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
@@ -46,7 +47,7 @@ class InputTest : public BoardTest {
   // ---- mouse on the page (slot 0)
   void SendMouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
                  const QPointingDevice* device = QPointingDevice::primaryPointingDevice()) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier, device);
     QApplication::sendEvent(pb, &event);
   }
@@ -79,7 +80,7 @@ class InputTest : public BoardTest {
     QList<QEventPoint> points;
     bool anyDown = false, allUp = true;
     for (const TFinger& f : fingers) {
-      const QPointF global(board->pb->mapToGlobal(f.At));
+      const QPointF global(board->Widgets().pb->mapToGlobal(f.At));
       points.append(QEventPoint(f.Id, f.State, QPointF(f.At), global));
       anyDown |= f.State == QEventPoint::State::Pressed;
       allUp &= f.State == QEventPoint::State::Released;
@@ -88,7 +89,7 @@ class InputTest : public BoardTest {
                                                                               : QEvent::TouchUpdate;
     touching = !allUp;
     QTouchEvent event(type, TouchScreen(), Qt::NoModifier, points);
-    return QApplication::sendEvent(board->pb, &event) && event.isAccepted();
+    return QApplication::sendEvent(board->Widgets().pb, &event) && event.isAccepted();
   }
 
   // ---- what the board recorded
@@ -102,7 +103,7 @@ class InputTest : public BoardTest {
 
   // ---- pixels
   platform::TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y); }
-  platform::TColor32 Screen(int x, int y) const { return board->pb->Surface().pixel(x, y) | 0xFF000000u; }
+  platform::TColor32 Screen(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y) | 0xFF000000u; }
   static int Channel(platform::TColor32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
   static bool IsRed(platform::TColor32 c) {
     return Channel(c, 16) > 200 && Channel(c, 8) < 60 && Channel(c, 0) < 60;

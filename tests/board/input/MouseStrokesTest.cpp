@@ -2,6 +2,7 @@
 // id, page, points with their mouse actions, rectangles, colour, width,
 // transparency) and what it paints into the page bitmap and onto the screen.
 #include "InputFixture.h"
+#include "board/menus/BoardMenus.h"
 #include "board/input/PenInput.h"
 #include "board/undo/Undo.h"
 #include "board/render/PageView.h"
@@ -420,7 +421,7 @@ TEST_F(MouseStrokes, WhileThePointerDriverHoldsTheMouseItDrawsNothingAndARightCl
   // never begun, so the object drawn before stays as it was.
   SendMouse(QEvent::MouseButtonPress, {10, 10}, Qt::RightButton, Qt::RightButton);
   SendMouse(QEvent::MouseButtonRelease, {10, 10}, Qt::RightButton, Qt::NoButton);
-  b.mnuPopup->hide();
+  b.Menus().mnuPopup->hide();
   EXPECT_FALSE(b.PenInput().IgnoreMouseInput);
   EXPECT_EQ(*DetailLists[0].back(), earlier);
   EXPECT_EQ(FreePenLists[0].size(), earlierPoints);

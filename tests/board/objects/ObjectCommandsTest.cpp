@@ -6,6 +6,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "board/menus/BoardMenus.h"
 #include "board/selection/SelectionFixture.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/Selection.h"
@@ -26,7 +27,7 @@ class ObjectCommands : public SelectionTest {
   QMenu* OpenMenu(QPoint at = {700, 500}) {
     SendMouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QMenu* menu = board->mnuPopup;
+    QMenu* menu = board->Menus().mnuPopup;
     EXPECT_TRUE(menu->isVisible());
     return menu;
   }
@@ -92,10 +93,10 @@ TEST_F(ObjectCommands, TheMenuOffersWhatTheSelectionAndClipboardAllow) {
   DrawFigure(TEventKind::ekFillRect, {100, 100}, {200, 180});
   DrawFigure(TEventKind::ekFillRect, {150, 140}, {250, 220});
   PickSelectTool();
-  const std::vector<QAction*> one{board->mnuCut, board->mnuCopy, board->mnuDelete, board->mnuSelectAll,
-                                  board->mnuBtF, board->mnuBF,   board->mnuSB,     board->mnuStB,
-                                  board->mnuReset};
-  EXPECT_EQ(Offered(), std::vector<QAction*>{board->mnuSelectAll});
+  const std::vector<QAction*> one{board->Menus().mnuCut, board->Menus().mnuCopy, board->Menus().mnuDelete, board->Menus().mnuSelectAll,
+                                  board->Menus().mnuBtF, board->Menus().mnuBF,   board->Menus().mnuSB,     board->Menus().mnuStB,
+                                  board->Menus().mnuReset};
+  EXPECT_EQ(Offered(), std::vector<QAction*>{board->Menus().mnuSelectAll});
   ClickAt(kA);
   ASSERT_EQ(Selected().size(), 1u);
   EXPECT_EQ(Offered(), one);
@@ -103,11 +104,11 @@ TEST_F(ObjectCommands, TheMenuOffersWhatTheSelectionAndClipboardAllow) {
   DragFromTo({90, 90}, {260, 230});
   ASSERT_EQ(Selected().size(), 2u);
   std::vector<QAction*> two = one;
-  two.insert(two.end() - 1, {board->mnuGroup, board->mnuUngroup});
+  two.insert(two.end() - 1, {board->Menus().mnuGroup, board->Menus().mnuUngroup});
   EXPECT_EQ(Offered(), two);
-  ASSERT_TRUE(Choose(board->mnuCopy));
+  ASSERT_TRUE(Choose(board->Menus().mnuCopy));
   EXPECT_TRUE(SelectionList.empty());
-  EXPECT_EQ(Offered(), (std::vector<QAction*>{board->mnuPaste, board->mnuSelectAll}));
+  EXPECT_EQ(Offered(), (std::vector<QAction*>{board->Menus().mnuPaste, board->Menus().mnuSelectAll}));
 }
 
 TEST_F(ObjectCommands, SelectAllTakesEveryLiveObjectOfThePageInEverySlot) {
@@ -117,8 +118,8 @@ TEST_F(ObjectCommands, SelectAllTakesEveryLiveObjectOfThePageInEverySlot) {
   const TEventMaster& other = AddSlotObject(2, TEventKind::ekRect, TMyRect{300, 300, 80, 60});
   PickSelectTool();
   ClickAt({450, 140});
-  ASSERT_TRUE(Choose(board->mnuDelete));
-  ASSERT_TRUE(Choose(board->mnuSelectAll));
+  ASSERT_TRUE(Choose(board->Menus().mnuDelete));
+  ASSERT_TRUE(Choose(board->Menus().mnuSelectAll));
   EXPECT_EQ(Selected(), (std::vector<const TEventMaster*>{&a, &other}));
   EXPECT_TRUE(Detail(gone).Deleted);
 }
@@ -132,10 +133,10 @@ TEST_F(ObjectCommands, PastesStepTenPixelsFurtherEachTimeWithTheStrokesPoints) {
   PickSelectTool();
   DragFromTo({90, 90}, {410, 360});
   ASSERT_EQ(Selected().size(), 2u);
-  ASSERT_TRUE(Choose(board->mnuCopy));
+  ASSERT_TRUE(Choose(board->Menus().mnuCopy));
   for (int n = 1; n <= 2; ++n) {
     const std::size_t before = MasterLists[0].size();
-    ASSERT_TRUE(Choose(board->mnuPaste));
+    ASSERT_TRUE(Choose(board->Menus().mnuPaste));
     ASSERT_EQ(MasterLists[0].size(), before + 2);
     const TEventMaster& r = *MasterLists[0][before];
     const TEventMaster& s = *MasterLists[0][before + 1];
@@ -165,7 +166,7 @@ TEST_F(ObjectCommands, CutObjectsComeBackOnAnotherPageAndTheRecordsSurviveASave)
   const std::u16string firstPage = PageName();
   PickSelectTool();
   ClickAt({150, 140});
-  ASSERT_TRUE(Choose(board->mnuCut));
+  ASSERT_TRUE(Choose(board->Menus().mnuCut));
   EXPECT_TRUE(Detail(rect).Deleted);
   EXPECT_TRUE(SelectionList.empty());
   ASSERT_EQ(Snapshots(), 1);
@@ -176,7 +177,7 @@ TEST_F(ObjectCommands, CutObjectsComeBackOnAnotherPageAndTheRecordsSurviveASave)
   const std::u16string secondPage = PageName();
   ASSERT_NE(secondPage, firstPage);
   PickSelectTool();
-  ASSERT_TRUE(Choose(board->mnuPaste));
+  ASSERT_TRUE(Choose(board->Menus().mnuPaste));
   const TEventMaster& pasted = *MasterLists[0].back();
   const uint16_t pastedId = pasted.EventID;
   EXPECT_EQ(pasted.NoteName, secondPage);
@@ -206,19 +207,19 @@ TEST_F(ObjectCommands, CutObjectsComeBackOnAnotherPageAndTheRecordsSurviveASave)
 struct TZCase {
   const char* Name;
   QPoint Select;
-  QAction* TfrmCanvas::*Item;
+  QAction* TBoardMenus::*Item;
   std::vector<int> Order;  // the objects A=0, B=1, C=2 from bottom to top
 };
 
 TEST_F(ObjectCommands, TheZOrderCommandsReorderTheSlotAndRecordIt) {
   const TZCase cases[] = {
-      {"bring A to front", kA, &TfrmCanvas::mnuBtF, {1, 2, 0}},
-      {"send C to back", kC, &TfrmCanvas::mnuStB, {2, 0, 1}},
-      {"bring A forward", kA, &TfrmCanvas::mnuBF, {1, 0, 2}},
-      {"bring B forward", kB, &TfrmCanvas::mnuBF, {0, 2, 1}},
-      {"bring C forward, already on top", kC, &TfrmCanvas::mnuBF, {0, 1, 2}},
-      {"send C backward", kC, &TfrmCanvas::mnuSB, {0, 2, 1}},
-      {"send A backward, already lowest", kA, &TfrmCanvas::mnuSB, {0, 1, 2}},
+      {"bring A to front", kA, &TBoardMenus::mnuBtF, {1, 2, 0}},
+      {"send C to back", kC, &TBoardMenus::mnuStB, {2, 0, 1}},
+      {"bring A forward", kA, &TBoardMenus::mnuBF, {1, 0, 2}},
+      {"bring B forward", kB, &TBoardMenus::mnuBF, {0, 2, 1}},
+      {"bring C forward, already on top", kC, &TBoardMenus::mnuBF, {0, 1, 2}},
+      {"send C backward", kC, &TBoardMenus::mnuSB, {0, 2, 1}},
+      {"send A backward, already lowest", kA, &TBoardMenus::mnuSB, {0, 1, 2}},
   };
   for (const TZCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -231,7 +232,7 @@ TEST_F(ObjectCommands, TheZOrderCommandsReorderTheSlotAndRecordIt) {
     PickSelectTool();
     ClickAt(c.Select);
     ASSERT_EQ(Selected().size(), 1u);
-    ASSERT_TRUE(Choose((*board).*c.Item));
+    ASSERT_TRUE(Choose(board->Menus().*c.Item));
     std::vector<uint16_t> expected;
     for (int i : c.Order) expected.push_back(ids[static_cast<std::size_t>(i)]);
     EXPECT_EQ(ObjectOrder(), expected);
@@ -249,7 +250,7 @@ TEST_F(ObjectCommands, AnObjectOfAnotherSlotKeepsItsPlaceInTheZOrderCommands) {
   PickSelectTool();
   DragFromTo({90, 90}, {210, 370});
   ASSERT_EQ(Selected().size(), 2u);
-  ASSERT_TRUE(Choose(board->mnuBtF));
+  ASSERT_TRUE(Choose(board->Menus().mnuBtF));
   EXPECT_EQ(ObjectOrder(), (std::vector<uint16_t>{b, a}));
   EXPECT_EQ(MasterLists[2].front().get(), &other);
 }
@@ -276,7 +277,7 @@ TEST_F(ObjectCommands, ReturnToInitialShapeUndoesTheMoveAndTheTurnOfALine) {
   ClickAt({600, 100});
   ClickAt({260, 380});
   ASSERT_EQ(Selected().size(), 1u);
-  ASSERT_TRUE(Choose(board->mnuReset));
+  ASSERT_TRUE(Choose(board->Menus().mnuReset));
   const TEventDetail& now = Detail(line);
   EXPECT_EQ(now.msP, first.osP);
   EXPECT_EQ(now.meP, first.oeP);
@@ -305,7 +306,7 @@ TEST_F(ObjectCommands, AStrokeReturnsToThePointsItWasDrawnWith) {
   ASSERT_NE(moved.front()->mP, moved.front()->oP);
   ClickAt({600, 100});
   ClickAt({400, 400});
-  ASSERT_TRUE(Choose(board->mnuReset));
+  ASSERT_TRUE(Choose(board->Menus().mnuReset));
   for (const TFreePenPoints* p : PointsOf(0, stroke.EventID)) EXPECT_EQ(p->mP, p->oP);
 }
 
@@ -316,7 +317,7 @@ TEST_F(ObjectCommands, DeleteErasesTheObjectsForTheReplayAndTheUndoHistory) {
   const uint16_t aId = a.EventID, bId = b.EventID;
   PickSelectTool();
   ClickAt({150, 140});
-  ASSERT_TRUE(Choose(board->mnuDelete));
+  ASSERT_TRUE(Choose(board->Menus().mnuDelete));
   EXPECT_TRUE(Detail(a).Deleted);
   EXPECT_FALSE(Detail(b).Deleted);
   EXPECT_TRUE(std::find(board->Undo().UndoList.begin(), board->Undo().UndoList.end(), &a) == board->Undo().UndoList.end());
@@ -346,7 +347,7 @@ TEST_F(ObjectCommands, GroupingJoinsTheSlotZeroObjectsBeforeTheLastOneAndLeavesO
   DragFromTo({90, 90}, {390, 370});
   ASSERT_EQ(Selected().size(), 3u);
   ASSERT_EQ(Selected().back(), &other);
-  ASSERT_TRUE(Choose(board->mnuGroup));
+  ASSERT_TRUE(Choose(board->Menus().mnuGroup));
   EXPECT_EQ(ObjectOrder(), (std::vector<uint16_t>{x, a, c}));
   const TGUID g = other.Group;
   EXPECT_NE(g, TGUID{});
@@ -359,7 +360,7 @@ TEST_F(ObjectCommands, GroupingJoinsTheSlotZeroObjectsBeforeTheLastOneAndLeavesO
   ClickAt({600, 30});
   ClickAt({150, 140});
   EXPECT_GE(Selected().size(), 2u);
-  ASSERT_TRUE(Choose(board->mnuUngroup));
+  ASSERT_TRUE(Choose(board->Menus().mnuUngroup));
   EXPECT_TRUE(SelectionList.empty());
   for (const auto& m : MasterLists[0]) EXPECT_EQ(m->Group, TGUID{});
 }
@@ -370,10 +371,10 @@ TEST_F(ObjectCommands, TheFramesMenuHandleOpensTheMenuToo) {
   PickSelectTool();
   ClickAt({280, 200});
   Press({310, 125});
-  QMenu* menu = board->mnuPopup;
+  QMenu* menu = board->Menus().mnuPopup;
   ASSERT_TRUE(menu->isVisible());
-  EXPECT_TRUE(board->mnuCopy->isEnabled());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(board->mnuCopy).center());
+  EXPECT_TRUE(board->Menus().mnuCopy->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(board->Menus().mnuCopy).center());
   Release({310, 125});
   EXPECT_EQ(board->ObjectCommands().ClipboardList.size(), 1u);
   EXPECT_TRUE(SelectionList.empty());

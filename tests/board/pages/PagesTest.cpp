@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
@@ -74,9 +75,9 @@ TEST_F(Pages, ANewDocumentHasOnePlainPageItsCacheImageAndOnePageRecord) {
   EXPECT_TRUE(StampName("w_").match(QString::fromStdU16String(NoteFileList[0])).hasMatch());
   ExpectListsAligned();
   EXPECT_EQ(b.CurrNote(), 1);
-  EXPECT_FALSE(b.btnPrev->isEnabled());
-  EXPECT_FALSE(b.btnNext->isEnabled());
-  EXPECT_FALSE(b.btnNextLR->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnPrev->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnNext->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnNextLR->isEnabled());
 
   ASSERT_EQ(MasterLists[0].size(), 1u);
   const TEventMaster& record = *MasterLists[0][0];
@@ -119,8 +120,8 @@ TEST_F(Pages, AddingOnPageTwoOfFiveInsertsThePageThirdAndRecordsEveryMove) {
   EXPECT_EQ(CacheNoteList[2], added);  // a page inserted in the middle caches under its own name
   EXPECT_EQ(NoteFileList[1], before[1]);
   EXPECT_EQ(NoteFileList[3], before[2]);
-  EXPECT_TRUE(b.btnPrev->isEnabled());
-  EXPECT_TRUE(b.btnNext->isEnabled());
+  EXPECT_TRUE(b.Widgets().btnPrev->isEnabled());
+  EXPECT_TRUE(b.Widgets().btnNext->isEnabled());
 
   // Page 1, four new pages, three steps back, the inserted page.
   const std::vector<std::u16string> expected = {
@@ -170,7 +171,7 @@ TEST_F(Pages, MovingForwardAndBackShowsEachPageFromItsCacheWithWhatWasDrawn) {
   EXPECT_NE(b.PageView().MemBMP->PixelS(30, 30), 0xFF0000FFu);
   b.btnNextMouseUp();
   EXPECT_EQ(b.PageView().MemBMP->PixelS(30, 30), 0xFF0000FFu);
-  EXPECT_EQ(b.pb->Surface().pixel(30, 30), 0xFF0000FFu);
+  EXPECT_EQ(b.Widgets().pb->Surface().pixel(30, 30), 0xFF0000FFu);
   const auto records = PageRecords();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2], RecordName(NoteFileList[0]));
@@ -268,14 +269,14 @@ TEST_F(Pages, ManuscriptPaperFollowsTheLanguage) {
 TEST_F(Pages, OnlyPlainAndBlackboardPagesCanBeMovedAsAWhole) {
   TfrmCanvas& b = StartBoard();
   LanguageID = 1033;
-  b.btnSelect->Tag = 2;
+  b.Widgets().btnSelect->Tag = 2;
   b.LoadNote(6);  // graph paper: the select buttons fall back to selecting objects
-  EXPECT_EQ(b.btnSelect->Tag, 1);
-  EXPECT_EQ(b.btnSelectLR->Tag, 1);
-  EXPECT_EQ(b.btnSelect->Hint(), "Select Object");
-  b.btnSelect->Tag = 2;
+  EXPECT_EQ(b.Widgets().btnSelect->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnSelectLR->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnSelect->Hint(), "Select Object");
+  b.Widgets().btnSelect->Tag = 2;
   b.LoadNote(2);
-  EXPECT_EQ(b.btnSelect->Tag, 2);
+  EXPECT_EQ(b.Widgets().btnSelect->Tag, 2);
 }
 
 TEST(PageNames, PagesMadeWithinOneMillisecondGetNamesOfTheirOwn) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
@@ -90,7 +91,7 @@ class RecordingTest : public BoardTest {
   }
 
   void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
   }

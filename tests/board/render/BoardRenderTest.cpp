@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "Documents.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
@@ -37,7 +38,7 @@ class BoardRender : public BoardTest {
   std::filesystem::path PageFile() const {
     return std::filesystem::path(WorkArea) / std::filesystem::path(NoteFileList[board->CurrNote() - 1]);
   }
-  TColor32 Surface(int x, int y) const { return board->pb->Surface().pixel(x, y); }
+  TColor32 Surface(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y); }
   static TSampleObject Block(int x, int y, int w, int h) {
     TSampleObject o;
     o.Kind = TEventKind::ekFillRect;
@@ -121,7 +122,7 @@ TEST_F(BoardRender, OnlyTheChangedRectangleReachesTheScreenAtTheZoom) {
   b.PageView().MemBMP->SetSize(2 * W, 2 * H);
   b.PageView().MemBMP->Clear(0xFF008000);
   b.PageView().RefreshRect(TRect{100, 100, 150, 120});
-  EXPECT_EQ(b.pb->SurfaceSize(), QSize(2 * W, 2 * H));
+  EXPECT_EQ(b.Widgets().pb->SurfaceSize(), QSize(2 * W, 2 * H));
   EXPECT_EQ(Surface(290, 230), 0xFF008000u);
 }
 
@@ -154,7 +155,7 @@ TEST_F(BoardRender, ThePageNumberEndsTenPixelsFromTheRightEdgeAndStartsTenFromTh
                  platform::TGPSolidBrush(0xFF000000));
   }
   const QRect corner(W - 200, 0, 200, 60);
-  const auto shown = Ink(b.pb->Surface(), corner);
+  const auto shown = Ink(b.Widgets().pb->Surface(), corner);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown, Ink(expected, corner));
   for (const QPoint& p : shown) {
@@ -163,28 +164,28 @@ TEST_F(BoardRender, ThePageNumberEndsTenPixelsFromTheRightEdgeAndStartsTenFromTh
   }
 
   b.PageView().RemoveCurrPaper();
-  EXPECT_TRUE(Ink(b.pb->Surface(), corner).empty());
+  EXPECT_TRUE(Ink(b.Widgets().pb->Surface(), corner).empty());
 }
 
 TEST_F(BoardRender, AnInvertingOutlineDrawnTwiceGivesThePictureBack) {
   TfrmCanvas& b = StartBoard();
-  const QImage before = b.pb->Surface().copy();
+  const QImage before = b.Widgets().pb->Surface().copy();
   const TPoint square[4] = {{100, 100}, {200, 100}, {200, 180}, {100, 180}};
-  b.pb->Canvas().Pen = TCanvasPen{0x00FFFFFF, 1, TPenStyle::psSolid, TPenMode::pmXor};
-  b.pb->Canvas().Polygon(square);
-  EXPECT_NE(b.pb->Surface().pixel(100, 140), before.pixel(100, 140));
-  b.pb->Canvas().Polygon(square);
-  EXPECT_EQ(b.pb->Surface(), before);
+  b.Widgets().pb->Canvas().Pen = TCanvasPen{0x00FFFFFF, 1, TPenStyle::psSolid, TPenMode::pmXor};
+  b.Widgets().pb->Canvas().Polygon(square);
+  EXPECT_NE(b.Widgets().pb->Surface().pixel(100, 140), before.pixel(100, 140));
+  b.Widgets().pb->Canvas().Polygon(square);
+  EXPECT_EQ(b.Widgets().pb->Surface(), before);
 
   // The selection outline draws the one selected object's frame with that pen.
   auto info = std::make_unique<TSelEMInfo>();
   info->ModifyRPts = {TPoint{300, 300}, TPoint{400, 300}, TPoint{400, 360}, TPoint{300, 360}};
   SelectionList.push_back(std::move(info));
-  b.pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psSolid, TPenMode::pmNot};
+  b.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psSolid, TPenMode::pmNot};
   b.Selection().DrawSelectionOutline();
-  EXPECT_EQ(b.pb->Surface().pixel(350, 300), ~before.pixel(350, 300) | 0xFF000000u);
+  EXPECT_EQ(b.Widgets().pb->Surface().pixel(350, 300), ~before.pixel(350, 300) | 0xFF000000u);
   b.Selection().DrawSelectionOutline();
-  EXPECT_EQ(b.pb->Surface(), before);
+  EXPECT_EQ(b.Widgets().pb->Surface(), before);
   SelectionList.clear();
 }
 
@@ -217,7 +218,7 @@ TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   b.PageView().DrawLightPenStroke(stroke, 2);
   EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(200, 300), 0xFFFF8080, 3));
   EXPECT_EQ(b.PageView().MemBMP->PixelS(200, 310), kWhite32);
-  EXPECT_TRUE(Near(b.pb->Surface().pixel(200, 300), 0xFFFF8080, 3));
+  EXPECT_TRUE(Near(b.Widgets().pb->Surface().pixel(200, 300), 0xFFFF8080, 3));
 
   // Two points only: a round dot of the pen's width on the last one.
   TEventDetail& tap = AddObject(light);

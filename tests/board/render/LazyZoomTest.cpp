@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/TileCache.h"
 #include "board/input/InputFixture.h"
 #include "board/render/PixelDifferences.h"
@@ -39,7 +40,7 @@ class LazyZoom : public InputTest {
   }
   // A press and a release of the mouse on the zoom button the tool bar shows.
   void ClickZoom() {
-    TPngImageButton* button = board->btnZoom->isVisible() ? board->btnZoom : board->btnZoomLR;
+    TPngImageButton* button = board->Widgets().btnZoom->isVisible() ? board->Widgets().btnZoom : board->Widgets().btnZoomLR;
     const QPoint at(button->width() / 2, button->height() / 2);
     for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent event(type, QPointF(at), QPointF(button->mapToGlobal(at)), Qt::LeftButton,
@@ -98,7 +99,7 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
   }
   // The tiles the viewer sees come in the first step, before the others,
   // wherever the view stands.
-  for (QScrollBar* bar : {b.ScrollBox1->horizontalScrollBar(), b.ScrollBox1->verticalScrollBar()})
+  for (QScrollBar* bar : {b.Widgets().ScrollBox1->horizontalScrollBar(), b.Widgets().ScrollBox1->verticalScrollBar()})
     bar->setValue(bar->maximum());
   const std::size_t atClick = b.PageView().PageTiles()->Pending();
   for (int i = 0; i < 1000 && b.PageView().PageTiles()->Pending() == atClick; ++i)
@@ -106,9 +107,9 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
   ASSERT_TRUE(b.PageView().TilesPending()) << "the page is larger than one step";
   TBitmap32 afterFirst;
   afterFirst.Assign(*b.PageView().MemBMP);
-  const int HPos = b.ScrollBox1->horizontalScrollBar()->value();
-  const int VPos = b.ScrollBox1->verticalScrollBar()->value();
-  const QSize view = b.ScrollBox1->viewport()->size();
+  const int HPos = b.Widgets().ScrollBox1->horizontalScrollBar()->value();
+  const int VPos = b.Widgets().ScrollBox1->verticalScrollBar()->value();
+  const QSize view = b.Widgets().ScrollBox1->viewport()->size();
   RunSteps();
   EXPECT_FALSE(b.PageView().TilesPending());
   EXPECT_EQ(b.PageView().PageTiles()->Pending(), 0u);

@@ -5,6 +5,7 @@
 // again from nothing.
 #include <gtest/gtest.h>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/TileCache.h"
 #include "board/input/InputFixture.h"
 #include "board/render/PixelDifferences.h"
@@ -56,11 +57,11 @@ TEST_F(BoardTiles, ThePageKeptThroughDrawingUndoRedoZoomAndReopenIsThePageDrawnF
   EXPECT_TRUE(RedNear(250, 180));
   EXPECT_TRUE(RedNear(330, 330));
 
-  b.btnUndo->Click();
+  b.Widgets().btnUndo->Click();
   EXPECT_FALSE(RedNear(330, 330)) << "the last stroke is gone";
   EXPECT_TRUE(RedNear(250, 180));
   EXPECT_EQ(AgainstFullRebuild(), 0);
-  b.btnRedo->Click();
+  b.Widgets().btnRedo->Click();
   EXPECT_TRUE(RedNear(330, 330));
   EXPECT_EQ(AgainstFullRebuild(), 0);
 

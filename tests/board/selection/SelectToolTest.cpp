@@ -6,6 +6,8 @@
 #include <QMenu>
 
 #include "SelectionFixture.h"
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/Selection.h"
 #include "board/undo/Undo.h"
@@ -74,7 +76,7 @@ TEST_F(SelectTool, TheHandlesAreHitInTheirTwentyPixelBoxesWithTheirCursors) {
   for (const THoverCase& c : cases) {
     Hover(c.At);
     EXPECT_EQ(board->Selection().trNum, c.trNum) << c.At.x() << ", " << c.At.y();
-    EXPECT_EQ(board->pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
+    EXPECT_EQ(board->Widgets().pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
   }
 }
 
@@ -230,10 +232,10 @@ TEST_F(SelectTool, TheMenuHandleOpensTheContextMenu) {
   StartWithRectangle();
   ClickAt({280, 200});
   Press({310, 125});
-  EXPECT_TRUE(board->mnuPopup->isVisible());
+  EXPECT_TRUE(board->Menus().mnuPopup->isVisible());
   EXPECT_FALSE(DrawingFlags[0]);
   EXPECT_EQ(board->Selection().trNum, -1);
-  board->mnuPopup->close();
+  board->Menus().mnuPopup->close();
   Release({310, 125});
   EXPECT_EQ(Snapshots(), 0);
 }
@@ -274,7 +276,7 @@ TEST_F(SelectTool, ClickingAGroupedObjectSelectsItsGroupWhichHasOnlyRotateAndMen
   for (const THoverCase& c : cases) {
     Hover(c.At);
     EXPECT_EQ(board->Selection().trNum, c.trNum) << c.At.x() << ", " << c.At.y();
-    EXPECT_EQ(board->pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
+    EXPECT_EQ(board->Widgets().pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
   }
   // The group moves as one.
   DragFromTo({250, 180}, {310, 220});
@@ -378,7 +380,7 @@ TEST_F(SelectTool, TheSnapshotNamesTheSlotOfEachObject) {
 TEST_F(SelectTool, OnAZoomedPageEditsAreMeasuredInScreenPixelsAndKeptInNoteCoordinates) {
   TEventMaster& rect = StartWithRectangle();
   // 200 % from the zoom button's strip; the rectangle now stands at (400, 300)-(720, 500).
-  Click(board->btnZoomUp);
+  Click(board->Widgets().btnZoomUp);
   ASSERT_TRUE(strip->isVisible());
   const auto twice = std::find_if(strip->Btns.begin(), strip->Btns.end(),
                                   [](const TPngImageButton* b) { return b->Tag == 5; });
@@ -445,7 +447,7 @@ TEST_F(SelectTool, ClearingTheDocumentLeavesNoObjectSelectionCopyPageOrHistoryBe
   EXPECT_TRUE(NoteFileList.empty());
   EXPECT_TRUE(StrDataList.empty());
   EXPECT_TRUE(board->Undo().UndoList.empty());
-  EXPECT_FALSE(board->btnUndo->isEnabled());
+  EXPECT_FALSE(board->Widgets().btnUndo->isEnabled());
   EXPECT_EQ(board->Selection().RotateAngle, 0);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
 #include "board/render/PageView.h"
@@ -78,12 +79,12 @@ class SelectionTest : public InputTest {
     }
   }
   void PickSelectTool() {
-    Click(board->btnSelect);
+    Click(board->Widgets().btnSelect);
     ASSERT_EQ(board->EventKind(), TEventKind::ekSelect);
   }
   // The move-all button of the select button's strip.
   void PickMoveAllTool() {
-    Click(board->btnSelUp);
+    Click(board->Widgets().btnSelUp);
     ASSERT_TRUE(strip->isVisible());
     const auto moveAll = std::find_if(strip->Btns.begin(), strip->Btns.end(),
                                       [](const TPngImageButton* b) { return b->Tag == 2; });
@@ -96,7 +97,7 @@ class SelectionTest : public InputTest {
   // ---- the pointer on the page
   void Hover(QPoint p) { SendMouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
   void ShiftPress(QPoint p) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(p), QPointF(pb->mapToGlobal(p)), Qt::LeftButton,
                       Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(pb, &event);

@@ -1,4 +1,6 @@
 #include "BoardFixture.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 
 #include "board/uFloatMain.h"
 #include "board/uScreenEncoder.h"
@@ -111,7 +113,7 @@ TEST_F(BoardTest, DisplayMsgShowsTheBoardsCaptionAndReturnsTheAnswer) {
 TEST_F(BoardTest, ALanguageChosenInTheMenuWaitsForTheNextStart) {
   TfrmCanvas& b = Start();
   QAction* korean = nullptr;
-  for (QAction* a : b.LanguageItems)
+  for (QAction* a : b.Menus().LanguageItems)
     if (a->objectName() == "mnuKOR") korean = a;
   ASSERT_NE(korean, nullptr);
   const int before = LanguageID;
@@ -130,13 +132,13 @@ TEST_F(BoardTest, ButtonHintsFollowTheirTags) {
     int tag;
     const char* hint;
   } cases[] = {
-      {b.btnColor, 11, "Green"},          {b.btnColorLR, 17, "Auto pen color"},
-      {b.btnColor, 1, "Black"},           {b.btnFigure, 2, "Brush Pen"},
-      {b.btnFigure, 9, "Uni-Directional Arrow"}, {b.btnFigure, 10, "Smart Figure"},
-      {b.btnZoom, 3, "Magnifying selected region"}, {b.btnZoom, 0, "Magnifier"},
-      {b.btnSelect, 2, "Note Expansion"}, {b.btnSelect, 7, "Select Object"},
-      {b.btnSwapMode, 2, "Intelligente Mode"}, {b.btnPaper, 4, "Importing Document"},
-      {b.btnEraser, 3, "Erase Region"},   {b.btnEraser, 5, ""},
+      {b.Widgets().btnColor, 11, "Green"},          {b.Widgets().btnColorLR, 17, "Auto pen color"},
+      {b.Widgets().btnColor, 1, "Black"},           {b.Widgets().btnFigure, 2, "Brush Pen"},
+      {b.Widgets().btnFigure, 9, "Uni-Directional Arrow"}, {b.Widgets().btnFigure, 10, "Smart Figure"},
+      {b.Widgets().btnZoom, 3, "Magnifying selected region"}, {b.Widgets().btnZoom, 0, "Magnifier"},
+      {b.Widgets().btnSelect, 2, "Note Expansion"}, {b.Widgets().btnSelect, 7, "Select Object"},
+      {b.Widgets().btnSwapMode, 2, "Intelligente Mode"}, {b.Widgets().btnPaper, 4, "Importing Document"},
+      {b.Widgets().btnEraser, 3, "Erase Region"},   {b.Widgets().btnEraser, 5, ""},
   };
   for (const auto& c : cases) {
     c.button->Tag = c.tag;
@@ -145,19 +147,19 @@ TEST_F(BoardTest, ButtonHintsFollowTheirTags) {
     EXPECT_EQ(c.button->Hint(), QString::fromUtf8(c.hint)) << c.button->objectName().toStdString() << " " << c.tag;
   }
   // A Tag without a text keeps the hint the button has.
-  b.btnPaper->Tag = 9;
-  b.btnPaper->SetHint("kept");
+  b.Widgets().btnPaper->Tag = 9;
+  b.Widgets().btnPaper->SetHint("kept");
   b.LoadButtonHints();
-  EXPECT_EQ(b.btnPaper->Hint(), "kept");
+  EXPECT_EQ(b.Widgets().btnPaper->Hint(), "kept");
 }
 
 TEST_F(BoardTest, MenuCaptionsComeFromTheLanguageTexts) {
   TfrmCanvas& b = Start();
-  EXPECT_EQ(b.mnuConfig->text(), "Confirguration");
-  EXPECT_EQ(b.mnuClose->text(), "Quit Veltra");
-  EXPECT_EQ(b.mnuWarpScreen->text(), "Blind");
-  EXPECT_EQ(b.mnuReset->text(), "Return to Initial Shape");
-  EXPECT_EQ(b.mnuSwapMode->text(), "");
+  EXPECT_EQ(b.Menus().mnuConfig->text(), "Confirguration");
+  EXPECT_EQ(b.Menus().mnuClose->text(), "Quit Veltra");
+  EXPECT_EQ(b.Menus().mnuWarpScreen->text(), "Blind");
+  EXPECT_EQ(b.Menus().mnuReset->text(), "Return to Initial Shape");
+  EXPECT_EQ(b.Menus().mnuSwapMode->text(), "");
 }
 
 TEST(LanguageChoice, IdsMapToTheLanguagesTheBoardSpeaks) {

@@ -1,4 +1,6 @@
 #include "BoardFixture.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 
 #include "board/uFloatFigure.h"
 #include "board/uFloatMain.h"
@@ -50,20 +52,20 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
   // The tool bar floats at its default place; undo and redo are put away.
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   EXPECT_EQ(b.FloatMain->pos(), QPoint(Screen().width() - 239, 27));
-  for (TPngImageButton* btn : {b.btnUndo, b.btnRedo, b.btnUndoLR, b.btnRedoLR, b.FloatFigure->btnUndo,
+  for (TPngImageButton* btn : {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.FloatFigure->btnUndo,
                                b.FloatFigure->btnRedo})
     EXPECT_TRUE(btn->isHidden());
-  EXPECT_FALSE(b.mnuLanguage->isVisible());
+  EXPECT_FALSE(b.Menus().mnuLanguage->isVisible());
   EXPECT_FALSE(b.FloatMain->mnuLanguage->isVisible());
   // No contents server is set: the upload items are offered in neither
   // menu.
-  EXPECT_FALSE(b.mnuSendFile->isVisible());
+  EXPECT_FALSE(b.Menus().mnuSendFile->isVisible());
   EXPECT_FALSE(b.FloatMain->mnuSendFile->isVisible());
   EXPECT_EQ(b.Gestures().tmrGesture.Interval(), 200);
   ASSERT_TRUE(b.Recording().tmrPlayer1 && b.Recording().tmrPlayer2);
   EXPECT_EQ(b.Recording().tmrPlayer1->Interval(), 1000);
-  EXPECT_FALSE(b.btnPaper->Hint().isEmpty() && b.btnPrev->Hint().isEmpty());
-  EXPECT_EQ(b.btnPrev->Hint(), "Previous Note");
+  EXPECT_FALSE(b.Widgets().btnPaper->Hint().isEmpty() && b.Widgets().btnPrev->Hint().isEmpty());
+  EXPECT_EQ(b.Widgets().btnPrev->Hint(), "Previous Note");
 }
 
 TEST_F(BoardTest, FirstStartMakesTheFoldersButWritesNoSettingsUntilExit) {

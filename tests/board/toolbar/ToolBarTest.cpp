@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/tools/Tools.h"
@@ -48,8 +49,8 @@ class ToolBar : public BoardTest {
 
 struct TToolCase {
   TEventKind Kind;
-  TPngImageButton* TfrmCanvas::*Button;
-  TPngImageButton* TfrmCanvas::*ButtonLR;
+  TPngImageButton* TFormWidgets::*Button;
+  TPngImageButton* TFormWidgets::*ButtonLR;
   const char16_t *Normal, *Pressed, *Over;  // the chosen skin
   const char16_t* Centre;                   // the floating main window's picture
 };
@@ -60,21 +61,21 @@ TEST_P(ToolSkins, TheChosenToolLooksPressedOnBothBarsAndTheOtherGroupsAreRelease
   const TToolCase& c = GetParam();
   TfrmCanvas& b = StartBoard();
   // Start from another group's tool so that its reset shows too.
-  b.btnSelect->Tag = b.btnSelectLR->Tag = 1;
+  b.Widgets().btnSelect->Tag = b.Widgets().btnSelectLR->Tag = 1;
   b.SetEventKind(c.Kind == TEventKind::ekSelect ? TEventKind::ekFree : TEventKind::ekSelect);
   b.SetEventKind(c.Kind);
 
   EXPECT_EQ(b.EventKind(), c.Kind);
-  EXPECT_TRUE(Dressed(b.*c.Button, c.Normal, c.Pressed, c.Over));
-  EXPECT_TRUE(Dressed(b.*c.ButtonLR, c.Normal, c.Pressed, c.Over));
+  EXPECT_TRUE(Dressed(b.Widgets().*c.Button, c.Normal, c.Pressed, c.Over));
+  EXPECT_TRUE(Dressed(b.Widgets().*c.ButtonLR, c.Normal, c.Pressed, c.Over));
   ASSERT_TRUE(b.FloatMain);
   EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
             Skin(c.Centre).convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
   if (c.Kind != TEventKind::ekSelect) {
-    EXPECT_TRUE(Dressed(b.btnSelect, u"Select", u"Select_Down", u"Select_Over"));
+    EXPECT_TRUE(Dressed(b.Widgets().btnSelect, u"Select", u"Select_Down", u"Select_Over"));
     EXPECT_FALSE(b.FloatPen->btnMoveAll->Down());
   } else {
-    EXPECT_TRUE(Dressed(b.btnFigure, u"FreePen", u"FreePen_Down", u"FreePen_Over"));
+    EXPECT_TRUE(Dressed(b.Widgets().btnFigure, u"FreePen", u"FreePen_Down", u"FreePen_Over"));
     EXPECT_TRUE(b.FloatPen->btnSelect->Down());
   }
   // Exactly the tool's button is held in the floating pen and figure window.
@@ -89,23 +90,23 @@ TEST_P(ToolSkins, TheChosenToolLooksPressedOnBothBarsAndTheOtherGroupsAreRelease
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolSkins,
     ::testing::Values(
-        TToolCase{TEventKind::ekFree, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"FreePen_down",
+        TToolCase{TEventKind::ekFree, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, u"FreePen_down",
                   u"FreePen_Down", u"FreePen_Over", u"f_s_m_pen"},
-        TToolCase{TEventKind::ekBrush, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"BrushPen_down",
+        TToolCase{TEventKind::ekBrush, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, u"BrushPen_down",
                   u"BrushPen_Down", u"BrushPen_Over", u"f_s_m_brushpen"},
-        TToolCase{TEventKind::ekFillEllipse, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR,
+        TToolCase{TEventKind::ekFillEllipse, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR,
                   u"FILLELLIPSE_down", u"FILLELLIPSE_Down", u"FILLELLIPSE_Over", u"f_s_m_fillellipse"},
-        TToolCase{TEventKind::ekEArrow, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR, u"EARROW_down",
+        TToolCase{TEventKind::ekEArrow, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, u"EARROW_down",
                   u"EARROW_Down", u"EARROW_Over", u"f_s_m_Earrow"},
-        TToolCase{TEventKind::ekSmartFigure, &TfrmCanvas::btnFigure, &TfrmCanvas::btnFigureLR,
+        TToolCase{TEventKind::ekSmartFigure, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR,
                   u"SMARTFIGURE_Down", u"SMARTFIGURE_Down", u"SMARTFIGURE_Over", u"f_s_m_smartfigure"},
-        TToolCase{TEventKind::ekSelect, &TfrmCanvas::btnSelect, &TfrmCanvas::btnSelectLR, u"Select_down",
+        TToolCase{TEventKind::ekSelect, &TFormWidgets::btnSelect, &TFormWidgets::btnSelectLR, u"Select_down",
                   u"Select_Down", u"Select_Over", u"f_s_m_select_mode"},
-        TToolCase{TEventKind::ekSelEraser, &TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR, u"ERASER_select",
+        TToolCase{TEventKind::ekSelEraser, &TFormWidgets::btnEraser, &TFormWidgets::btnEraserLR, u"ERASER_select",
                   u"ERASER_SELECT_Down", u"ERASER_SELECT_Over", u"f_s_m_eraser_select"},
-        TToolCase{TEventKind::ekAreaEraser, &TfrmCanvas::btnEraser, &TfrmCanvas::btnEraserLR,
+        TToolCase{TEventKind::ekAreaEraser, &TFormWidgets::btnEraser, &TFormWidgets::btnEraserLR,
                   u"ERASERAREA_down", u"ERASERAREA_Down", u"ERASERAREA_Over", u"f_s_m_eraserarea"},
-        TToolCase{TEventKind::ekZoomRect, &TfrmCanvas::btnZoom, &TfrmCanvas::btnZoomLR, u"ZoomRect_down",
+        TToolCase{TEventKind::ekZoomRect, &TFormWidgets::btnZoom, &TFormWidgets::btnZoomLR, u"ZoomRect_down",
                   u"ZoomRect_Down", u"ZoomRect_Over", u"f_s_m_zoomrect"}));
 
 TEST_F(ToolBar, TheBrushForcesTheOpaquePenAndOtherToolsGiveTheChoiceBackUnchanged) {
@@ -113,19 +114,19 @@ TEST_F(ToolBar, TheBrushForcesTheOpaquePenAndOtherToolsGiveTheChoiceBackUnchange
   b.SetEventKind(TEventKind::ekFree);
   b.Tools().btnPenTransClick();
   ASSERT_EQ(b.PenTrans(), TPenTransparency::ptLight);
-  EXPECT_TRUE(Dressed(b.btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_over"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_over"));
   EXPECT_TRUE(b.FloatFigure->btnPenTrans->Down());
 
   b.SetEventKind(TEventKind::ekBrush);
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
-  EXPECT_TRUE(Dressed(b.btnPenTrans, u"Trans", u"Trans_down", u"trans_over"));
-  for (const TPngImageButton* t : {b.btnPenTrans, b.btnPenTransLR, b.FloatFigure->btnPenTrans})
+  EXPECT_TRUE(Dressed(b.Widgets().btnPenTrans, u"Trans", u"Trans_down", u"trans_over"));
+  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.FloatFigure->btnPenTrans})
     EXPECT_FALSE(t->isEnabled());
   b.Tools().btnPenTransClick();  // the brush stays opaque
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
 
   b.SetEventKind(TEventKind::ekLine);
-  for (const TPngImageButton* t : {b.btnPenTrans, b.btnPenTransLR, b.FloatFigure->btnPenTrans})
+  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.FloatFigure->btnPenTrans})
     EXPECT_TRUE(t->isEnabled());
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   b.Tools().btnPenTransClick();
@@ -142,7 +143,7 @@ TEST_F(ToolBar, ThePenCursorFollowsTheToolAndTheFreePenAlwaysShowsIt) {
       {TEventKind::ekMoveAll, Qt::SizeAllCursor}, {TEventKind::ekFree, platform::AppCursor(1).shape()}};
   for (const auto& [kind, shape] : cases) {
     b.SetEventKind(kind);
-    EXPECT_EQ(b.pb->cursor().shape(), shape) << static_cast<int>(kind);
+    EXPECT_EQ(b.Widgets().pb->cursor().shape(), shape) << static_cast<int>(kind);
   }
 }
 
@@ -152,10 +153,10 @@ TEST_F(ToolBar, AColourChoiceDressesBothColourButtonsAndReturnsToTheDrawingTool)
   b.SetEventKind(TEventKind::ekSelect);
   b.SetPenColor(PenColors[12]);
   EXPECT_EQ(b.PenColor(), PenColors[12]);
-  EXPECT_TRUE(Dressed(b.btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
-  EXPECT_TRUE(Dressed(b.btnColorLR, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
-  EXPECT_EQ(b.btnColor->Tag, 13);
-  EXPECT_EQ(b.btnColorLR->Tag, 13);
+  EXPECT_TRUE(Dressed(b.Widgets().btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnColorLR, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
+  EXPECT_EQ(b.Widgets().btnColor->Tag, 13);
+  EXPECT_EQ(b.Widgets().btnColorLR->Tag, 13);
   EXPECT_EQ(AppInfo.PenColor, 12);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(b.FloatColor->ColorBtns[i]->Down(), i == 12) << i;
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
@@ -164,9 +165,9 @@ TEST_F(ToolBar, AColourChoiceDressesBothColourButtonsAndReturnsToTheDrawingTool)
   constexpr TColor automatic = 0x00111111;
   b.SetPenColor(automatic);
   EXPECT_EQ(b.PenColor(), automatic);
-  EXPECT_EQ(b.btnColor->Tag, 13);
+  EXPECT_EQ(b.Widgets().btnColor->Tag, 13);
   EXPECT_EQ(AppInfo.PenColor, 12);
-  EXPECT_TRUE(Dressed(b.btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
   for (int i = 0; i < 16; ++i) EXPECT_FALSE(b.FloatColor->ColorBtns[i]->Down()) << i;
 }
 
@@ -175,8 +176,8 @@ TEST_F(ToolBar, PenKindTenIsKeptOnTheFigureButtonAndItsClickChoosesTheSmartFigur
   b.ChangePenKind(2);
   EXPECT_EQ(b.EventKind(), TEventKind::ekBrush);
   b.ChangePenKind(10);
-  EXPECT_EQ(b.btnFigure->Tag, 10);
-  EXPECT_EQ(b.btnFigureLR->Tag, 10);
+  EXPECT_EQ(b.Widgets().btnFigure->Tag, 10);
+  EXPECT_EQ(b.Widgets().btnFigureLR->Tag, 10);
   EXPECT_EQ(b.EventKind(), TEventKind::ekBrush);
   b.btnFigureClick();
   EXPECT_EQ(b.EventKind(), TEventKind::ekSmartFigure);
@@ -190,14 +191,14 @@ TEST_F(ToolBar, TheWidthButtonsShowWidthsOneToTenAndKeepTheirPictureForOthers) {
   AppInfo.FPenWidth4 = 8;
   CurrPenWidth = 3;
   b.ChangePenWidthRes();
-  EXPECT_TRUE(Dressed(b.btnWidth, u"p3", u"p3_down", u"p3_over"));
-  EXPECT_TRUE(Dressed(b.btnWidthLR, u"p3", u"p3_down", u"p3_over"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnWidth, u"p3", u"p3_down", u"p3_over"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnWidthLR, u"p3", u"p3_down", u"p3_over"));
   // Two equal configured widths: the later mark wins.
   EXPECT_FALSE(b.FloatColor->WidthBtns[1]->Down());
   EXPECT_TRUE(b.FloatColor->WidthBtns[2]->Down());
   CurrPenWidth = 12;
   b.ChangePenWidthRes();
-  EXPECT_TRUE(Dressed(b.btnWidth, u"p3", u"p3_down", u"p3_over"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnWidth, u"p3", u"p3_down", u"p3_over"));
   // A width no setting has holds none of the floating window's width buttons.
   for (TPngImageButton* w : b.FloatColor->WidthBtns) EXPECT_FALSE(w->Down());
 }
@@ -212,8 +213,8 @@ TEST_F(ToolBar, TheArrowButtonsPointAwayFromTheBar) {
   for (const auto& [position, n, d, o] : cases) {
     b.SetToolPosition(position);
     const bool vertical = position == TToolPosition::fpLeft || position == TToolPosition::fpRight;
-    for (TPngImageButton* arrow : vertical ? std::vector{b.btnColorUpLR, b.btnEraserUpLR, b.btnZoomUpLR}
-                                           : std::vector{b.btnColorUp, b.btnEraserUp, b.btnZoomUp})
+    for (TPngImageButton* arrow : vertical ? std::vector{b.Widgets().btnColorUpLR, b.Widgets().btnEraserUpLR, b.Widgets().btnZoomUpLR}
+                                           : std::vector{b.Widgets().btnColorUp, b.Widgets().btnEraserUp, b.Widgets().btnZoomUp})
       EXPECT_TRUE(Dressed(arrow, n, d, o)) << static_cast<int>(position);
   }
 }
@@ -222,7 +223,7 @@ TEST_F(ToolBar, TheFreeEraserOfAnUnknownSizeChangesNoPictureAndHoldsNoButton) {
   TfrmCanvas& b = StartBoard();
   b.FreeEraserSize = 20;
   b.SetEventKind(TEventKind::ekFreeEraser);
-  EXPECT_TRUE(Dressed(b.btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
   EXPECT_TRUE(b.FloatEraser->btnEraser20->Down());
   EXPECT_FALSE(b.FloatPen->btnSelect->Down());
 
@@ -230,7 +231,7 @@ TEST_F(ToolBar, TheFreeEraserOfAnUnknownSizeChangesNoPictureAndHoldsNoButton) {
   b.FreeEraserSize = 25;
   b.SetEventKind(TEventKind::ekFreeEraser);
   EXPECT_EQ(b.EventKind(), TEventKind::ekFreeEraser);
-  EXPECT_TRUE(Dressed(b.btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
+  EXPECT_TRUE(Dressed(b.Widgets().btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
   for (const TPngImageButton* e : b.FloatEraser->Buttons()) EXPECT_FALSE(e->Down());
   EXPECT_TRUE(b.FloatMain->imgMain->pixmap().isNull());
 }
@@ -241,13 +242,13 @@ TEST_F(ToolBar, SelectKindTwoMovesThePageOnlyOnPagesThatCanMove) {
   NoteFileList[b.CurrNote() - 1] = u"p_000000000000001.bmp";
   b.SetSelect(2);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
-  EXPECT_EQ(b.btnSelect->Tag, 1);
-  EXPECT_EQ(b.btnSelectLR->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnSelect->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnSelectLR->Tag, 1);
   NoteFileList[b.CurrNote() - 1] = u"w_000000000000001.bmp";
   b.SetSelect(2);
   EXPECT_EQ(b.EventKind(), TEventKind::ekMoveAll);
-  EXPECT_EQ(b.btnSelect->Tag, 2);
-  EXPECT_TRUE(Dressed(b.btnSelect, u"MoveAll_down", u"MoveAll_Down", u"MoveAll_Over"));
+  EXPECT_EQ(b.Widgets().btnSelect->Tag, 2);
+  EXPECT_TRUE(Dressed(b.Widgets().btnSelect, u"MoveAll_down", u"MoveAll_Down", u"MoveAll_Over"));
 }
 
 TEST_F(ToolBar, AnsweringNoToEraseAllErasesNothingButEmptiesTheUndoHistory) {
@@ -264,27 +265,27 @@ TEST_F(ToolBar, AnsweringNoToEraseAllErasesNothingButEmptiesTheUndoHistory) {
   EXPECT_TRUE(b.Undo().UndoList.empty());
   EXPECT_TRUE(b.Undo().RedoList.empty());
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
-  EXPECT_EQ(b.btnEraser->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnEraser->Tag, 1);
 }
 
 // ---- long press and strips
 
 TEST_F(ToolBar, AShortPressOnTheColourButtonDoesNothingAndAHeldOneOpensTheColourStrip) {
   TfrmCanvas& b = StartBoard();
-  Click(b.btnColor, QEvent::MouseButtonPress);
-  Click(b.btnColor, QEvent::MouseButtonRelease);
+  Click(b.Widgets().btnColor, QEvent::MouseButtonPress);
+  Click(b.Widgets().btnColor, QEvent::MouseButtonRelease);
   EXPECT_FALSE(WaitUntil([&] { return strip->isVisible(); }, 500));
 
-  Click(b.btnColor, QEvent::MouseButtonPress);
+  Click(b.Widgets().btnColor, QEvent::MouseButtonPress);
   ASSERT_TRUE(WaitUntil([&] { return strip->isVisible(); }, 2000));
   EXPECT_TRUE(b.Tools().bBtnClick);
   EXPECT_EQ(strip->MenuKind(), 2);
   EXPECT_EQ(strip->BtnCount, 16);
   // Above the bottom bar, at the pressed button.
-  EXPECT_EQ(strip->x(), b.btnColor->mapToGlobal(QPoint(0, 0)).x());
-  EXPECT_EQ(strip->y() + strip->height(), b.pnlHorizontal->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_EQ(strip->x(), b.Widgets().btnColor->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(strip->y() + strip->height(), b.Widgets().pnlHorizontal->mapToGlobal(QPoint(0, 0)).y());
   const TEventKind kind = b.EventKind();
-  Click(b.btnColor, QEvent::MouseButtonRelease);
+  Click(b.Widgets().btnColor, QEvent::MouseButtonRelease);
   EXPECT_EQ(b.EventKind(), kind);
 
   // A strip button makes the choice and closes the strip.
@@ -299,39 +300,39 @@ TEST_F(ToolBar, AShortPressOnTheFigureButtonIsItsClickAndAHeldOneOpensThePenStri
   TfrmCanvas& b = StartBoard();
   b.ChangePenKind(4);
   b.SetEventKind(TEventKind::ekSelect);
-  Click(b.btnFigure, QEvent::MouseButtonPress);
-  Click(b.btnFigure, QEvent::MouseButtonRelease);
+  Click(b.Widgets().btnFigure, QEvent::MouseButtonPress);
+  Click(b.Widgets().btnFigure, QEvent::MouseButtonRelease);
   EXPECT_EQ(b.EventKind(), TEventKind::ekRect);
 
   b.SetToolPosition(TToolPosition::fpLeft);
   b.SetEventKind(TEventKind::ekSelect);
-  Click(b.btnFigureLR, QEvent::MouseButtonPress);
+  Click(b.Widgets().btnFigureLR, QEvent::MouseButtonPress);
   ASSERT_TRUE(WaitUntil([&] { return strip->isVisible(); }, 2000));
-  Click(b.btnFigureLR, QEvent::MouseButtonRelease);
+  Click(b.Widgets().btnFigureLR, QEvent::MouseButtonRelease);
   EXPECT_EQ(strip->MenuKind(), 3);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   // Beside the left bar, 180 pixels down.
-  EXPECT_EQ(strip->x(), b.pnlVertical->mapToGlobal(QPoint(0, 0)).x() + b.pnlVertical->width());
-  EXPECT_EQ(strip->y(), b.pnlVertical->mapToGlobal(QPoint(0, 0)).y() + 180);
+  EXPECT_EQ(strip->x(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).x() + b.Widgets().pnlVertical->width());
+  EXPECT_EQ(strip->y(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).y() + 180);
 }
 
 TEST_F(ToolBar, StripOpenersAndClicksDoNothingWhileAStrokeRuns) {
   TfrmCanvas& b = StartBoard();
   DrawingFlags[3] = true;
-  b.Tools().OpenMenuStrip(2, b.btnColorUp);
-  Click(b.btnColor, QEvent::MouseButtonPress);
+  b.Tools().OpenMenuStrip(2, b.Widgets().btnColorUp);
+  Click(b.Widgets().btnColor, QEvent::MouseButtonPress);
   EXPECT_FALSE(WaitUntil([&] { return strip->isVisible(); }, 500));
   b.SetEventKind(TEventKind::ekFree);
   b.Tools().btnPenTransClick();
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   DrawingFlags[3] = false;
-  Click(b.btnColor, QEvent::MouseButtonRelease);
+  Click(b.Widgets().btnColor, QEvent::MouseButtonRelease);
 }
 
 TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete) {
   TfrmCanvas& b = StartBoard();
   b.SetEventKind(TEventKind::ekFree);
-  const QImage before = b.btnFigure->PngNormal();
+  const QImage before = b.Widgets().btnFigure->PngNormal();
   b.Tools().SkinSource = [](std::u16string_view name) {
     return QString::fromStdU16String(std::u16string(name)).compare("BrushPen_down", Qt::CaseInsensitive) == 0
                ? QImage()
@@ -345,12 +346,12 @@ TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete
   EXPECT_EQ(b.EventKind(), TEventKind::ekBrush);
   // The normal and pressed pictures (one picture under two spellings) stay
   // as they were, the mouse-over picture still changes.
-  EXPECT_EQ(b.btnFigure->PngNormal(), before);
-  EXPECT_EQ(b.btnFigure->PngNormal(), Skin(u"FreePen_down"));
-  EXPECT_EQ(b.btnFigure->PngPress(), Skin(u"FreePen_Down"));
-  EXPECT_EQ(b.btnFigure->PngEnter(), Skin(u"BrushPen_Over"));
+  EXPECT_EQ(b.Widgets().btnFigure->PngNormal(), before);
+  EXPECT_EQ(b.Widgets().btnFigure->PngNormal(), Skin(u"FreePen_down"));
+  EXPECT_EQ(b.Widgets().btnFigure->PngPress(), Skin(u"FreePen_Down"));
+  EXPECT_EQ(b.Widgets().btnFigure->PngEnter(), Skin(u"BrushPen_Over"));
   EXPECT_TRUE(b.FloatFigure->btnBrushPen->Down());
-  EXPECT_FALSE(b.btnPenTrans->isEnabled());
+  EXPECT_FALSE(b.Widgets().btnPenTrans->isEnabled());
   EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
             Skin(u"f_s_m_brushpen").convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
   // Reported once, whatever the spelling and however often it is asked for.

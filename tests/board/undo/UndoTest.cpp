@@ -3,6 +3,7 @@
 // it, and the six buttons that follow it (hidden, but enabled by its state).
 #include <functional>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatFigure.h"
 #include "board/uMenu.h"
@@ -29,14 +30,14 @@ class Undo : public InputTest {
     return *MasterLists[0].back();
   }
   static bool Hidden(const TEventMaster& M) { return FindEventDetail(&M)->Deleted; }
-  void ClickUndo() { board->btnUndo->Click(); }
-  void ClickRedo() { board->btnRedo->Click(); }
+  void ClickUndo() { board->Widgets().btnUndo->Click(); }
+  void ClickRedo() { board->Widgets().btnRedo->Click(); }
   // The undo group and the redo group: enabled as given.
   ::testing::AssertionResult Buttons(bool undo, bool redo) const {
     const TfrmCanvas& b = *board;
-    for (const TPngImageButton* u : {b.btnUndo, b.btnUndoLR, b.FloatFigure->btnUndo})
+    for (const TPngImageButton* u : {b.Widgets().btnUndo, b.Widgets().btnUndoLR, b.FloatFigure->btnUndo})
       if (u->isEnabled() != undo) return ::testing::AssertionFailure() << u->objectName().toStdString();
-    for (const TPngImageButton* r : {b.btnRedo, b.btnRedoLR, b.FloatFigure->btnRedo})
+    for (const TPngImageButton* r : {b.Widgets().btnRedo, b.Widgets().btnRedoLR, b.FloatFigure->btnRedo})
       if (r->isEnabled() != redo) return ::testing::AssertionFailure() << r->objectName().toStdString();
     return ::testing::AssertionSuccess();
   }
@@ -45,12 +46,12 @@ class Undo : public InputTest {
 TEST_F(Undo, TheButtonsAreHiddenButFollowTheHistory) {
   TfrmCanvas& b = StartBoard();
   for (const TPngImageButton* button :
-       {b.btnUndo, b.btnRedo, b.btnUndoLR, b.btnRedoLR, b.FloatFigure->btnUndo, b.FloatFigure->btnRedo})
+       {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.FloatFigure->btnUndo, b.FloatFigure->btnRedo})
     EXPECT_TRUE(button->isHidden()) << button->objectName().toStdString();
   EXPECT_TRUE(Buttons(false, false));
   DriverStroke({50, 100}, {300, 100});
   EXPECT_TRUE(Buttons(true, false));
-  EXPECT_TRUE(b.btnUndo->isHidden());
+  EXPECT_TRUE(b.Widgets().btnUndo->isHidden());
 }
 
 TEST_F(Undo, UndoHidesTheNewestAndRedoShowsTheLastUndoneFirst) {

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
 #include "board/uNavi.h"
@@ -32,11 +33,11 @@ class ZoomTest : public InputTest {
   }
 
   // The zoom button of the bottom bar, pressed and released.
-  void ClickZoomButton() { QTest::mouseClick(board->btnZoom, Qt::LeftButton, {}, QPoint(10, 10)); }
+  void ClickZoomButton() { QTest::mouseClick(board->Widgets().btnZoom, Qt::LeftButton, {}, QPoint(10, 10)); }
   // Opens the zoom strip with its arrow and clicks its button of the Tag
   // (1 in, 2 out, 3 rectangle, 4..7 100 % .. 400 %).
   void ClickStrip(int tag) {
-    QTest::mouseClick(board->btnZoomUp, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(board->Widgets().btnZoomUp, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(strip->isVisible());
     TPngImageButton* button = nullptr;
     for (TPngImageButton* b : strip->Btns)
@@ -62,8 +63,8 @@ class ZoomTest : public InputTest {
     return n;
   }
 
-  QScrollBar* HBar() const { return board->ScrollBox1->horizontalScrollBar(); }
-  QScrollBar* VBar() const { return board->ScrollBox1->verticalScrollBar(); }
+  QScrollBar* HBar() const { return board->Widgets().ScrollBox1->horizontalScrollBar(); }
+  QScrollBar* VBar() const { return board->Widgets().ScrollBox1->verticalScrollBar(); }
 
   TfrmMenu*& strip = frmMenu;  // the tool bar's strip, made beside the board
   int baseW = 0, baseH = 0;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/render/PageView.h"
 #include "player/engine43/Contents43Fixture.h"
@@ -42,12 +43,12 @@ TEST_F(ZoomReplay, TheEnginePlaysTheLessonToTheScaleAndScrollTheBoardShowed) {
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   Pump(300);
-  QTest::mouseClick(b.btnZoom, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(b.Widgets().btnZoom, Qt::LeftButton, {}, QPoint(10, 10));
   Pump(200);
-  QTest::mouseClick(b.btnZoom, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(b.Widgets().btnZoom, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_NEAR(b.BGScale(), 1.44, 1e-6);
-  QScrollBar* h = b.ScrollBox1->horizontalScrollBar();
-  QScrollBar* v = b.ScrollBox1->verticalScrollBar();
+  QScrollBar* h = b.Widgets().ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = b.Widgets().ScrollBox1->verticalScrollBar();
   for (int i = 0; i < 3; ++i) {
     Pump(150);
     h->triggerAction(QAbstractSlider::SliderSingleStepAdd);

@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <functional>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/layout/Layout.h"
 #include "ZoomFixture.h"
+#include "board/menus/BoardMenus.h"
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/zoom/Zoom.h"
@@ -52,9 +54,9 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
     EXPECT_NEAR(b.PageView().MemBMP->Width(), baseW * s.Scale, 0.51);
     EXPECT_NEAR(b.PageView().MemBMP->Height(), baseH * s.Scale, 0.51);
     // The screen shows the whole zoomed page and scrolls to its far edge.
-    EXPECT_EQ(b.pb->size(), QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()));
+    EXPECT_EQ(b.Widgets().pb->size(), QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()));
     if (s.Scale > 1) {
-      EXPECT_EQ(HBar()->maximum(), b.PageView().MemBMP->Width() - b.ScrollBox1->viewport()->width());
+      EXPECT_EQ(HBar()->maximum(), b.PageView().MemBMP->Width() - b.Widgets().ScrollBox1->viewport()->width());
     }
     ASSERT_EQ(CountOf(TEventKind::ekZoom), records + (s.Recorded ? 1 : 0));
     if (s.Recorded) {
@@ -65,12 +67,12 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
       EXPECT_EQ(z->NoteName, PageName());
     }
     EXPECT_EQ(Shown(Lang(u"Messages", 143)), shown143 + (s.Message == 143 ? 1 : 0));
-    EXPECT_EQ(b.btnZoom->Tag, s.Tag);
-    EXPECT_EQ(b.btnZoomLR->Tag, s.Tag);
+    EXPECT_EQ(b.Widgets().btnZoom->Tag, s.Tag);
+    EXPECT_EQ(b.Widgets().btnZoomLR->Tag, s.Tag);
     // Zoomed, the navigator shows the page and the tool bar stays where it is.
     const bool zoomed = s.Scale > 1;
     EXPECT_EQ(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible(), zoomed);
-    EXPECT_EQ(b.mnuPosition->isEnabled(), !zoomed);
+    EXPECT_EQ(b.Menus().mnuPosition->isEnabled(), !zoomed);
     EXPECT_EQ(b.FloatMain->mnuPosition->isEnabled(), !zoomed);
     // Every command gives the pen back.
     EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
@@ -84,7 +86,7 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   const int dw = b.Layout().BoardBoundsOnScreen().width();
   EXPECT_EQ(b.Zoom().frmNavi->pos(),
             QPoint(dw - b.Zoom().frmNavi->width() - 18,
-                   b.height() - b.Zoom().frmNavi->height() - b.pnlHorizontal->height()));
+                   b.height() - b.Zoom().frmNavi->height() - b.Widgets().pnlHorizontal->height()));
   // Shortly after, the frame shows the visible part: at the top-left, as
   // wide as the view's share of the page.
   ASSERT_TRUE(WaitUntil([&] { return !b.Zoom().frmNavi->ZoomCurrR().isEmpty(); }, 2000));
@@ -92,7 +94,7 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   const QSize picture = b.Zoom().frmNavi->imgNavigator->size();
   EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
   EXPECT_NEAR(frame.width(),
-              picture.width() * b.ScrollBox1->viewport()->width() / double(b.PageView().MemBMP->Width()), 1);
+              picture.width() * b.Widgets().ScrollBox1->viewport()->width() / double(b.PageView().MemBMP->Width()), 1);
   // It cannot be closed while the page is zoomed.
   EXPECT_FALSE(b.Zoom().frmNavi->close());
   EXPECT_TRUE(b.Zoom().frmNavi->isVisible());
@@ -135,7 +137,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_TRUE(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible());
   // The layout stays as it is on both menus while zoomed.
-  EXPECT_FALSE(b.mnuPosition->isEnabled());
+  EXPECT_FALSE(b.Menus().mnuPosition->isEnabled());
   EXPECT_FALSE(b.FloatMain->mnuPosition->isEnabled());
   // The screen holds the page, no band left on it: the view's corner is the page's.
   const QPoint corner(HBar()->value() + 3, VBar()->value() + 3);
@@ -145,7 +147,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   // window's size is refused.
   ClickStrip(4);
   ASSERT_EQ(b.BGScale(), 1.0);
-  ASSERT_EQ(b.btnZoom->Tag, 3);
+  ASSERT_EQ(b.Widgets().btnZoom->Tag, 3);
   ClickZoomButton();
   ASSERT_EQ(b.EventKind(), TEventKind::ekZoomRect);
   const int zooms = CountOf(TEventKind::ekZoom);
@@ -224,8 +226,8 @@ TEST_F(ZoomTest, AZoomBeyondTheBudgetSaysSoAndKeepsThePage) {
   EXPECT_EQ(CountOf(TEventKind::ekZoom), 0);
   EXPECT_FALSE(b.Zoom().frmNavi);
   // The buttons now offer zooming out.
-  EXPECT_EQ(b.btnZoom->Tag, 2);
-  EXPECT_EQ(b.btnZoomLR->Tag, 2);
+  EXPECT_EQ(b.Widgets().btnZoom->Tag, 2);
+  EXPECT_EQ(b.Widgets().btnZoomLR->Tag, 2);
 
   // A fixed factor beyond the budget is refused with the same message.
   desktop = 5000;

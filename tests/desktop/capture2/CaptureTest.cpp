@@ -23,6 +23,7 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uMainBlock.h"
@@ -173,7 +174,7 @@ class DesktopCaptures : public ::testing::Test {
   // The bar at the bottom, where the swap buttons are at hand.
   void Dock() {
     board->mnuBottomClick();
-    ASSERT_TRUE(WaitUntil([&] { return board->btnSwapModeUp->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return board->Widgets().btnSwapModeUp->isVisible(); }, 20000));
   }
 
   void WaitForDesktopMode(int tag) {
@@ -193,9 +194,9 @@ class DesktopCaptures : public ::testing::Test {
   // mode from the strip of window modes.
   void EnterFromBar(int tag) {
     if (tag == 1) {
-      XClick(Centre(board->btnSwapMode));
+      XClick(Centre(board->Widgets().btnSwapMode));
     } else {
-      XClick(Centre(board->btnSwapModeUp));
+      XClick(Centre(board->Widgets().btnSwapModeUp));
       ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
       TPngImageButton* intelligent = nullptr;
       for (TPngImageButton* b : frmMenu->Btns)

@@ -14,6 +14,8 @@
 
 #include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
 #include "shared/PngImageButton.h"
@@ -76,14 +78,14 @@ TEST(MultiUserDisplayChange, TheBarTheAreasAndTheLinesFollowTheNewSizeAndTheUser
   b.mnuBottomClick();
 
   // Three users from the main menu.
-  Click(b.img1);
-  ASSERT_TRUE(WaitUntil([&] { return b.mnuMain->isVisible(); }));
-  const QRect multi = b.mnuMain->actionGeometry(b.mnuMultiUser);
-  QTest::mouseMove(b.mnuMain, multi.center());
-  QTest::mouseClick(b.mnuMain, Qt::LeftButton, Qt::NoModifier, multi.center());
-  QMenu* users = b.mnuMultiUser->menu();
+  Click(b.Widgets().img1);
+  ASSERT_TRUE(WaitUntil([&] { return b.Menus().mnuMain->isVisible(); }));
+  const QRect multi = b.Menus().mnuMain->actionGeometry(b.Menus().mnuMultiUser);
+  QTest::mouseMove(b.Menus().mnuMain, multi.center());
+  QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, Qt::NoModifier, multi.center());
+  QMenu* users = b.Menus().mnuMultiUser->menu();
   ASSERT_TRUE(WaitUntil([&] { return users->isVisible(); }));
-  const QRect item = users->actionGeometry(b.mnuMultiUser3);
+  const QRect item = users->actionGeometry(b.Menus().mnuMultiUser3);
   QTest::mouseMove(users, item.center());
   QTest::mouseClick(users, Qt::LeftButton, Qt::NoModifier, item.center());
   ASSERT_TRUE(WaitUntil([&] { return b.ToolPosition() == TToolPosition::fpMulti; }));

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/desktop/uWinMode.h"
+#include "board/menus/BoardMenus.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
@@ -37,11 +39,11 @@ TEST_F(RecordingRing, DuringAScreenRecordingThePenRingOffersNoIntelligentMode) {
   ASSERT_TRUE(
       WaitUntil([&] { return b.windowHandle() && b.windowHandle()->isExposed() && !b.FirstShow; }, 20000));
   AppInfo.ContentsType = 2;
-  QTest::mouseClick(b.btnRec, Qt::LeftButton, {}, b.btnRec->rect().center());
+  QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton, {}, b.Widgets().btnRec->rect().center());
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
 
   // The tool bar floats: the disc's ring of selection kinds and modes.
-  b.mnuFloating->trigger();
+  b.Menus().mnuFloating->trigger();
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   TfrmFloatMain& disc = *b.FloatMain;
   ASSERT_TRUE(WaitUntil([&] { return disc.isVisible() && disc.windowHandle()->isExposed(); }, 20000));

@@ -17,6 +17,7 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
 #include "platform/Dialogs.h"
@@ -78,8 +79,8 @@ class IntelligentModeTest : public ::testing::Test {
 
   // The intelligent mode from the bar's strip of window modes, by mouse.
   void EnterIntelligentMode() {
-    ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && board->btnSwapModeUp->isVisible(); }, 20000));
-    XClick(Centre(board->btnSwapModeUp));
+    ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && board->Widgets().btnSwapModeUp->isVisible(); }, 20000));
+    XClick(Centre(board->Widgets().btnSwapModeUp));
     ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
     TPngImageButton* intelligent = nullptr;
     for (TPngImageButton* b : frmMenu->Btns)

@@ -16,6 +16,7 @@
 #include "TouchInput.h"
 #include "board/spot/CoverGeometry.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "board/uNavi.h"
 #include "board/uSpot.h"
@@ -137,8 +138,8 @@ TEST_F(CoversByTouch, TheNavigatorsPictureScrollsTheZoomedBoardUnderAFingerAndAS
         WaitUntil([&] { return board->Zoom().frmNavi && Exposed(board->Zoom().frmNavi.get()); }, 20000));
     TfrmNavi& navi = *board->Zoom().frmNavi;
     QWidget* picture = navi.imgNavigator;
-    QScrollBar* h = board->ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = board->ScrollBox1->verticalScrollBar();
+    QScrollBar* h = board->Widgets().ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = board->Widgets().ScrollBox1->verticalScrollBar();
     ASSERT_GT(h->maximum(), 0);
     auto pointer = input.Make(navi.windowHandle());
     const QPoint middle = Centre(picture);

@@ -11,9 +11,11 @@
 #include <QSpinBox>
 
 #include "../ExportSupport.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/export/PageOnPaper.h"
 #include "board/export/uPrint.h"
 #include "board/render/PageView.h"
+#include "board/menus/BoardMenus.h"
 
 namespace veltra::test {
 namespace {
@@ -30,7 +32,7 @@ class PrintNote : public ExportBoardTest {
   }
 
   bool InDialog(TfrmCanvas& b, const std::function<void(TfrmPrint&)>& act) {
-    return WithModal<TfrmPrint>([&] { ClickBoardMenu(b, b.mnuPrintNote); }, act);
+    return WithModal<TfrmPrint>([&] { ClickBoardMenu(b, b.Menus().mnuPrintNote); }, act);
   }
 
   // Types a page number into a range field as a teacher would.
@@ -87,8 +89,8 @@ TEST_F(PrintNote, TheCurrentPageIsOneLandscapeSheetWholeAndCentred) {
 
 TEST_F(PrintNote, AllPagesAreAJobEach) {
   TfrmCanvas& b = StartBoard();
-  Click(b.btnPaper);
-  Click(b.btnPaper);
+  Click(b.Widgets().btnPaper);
+  Click(b.Widgets().btnPaper);
   ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
     Click(d.rbEntirePage);
     EXPECT_FALSE(d.udFirstPage->isEnabled());
@@ -109,8 +111,8 @@ class PrintRange : public PrintNote, public ::testing::WithParamInterface<TRange
 TEST_P(PrintRange, PrintsThePagesOfTheTypedRange) {
   const TRangeCase& c = GetParam();
   TfrmCanvas& b = StartBoard();
-  Click(b.btnPaper);
-  Click(b.btnPaper);
+  Click(b.Widgets().btnPaper);
+  Click(b.Widgets().btnPaper);
   ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
     EXPECT_EQ(d.udFirstPage->value(), 1);
     EXPECT_EQ(d.udLastPage->value(), 3) << "the range offered is the whole document";

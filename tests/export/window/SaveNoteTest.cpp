@@ -12,8 +12,10 @@
 #include <cstdlib>
 
 #include "../ExportSupport.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/export/uSelSaveSlide.h"
 #include "board/files/Files.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uFloatMain.h"
 #include "board/render/PageView.h"
 #include "board/pages/Pages.h"
@@ -28,7 +30,7 @@ class SaveNote : public ExportBoardTest {
  protected:
   // Opens Save Note from the board's menu and runs `act` in the dialog.
   void InDialog(TfrmCanvas& b, const std::function<void(TfrmSelSlideSave&)>& act) {
-    const bool shown = WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, b.mnuSaveNote); }, act);
+    const bool shown = WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, b.Menus().mnuSaveNote); }, act);
     ASSERT_TRUE(shown) << "Save Note did not open its dialog";
   }
 
@@ -83,8 +85,8 @@ TEST_F(SaveNote, TheCurrentPageBecomesAJpegUnderTheTypedName) {
 TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  Click(b.btnPaper);
-  Click(b.btnPaper);
+  Click(b.Widgets().btnPaper);
+  Click(b.Widgets().btnPaper);
   ASSERT_EQ(NoteFileList.size(), 3u);
   WriteFile(out / "p001.png", "earlier 1");
   WriteFile(out / "p003.png", "earlier 3");
@@ -126,8 +128,8 @@ TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
 TEST_F(SaveNote, AllPagesAsOnePdfOfPagesTheBoardsSize) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  Click(b.btnPaper);
-  Click(b.btnPaper);
+  Click(b.Widgets().btnPaper);
+  Click(b.Widgets().btnPaper);
   const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
   InDialog(b, [&](TfrmSelSlideSave& d) {
     TypeInto(d.edtFileName, QStringLiteral("lesson"));
@@ -255,7 +257,7 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
     meanwhile.stop();
     busySeen = true;
     // A second Save Note now does nothing.
-    ClickBoardMenu(b, b.mnuSaveNote);
+    ClickBoardMenu(b, b.Menus().mnuSaveNote);
     secondOpened = QApplication::activeModalWidget() != nullptr;
     WriteFile(go, "");
   });

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <sys/stat.h>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/layout/Layout.h"
 #include "board/import/uImportDlg.h"
 #include "board/import/uImportMsg.h"
@@ -132,11 +133,11 @@ TEST_F(PdfImport, TheHelpWindowComesFirstUntilTheTeacherSaysNotAgain) {
 TEST_F(PdfImport, ThePageStripsImportButtonImportsToo) {
   TfrmCanvas& b = StartBoard();
   b.Layout().DockToolBar(TToolPosition::fpBottom);
-  ASSERT_TRUE(WaitUntil([&] { return b.btnNoteUp->isVisible(); })) << "the docked bar shows its page buttons";
+  ASSERT_TRUE(WaitUntil([&] { return b.Widgets().btnNoteUp->isVisible(); })) << "the docked bar shows its page buttons";
   const fs::path pdf = FreshDir("docs") / "three.pdf";
   MakePdf(pdf, 3);
   // The arrow beside the page button opens the strip of page kinds.
-  Click(b.btnNoteUp);
+  Click(b.Widgets().btnNoteUp);
   ASSERT_TRUE(WaitUntil([&] { return frmMenu && Exposed(frmMenu); }, 20000)) << "the page strip did not open";
   TPngImageButton* import = nullptr;
   for (TPngImageButton* button : frmMenu->Btns)
@@ -280,7 +281,7 @@ TEST_F(PdfImport, ARenderedPageIsFittedToTheBoardOnGrey) {
     const fs::path file = dir / "001.bmp";
     ASSERT_TRUE(bitmap.save(QString::fromStdString(file.string()), "BMP"));
     const int before = PageCount();
-    const std::u16string name = b.AddImagePage(file.u16string());
+    const std::u16string name = b.DocumentImport()->Board().AddImagePage(file.u16string());
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(name, QString::asprintf("%03d.bmp", before).toStdU16String());
     const QImage page = PageFile(before + 1);
@@ -297,7 +298,7 @@ TEST_F(PdfImport, ARenderedPageIsFittedToTheBoardOnGrey) {
     EXPECT_EQ(page.pixelColor(c.Left + 1, 0), QColor(0, 0, 255)) << "the top is not cut off";
     EXPECT_EQ(page.pixelColor(c.Left + 1, c.Page.height() - 1), QColor(0, 0, 255)) << "nor the bottom";
   }
-  EXPECT_TRUE(b.AddImagePage((dir / "missing.bmp").u16string()).empty());
+  EXPECT_TRUE(b.DocumentImport()->Board().AddImagePage((dir / "missing.bmp").u16string()).empty());
 }
 
 }  // namespace

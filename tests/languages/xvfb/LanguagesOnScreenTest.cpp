@@ -36,6 +36,8 @@
 #include "board/config/ConfigLists.h"
 #include "board/config/uConfig.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "languages/LanguageFileSupport.h"
 #include "platform/Dialogs.h"
@@ -298,16 +300,16 @@ class BoardLanguages : public ::testing::Test {
       QAction* action;
       int key;
     };
-    for (const Item& item : {Item{b.mnuNew, 800}, Item{b.mnuOpen, 801}, Item{b.mnuSave, 802},
-                             Item{b.mnuConfig, 810}, Item{b.mnuClose, 811}, Item{b.mnuLanguage, 817}})
+    for (const Item& item : {Item{b.Menus().mnuNew, 800}, Item{b.Menus().mnuOpen, 801}, Item{b.Menus().mnuSave, 802},
+                             Item{b.Menus().mnuConfig, 810}, Item{b.Menus().mnuClose, 811}, Item{b.Menus().mnuLanguage, 817}})
       EXPECT_EQ(item.action->text(), text("Menu", item.key)) << item.key;
-    QLabel* logo = b.img1->isVisible() ? b.img1 : b.img2;
+    QLabel* logo = b.Widgets().img1->isVisible() ? b.Widgets().img1 : b.Widgets().img2;
     ASSERT_TRUE(logo->isVisible());
     QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.mnuMain); })) << "the menu did not open";
-    EXPECT_EQ(b.mnuMain->layoutDirection(), c.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    EXPECT_TRUE(NotBlank(b.mnuMain->grab().toImage()));
-    for (const auto& cut : CutMenuItems(b.mnuMain)) ADD_FAILURE() << cut;
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Menus().mnuMain); })) << "the menu did not open";
+    EXPECT_EQ(b.Menus().mnuMain->layoutDirection(), c.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    EXPECT_TRUE(NotBlank(b.Menus().mnuMain->grab().toImage()));
+    for (const auto& cut : CutMenuItems(b.Menus().mnuMain)) ADD_FAILURE() << cut;
 
     // Its settings, chosen in the menu with the pointer.
     bool seen = false;
@@ -319,16 +321,16 @@ class BoardLanguages : public ::testing::Test {
       LookAtTheSettings(*d, c, text, program);
       QTest::mouseClick(d->btnCancel, Qt::LeftButton, {}, d->btnCancel->rect().center());
     });
-    const QRect row = b.mnuMain->actionGeometry(b.mnuConfig);
-    QTest::mouseMove(b.mnuMain, row.center());
-    QTest::mouseClick(b.mnuMain, Qt::LeftButton, {}, row.center());
+    const QRect row = b.Menus().mnuMain->actionGeometry(b.Menus().mnuConfig);
+    QTest::mouseMove(b.Menus().mnuMain, row.center());
+    QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(WaitUntil([&] { return seen; }, 20000)) << "the settings did not open";
 
     // A stroke, then Quit from the menu: the save question names its buttons
     // in the language, Cancel with the board's own word for it.
-    QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
-    for (int i = 1; i <= 8; ++i) QTest::mouseMove(b.pb, QPoint(300 + 30 * i, 200 + 5 * i));
-    QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, {540, 240});
+    QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(b.Widgets().pb, QPoint(300 + 30 * i, 200 + 5 * i));
+    QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, {540, 240});
     ASSERT_TRUE(ProjectState.Modified);
     platform::TDialogScript::End();  // the box itself must show
     bool asked = false;
@@ -352,10 +354,10 @@ class BoardLanguages : public ::testing::Test {
     });
     poll.start();
     QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.mnuMain); })) << "the menu did not open";
-    const QRect quit = b.mnuMain->actionGeometry(b.mnuClose);
-    QTest::mouseMove(b.mnuMain, quit.center());
-    QTest::mouseClick(b.mnuMain, Qt::LeftButton, {}, quit.center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Menus().mnuMain); })) << "the menu did not open";
+    const QRect quit = b.Menus().mnuMain->actionGeometry(b.Menus().mnuClose);
+    QTest::mouseMove(b.Menus().mnuMain, quit.center());
+    QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, {}, quit.center());
     EXPECT_TRUE(WaitUntil([&] { return asked && !b.isVisible(); }, 20000)) << "no save question, or No kept the board";
     poll.stop();
     platform::TDialogScript::Begin();

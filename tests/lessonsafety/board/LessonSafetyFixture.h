@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/files/DocumentFiles.h"
 #include "board/canvas/PaintBox.h"
 #include "board/recording/RecordingFolder.h"
@@ -121,7 +122,7 @@ struct TLessonBoard {
 
   static void Mouse(TfrmCanvas& b, QEvent::Type type, QPoint p, Qt::MouseButton button,
                     Qt::MouseButtons buttons) {
-    QWidget* pb = b.pb;
+    QWidget* pb = b.Widgets().pb;
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
   }
@@ -136,8 +137,8 @@ struct TLessonBoard {
   }
 
   // The record button, clicked.
-  static void ClickRecord(TfrmCanvas& b) { QTest::mouseClick(b.btnRec, Qt::LeftButton); }
-  static void ClickStop(TfrmCanvas& b) { QTest::mouseClick(b.btnStop, Qt::LeftButton); }
+  static void ClickRecord(TfrmCanvas& b) { QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton); }
+  static void ClickStop(TfrmCanvas& b) { QTest::mouseClick(b.Widgets().btnStop, Qt::LeftButton); }
 };
 
 // Points the board's temporary folder at `folder` for as long as it lives.

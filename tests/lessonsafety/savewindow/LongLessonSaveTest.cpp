@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <iostream>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
@@ -69,7 +70,7 @@ class LongLessonSave : public FilesTest {
     QApplication::processEvents();
   }
 
-  QImage Page() { return board->pb->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Page() { return board->Widgets().pb->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   // The message boxes shown, without the file dialogs.
   static std::vector<std::u16string> Messages() {
@@ -80,7 +81,7 @@ class LongLessonSave : public FilesTest {
   }
 
   void DrawStroke(QPoint from, QPoint to) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 12; ++i) QTest::mouseMove(pb, from + (to - from) * i / 12);
     QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, to);

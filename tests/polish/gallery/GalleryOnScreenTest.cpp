@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <string>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -97,7 +98,7 @@ class GalleryOnScreen : public BoardProgramTest, public ::testing::WithParamInte
       ADD_FAILURE() << "the picture has no detail";
       return {};
     }
-    return {board->pb->mapToGlobal(QPoint(D->BoundRF.X, D->BoundRF.Y)),
+    return {board->Widgets().pb->mapToGlobal(QPoint(D->BoundRF.X, D->BoundRF.Y)),
             QSize(D->BoundRF.Width, D->BoundRF.Height)};
   }
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 #include "board/selection/SelectionMath.h"
 #include "board/input/InputFixture.h"
 #include "platform/Archive.h"
@@ -33,7 +35,7 @@ class GroupsTest : public InputTest {
   // The board quits through its file menu; a new start on the same
   // settings follows, as a teacher would start the program again.
   TfrmCanvas& QuitAndStartAgain() {
-    ChooseFromFileMenu(board->mnuClose);
+    ChooseFromFileMenu(board->Menus().mnuClose);
     EXPECT_TRUE(WaitUntil([&] { return !board->isVisible(); })) << "the board did not quit";
     board.reset();
     ResetGlobals();
@@ -41,7 +43,7 @@ class GroupsTest : public InputTest {
   }
 
   // ---- the mouse on the shown page
-  QWidget* Page() const { return board->pb; }
+  QWidget* Page() const { return board->Widgets().pb; }
   void PenStroke(QPoint from, QPoint to) {
     QTest::mousePress(Page(), Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 8; ++i) QTest::mouseMove(Page(), from + (to - from) * i / 8);
@@ -62,7 +64,7 @@ class GroupsTest : public InputTest {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
   }
   void PickSelectTool() {
-    ClickButton(board->btnSelect);
+    ClickButton(board->Widgets().btnSelect);
     ASSERT_EQ(board->EventKind(), TEventKind::ekSelect);
   }
   // Clicks an item of a menu that is showing.
@@ -85,23 +87,23 @@ class GroupsTest : public InputTest {
   void ChooseFromSelectionMenu(QAction* item) {
     const QPoint handle = MenuHandle();
     QTest::mousePress(Page(), Qt::LeftButton, Qt::NoModifier, handle);
-    ClickMenuItem(board->mnuPopup, item);
+    ClickMenuItem(board->Menus().mnuPopup, item);
     QTest::mouseRelease(Page(), Qt::LeftButton, Qt::NoModifier, handle);
   }
   // The logo at the left of the bar opens the file menu.
   void ChooseFromFileMenu(QAction* item) {
-    ClickButton(board->img1);
-    ClickMenuItem(board->mnuMain, item);
+    ClickButton(board->Widgets().img1);
+    ClickMenuItem(board->Menus().mnuMain, item);
   }
   void SaveAs(const std::filesystem::path& file) {
     platform::TDialogScript::AnswerFileDialog(file.u16string());
-    ChooseFromFileMenu(board->mnuSaveas);
+    ChooseFromFileMenu(board->Menus().mnuSaveas);
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(file) && !ProjectState.Modified; }))
         << "the project was not saved";
   }
   void Open(const std::filesystem::path& file) {
     platform::TDialogScript::AnswerFileDialog(file.u16string());
-    ChooseFromFileMenu(board->mnuOpen);
+    ChooseFromFileMenu(board->Menus().mnuOpen);
     ASSERT_TRUE(WaitUntil([&] { return ProjectState.FileName == file.u16string(); }))
         << "the project did not open";
   }

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "GroupsFixture.h"
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uMenu.h"
 #include "board/uVideoCap.h"
 #include "board/render/PageView.h"
@@ -130,7 +132,7 @@ class GroupsReplay : public GroupsTest {
 
   // The pen colour from the colour strip of the bar.
   void PickPenColor(int index) {
-    ClickButton(board->btnColorUp);
+    ClickButton(board->Widgets().btnColorUp);
     TPngImageButton* button = nullptr;
     for (TPngImageButton* b : frmMenu->Btns)
       if (b && b->Tag == index + 1) button = b;
@@ -152,7 +154,7 @@ class GroupsReplay : public GroupsTest {
     }
   };
   void StopAndReplay(TReplay& r) {
-    ClickButton(board->btnStop);
+    ClickButton(board->Widgets().btnStop);
     ASSERT_EQ(board->RecState(), TRecState::rcStop);
     ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
     r.Folder = FreshDir("group-lesson");
@@ -171,7 +173,7 @@ class GroupsReplay : public GroupsTest {
 TEST_F(GroupsReplay, ALessonWithAGroupReplaysThePagesTheBoardShowed) {
   StartDrawing();
   SetUpRecording();
-  ClickButton(board->btnRec);
+  ClickButton(board->Widgets().btnRec);
   ASSERT_EQ(board->RecState(), TRecState::rcRecording);
   LetTheClockRun();
 
@@ -186,7 +188,7 @@ TEST_F(GroupsReplay, ALessonWithAGroupReplaysThePagesTheBoardShowed) {
   const TMoment movedA = Now();
   ASSERT_EQ(MasterLists[0].back()->Kind, TEventKind::ekDel);
   LetTheClockRun();
-  ClickButton(board->btnFigure);
+  ClickButton(board->Widgets().btnFigure);
   ASSERT_EQ(board->EventKind(), TEventKind::ekFree);
   PenStrokeByHand({520, 200}, {700, 240});
   const TMoment drawnB = Now();
@@ -196,7 +198,7 @@ TEST_F(GroupsReplay, ALessonWithAGroupReplaysThePagesTheBoardShowed) {
   PickSelectTool();
   DragOnPage({60, 120}, {900, 400});
   ASSERT_EQ(Selected(), 2u);
-  ChooseFromSelectionMenu(board->mnuGroup);
+  ChooseFromSelectionMenu(board->Menus().mnuGroup);
   LetTheClockRun();
   // The group is moved by a drag on one member.
   ClickOnPage({60, 500});
@@ -275,7 +277,7 @@ TEST_F(GroupsReplay, TheDrawingOrderAGroupMadeIsReplayedFromItsMoment) {
   constexpr QPoint kCrossing{160, 300};
   StartDrawing();
   SetUpRecording();
-  ClickButton(board->btnRec);
+  ClickButton(board->Widgets().btnRec);
   ASSERT_EQ(board->RecState(), TRecState::rcRecording);
   LetTheClockRun();
   PickPenColor(kRed);
@@ -296,7 +298,7 @@ TEST_F(GroupsReplay, TheDrawingOrderAGroupMadeIsReplayedFromItsMoment) {
   PickSelectTool();
   DragOnPage({180, 280}, {820, 320});
   ASSERT_EQ(Selected(), 2u);
-  ChooseFromSelectionMenu(board->mnuGroup);
+  ChooseFromSelectionMenu(board->Menus().mnuGroup);
   const TMoment grouped = Now();
   ASSERT_TRUE(isRed(grouped.Page.pixel(kCrossing))) << "the grouped stroke did not come up";
   LetTheClockRun();

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "MessagesFixture.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 
 namespace veltra::test {
@@ -107,12 +108,12 @@ TEST_P(ScreenRecordingPlayback, NoProgramForTheVideoNamesTheFileAndOffersItsFold
   const char* oldPath = std::getenv("PATH");
   TPathGuard path(bin.string() + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
 
-  Click(b.btnRec);
+  Click(b.Widgets().btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
   TDialogScript::Begin();                  // only what the stop brings
   TDialogScript::AnswerMessageBox(IDYES);  // play it
   if (c.FolderAnswer) TDialogScript::AnswerMessageBox(c.FolderAnswer);
-  Click(b.btnStop);
+  Click(b.Widgets().btnStop);
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   WaitForOpener(c.FolderAsked ? 2 : 1);
 
@@ -149,12 +150,12 @@ TEST_F(RecordingPlayback, APlayerThatDoesNotStartNamesTheSavedLesson) {
   TfrmCanvas& b = StartRecordingBoard(1);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
 
-  Click(b.btnRec);
+  Click(b.Widgets().btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
   TDialogScript::Begin();
   TDialogScript::AnswerMessageBox(IDYES);  // play it
-  Click(b.btnStop);
+  Click(b.Widgets().btnStop);
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
 

@@ -10,6 +10,7 @@
 #include <QStyleOptionButton>
 
 #include "MessagesFixture.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/uSelRecType.h"
 #include "platform/TitleFit.h"
@@ -50,7 +51,7 @@ class RecordingTypeDialog : public RecordingTest {
     int titleNeeds = 0;
     QString shownTitle;
     const bool shown = WithModal<TfrmSelRecType>(
-        [&] { Click(b.btnRec); },
+        [&] { Click(b.Widgets().btnRec); },
         [&](TfrmSelRecType& d) {
           shownTitle = platform::ShownTitle(d);
           titleNeeds = platform::TitleBarWidth(d);

@@ -3,6 +3,7 @@
 // instead of the menu doing nothing; a keyboard that starts shows without
 // a word.
 #include "MessagesFixture.h"
+#include "board/menus/BoardMenus.h"
 #include "board/startup/BoardFixture.h"
 #include "shared/uRunOsk.h"
 
@@ -37,7 +38,7 @@ TEST_P(VirtualKeyboardMenu, TellsTheTeacherWhenNoKeyboardComes) {
   {
     // Only the stand-in's folder: an installed keyboard must not answer.
     TPathGuard path(bin.string());
-    ClickBoardMenu(b, b.mnuVk, b.mnuTools);
+    ClickBoardMenu(b, b.Menus().mnuVk, b.Menus().mnuTools);
   }
 
   const auto boxes = Boxes();

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "XBoard.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatFigure.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
@@ -156,15 +157,15 @@ void RunScenario(bool windowManager) {
   ClickItem(disc->mnuMenu, disc->mnuPosition);
   ClickItem(disc->mnuPosition->menu(), disc->mnuBottom);
   ASSERT_TRUE(WaitUntil(
-      [&] { return b.ToolPosition() == TToolPosition::fpBottom && b.btnColor->isVisible(); }, 10000));
+      [&] { return b.ToolPosition() == TToolPosition::fpBottom && b.Widgets().btnColor->isVisible(); }, 10000));
   // The hidden disc gives up the activation a moment later; a change of
   // the activation puts off any hint, as a click does.
   ASSERT_TRUE(WaitUntil([&] { return !disc->isVisible() && QApplication::activeWindow() != disc; }, 10000));
-  ExpectHint(b.btnColor, b.btnColor->rect().center(), b.btnColor->toolTip(), "the colour button of the bar");
-  ExpectHint(b.btnPaper, b.btnPaper->rect().center(), b.btnPaper->toolTip(), "the page button of the bar");
+  ExpectHint(b.Widgets().btnColor, b.Widgets().btnColor->rect().center(), b.Widgets().btnColor->toolTip(), "the colour button of the bar");
+  ExpectHint(b.Widgets().btnPaper, b.Widgets().btnPaper->rect().center(), b.Widgets().btnPaper->toolTip(), "the page button of the bar");
 
   // A strip of the bar.
-  XClick(b.btnColorUp->mapToGlobal(b.btnColorUp->rect().center()));
+  XClick(b.Widgets().btnColorUp->mapToGlobal(b.Widgets().btnColorUp->rect().center()));
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmMenu) && frmMenu->MenuKind() == 2; }, 10000));
   // The strip takes the activation, so that a click elsewhere closes it.
   ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == frmMenu; }, 10000));

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "XBoard.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -153,9 +154,9 @@ TEST(StripPlacement, AStripFromTheSideBarStaysOnALowScreen) {
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
   b.mnuLeftClick();
-  ASSERT_TRUE(WaitUntil([&] { return b.btnZoomUpLR->isVisible() && Exposed(&b); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return b.Widgets().btnZoomUpLR->isVisible() && Exposed(&b); }, 10000));
   const QRect screen = x.Screen();
-  const QPoint arrow = b.btnZoomUpLR->mapToGlobal(b.btnZoomUpLR->rect().center());
+  const QPoint arrow = b.Widgets().btnZoomUpLR->mapToGlobal(b.Widgets().btnZoomUpLR->rect().center());
   ASSERT_TRUE(screen.contains(arrow));
   XClick(arrow);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmMenu) && frmMenu->MenuKind() == 5; }, 10000))
@@ -164,7 +165,7 @@ TEST(StripPlacement, AStripFromTheSideBarStaysOnALowScreen) {
   EXPECT_TRUE(screen.contains(placed))
       << "the zoom strip reaches down to " << placed.bottom() << " on a screen of " << screen.height();
   // Beside the bar still.
-  EXPECT_EQ(placed.left(), b.pnlVertical->mapToGlobal(QPoint(0, 0)).x() + b.pnlVertical->width());
+  EXPECT_EQ(placed.left(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).x() + b.Widgets().pnlVertical->width());
   // Its lowest button can be pressed.
   TPngImageButton* last = nullptr;
   for (TPngImageButton* button : frmMenu->Btns)

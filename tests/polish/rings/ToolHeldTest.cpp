@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -32,7 +33,7 @@ bool LooksHeld(const TPngImageButton* b) {
 // The tool buttons of the bar in use that look held, by name.
 std::vector<std::string> HeldOnBar(TfrmCanvas& b) {
   std::vector<std::string> held;
-  for (TPngImageButton* button : {b.btnFigure, b.btnEraser, b.btnSelect, b.btnZoom})
+  for (TPngImageButton* button : {b.Widgets().btnFigure, b.Widgets().btnEraser, b.Widgets().btnSelect, b.Widgets().btnZoom})
     if (LooksHeld(button)) held.push_back(button->objectName().toStdString());
   return held;
 }
@@ -101,29 +102,29 @@ TEST_F(ToolHeld, OneToolLooksHeldOnTheBarAfterADeclinedEraseAllAndAMoveOfTheBar)
   AreaEraserThenEraseAllDeclined(disc);
   DockAtTheBottomFromTheDiscsMenu(disc);
   TfrmCanvas& b = *board;
-  ASSERT_TRUE(WaitUntil([&] { return b.btnSelect->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return b.Widgets().btnSelect->isVisible(); }));
   // Moving the bar brings back the drawing tool.
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnFigure"));
 
-  Click(b.btnSelect);
+  Click(b.Widgets().btnSelect);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnSelect"));
 
   // The strip's area eraser, declined erase-all, then the select button again.
-  Click(b.btnEraserUp);
+  Click(b.Widgets().btnEraserUp);
   ASSERT_TRUE(frmMenu->isVisible());
   for (TPngImageButton* row : frmMenu->Btns)
     if (row && row->Tag == 3) Click(row);
   EXPECT_EQ(b.EventKind(), TEventKind::ekAreaEraser);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnEraser"));
   platform::TDialogScript::AnswerMessageBox(platform::IDNO);
-  Click(b.btnEraserUp);
+  Click(b.Widgets().btnEraserUp);
   ASSERT_TRUE(frmMenu->isVisible());
   for (TPngImageButton* row : frmMenu->Btns)
     if (row && row->Tag == 1) Click(row);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnEraser")) << "the area eraser is still the tool";
-  Click(b.btnSelect);
+  Click(b.Widgets().btnSelect);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnSelect"));
 }
 

@@ -9,7 +9,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/config/uConfig.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uFloatMain.h"
 #include "export/ExportSupport.h"
 
@@ -59,11 +61,11 @@ class BoardPolishTest : public ExportBoardTest {
       return fm.mnuMenu;
     }
     QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft || b.ToolPosition() == TToolPosition::fpRight
-                       ? b.img2
-                       : b.img1;
+                       ? b.Widgets().img2
+                       : b.Widgets().img1;
     Click(logo);
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.mnuMain); }, 20000)) << "the board's menu did not open";
-    return b.mnuMain;
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.Menus().mnuMain); }, 20000)) << "the board's menu did not open";
+    return b.Menus().mnuMain;
   }
 
   // Configuration from the menu in use; the step runs on the shown dialog.
@@ -77,7 +79,7 @@ class BoardPolishTest : public ExportBoardTest {
       step(*d);
     });
     QMenu* menu = OpenMenu(b);
-    ClickMenuItem(menu, b.ToolPosition() == TToolPosition::fpFloating ? b.FloatMain->mnuConfig : b.mnuConfig);
+    ClickMenuItem(menu, b.ToolPosition() == TToolPosition::fpFloating ? b.FloatMain->mnuConfig : b.Menus().mnuConfig);
     EXPECT_TRUE(ran) << "the settings dialog did not open";
   }
 };

@@ -9,6 +9,7 @@
 
 #include "BoardPolish.h"
 #include "board/canvas/BoardNotice.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uFloatRec.h"
 #include "board/recording/Recording.h"
@@ -83,7 +84,7 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
       << "no notice of the lost microphone";
   const QRect where = b.Recording().Notice()->geometry();
   EXPECT_GT(NoticePixels(b.grab(where).toImage()), 100) << "the notice is not seen";
-  const QRect time(b.pb->mapTo(&b, QPoint(RecTimePos.X, RecTimePos.Y)), QSize(74, 40));
+  const QRect time(b.Widgets().pb->mapTo(&b, QPoint(RecTimePos.X, RecTimePos.Y)), QSize(74, 40));
   EXPECT_FALSE(where.intersects(time)) << "the notice covers the recording time";
 
   OpenRecordRing(b);
@@ -131,13 +132,13 @@ TEST_F(RecordingTime, StaysInSightOfTheOpenRecordRing) {
   WaitUntil([] { return false; }, 300);
 
   const QRect page(RecTimePos.X, RecTimePos.Y, 74, 40);
-  const QImage drawn = b.pb->Surface().copy(page).convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = b.Widgets().pb->Surface().copy(page).convertToFormat(QImage::Format_RGB32);
   int dark = 0;
   for (int y = 0; y < drawn.height(); ++y)
     for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 96;
   ASSERT_GT(dark, 10) << "no time is drawn on the page";
 
-  const QRect onScreen(b.pb->mapToGlobal(page.topLeft()), page.size());
+  const QRect onScreen(b.Widgets().pb->mapToGlobal(page.topLeft()), page.size());
   EXPECT_FALSE(onScreen.intersects(b.FloatRec->frameGeometry())) << "the ring lies over the time";
   EXPECT_FALSE(onScreen.intersects(b.FloatMain->frameGeometry())) << "the disc lies over the time";
   const QImage seen = QGuiApplication::primaryScreen()

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 
 #include "BoardPolish.h"
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 
 namespace veltra::test {
 namespace {
@@ -17,16 +19,16 @@ class ToolBarPosition : public BoardPolishTest {
   // The bar docked along the bottom edge of the board, the disc put away.
   static void ExpectAtTheBottom(TfrmCanvas& b) {
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
-    ASSERT_TRUE(b.pnlHorizontal->isVisible()) << "the docked bar is not shown";
-    EXPECT_EQ(b.pnlHorizontal->geometry().bottom(), b.height() - 1) << "the bar is not at the bottom edge";
+    ASSERT_TRUE(b.Widgets().pnlHorizontal->isVisible()) << "the docked bar is not shown";
+    EXPECT_EQ(b.Widgets().pnlHorizontal->geometry().bottom(), b.height() - 1) << "the bar is not at the bottom edge";
     EXPECT_FALSE(b.FloatMain->isVisible()) << "the floating disc is still shown";
   }
 
   // The position submenu of the docked bar's menu.
   static void MoveBarTo(TfrmCanvas& b, QAction* position) {
     QMenu* menu = OpenMenu(b);
-    ClickMenuItem(menu, b.mnuPosition);
-    ClickMenuItem(b.mnuPosition->menu(), position);
+    ClickMenuItem(menu, b.Menus().mnuPosition);
+    ClickMenuItem(b.Menus().mnuPosition->menu(), position);
   }
 };
 
@@ -54,7 +56,7 @@ TEST_F(ToolBarPosition, BottomChosenInTheSettingsIsWhereTheBarStartsFromThenOn) 
     ExpectAtTheBottom(b);
     // Moved to the top for a while: not remembered, the choice stays; so it
     // does when the settings are opened and taken for something else.
-    MoveBarTo(b, b.mnuTop);
+    MoveBarTo(b, b.Menus().mnuTop);
     ASSERT_EQ(b.ToolPosition(), TToolPosition::fpTop);
     OpenSettings(b, [](TfrmConfig& d) {
       ClickTab(d, d.tsOption);
@@ -81,7 +83,7 @@ TEST_F(ToolBarPosition, WithTheBoxTickedTheBarComesBackWhereItWasLeft) {
       Click(d.btnOk);
     });
     ExpectAtTheBottom(b);
-    MoveBarTo(b, b.mnuTop);
+    MoveBarTo(b, b.Menus().mnuTop);
     Quit();
   }
   EXPECT_EQ(Ini(u"Option", u"ToolPos"), u"2");

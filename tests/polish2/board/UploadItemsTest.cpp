@@ -3,6 +3,7 @@
 // bar's menu alike, since no window lets a teacher enter one; where it is
 // offered it opens the upload window.
 #include "BoardPolish.h"
+#include "board/menus/BoardMenus.h"
 #include "board/upload/uSendContents.h"
 
 namespace veltra::test {
@@ -34,7 +35,7 @@ TEST_P(UploadItems, AreInTheMenuOnlyWhereAServerIsSet) {
   ASSERT_NE(menu, nullptr);
   const bool disc = menu == b.FloatMain->mnuMenu;
   ASSERT_EQ(disc, std::string(menuCase.ToolPos) == "5");
-  QAction* upload = disc ? b.FloatMain->mnuSendFile : b.mnuSendFile;
+  QAction* upload = disc ? b.FloatMain->mnuSendFile : b.Menus().mnuSendFile;
   // What the open menu shows: the item has a row there, or none.
   EXPECT_EQ(!menu->actionGeometry(upload).isEmpty(), server.Offered);
   EXPECT_EQ(upload->isVisible(), server.Offered);

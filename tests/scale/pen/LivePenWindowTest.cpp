@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/input/PenInput.h"
@@ -40,7 +41,7 @@ int ChannelDiff(TColor32 a, TColor32 b) {
 
 class LivePenWindow : public FilesTest, public ::testing::WithParamInterface<TWindowCase> {
  protected:
-  TColor32 Screen(int x, int y) const { return board->pb->Surface().pixel(x, y) | 0xFF000000u; }
+  TColor32 Screen(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y) | 0xFF000000u; }
   TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y) | 0xFF000000u; }
   // Pixels where the screen shows something over the page (the page number).
   std::vector<bool> Overlay() const {
@@ -78,15 +79,15 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
                   260 + static_cast<int>(std::lround(120 * std::sin(i / 19.0))));
   };
   if (c.Tablet) b.PenInput().TabletPackets.Push(0.5);
-  QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, at(0));
+  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(0));
   for (int i = 1; i <= 240; ++i) {
     if (c.Tablet) b.PenInput().TabletPackets.Push(0.3 + 0.6 * std::abs(std::sin(i / 11.0)));
-    QTest::mouseMove(b.pb, at(i));
+    QTest::mouseMove(b.Widgets().pb, at(i));
     if (i % 60 == 0) {
       EXPECT_EQ(OffScreen(number), 0) << "after " << i << " moves the screen misses ink";
     }
   }
-  QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, at(240));
+  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(240));
   ASSERT_FALSE(DetailLists[0].empty());
   ASSERT_EQ(DetailLists[0].back()->isTablet, c.Tablet);
   EXPECT_EQ(OffScreen(number), 0);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ScalePage.h"
+#include "board/menus/BoardMenus.h"
 #include "board/render/PixelDifferences.h"
 #include "board/selection/SelectionFixture.h"
 #include "board/canvas/TileCache.h"
@@ -28,7 +29,7 @@ class BoardAtScale : public SelectionTest {
   void Choose(QAction* item, QPoint at) {
     SendMouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QMenu* menu = board->mnuPopup;
+    QMenu* menu = board->Menus().mnuPopup;
     ASSERT_TRUE(menu->isVisible());
     ASSERT_TRUE(item->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
@@ -105,7 +106,7 @@ TEST_F(BoardAtScale, MovingAndDeletingOneStrokeAmongTenThousandThroughTheWindowS
 
   ClickAt({x0 + 100, 410});
   ASSERT_EQ(Selected(), (std::vector<const TEventMaster*>{&deleted}));
-  Choose(b.mnuDelete, {x0 + 100, 410});
+  Choose(b.Menus().mnuDelete, {x0 + 100, 410});
   EXPECT_TRUE(Detail(deleted).Deleted);
   EXPECT_TRUE(Selected().empty());
   EXPECT_EQ(AgainstFullRebuild(), 0);

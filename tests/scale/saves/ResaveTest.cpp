@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/TwinWriter.h"
 #include "board/files/FilesFixture.h"
@@ -368,7 +369,7 @@ class SaveWindow : public Resave {
   }
 
   void DrawStroke(QPoint from, QPoint to) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 12; ++i) QTest::mouseMove(pb, from + (to - from) * i / 12);
     QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, to);

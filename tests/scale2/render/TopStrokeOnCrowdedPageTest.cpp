@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "board/menus/BoardMenus.h"
 #include "board/render/PixelDifferences.h"
 #include "board/selection/SelectionFixture.h"
 #include "board/canvas/TileCache.h"
@@ -47,7 +48,7 @@ class TopStrokeOnCrowdedPage : public SelectionTest {
   void Choose(QAction* item, QPoint at) {
     SendMouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QMenu* menu = board->mnuPopup;
+    QMenu* menu = board->Menus().mnuPopup;
     ASSERT_TRUE(menu->isVisible());
     ASSERT_TRUE(item->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
@@ -85,7 +86,7 @@ TEST_F(TopStrokeOnCrowdedPage, TheLastStrokesDeletedAndMovedOverTenThousandShowT
   const QPoint onLast(x1 + 20, 2 * H / 3);
   ClickAt(onLast);
   ASSERT_EQ(Selected(), (std::vector<const TEventMaster*>{&last}));
-  Choose(b.mnuDelete, onLast);
+  Choose(b.Menus().mnuDelete, onLast);
   EXPECT_TRUE(Detail(last).Deleted);
   EXPECT_EQ(AgainstFullRebuild(), 0);
   EXPECT_FALSE(RedOnScreen({x1 + 5, 2 * H / 3 - 10, 30, 20})) << "the last stroke is gone";

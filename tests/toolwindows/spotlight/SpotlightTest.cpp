@@ -23,6 +23,8 @@
 #include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
 #include "board/uCanvas.h"
+#include "board/menus/BoardMenus.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
@@ -78,7 +80,7 @@ class Covers : public ::testing::Test {
   }
 
   // Logo, Tools, then the item: as the teacher opens it.
-  void OpenFromBoardMenu(QAction* item) { ClickBoardMenu(*board, item, board->mnuTools); }
+  void OpenFromBoardMenu(QAction* item) { ClickBoardMenu(*board, item, board->Menus().mnuTools); }
 
   // Picks an item of the cover's menu from its properties button.
   static void Choose(TCoverForm& cover, QAction* item) {
@@ -88,7 +90,7 @@ class Covers : public ::testing::Test {
   }
 
   std::vector<QAction*> CoverItems() const {
-    std::vector<QAction*> items{board->mnuSpotlight, board->mnuWarpScreen};
+    std::vector<QAction*> items{board->Menus().mnuSpotlight, board->Menus().mnuWarpScreen};
     if (board->FloatMain) {
       items.push_back(board->FloatMain->mnuSpotlight);
       items.push_back(board->FloatMain->mnuWarpScreen);
@@ -101,7 +103,7 @@ class Covers : public ::testing::Test {
 };
 
 TEST_F(Covers, TheBoardsMenuOpensTheSpotlightAndTakesBothItemsAwayUntilItCloses) {
-  OpenFromBoardMenu(board->mnuSpotlight);
+  OpenFromBoardMenu(board->Menus().mnuSpotlight);
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   for (QAction* a : CoverItems()) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   // Round, medium, in the middle of the cover.
@@ -112,7 +114,7 @@ TEST_F(Covers, TheBoardsMenuOpensTheSpotlightAndTakesBothItemsAwayUntilItCloses)
   for (QAction* a : CoverItems()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 
   // The same for the shade, closed by the second pair's button.
-  OpenFromBoardMenu(board->mnuWarpScreen);
+  OpenFromBoardMenu(board->Menus().mnuWarpScreen);
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmWarp); }, 20000));
   for (QAction* a : CoverItems()) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   Click(frmWarp->btnClose1);
@@ -306,7 +308,7 @@ TEST_F(Covers, TheHoleFollowsADragAndReturnsToTheMiddleWithANewShapeOrSize) {
 }
 
 TEST_F(Covers, ShownAgainTheSpotlightIsRoundAndMediumAndItsMenuSaysSo) {
-  OpenFromBoardMenu(board->mnuSpotlight);
+  OpenFromBoardMenu(board->Menus().mnuSpotlight);
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   Choose(*frmSpot, frmSpot->mnuSquare);
   Choose(*frmSpot, frmSpot->mnuLarge);
@@ -314,7 +316,7 @@ TEST_F(Covers, ShownAgainTheSpotlightIsRoundAndMediumAndItsMenuSaysSo) {
   Click(frmSpot->btnClose);
   ASSERT_FALSE(frmSpot->isVisible());
 
-  OpenFromBoardMenu(board->mnuSpotlight);
+  OpenFromBoardMenu(board->Menus().mnuSpotlight);
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   EXPECT_TRUE(frmSpot->bCircle);
   EXPECT_EQ(frmSpot->SpotSize, 250);
@@ -464,7 +466,7 @@ TEST_F(Covers, ANewPageOrTheBoardsEndClosesTheCovers) {
   board->mnuSpotlightClick();
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   // A new page from the bar's page button.
-  Click(board->btnPaper);
+  Click(board->Widgets().btnPaper);
   EXPECT_FALSE(frmSpot->isVisible());
   for (QAction* a : CoverItems()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 
@@ -526,9 +528,9 @@ bool Near(QColor a, QColor b, int tolerance = 8) {
 }
 
 void OpenWithXClicks(TfrmCanvas& board, QAction* item) {
-  XClick(Centre(board.img1));
-  XClickMenuItem(board.mnuMain, board.mnuTools);
-  XClickMenuItem(board.mnuTools->menu(), item);
+  XClick(Centre(board.Widgets().img1));
+  XClickMenuItem(board.Menus().mnuMain, board.Menus().mnuTools);
+  XClickMenuItem(board.Menus().mnuTools->menu(), item);
 }
 
 TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
@@ -544,7 +546,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   board->show();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(board.get()); }, 20000));
   board->mnuBottomClick();
-  ASSERT_TRUE(WaitUntil([&] { return board->img1->isVisible(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return board->Widgets().img1->isVisible(); }, 20000));
   const QPoint middle(640, (800 - 45) / 2);
   const QPoint aside(150, 600);
   // The board as it stands with its bar drawn, before any cover.
@@ -557,7 +559,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
       20000));
   const QImage before = Screen();
 
-  OpenWithXClicks(*board, board->mnuSpotlight);
+  OpenWithXClicks(*board, board->Menus().mnuSpotlight);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmSpot); }, 20000));
   ASSERT_TRUE(WaitUntil([&] { return !frmSpot->Timer1.Enabled(); }, 20000));
   const QColor grey(0x80, 0x80, 0x80);
@@ -596,7 +598,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   ASSERT_TRUE(WaitUntil([&] { return !frmSpot->isVisible(); }, 20000));
 
   // The shade hides the board, its grips darker at its edges.
-  OpenWithXClicks(*board, board->mnuWarpScreen);
+  OpenWithXClicks(*board, board->Menus().mnuWarpScreen);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmWarp); }, 20000));
   ASSERT_TRUE(WaitUntil([&] { return Near(Screen().pixelColor(middle), grey); }, 20000))
       << "the shade is not grey";
@@ -610,7 +612,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   EXPECT_TRUE(Near(Screen().pixelColor(640, 150), grey));
   XClick(Centre(frmWarp->btnClose));
   ASSERT_TRUE(WaitUntil([&] { return !frmWarp->isVisible(); }, 20000));
-  for (QAction* a : {board->mnuSpotlight, board->mnuWarpScreen}) EXPECT_TRUE(a->isEnabled());
+  for (QAction* a : {board->Menus().mnuSpotlight, board->Menus().mnuWarpScreen}) EXPECT_TRUE(a->isEnabled());
 
   // Floating, the disc's menu opens the spotlight over the whole board, and
   // the disc stays in front of it.

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -260,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                  TEventKind::ekMoveAll, 2,
                  [](TfrmCanvas& b) {
                    EXPECT_TRUE(frmFloatPen->btnMoveAll->isEnabled());
-                   EXPECT_EQ(b.btnSelect->Tag, 2);
+                   EXPECT_EQ(b.Widgets().btnSelect->Tag, 2);
                  }},
         TRimCase{"ModeOnlySelectsOnMusicPaper", &TfrmFloatMain::btnPenMode,
                  []() -> TToolForm* { return frmFloatPen; }, 2, [](TfrmCanvas& b) { b.LoadNote(3); },
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  TEventKind::ekLine,
                  3,
-                 [](TfrmCanvas& b) { EXPECT_EQ(b.btnFigure->Tag, 3); }},
+                 [](TfrmCanvas& b) { EXPECT_EQ(b.Widgets().btnFigure->Tag, 3); }},
         TRimCase{"EraserTakesTheLastEraserAgain",
                  &TfrmFloatMain::btnEraser,
                  []() -> TToolForm* { return frmFloatEraser; },
@@ -281,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  TEventKind::ekAreaEraser,
                  3,
-                 [](TfrmCanvas& b) { EXPECT_EQ(b.btnEraser->Tag, 3); }},
+                 [](TfrmCanvas& b) { EXPECT_EQ(b.Widgets().btnEraser->Tag, 3); }},
         TRimCase{"EraserFirstClickPicksTheObjectEraserNeverEraseAll",
                  &TfrmFloatMain::btnEraser,
                  []() -> TToolForm* { return frmFloatEraser; },
@@ -395,7 +397,7 @@ TEST_F(FloatMain, NoRimButtonActsWhileAStrokeIsBeingDrawn) {
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_EQ(b.CurrNote(), page);
   EXPECT_EQ(m.btnPenMode->Tag, 2);
-  EXPECT_EQ(b.btnFigure->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnFigure->Tag, 1);
   b.pbMouseUp(Qt::LeftButton, {}, 140, 120);
 
   ASSERT_FALSE(isDrawing());
@@ -577,7 +579,7 @@ TEST_F(FloatMain, ItemsOfTheBoardsFeaturesAreEnabled) {
   TfrmFloatMain& m = StartFloating();
   TfrmCanvas& b = *board;
   for (QAction* a : {m.mnuMultiUser, m.mnuMultiUser2, m.mnuMultiUser3, m.mnuMultiUser4, m.mnuGesture}) {
-    b.SetCommandEnabled(a, true);  // what the board does when a recording ends
+    b.Menus().SetCommandEnabled(a, true);  // what the board does when a recording ends
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
@@ -656,10 +658,10 @@ TEST_F(FloatMain, GestureItemTogglesItsMarkAndTheBoards) {
   const bool before = m.mnuGesture->isChecked();
   m.mnuGestureClick();
   EXPECT_EQ(m.mnuGesture->isChecked(), !before);
-  EXPECT_EQ(b.mnuGesture->isChecked(), !before);
+  EXPECT_EQ(b.Menus().mnuGesture->isChecked(), !before);
   m.mnuGestureClick();
   EXPECT_EQ(m.mnuGesture->isChecked(), before);
-  EXPECT_EQ(b.mnuGesture->isChecked(), before);
+  EXPECT_EQ(b.Menus().mnuGesture->isChecked(), before);
 }
 
 TEST_F(FloatMain, ALanguageItemIsChosenAndStoredForTheNextStart) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
@@ -55,7 +56,7 @@ class Rings : public BoardTest {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
   }
   void PressOnPage(QEvent::Type type, QPoint p) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QImageReader>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/layout/Layout.h"
 #include "board/canvas/PageNames.h"
 #include "board/desktop/uWinMode.h"
+#include "board/menus/BoardMenus.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
@@ -79,22 +81,22 @@ TEST_P(BarPlaces, TheBarOfThePositionStandsAtItsEdgeAndTheOtherIsHidden) {
   b.SetToolPosition(TToolPosition::fpMulti);  // away first, so that every case is a change
   b.SetToolPosition(c.Position);
 
-  EXPECT_EQ(b.pnlHorizontal->isVisibleTo(&b), !c.Horizontal.isEmpty());
-  EXPECT_EQ(b.pnlVertical->isVisibleTo(&b), !c.Vertical.isEmpty());
+  EXPECT_EQ(b.Widgets().pnlHorizontal->isVisibleTo(&b), !c.Horizontal.isEmpty());
+  EXPECT_EQ(b.Widgets().pnlVertical->isVisibleTo(&b), !c.Vertical.isEmpty());
   if (!c.Horizontal.isEmpty()) {
-    EXPECT_EQ(b.pnlHorizontal->geometry(), c.Horizontal);
+    EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), c.Horizontal);
   }
   if (!c.Vertical.isEmpty()) {
-    EXPECT_EQ(b.pnlVertical->geometry(), c.Vertical);
+    EXPECT_EQ(b.Widgets().pnlVertical->geometry(), c.Vertical);
   }
   EXPECT_EQ(b.FloatMain->isVisible(), c.Position == TToolPosition::fpFloating);
   EXPECT_EQ(AppInfo.ToolPos, static_cast<int>(c.Position));
   // The position in use is the one item that cannot be chosen, in both menus.
-  const std::pair<QAction*, TToolPosition> items[] = {{b.mnuBottom, TToolPosition::fpBottom},
-                                                      {b.mnuTop, TToolPosition::fpTop},
-                                                      {b.mnuLeft, TToolPosition::fpLeft},
-                                                      {b.mnuRight, TToolPosition::fpRight},
-                                                      {b.mnuFloating, TToolPosition::fpFloating}};
+  const std::pair<QAction*, TToolPosition> items[] = {{b.Menus().mnuBottom, TToolPosition::fpBottom},
+                                                      {b.Menus().mnuTop, TToolPosition::fpTop},
+                                                      {b.Menus().mnuLeft, TToolPosition::fpLeft},
+                                                      {b.Menus().mnuRight, TToolPosition::fpRight},
+                                                      {b.Menus().mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : items) EXPECT_EQ(item->isEnabled(), position != c.Position);
   const std::pair<QAction*, TToolPosition> floating[] = {
       {b.FloatMain->mnuBottom, TToolPosition::fpBottom},
@@ -131,16 +133,16 @@ TEST_F(Placement, TheSamePositionAgainChangesNothing) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpBottom);
   AppInfo.ToolPos = 99;
-  b.pnlHorizontal->setGeometry(7, 7, 70, 7);
-  b.btnColorUp->SetPngNormal(QImage());
+  b.Widgets().pnlHorizontal->setGeometry(7, 7, 70, 7);
+  b.Widgets().btnColorUp->SetPngNormal(QImage());
   b.FloatMain->show();
   frmMenu->show();
 
   b.SetToolPosition(TToolPosition::fpBottom);
 
   EXPECT_EQ(AppInfo.ToolPos, 99);
-  EXPECT_EQ(b.pnlHorizontal->geometry(), QRect(7, 7, 70, 7));
-  EXPECT_TRUE(b.btnColorUp->PngNormal().isNull()) << "the arrows were dressed again";
+  EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), QRect(7, 7, 70, 7));
+  EXPECT_TRUE(b.Widgets().btnColorUp->PngNormal().isNull()) << "the arrows were dressed again";
   EXPECT_TRUE(b.FloatMain->isVisible());
   EXPECT_TRUE(frmMenu->isVisible());
 }
@@ -150,7 +152,7 @@ TEST_F(Placement, ADockedPositionHidesTheFloatingWindowsAndClosesTheStrip) {
   b.SetToolPosition(TToolPosition::fpFloating);
   b.FloatColor->show();
   frmMenu->show();
-  b.mnuLeft->trigger();
+  b.Menus().mnuLeft->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpLeft);
   EXPECT_FALSE(b.FloatMain->isVisible());
   EXPECT_FALSE(b.FloatColor->isVisible());
@@ -161,28 +163,28 @@ TEST_F(Placement, TheFloatingWindowsPlaceIsKeptAndComesBackInsideTheScreen) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
   b.FloatMain->move(1500, 700);
-  b.mnuBottom->trigger();
+  b.Menus().mnuBottom->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_EQ(AppInfo.FloatingX, 1500);
   EXPECT_EQ(AppInfo.FloatingY, 700);
 
   // Back to floating on the same screen: where it was.
-  b.mnuFloating->trigger();
+  b.Menus().mnuFloating->trigger();
   EXPECT_EQ(b.FloatMain->pos(), QPoint(1500, 700));
   EXPECT_TRUE(b.FloatMain->isVisible());
   EXPECT_TRUE(b.FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
   // On a smaller screen it is pulled in at the right and bottom edges.
-  b.mnuTop->trigger();
+  b.Menus().mnuTop->trigger();
   screen = OneMonitor(1024, 768);
-  b.mnuFloating->trigger();
+  b.Menus().mnuFloating->trigger();
   EXPECT_EQ(b.FloatMain->pos(), QPoint(1024 - b.FloatMain->width(), 768 - b.FloatMain->height()));
 
   // A place left of or above the screen comes in at that edge.
-  b.mnuRight->trigger();
+  b.Menus().mnuRight->trigger();
   AppInfo.FloatingX = -40;
   AppInfo.FloatingY = -3;
-  b.mnuFloating->trigger();
+  b.Menus().mnuFloating->trigger();
   EXPECT_EQ(b.FloatMain->pos(), QPoint(0, 0));
 }
 
@@ -191,11 +193,11 @@ TEST_F(Placement, ThePositionItemsShowThePageAndTheToolOnTheNewBar) {
   b.SetToolPosition(TToolPosition::fpBottom);
   b.LoadNote(1);  // page 2 of 2
   ASSERT_EQ(b.CurrNote(), 2);
-  b.btnNextLR->setEnabled(true);
-  b.btnPrevLR->setEnabled(false);
-  b.mnuRight->trigger();
-  EXPECT_FALSE(b.btnNextLR->isEnabled());
-  EXPECT_TRUE(b.btnPrevLR->isEnabled());
+  b.Widgets().btnNextLR->setEnabled(true);
+  b.Widgets().btnPrevLR->setEnabled(false);
+  b.Menus().mnuRight->trigger();
+  EXPECT_FALSE(b.Widgets().btnNextLR->isEnabled());
+  EXPECT_TRUE(b.Widgets().btnPrevLR->isEnabled());
 }
 
 TEST_F(Placement, TheFloatingWindowStaysShownWhileItStepsOutOfTheTopBand) {
@@ -237,12 +239,12 @@ TEST_F(Placement, LeavingTheProgramHidesTheFloatingWindowsAndComingBackShowsTheD
 
 TEST_F(Placement, EachDesktopModeStartsWithItsWindowAndTheBoardComesBack) {
   TfrmCanvas& b = StartBoard();
-  for (TPngImageButton* button : {b.btnSwapMode, b.btnSwapModeLR, b.btnSwapModeUp, b.btnSwapModeUpLR})
+  for (TPngImageButton* button : {b.Widgets().btnSwapMode, b.Widgets().btnSwapModeLR, b.Widgets().btnSwapModeUp, b.Widgets().btnSwapModeUpLR})
     EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-  EXPECT_FALSE(b.mnuSwapMode->isEnabled());
+  EXPECT_FALSE(b.Menus().mnuSwapMode->isEnabled());
   for (int kind : {1, 2}) {
     b.SetWindowMode(kind);
-    EXPECT_EQ(b.btnSwapMode->Tag, kind);
+    EXPECT_EQ(b.Widgets().btnSwapMode->Tag, kind);
     EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
     EXPECT_FALSE(b.isVisible());
     ASSERT_TRUE(frmWinMode);
@@ -277,7 +279,7 @@ TEST_P(MoveAll, OnlyANamedPlainOrBlackboardPageMovesAsAWhole) {
   b.SetSelect(2);
   LanguageID = language;
   EXPECT_EQ(b.EventKind(), c.Expected);
-  EXPECT_EQ(b.btnSelect->Tag, c.Expected == TEventKind::ekMoveAll ? 2 : 1);
+  EXPECT_EQ(b.Widgets().btnSelect->Tag, c.Expected == TEventKind::ekMoveAll ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -465,7 +467,7 @@ TEST_F(ScreenChange, AChangeThatKeepsTheBoardsSizeLeavesThePagesAndMovesTheBars)
   EXPECT_EQ(b.size(), QSize(kOldW, kOldH));
   EXPECT_EQ(std::filesystem::last_write_time(file), written);
   EXPECT_EQ(line, before);
-  EXPECT_EQ(b.pnlHorizontal->geometry(), QRect(0, kOldH - 45, kOldW + 1280, 45));
+  EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), QRect(0, kOldH - 45, kOldW + 1280, 45));
 }
 
 // The pointer driver's window: keeps the notices it gets.
@@ -512,7 +514,7 @@ TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEve
   EXPECT_EQ(b.FloatMain->pos(), QPoint(900, 600));
   EXPECT_EQ(b.pos(), QPoint(0, 0));
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
-  EXPECT_EQ(b.btnFigure->Tag, 1);
+  EXPECT_EQ(b.Widgets().btnFigure->Tag, 1);
   EXPECT_TRUE(frmPreviewVideo->isVisible());
   EXPECT_FALSE(b.DesktopMode().ViewPreviewVideo);
   ASSERT_EQ(driver.Notices.size(), 2u);

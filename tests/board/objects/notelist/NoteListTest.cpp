@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "board/canvas/FormWidgets.h"
+#include "board/menus/BoardMenus.h"
 #include "board/uNoteList.h"
 #include "board/input/InputFixture.h"
 #include "board/pages/Pages.h"
@@ -56,7 +58,7 @@ class NoteList : public InputTest {
       act(*list);
       if (list->isVisible()) QTest::mouseClick(list->btnClose, Qt::LeftButton);
     });
-    QTest::mouseClick(board->btnPaperList, Qt::LeftButton);
+    QTest::mouseClick(board->Widgets().btnPaperList, Qt::LeftButton);
     EXPECT_TRUE(ran) << "the page list was not shown";
   }
 
@@ -154,7 +156,7 @@ TEST_F(NoteList, DeletingPagesTwoAndThreeOfFiveRemovesTheirFilesAndDisablesTheir
     EXPECT_GT(LiveEventsOn(strokePages[kept]), 0) << kept;
   }
   EXPECT_TRUE(ProjectState.Modified);
-  EXPECT_TRUE(b.mnuSave->isEnabled());
+  EXPECT_TRUE(b.Menus().mnuSave->isEnabled());
   // The page clicked last is shown, or the last page when it is gone.
   EXPECT_EQ(b.CurrNote(), 3);
   EXPECT_EQ(StrokesShown(), std::vector<int>{4});

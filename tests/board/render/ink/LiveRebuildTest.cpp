@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/input/PenInput.h"
@@ -87,7 +88,7 @@ class LiveRebuild : public FilesTest, public ::testing::WithParamInterface<TPenC
   // A wave across the page, drawn with the mouse on the paint box; a tablet
   // reports a changing pressure with every point.
   void DrawWave(TfrmCanvas& b, bool tablet) {
-    QWidget* pb = b.pb;
+    QWidget* pb = b.Widgets().pb;
     const auto at = [](int i) { return QPoint(80 + 6 * i, 260 + static_cast<int>(std::lround(70 * std::sin(i / 7.0)))); };
     if (tablet) b.PenInput().TabletPackets.Push(0.6);
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, at(0));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/render/PageView.h"
@@ -34,7 +35,7 @@ class LiveScreen : public BoardTest, public ::testing::WithParamInterface<TLiveC
     b.UpdateCanvas(false, true);
     return b;
   }
-  TColor32 Screen(int x, int y) const { return board->pb->Surface().pixel(x, y) | 0xFF000000u; }
+  TColor32 Screen(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y) | 0xFF000000u; }
   TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y) | 0xFF000000u; }
   // The pixels where the screen shows something over the page: the page number.
   std::vector<QPoint> Overlay() const {
@@ -54,9 +55,9 @@ TEST_P(LiveScreen, EveryPixelTheStrokeHasPaintedIsOnTheScreenBeforeThePenIsLifte
   const auto at = [](int i) {
     return QPoint(300 + static_cast<int>(200 * std::sin(i / 40.0)), 150 + i + static_cast<int>(30 * std::sin(i / 3.0)));
   };
-  QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, at(0));
+  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(0));
   for (int i = 1; i <= 300; ++i) {
-    QTest::mouseMove(b.pb, at(i));
+    QTest::mouseMove(b.Widgets().pb, at(i));
     if (i % 100 != 0) continue;
     int wrong = 0;
     for (int y = 0; y < b.PageView().MemBMP->Height(); ++y)
@@ -67,7 +68,7 @@ TEST_P(LiveScreen, EveryPixelTheStrokeHasPaintedIsOnTheScreenBeforeThePenIsLifte
           ++wrong;
     EXPECT_EQ(wrong, 0) << "after " << i << " moves";
   }
-  QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, at(300));
+  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(300));
   EXPECT_EQ(Overlay(), number);
 }
 
@@ -84,8 +85,8 @@ TEST_P(LiveScreen, ThePageNumberStaysOverInkDrawnUnderIt) {
   for (const QPoint& p : number) shown.push_back(Screen(p.x(), p.y()));
   // Across the number from left to right, through its middle, in short steps.
   const int y = (top + bottom) / 2;
-  QTest::mousePress(b.pb, Qt::LeftButton, Qt::NoModifier, QPoint(left - 120, y));
-  for (int x = left - 116; x <= right + 60; x += 4) QTest::mouseMove(b.pb, QPoint(x, y));
+  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, QPoint(left - 120, y));
+  for (int x = left - 116; x <= right + 60; x += 4) QTest::mouseMove(b.Widgets().pb, QPoint(x, y));
   // The ink reached the page under the number, and the number still shows.
   EXPECT_NE(Page((left + right) / 2, y), Page(left - 200, y));
   int dark = 0, kept = 0;
@@ -100,7 +101,7 @@ TEST_P(LiveScreen, ThePageNumberStaysOverInkDrawnUnderIt) {
   }
   ASSERT_GT(dark, 10);
   EXPECT_EQ(kept, dark);
-  QTest::mouseRelease(b.pb, Qt::LeftButton, Qt::NoModifier, QPoint(right + 60, y));
+  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, QPoint(right + 60, y));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pens, LiveScreen,

@@ -15,6 +15,7 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
+#include "board/canvas/FormWidgets.h"
 #include "board/uVideoCap.h"
 #include "platform/VideoPreview.h"
 #include "player/uPub.h"
@@ -102,7 +103,7 @@ class LessonRoad : public PlayerTest {
   }
 
   void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* pb = board->pb;
+    QWidget* pb = board->Widgets().pb;
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
   }
