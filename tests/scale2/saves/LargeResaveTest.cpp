@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -100,22 +99,26 @@ std::vector<std::string> MemberNames(const fs::path& archive) {
   return names;
 }
 
-// Whether the two files hold the same bytes, read piece by piece.
-bool SameBytes(const fs::path& a, const fs::path& b) {
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(std::size_t{1} << 20), q(std::size_t{1} << 20);
-  while (true) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount()) return false;
-    if (std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0) return false;
-    if (x.gcount() == 0 || !x) return !y || y.gcount() == 0 || y.peek() == EOF;
-  }
+// A file's bytes, read whole.
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fs::file_size(path)));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return in ? bytes : std::vector<std::uint8_t>{};
 }
+
+// What the project and its archives take on the disk at once, with room
+// to spare: the files, the archive, its replacement while it is written and
+// the archive saved from nothing.
+constexpr std::uintmax_t kDiskNeeded = std::uintmax_t{4} << 30;
 
 TEST(LargeResave, TakesOverWhatDidNotChangeAndHoldsWhatASaveFromNothingHolds) {
   const fs::path folder = FreshDir("members");
+  std::error_code spaceError;
+  const fs::space_info space = fs::space(folder, spaceError);
+  if (!spaceError && space.available < kDiskNeeded)
+    GTEST_SKIP() << "needs " << (kDiskNeeded >> 20) << " MiB of free disk, the temporary folder has "
+                 << (space.available >> 20) << " MiB";
   for (int slot = 0; slot < kSlotCount; ++slot) WriteWriter(folder, slot, 0);
   TProjectHeader header;
   header.Version = "4.3.0.23";
@@ -189,17 +192,18 @@ TEST(LargeResave, TakesOverWhatDidNotChangeAndHoldsWhatASaveFromNothingHolds) {
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
   ASSERT_EQ(names.size(), files);
-  // Both unpacked as the board opens a project, then compared file by file
-  // with what was packed.
-  const fs::path resavedFiles = FreshDir("resaved-files"), fullFiles = FreshDir("full-files");
-  const platform::TZipResult unpackedResave = platform::ExtractAll(file, resavedFiles);
-  ASSERT_TRUE(unpackedResave.Ok()) << unpackedResave.Error;
-  const platform::TZipResult unpackedFull = platform::ExtractAll(fresh, fullFiles);
-  ASSERT_TRUE(unpackedFull.Ok()) << unpackedFull.Error;
+  // Both read as the board opens a project, member by member (no second
+  // copy of the project on the disk), and compared with what was packed.
+  platform::TZipReader resavedReader(file), fullReader(fresh);
+  ASSERT_TRUE(resavedReader.IsOpen()) << resavedReader.Error();
+  ASSERT_TRUE(fullReader.IsOpen()) << fullReader.Error();
   for (const std::string& name : names) {
-    EXPECT_TRUE(SameBytes(resavedFiles / name, fullFiles / name))
-        << name << " differs from a save from nothing";
-    EXPECT_TRUE(SameBytes(resavedFiles / name, folder / name)) << name << " is not the file packed";
+    const platform::TZipData a = resavedReader.ReadMember(name, std::uint64_t{1} << 30);
+    const platform::TZipData b = fullReader.ReadMember(name, std::uint64_t{1} << 30);
+    ASSERT_TRUE(a.Ok()) << name << ": " << a.Error;
+    ASSERT_TRUE(b.Ok()) << name << ": " << b.Error;
+    EXPECT_TRUE(a.Bytes == b.Bytes) << name << " differs from a save from nothing";
+    EXPECT_TRUE(a.Bytes == FileBytes(folder / name)) << name << " is not the file packed";
   }
 }
 
