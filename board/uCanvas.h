@@ -29,8 +29,6 @@
 #include <vector>
 
 class QAction;
-class QTouchEvent;
-class QTabletEvent;
 class QDragMoveEvent;
 class QDropEvent;
 
@@ -45,20 +43,10 @@ class TBoardMenus;      // board/menus/BoardMenus.h
 struct TFormWidgets;    // board/canvas/FormWidgets.h
 class TPngImageButton;
 class TfrmSplash;
-class TfrmFloatColor;
-class TCoverForm;
-class TfrmFloatPen;
-class TfrmFloatFigure;
-class TfrmFloatEraser;
-class TfrmFloatNote;
-class TfrmFloatRec;
-class TfrmFloatZoom;
-class TfrmFloatMain;
-class TfrmMenu;  // board/uMenu.h
+struct TFloatWindows;   // board/canvas/FloatWindows.h
 class TZoom;      // board/zoom/Zoom.h
 class TErasers;   // board/erasers/Erasers.h
 class TMultiUser;  // board/multiuser/MultiUser.h
-class TPaintBox;
 class TNoteOutput;  // board/export/NoteOutput.h
 
 constexpr int kPointerSlots = 10;
@@ -142,8 +130,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TPageView> FPageView;
 
  public:
-  // ---- end of the pages ----
-
   // ---- Window states and tool-bar placement: TLayout (board/layout/Layout.h);
   // the desktop mode's stay: TDesktopMode (board/desktop/DesktopMode.h) ----
   [[nodiscard]] class TLayout& Layout() const { return *FLayout; }
@@ -191,11 +177,8 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TSettingsCommand> FSettingsCommand;
 
  public:
-  // ---- end of window states ----
-
   // ---- Multi-user mode: TMultiUser (board/multiuser/MultiUser.h) ----
   [[nodiscard]] TMultiUser& MultiUser() const { return *FMultiUser; }
-
 
   // ---- Touch gestures: TGestures (board/gestures/Gestures.h) ----
   [[nodiscard]] class TGestures& Gestures() const { return *FGestures; }
@@ -205,7 +188,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void pbGesture(std::int16_t GestureID);
   friend class TGestures;
   std::unique_ptr<TGestures> FGestures;
-  // ---- end of touch gestures ----
 
   // Document, files and recording.
   void PrepareNew(const std::u16string& FileName);
@@ -224,15 +206,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TSpline> BoardSpline;
   std::u16string PrevDefaultPrinter;
 
-  // The floating tool windows, made at the first show and owned here.
-  std::unique_ptr<TfrmFloatColor> FloatColor;
-  std::unique_ptr<TfrmFloatPen> FloatPen;
-  std::unique_ptr<TfrmFloatFigure> FloatFigure;
-  std::unique_ptr<TfrmFloatEraser> FloatEraser;
-  std::unique_ptr<TfrmFloatNote> FloatNote;
-  std::unique_ptr<TfrmFloatRec> FloatRec;
-  std::unique_ptr<TfrmFloatZoom> FloatZoom;
-  std::unique_ptr<TfrmFloatMain> FloatMain;
+  // The floating tool windows (board/canvas/FloatWindows.h), made at the
+  // first show.
+  [[nodiscard]] TFloatWindows& Floats() const { return *FFloats; }
+  std::unique_ptr<TFloatWindows> FFloats;
 
   const TCanvasEnvironment& Environment() const { return FEnvironment; }
   const std::filesystem::path& SettingsDir() const { return FSettingsFolder; }
@@ -248,7 +225,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void btnViewVideoClick();
   bool ConfirmCloseRecording();
   friend class TRecording;
-  // ---- end of recording control ----
 
   // ---- Zoom, scroll and the navigator: TZoom (board/zoom/Zoom.h) ----
   [[nodiscard]] TZoom& Zoom() const { return *FZoom; }
@@ -273,7 +249,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   // Writes the web replay of the recording into SaveArea.
   void MakeHtml5();
   friend class TFiles;
-  // ---- end of project and contents files ----
 
   // ---- Tool state and the tool bars: TTools (board/tools/Tools.h) ----
   // (The elaborated name declares the owner in the namespace.)
@@ -317,7 +292,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   void DeletePrevEvent(int TouchIndex);
   friend class TPenInput;
   std::unique_ptr<TPenInput> FPenInput;
-  // ---- end of pen input ----
 
   // ---- Selection and object editing: TSelection (board/selection/Selection.h);
   // the context menu's commands and the clipboard: TObjectCommands
@@ -333,8 +307,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TObjectCommands> FObjectCommands;
 
  public:
-  // ---- end of selection ----
-
   // ---- Erasers: TErasers (board/erasers/Erasers.h) ----
   [[nodiscard]] TErasers& Erasers() const { return *FErasers; }
   // Erase-all of the current page; with the pictures for a new background.
@@ -351,8 +323,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TUndo> FUndo;
 
  public:
-  // ---- end of undo and redo ----
-
   // ---- Pictures and the clip-art gallery: TPictures (board/pictures/Pictures.h) ----
   [[nodiscard]] class TPictures& Pictures() const { return *FPictures; }
   // A picture file as an image object on the page (also the region the
@@ -366,8 +336,6 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
   std::unique_ptr<TPictures> FPictures;
 
  public:
-  // ---- end of pictures ----
-
   // ---- Pages out of the board: Save Note and Print Note
   // (board/canvas/NoteOutput.cpp, the feature in board/export/) ----
   void mnuSaveNoteClick();
@@ -378,13 +346,10 @@ class TfrmCanvas : public QWidget, public platform::TMessageWindow {
     void operator()(TNoteOutput* Output) const;
   };
   std::unique_ptr<TNoteOutput, TNoteOutputDeleter> FNoteOutput;
-  // ---- end of pages out ----
 
  private:
   void WireInput();
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- public:
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,3 +1,4 @@
+#include "board/canvas/FloatWindows.h"
 #include "board/uFloatMain.h"
 
 #include <QAction>
@@ -105,8 +106,8 @@ QImage Picture(std::u16string_view name) {
 // The board's ring of that kind; none without a board. The rings belong to
 // the board and go with it.
 template <class TRing>
-TRing* Ring(std::unique_ptr<TRing> TfrmCanvas::*ring) {
-  return frmCanvas ? (frmCanvas->*ring).get() : nullptr;
+TRing* Ring(std::unique_ptr<TRing> TFloatWindows::*ring) {
+  return frmCanvas ? (frmCanvas->Floats().*ring).get() : nullptr;
 }
 
 }  // namespace
@@ -175,17 +176,17 @@ TfrmFloatMain::TfrmFloatMain(QWidget* owner)
   btnFigure->Tag = 1;
   btnEraser->Tag = 2;
   btnZoom->Tag = 7;
-  if (TfrmFloatZoom* zoom = Ring(&TfrmCanvas::FloatZoom)) zoom->btnZoom100->SetDown(true);
+  if (TfrmFloatZoom* zoom = Ring(&TFloatWindows::FloatZoom)) zoom->btnZoom100->SetDown(true);
   // A ring overlaps the disc's rim: the disc stays in front of every ring,
   // so that none hides its buttons, also while a dialog took the disc out
   // of the top band.
-  for (TToolForm* ring : {static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatColor)),
-                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatPen)),
-                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatFigure)),
-                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatEraser)),
-                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatNote)),
-                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatRec)),
-                          static_cast<TToolForm*>(Ring(&TfrmCanvas::FloatZoom))})
+  for (TToolForm* ring : {static_cast<TToolForm*>(Ring(&TFloatWindows::FloatColor)),
+                          static_cast<TToolForm*>(Ring(&TFloatWindows::FloatPen)),
+                          static_cast<TToolForm*>(Ring(&TFloatWindows::FloatFigure)),
+                          static_cast<TToolForm*>(Ring(&TFloatWindows::FloatEraser)),
+                          static_cast<TToolForm*>(Ring(&TFloatWindows::FloatNote)),
+                          static_cast<TToolForm*>(Ring(&TFloatWindows::FloatRec)),
+                          static_cast<TToolForm*>(Ring(&TFloatWindows::FloatZoom))})
     platform::KeepInFront(this, ring);
   EnableZoomButton();
 }
@@ -395,7 +396,7 @@ void TfrmFloatMain::ActivateAgain() {
 
 void TfrmFloatMain::btnColorClick() {
   if (isDrawing()) return;
-  OpenRing(Ring(&TfrmCanvas::FloatColor));
+  OpenRing(Ring(&TFloatWindows::FloatColor));
   ActivateAgain();
 }
 
@@ -404,7 +405,7 @@ void TfrmFloatMain::btnPenModeClick() {
   int kind = btnPenMode->Tag;
   // Only drawn pages (plain paper and blackboard) can be moved as a whole;
   // under Korean the move-page button keeps the state it has.
-  TfrmFloatPen* pen = Ring(&TfrmCanvas::FloatPen);
+  TfrmFloatPen* pen = Ring(&TFloatWindows::FloatPen);
   if (LanguageID != kLanguageKorean && pen) {
     const int index = frmCanvas->CurrNote() - 1;
     bool movable = false;
@@ -423,14 +424,14 @@ void TfrmFloatMain::btnPenModeClick() {
 
 void TfrmFloatMain::btnFigureClick() {
   if (isDrawing() || !frmCanvas) return;
-  OpenRing(Ring(&TfrmCanvas::FloatFigure));
+  OpenRing(Ring(&TFloatWindows::FloatFigure));
   frmCanvas->ChangePenKind(btnFigure->Tag);
   ActivateAgain();
 }
 
 void TfrmFloatMain::btnNoteClick() {
   if (isDrawing()) return;
-  TfrmFloatNote* note = Ring(&TfrmCanvas::FloatNote);
+  TfrmFloatNote* note = Ring(&TFloatWindows::FloatNote);
   OpenRing(note);
   if (note)
     for (TPngImageButton* b : {note->btnNoteList, note->btnLoadImage, note->btnOffice}) b->SetDown(false);
@@ -439,20 +440,20 @@ void TfrmFloatMain::btnNoteClick() {
 
 void TfrmFloatMain::btnRecClick() {
   if (isDrawing()) return;
-  OpenRing(Ring(&TfrmCanvas::FloatRec));
+  OpenRing(Ring(&TFloatWindows::FloatRec));
   ActivateAgain();
 }
 
 void TfrmFloatMain::btnZoomClick() {
   if (isDrawing() || !frmCanvas || !frmCanvas->Hooks.SetZoom) return;
-  OpenRing(Ring(&TfrmCanvas::FloatZoom));
+  OpenRing(Ring(&TFloatWindows::FloatZoom));
   if (btnZoom->Tag == 3) frmCanvas->Hooks.SetZoom(3);
   ActivateAgain();
 }
 
 void TfrmFloatMain::btnEraserClick() {
   if (isDrawing() || !frmCanvas) return;
-  OpenRing(Ring(&TfrmCanvas::FloatEraser));
+  OpenRing(Ring(&TFloatWindows::FloatEraser));
   frmCanvas->ChangeEraser(btnEraser->Tag);
   ActivateAgain();
 }
@@ -572,9 +573,9 @@ void TfrmFloatMain::moveEvent(QMoveEvent* event) {
 
 void TfrmFloatMain::FollowMove(QPoint position) {
   const std::initializer_list<TFloatRing*> rings = {
-      Ring(&TfrmCanvas::FloatColor),  Ring(&TfrmCanvas::FloatPen), Ring(&TfrmCanvas::FloatNote),
-      Ring(&TfrmCanvas::FloatEraser), Ring(&TfrmCanvas::FloatRec), Ring(&TfrmCanvas::FloatFigure),
-      Ring(&TfrmCanvas::FloatZoom)};
+      Ring(&TFloatWindows::FloatColor),  Ring(&TFloatWindows::FloatPen), Ring(&TFloatWindows::FloatNote),
+      Ring(&TFloatWindows::FloatEraser), Ring(&TFloatWindows::FloatRec), Ring(&TFloatWindows::FloatFigure),
+      Ring(&TFloatWindows::FloatZoom)};
   for (TFloatRing* ring : rings) {
     if (!ring) continue;
     ring->move(RingPlace(*ring, position));

@@ -1,3 +1,4 @@
+#include "board/canvas/FloatWindows.h"
 #include "board/uGallery.h"
 
 #include <QApplication>
@@ -447,7 +448,7 @@ void TfrmGallery::showEvent(QShowEvent* event) {
 
 void TfrmGallery::closeEvent(QCloseEvent* event) {
   if (Board.ToolPosition() == TToolPosition::fpFloating) {
-    if (Board.FloatNote) Board.FloatNote->close();
+    if (Board.Floats().FloatNote) Board.Floats().FloatNote->close();
     Board.UnSetFormFloat();
   }
   QDialog::closeEvent(event);

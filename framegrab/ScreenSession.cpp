@@ -594,9 +594,11 @@ std::unique_ptr<TScreenSession> TScreenSession::Start(const std::string& fileNam
   if (avio_open(&out->pb, s->TempName.c_str(), AVIO_FLAG_WRITE) < 0) return nullptr;
   if (avformat_write_header(out, nullptr) < 0) return nullptr;
 
-  // About a second of pictures may wait for the encoder; beyond that the
-  // screen is read on and pictures are left out rather than memory filled.
-  s->QueueLimit = static_cast<std::size_t>(std::max(2, profile.FrameRate));
+  // A quarter of a second of pictures may wait for the encoder; beyond that
+  // the screen is read on and pictures are left out. The file interleaves
+  // the sound with the pictures, so sound waits on disk as long as the
+  // pictures wait here: a longer queue is sound lost when the board is killed.
+  s->QueueLimit = static_cast<std::size_t>(std::max(2, profile.FrameRate / 4));
   s->Timeline = std::make_unique<TRecordingTimeline>(Now());
   TState* state = s.get();
   s->EncoderThread = std::thread([state] { state->EncodeScreen(); });

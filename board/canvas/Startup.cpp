@@ -1,5 +1,6 @@
 // The life of the board window: creation, the first show, the close query,
 // the close and the teardown.
+#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 
 #include "board/canvas/BoardNotice.h"
@@ -112,6 +113,7 @@ TfrmCanvas::TfrmCanvas(std::vector<std::u16string> commandLine, TCanvasEnvironme
   FSettingsFolder = FEnvironment.SettingsFolder.empty() ? SettingsFolder() : FEnvironment.SettingsFolder;
   FProgramFolder = FEnvironment.ProgramFolder.empty() ? platform::ProgramFolder() : FEnvironment.ProgramFolder;
   FWidgets = std::make_unique<TFormWidgets>();
+  FFloats = std::make_unique<TFloatWindows>();
   FMenus = std::make_unique<TBoardMenus>(*this);
   FPages = std::make_unique<TPages>(*this);
   FPageView = std::make_unique<TPageView>(*this);
@@ -208,9 +210,9 @@ void TfrmCanvas::FormShow() {
   if (AppInfo.MultiInputMode && GetWindowsVersionName() == u"Win7")
     W.ScrollBox1->viewport()->setAttribute(Qt::WA_AcceptTouchEvents, true);
   for (TPngImageButton* b : {W.btnUndo, W.btnRedo, W.btnUndoLR, W.btnRedoLR}) b->hide();
-  if (FloatFigure) {
-    FloatFigure->btnUndo->hide();
-    FloatFigure->btnRedo->hide();
+  if (Floats().FloatFigure) {
+    Floats().FloatFigure->btnUndo->hide();
+    Floats().FloatFigure->btnRedo->hide();
   }
   W.btnRec->move(W.btnUndo->x(), W.btnRec->y());
   W.btnStop->move(W.btnRedo->x(), W.btnStop->y());
@@ -271,29 +273,29 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   splash->show();
   QCoreApplication::processEvents();
   // 10.
-  FloatColor = std::make_unique<TfrmFloatColor>();
-  frmFloatColor = FloatColor.get();
-  FloatPen = std::make_unique<TfrmFloatPen>();
-  frmFloatPen = FloatPen.get();
-  FloatFigure = std::make_unique<TfrmFloatFigure>();
-  frmFloatFigure = FloatFigure.get();
+  Floats().FloatColor = std::make_unique<TfrmFloatColor>();
+  frmFloatColor = Floats().FloatColor.get();
+  Floats().FloatPen = std::make_unique<TfrmFloatPen>();
+  frmFloatPen = Floats().FloatPen.get();
+  Floats().FloatFigure = std::make_unique<TfrmFloatFigure>();
+  frmFloatFigure = Floats().FloatFigure.get();
   FUndo->WireFloatUndo();
-  FloatEraser = std::make_unique<TfrmFloatEraser>();
-  frmFloatEraser = FloatEraser.get();
-  FloatNote = std::make_unique<TfrmFloatNote>();
-  frmFloatNote = FloatNote.get();
-  FloatRec = std::make_unique<TfrmFloatRec>();
-  frmFloatRec = FloatRec.get();
-  FloatZoom = std::make_unique<TfrmFloatZoom>();
-  frmFloatZoom = FloatZoom.get();
-  FloatMain = std::make_unique<TfrmFloatMain>();
-  frmFloatMain = FloatMain.get();
+  Floats().FloatEraser = std::make_unique<TfrmFloatEraser>();
+  frmFloatEraser = Floats().FloatEraser.get();
+  Floats().FloatNote = std::make_unique<TfrmFloatNote>();
+  frmFloatNote = Floats().FloatNote.get();
+  Floats().FloatRec = std::make_unique<TfrmFloatRec>();
+  frmFloatRec = Floats().FloatRec.get();
+  Floats().FloatZoom = std::make_unique<TfrmFloatZoom>();
+  frmFloatZoom = Floats().FloatZoom.get();
+  Floats().FloatMain = std::make_unique<TfrmFloatMain>();
+  frmFloatMain = Floats().FloatMain.get();
   // 11. Both gesture items start from the setting, which is saved from the
   // board's item at exit.
-  FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);
+  Floats().FloatMain->mnuGesture->setChecked(AppInfo.GestureMode);
   Menus().mnuGesture->setChecked(AppInfo.GestureMode);
   Menus().mnuLanguage->setVisible(false);
-  FloatMain->mnuLanguage->setVisible(false);
+  Floats().FloatMain->mnuLanguage->setVisible(false);
   FMenus->ShowUploadItems();
   // 12.
   LoadPngResourceToImage(W.Image2, u"topbottom_bg");
@@ -331,11 +333,11 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
   // 14.
   ChangePenWidthRes();
   // 15.
-  if (AppInfo.FloatingX < -FloatMain->width() || AppInfo.FloatingY < -FloatMain->height()) {
+  if (AppInfo.FloatingX < -Floats().FloatMain->width() || AppInfo.FloatingY < -Floats().FloatMain->height()) {
     AppInfo.FloatingX = Screen().Width - 239;
     AppInfo.FloatingY = 27;
   }
-  FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
+  Floats().FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
   // 16.
   setGeometry(FLayout->BoardBoundsOnScreen());
   // 17.
@@ -450,8 +452,8 @@ void TfrmCanvas::ReleaseBoard() {
   FSpotCommands->CloseSpotAndWarp();
   // 6.
   TLiveSettings live;
-  live.FloatingX = FloatMain ? FloatMain->x() : AppInfo.FloatingX;
-  live.FloatingY = FloatMain ? FloatMain->y() : AppInfo.FloatingY;
+  live.FloatingX = Floats().FloatMain ? Floats().FloatMain->x() : AppInfo.FloatingX;
+  live.FloatingY = Floats().FloatMain ? Floats().FloatMain->y() : AppInfo.FloatingY;
   live.ToolPosition = FLayout->ToolPosition();
   live.GestureChecked = Menus().mnuGesture->isChecked();
   live.ChosenToolPos = FLayout->ChosenToolPos();
@@ -465,9 +467,9 @@ void TfrmCanvas::ReleaseBoard() {
   // 9.
   if (!PrevDefaultPrinter.empty()) SelectDefaultPrinter(PrevDefaultPrinter);
   // The tool windows go with the board.
-  for (QWidget* w : std::initializer_list<QWidget*>{FloatColor.get(), FloatPen.get(), FloatFigure.get(),
-                                                    FloatEraser.get(), FloatNote.get(), FloatRec.get(),
-                                                    FloatZoom.get(), FloatMain.get()})
+  for (QWidget* w : std::initializer_list<QWidget*>{Floats().FloatColor.get(), Floats().FloatPen.get(), Floats().FloatFigure.get(),
+                                                    Floats().FloatEraser.get(), Floats().FloatNote.get(), Floats().FloatRec.get(),
+                                                    Floats().FloatZoom.get(), Floats().FloatMain.get()})
     if (w) w->hide();
 }
 

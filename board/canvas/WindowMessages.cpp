@@ -1,5 +1,6 @@
 // The window messages that concern the whole board window, and its common
 // message box.
+#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 
 #include "board/import/DocumentImport.h"
@@ -61,21 +62,21 @@ int TfrmCanvas::DisplayMsg(const std::u16string& Msg, int DlgType, int ButtonTyp
 void TfrmCanvas::WMActivate(platform::TMessage& message) {
   if ((message.WParam & 0xFF) == 0 || !ReturnOnActivate) return;
   ReturnOnActivate = false;
-  if (ToolPosition() == TToolPosition::fpFloating && FloatMain) {
-    FloatMain->show();
+  if (ToolPosition() == TToolPosition::fpFloating && Floats().FloatMain) {
+    Floats().FloatMain->show();
     UnSetFormFloat();
   }
   move(0, y());
 }
 
 void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
-  const bool floating = ToolPosition() == TToolPosition::fpFloating && FloatMain;
+  const bool floating = ToolPosition() == TToolPosition::fpFloating && Floats().FloatMain;
   if (message.WParam != 0) {
     // Shown again and put back above the board, which its activation may
     // have raised.
     if (ClassState() == TClassState::csNoteDraw && floating) {
-      FloatMain->show();
-      platform::RaiseWindow(FloatMain.get());
+      Floats().FloatMain->show();
+      platform::RaiseWindow(Floats().FloatMain.get());
     }
     // In the desktop mode its window goes back on top.
     if (ClassState() == TClassState::csWinMode && frmWinMode && !frmWinMode->bShowMessageBox &&
@@ -84,15 +85,15 @@ void TfrmCanvas::WMActivateApp(platform::TMessage& message) {
     return;
   }
   if (floating) {
-    FloatMain->hide();
+    Floats().FloatMain->hide();
     CloseFloatingSubWindows();
   }
 }
 
 void TfrmCanvas::CloseFloatingSubWindows() {
-  for (TToolForm* w : std::initializer_list<TToolForm*>{FloatColor.get(), FloatPen.get(), FloatNote.get(),
-                                                        FloatEraser.get(), FloatRec.get(), FloatFigure.get(),
-                                                        FloatZoom.get()})
+  for (TToolForm* w : std::initializer_list<TToolForm*>{Floats().FloatColor.get(), Floats().FloatPen.get(), Floats().FloatNote.get(),
+                                                        Floats().FloatEraser.get(), Floats().FloatRec.get(), Floats().FloatFigure.get(),
+                                                        Floats().FloatZoom.get()})
     if (w) w->Close();
 }
 

@@ -1,3 +1,4 @@
+#include "board/canvas/FloatWindows.h"
 #include "board/desktop/DesktopMode.h"
 
 #include "board/uCanvas.h"
@@ -125,7 +126,7 @@ void FinishCapture(TfrmCanvas& Board, int savedLeft) {
   // 6.
   if (made) Board.show();
   if (Board.ToolPosition() == TToolPosition::fpFloating) {
-    if (Board.FloatMain) Board.FloatMain->move(savedLeft, Board.FloatMain->y());
+    if (Board.Floats().FloatMain) Board.Floats().FloatMain->move(savedLeft, Board.Floats().FloatMain->y());
   } else if (Board.ToolPosition() != TToolPosition::fpMulti && Board.ToolPosition() != TToolPosition::fpNone) {
     Board.move(savedLeft, Board.y());
   }
@@ -271,9 +272,9 @@ void DoCapture(TfrmCanvas& Board, bool) {
       Board.move(-10000, Board.y());
       break;
     case TToolPosition::fpFloating:
-      if (Board.FloatMain) {
-        savedLeft = Board.FloatMain->x();
-        Board.FloatMain->move(-10000, Board.FloatMain->y());
+      if (Board.Floats().FloatMain) {
+        savedLeft = Board.Floats().FloatMain->x();
+        Board.Floats().FloatMain->move(-10000, Board.Floats().FloatMain->y());
       }
       break;
     default:
@@ -368,7 +369,7 @@ void TDesktopMode::EnterDesktopMode() {
   }
   Board.Layout().StoreClassState(TClassState::csWinMode);
   Board.hide();
-  if (Board.FloatMain) Board.FloatMain->hide();
+  if (Board.Floats().FloatMain) Board.Floats().FloatMain->hide();
   if (frmMenu) frmMenu->Close();
   if (frmPreviewVideo && frmPreviewVideo->isVisible()) {
     frmPreviewVideo->hide();
@@ -406,9 +407,9 @@ void TDesktopMode::ReturnToNoteDraw() {
     Board.activateWindow();
     switch (Board.ToolPosition()) {
       case TToolPosition::fpFloating:
-        if (Board.FloatMain) {
-          Board.FloatMain->show();
-          platform::RaiseWindow(Board.FloatMain.get());
+        if (Board.Floats().FloatMain) {
+          Board.Floats().FloatMain->show();
+          platform::RaiseWindow(Board.Floats().FloatMain.get());
         }
         break;
       default:

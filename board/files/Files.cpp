@@ -7,6 +7,7 @@
 // open unpacks and checks the whole project in a folder of its own before the
 // open document is let go. While either runs, the progress window shows how
 // far it is and the board takes no input.
+#include "board/canvas/FloatWindows.h"
 #include "board/files/Files.h"
 
 #include <QCoreApplication>
@@ -492,7 +493,7 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
                              Board.ToolPosition() == TToolPosition::fpRight ||
                              Board.ToolPosition() == TToolPosition::fpFloating;
     if (onBoardBar && Board.Menus().mnuSave) Board.Menus().mnuSave->setEnabled(false);
-    if (onFloatMenu && Board.FloatMain) Board.FloatMain->mnuSave->setEnabled(false);
+    if (onFloatMenu && Board.Floats().FloatMain) Board.Floats().FloatMain->mnuSave->setEnabled(false);
   }
   return true;
 }
@@ -551,7 +552,7 @@ bool TFiles::SaveDocAs(const std::u16string& Title) {
 void TFiles::SetModified() {
   ProjectState.Modified = true;
   if (Board.Menus().mnuSave) Board.Menus().mnuSave->setEnabled(true);
-  if (Board.FloatMain) Board.FloatMain->mnuSave->setEnabled(true);
+  if (Board.Floats().FloatMain) Board.Floats().FloatMain->mnuSave->setEnabled(true);
 }
 
 bool TFiles::mnuSaveClick() {

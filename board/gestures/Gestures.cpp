@@ -1,4 +1,5 @@
 // TGestures: gesture points, the swipe of the pen's up and the paint box's gesture.
+#include "board/canvas/FloatWindows.h"
 #include "board/gestures/Gestures.h"
 
 #include <QAction>
@@ -72,7 +73,7 @@ bool TGestures::GestureMode() const {
 
 void TGestures::mnuGestureClick() {
   // The item is checkable: the trigger has turned its mark already.
-  if (Board.FloatMain) Board.FloatMain->mnuGesture->setChecked(Board.Menus().mnuGesture->isChecked());
+  if (Board.Floats().FloatMain) Board.Floats().FloatMain->mnuGesture->setChecked(Board.Menus().mnuGesture->isChecked());
 }
 
 // ---------------------------------------------------------------- points

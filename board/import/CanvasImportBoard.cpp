@@ -1,5 +1,6 @@
 // The board window as the document import sees it: what the import asks of
 // the board, and the page a rendered PDF page becomes.
+#include "board/canvas/FloatWindows.h"
 #include "board/import/CanvasImportBoard.h"
 
 #include "board/uCanvas.h"
@@ -61,9 +62,9 @@ class TCanvasImportBoard final : public IImportBoard {
   }
   void CloseToolWindows() override {
     for (TToolForm* ring :
-         std::initializer_list<TToolForm*>{B.FloatNote.get(), B.FloatColor.get(), B.FloatPen.get(),
-                                           B.FloatFigure.get(), B.FloatEraser.get(), B.FloatRec.get(),
-                                           B.FloatZoom.get()})
+         std::initializer_list<TToolForm*>{B.Floats().FloatNote.get(), B.Floats().FloatColor.get(), B.Floats().FloatPen.get(),
+                                           B.Floats().FloatFigure.get(), B.Floats().FloatEraser.get(), B.Floats().FloatRec.get(),
+                                           B.Floats().FloatZoom.get()})
       if (ring) ring->Close();
   }
   void CommandDone() override {

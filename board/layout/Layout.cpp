@@ -3,6 +3,7 @@
 // the position items of the board's menus; the floating windows' place in
 // the window order while a dialog is open; and the wiring that keeps the
 // board's windows above it and tells it when the screens change.
+#include "board/canvas/FloatWindows.h"
 #include "board/layout/Layout.h"
 
 #include <QAction>
@@ -149,7 +150,7 @@ void TLayout::SetToolPosition(TToolPosition position) {
       PlaceToolBar();
       break;
     case TToolPosition::fpFloating:
-      if (Board.FloatMain) Board.FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
+      if (Board.Floats().FloatMain) Board.Floats().FloatMain->move(AppInfo.FloatingX, AppInfo.FloatingY);
       PlaceToolBar();
       break;
     case TToolPosition::fpMulti:
@@ -202,16 +203,16 @@ void TLayout::PlaceToolBar() {
     case TToolPosition::fpFloating: {
       W.pnlHorizontal->hide();
       W.pnlVertical->hide();
-      if (!Board.FloatMain) break;
+      if (!Board.Floats().FloatMain) break;
       // Wherever it was put, the whole round window stays on the screen.
       const platform::TScreenMetrics m = Screen();
-      const int left = std::clamp(Board.FloatMain->x(), 0, std::max(0, m.Width - Board.FloatMain->width()));
-      const int top = std::clamp(Board.FloatMain->y(), 0, std::max(0, m.Height - Board.FloatMain->height()));
-      SetStaysOnTop(Board.FloatMain.get(), true);
-      Board.FloatMain->move(left, top);
+      const int left = std::clamp(Board.Floats().FloatMain->x(), 0, std::max(0, m.Width - Board.Floats().FloatMain->width()));
+      const int top = std::clamp(Board.Floats().FloatMain->y(), 0, std::max(0, m.Height - Board.Floats().FloatMain->height()));
+      SetStaysOnTop(Board.Floats().FloatMain.get(), true);
+      Board.Floats().FloatMain->move(left, top);
       if (Board.isVisible() && FClassState == TClassState::csNoteDraw) {
-        Board.FloatMain->show();
-        platform::RaiseWindow(Board.FloatMain.get());
+        Board.Floats().FloatMain->show();
+        platform::RaiseWindow(Board.Floats().FloatMain.get());
       }
       break;
     }
@@ -234,13 +235,13 @@ void TLayout::EnablePositionItems() {
                                                       {Board.Menus().mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : board)
     if (item) item->setEnabled(position != FToolPosition);
-  if (!Board.FloatMain) return;
+  if (!Board.Floats().FloatMain) return;
   const std::pair<QAction*, TToolPosition> floating[] = {
-      {Board.FloatMain->mnuBottom, TToolPosition::fpBottom},
-      {Board.FloatMain->mnuTop, TToolPosition::fpTop},
-      {Board.FloatMain->mnuLeft, TToolPosition::fpLeft},
-      {Board.FloatMain->mnuRight, TToolPosition::fpRight},
-      {Board.FloatMain->mnuFloating, TToolPosition::fpFloating}};
+      {Board.Floats().FloatMain->mnuBottom, TToolPosition::fpBottom},
+      {Board.Floats().FloatMain->mnuTop, TToolPosition::fpTop},
+      {Board.Floats().FloatMain->mnuLeft, TToolPosition::fpLeft},
+      {Board.Floats().FloatMain->mnuRight, TToolPosition::fpRight},
+      {Board.Floats().FloatMain->mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : floating)
     if (item) item->setEnabled(position != FToolPosition);
 }
@@ -250,9 +251,9 @@ void TLayout::EnablePositionItems() {
 void TLayout::DockToolBar(TToolPosition position) {
   // A bar that moves under a live stroke would rebind the pens it draws with.
   if (isDrawing()) return;
-  if (FToolPosition == TToolPosition::fpFloating && Board.FloatMain) {
-    AppInfo.FloatingX = Board.FloatMain->x();
-    AppInfo.FloatingY = Board.FloatMain->y();
+  if (FToolPosition == TToolPosition::fpFloating && Board.Floats().FloatMain) {
+    AppInfo.FloatingX = Board.Floats().FloatMain->x();
+    AppInfo.FloatingY = Board.Floats().FloatMain->y();
   }
   SetToolPosition(position);
   // The bar now in use shows the page buttons and the tool.
@@ -283,8 +284,8 @@ void TLayout::mnuFloatingClick() {
 void TLayout::HideFloatMenus() {
   bool hadFocus = false;
   for (QWidget* w : std::initializer_list<QWidget*>{
-           Board.FloatMain.get(), Board.FloatColor.get(), Board.FloatPen.get(), Board.FloatFigure.get(),
-           Board.FloatEraser.get(), Board.FloatNote.get(), Board.FloatRec.get(), Board.FloatZoom.get()})
+           Board.Floats().FloatMain.get(), Board.Floats().FloatColor.get(), Board.Floats().FloatPen.get(), Board.Floats().FloatFigure.get(),
+           Board.Floats().FloatEraser.get(), Board.Floats().FloatNote.get(), Board.Floats().FloatRec.get(), Board.Floats().FloatZoom.get()})
     if (w) {
       hadFocus = hadFocus || w->isActiveWindow();
       w->hide();
@@ -296,18 +297,18 @@ void TLayout::HideFloatMenus() {
 }
 
 void TLayout::SetFormFloat() {
-  if (FToolPosition != TToolPosition::fpFloating || !Board.FloatMain) return;
-  SetStaysOnTop(Board.FloatMain.get(), false);
+  if (FToolPosition != TToolPosition::fpFloating || !Board.Floats().FloatMain) return;
+  SetStaysOnTop(Board.Floats().FloatMain.get(), false);
   // A window manager puts a window that leaves the top band back among the
   // others where it sees fit, below an open ring as likely as not: the disc
   // goes back in front of its rings (and the dialog to come above it).
-  if (Board.FloatMain->isVisible()) platform::RaiseWindow(Board.FloatMain.get());
+  if (Board.Floats().FloatMain->isVisible()) platform::RaiseWindow(Board.Floats().FloatMain.get());
 }
 
 void TLayout::UnSetFormFloat() {
-  if (FToolPosition != TToolPosition::fpFloating || !Board.FloatMain) return;
-  SetStaysOnTop(Board.FloatMain.get(), true);
-  if (Board.FloatMain->isVisible()) platform::RaiseWindow(Board.FloatMain.get());
+  if (FToolPosition != TToolPosition::fpFloating || !Board.Floats().FloatMain) return;
+  SetStaysOnTop(Board.Floats().FloatMain.get(), true);
+  if (Board.Floats().FloatMain->isVisible()) platform::RaiseWindow(Board.Floats().FloatMain.get());
 }
 
 // ---------------------------------------------------------------- wiring

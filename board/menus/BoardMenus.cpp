@@ -1,6 +1,7 @@
 // The board's main menu (under the logo) and its context menu: their items,
 // which command each item runs, their captions, and which items stay
 // disabled because the board does not offer their feature.
+#include "board/canvas/FloatWindows.h"
 #include "board/menus/BoardMenus.h"
 
 #include "board/uCanvas.h"
@@ -197,9 +198,9 @@ void TBoardMenus::ShowUploadItems() {
   const bool server = UploadServerSet(AppInfo);
   mnuSendFile->setVisible(server);
   N6->setVisible(server);
-  if (Board.FloatMain) {
-    Board.FloatMain->mnuSendFile->setVisible(server);
-    Board.FloatMain->N2->setVisible(server);
+  if (Board.Floats().FloatMain) {
+    Board.Floats().FloatMain->mnuSendFile->setVisible(server);
+    Board.Floats().FloatMain->N2->setVisible(server);
   }
 }
 

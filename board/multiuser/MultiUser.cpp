@@ -3,6 +3,7 @@
 // at the bottom. Here are entering and leaving the mode, the bar's layout,
 // the users' areas, the panels' buttons and strips, the per-user state the
 // buttons show, and the presses the pointer driver hands over by position.
+#include "board/canvas/FloatWindows.h"
 #include "board/multiuser/MultiUser.h"
 
 #include <QAction>
@@ -177,7 +178,7 @@ void TMultiUser::SetUserPenColor(int User, TColor Value) {
     break;
   }
   Board.LoadButtonHints();
-  if (Board.FloatMain) Board.FloatMain->LoadHint();
+  if (Board.Floats().FloatMain) Board.Floats().FloatMain->LoadHint();
   Board.btnFigureClick();
 }
 
@@ -222,9 +223,9 @@ void TMultiUser::StartMultiUser(int Users) {
   // and keeps the position to go back to.
   if (Board.ToolPosition() != TToolPosition::fpMulti) {
     SingleUserToolPos = Board.ToolPosition();
-    if (Board.ToolPosition() == TToolPosition::fpFloating && Board.FloatMain) {
-      AppInfo.FloatingX = Board.FloatMain->x();
-      AppInfo.FloatingY = Board.FloatMain->y();
+    if (Board.ToolPosition() == TToolPosition::fpFloating && Board.Floats().FloatMain) {
+      AppInfo.FloatingX = Board.Floats().FloatMain->x();
+      AppInfo.FloatingY = Board.Floats().FloatMain->y();
     }
   }
   MultiUserCount = static_cast<std::int16_t>(Users);

@@ -1,6 +1,7 @@
 // The update check from the board's side: the check thread started and
 // stopped, the server list's answer, the offer of a newer version and the
 // close that hands over to the updater.
+#include "board/canvas/FloatWindows.h"
 #include "board/net/UpdateCheck.h"
 
 #include <QString>
@@ -118,8 +119,8 @@ void TUpdateCheck::WMUpdateAccepted(platform::TMessage&) {
   CloseRequested = true;
   UpdateAccepted = true;
   // The floating menu's close asks its questions and closes the board.
-  if (Board.ToolPosition() == TToolPosition::fpFloating && Board.FloatMain)
-    Board.FloatMain->close();
+  if (Board.ToolPosition() == TToolPosition::fpFloating && Board.Floats().FloatMain)
+    Board.Floats().FloatMain->close();
   else
     Board.close();
 }

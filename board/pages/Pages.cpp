@@ -1,5 +1,6 @@
 // The document's pages: a new document, the current page and its buttons,
 // new pages from paper, moving between pages, and the page records.
+#include "board/canvas/FloatWindows.h"
 #include "board/pages/Pages.h"
 
 #include "board/canvas/FormWidgets.h"
@@ -141,7 +142,7 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
                            ToolPosition() == TToolPosition::fpFloating;
   if (FileName.empty()) {
     if (onBoardBar) Menus().mnuSave->setEnabled(true);
-    if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(true);
+    if (onFloatMenu && Floats().FloatMain) Floats().FloatMain->mnuSave->setEnabled(true);
     FPages->SetCurrNote(0);
     FPages->LoadNote(1);
     FPages->SetCurrNote(1);
@@ -156,7 +157,7 @@ void TfrmCanvas::PrepareNew(const std::u16string& FileName) {
     ProjectState.FileName = FileName.substr(0, kMaxProjectName);
     ProjectState.Modified = false;
     if (onBoardBar) Menus().mnuSave->setEnabled(false);
-    if (onFloatMenu && FloatMain) FloatMain->mnuSave->setEnabled(false);
+    if (onFloatMenu && Floats().FloatMain) Floats().FloatMain->mnuSave->setEnabled(false);
   }
 }
 
@@ -220,9 +221,9 @@ void TPages::SetCurrNote(int Value) {
   }
   SetEnabled({W.btnPrev, W.btnPrevLR}, prev);
   SetEnabled({W.btnNext, W.btnNextLR}, next);
-  if (Board.FloatMain) {
-    Board.FloatMain->btnPrev->SetEnabled(prev);
-    Board.FloatMain->btnNext->SetEnabled(next);
+  if (Board.Floats().FloatMain) {
+    Board.Floats().FloatMain->btnPrev->SetEnabled(prev);
+    Board.Floats().FloatMain->btnNext->SetEnabled(next);
   }
 
   if (Value > 0) {

@@ -1,6 +1,7 @@
 // Pictures as objects: a picture file placed on the current page as an image
 // object, from the picture tool's press, the picture dialog and the clip-art
 // gallery, and the gallery's place beside the board.
+#include "board/canvas/FloatWindows.h"
 #include "board/pictures/Pictures.h"
 
 #include <QBuffer>
@@ -238,7 +239,7 @@ void TPictures::OpenClipart() {
   frmGallery->raise();
   Board.btnFigureClick();
   if (Board.ToolPosition() == TToolPosition::fpFloating) {
-    if (Board.FloatNote) Board.FloatNote->close();
+    if (Board.Floats().FloatNote) Board.Floats().FloatNote->close();
     // The gallery stands above the floating menu until it closes.
     Board.SetFormFloat();
   }

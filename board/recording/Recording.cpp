@@ -3,6 +3,7 @@
 // drawing event with the media position, the time overlay, the stop that
 // saves the contents file, and the hand-over to the player and the board's
 // return when the player closes.
+#include "board/canvas/FloatWindows.h"
 #include "board/recording/Recording.h"
 
 #include <stdlib.h>
@@ -199,11 +200,11 @@ void TRecording::SetFileMenusEnabled(bool Enabled) {
         Board.Menus().mnuSaveNote, Board.Menus().mnuPrintNote, Board.Menus().mnuTools,
         Board.Menus().mnuPosition, Board.Menus().mnuConfig, Board.Menus().mnuSendFile})
     Board.Menus().SetCommandEnabled(a, Enabled);
-  if (Board.FloatMain)
-    for (QAction* a : {Board.FloatMain->mnuNew, Board.FloatMain->mnuOpen, Board.FloatMain->mnuSave,
-                       Board.FloatMain->mnuSaveas, Board.FloatMain->mnuSaveNote,
-                       Board.FloatMain->mnuPrintNote, Board.FloatMain->mnuTools, Board.FloatMain->mnuPosition,
-                       Board.FloatMain->mnuConfig, Board.FloatMain->mnuSendFile})
+  if (Board.Floats().FloatMain)
+    for (QAction* a : {Board.Floats().FloatMain->mnuNew, Board.Floats().FloatMain->mnuOpen, Board.Floats().FloatMain->mnuSave,
+                       Board.Floats().FloatMain->mnuSaveas, Board.Floats().FloatMain->mnuSaveNote,
+                       Board.Floats().FloatMain->mnuPrintNote, Board.Floats().FloatMain->mnuTools, Board.Floats().FloatMain->mnuPosition,
+                       Board.Floats().FloatMain->mnuConfig, Board.Floats().FloatMain->mnuSendFile})
       Board.Menus().SetCommandEnabled(a, Enabled);
 }
 
@@ -211,12 +212,12 @@ void TRecording::SetRecState(TRecState Value) {
   if (Value == Board.FRecState) return;
   Board.FRecState = Value;
   auto floatRec = [this](std::u16string_view normal, std::u16string_view pressed) {
-    if (!Board.FloatRec) return;
+    if (!Board.Floats().FloatRec) return;
     if (QImage p = Board.Tools().SkinPicture(normal); !p.isNull()) {
-      Board.FloatRec->btnRec->SetPngNormal(p);
-      Board.FloatRec->btnRec->SetPngEnter(p);
+      Board.Floats().FloatRec->btnRec->SetPngNormal(p);
+      Board.Floats().FloatRec->btnRec->SetPngEnter(p);
     }
-    if (QImage p = Board.Tools().SkinPicture(pressed); !p.isNull()) Board.FloatRec->btnRec->SetPngPress(p);
+    if (QImage p = Board.Tools().SkinPicture(pressed); !p.isNull()) Board.Floats().FloatRec->btnRec->SetPngPress(p);
   };
   auto recHint = [this](int key) {
     const QString hint = QString::fromStdU16String(Lang(u"Hint", key));
@@ -226,13 +227,13 @@ void TRecording::SetRecState(TRecState Value) {
   auto stopEnabled = [this](bool enabled) {
     Board.Widgets().btnStop->setEnabled(enabled);
     Board.Widgets().btnStopLR->setEnabled(enabled);
-    if (Board.FloatRec) Board.FloatRec->btnStop->setEnabled(enabled);
+    if (Board.Floats().FloatRec) Board.Floats().FloatRec->btnStop->setEnabled(enabled);
   };
   // The intelligent mode takes the pointer of the whole screen, which the
   // screen recording must keep seeing: the ring offers it only outside one,
   // as the button strip does.
   auto intelligentOffered = [this](bool offered) {
-    if (Board.FloatPen) Board.FloatPen->btnSwapModeInteligent->setVisible(offered);
+    if (Board.Floats().FloatPen) Board.Floats().FloatPen->btnSwapModeInteligent->setVisible(offered);
   };
   switch (Value) {
     case TRecState::rcRecording:
@@ -387,7 +388,7 @@ void TRecording::ChooseRecordingKind() {
 
 void TRecording::btnStopClick() {
   if (isDrawing()) return;
-  if (Board.FloatRec) Board.FloatRec->Close();
+  if (Board.Floats().FloatRec) Board.Floats().FloatRec->Close();
   switch (Board.FRecState) {
     case TRecState::rcRecording:
     case TRecState::rcPauseRecording:
@@ -602,7 +603,7 @@ void TRecording::StartCameraRecording() {
     frmPreviewVideo->move(at);
     frmPreviewVideo->show();
     for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->show();
-    if (Board.FloatRec) Board.FloatRec->btnViewVideo->show();
+    if (Board.Floats().FloatRec) Board.Floats().FloatRec->btnViewVideo->show();
     SetRecState(TRecState::rcRecording);
   } catch (const std::exception& e) {
     // A camera that did not start leaves nothing running behind the message.
@@ -618,7 +619,7 @@ void TRecording::StartCameraRecording() {
       delete preview;
     }
     for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->hide();
-    if (Board.FloatRec) Board.FloatRec->btnViewVideo->hide();
+    if (Board.Floats().FloatRec) Board.Floats().FloatRec->btnViewVideo->hide();
     SetRecState(TRecState::rcStop);
     Board.DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
   }
@@ -871,14 +872,14 @@ void TRecording::RestoreRecTimeArea() {
 }
 
 void TRecording::KeepRecTimeClearOfDisc(int Margin) {
-  if (!Board.FloatMain || !Board.FloatMain->isVisible() || !Board.FloatRec) return;
+  if (!Board.Floats().FloatMain || !Board.Floats().FloatMain->isVisible() || !Board.Floats().FloatRec) return;
   // The disc with the room its rings take when they open (the record ring
   // holds the pause and stop buttons the teacher reaches for while the
   // time runs): the time stands left of it, or below it where there is no
   // room on the left.
-  const QRect rings(Board.FloatMain->RingPlace(*Board.FloatRec, Board.FloatMain->pos()),
-                    Board.FloatRec->size());
-  const QRect screenArea = rings.united(Board.FloatMain->geometry());
+  const QRect rings(Board.Floats().FloatMain->RingPlace(*Board.Floats().FloatRec, Board.Floats().FloatMain->pos()),
+                    Board.Floats().FloatRec->size());
+  const QRect screenArea = rings.united(Board.Floats().FloatMain->geometry());
   const QRect covered(Board.Widgets().pb->mapFromGlobal(screenArea.topLeft()), screenArea.size());
   QRect time(RecTimePos.X, RecTimePos.Y, kTimeWidth, kTimeHeight);
   if (!time.intersects(covered)) return;
@@ -951,9 +952,9 @@ void TRecording::OfferPlayer() {
   if (!IsPlayerInstalledIn(Board.FProgramFolder)) return;
   if (Board.DisplayMsg(Lang(u"Messages", 104), kQuestion, kYesNo) != kYes) return;
   Board.move(kParkedLeft, Board.y());
-  if (Board.ToolPosition() == TToolPosition::fpFloating && Board.FloatMain) {
-    SavedFloatMainLeft = Board.FloatMain->x();
-    Board.FloatMain->move(kParkedLeft, Board.FloatMain->y());
+  if (Board.ToolPosition() == TToolPosition::fpFloating && Board.Floats().FloatMain) {
+    SavedFloatMainLeft = Board.Floats().FloatMain->x();
+    Board.Floats().FloatMain->move(kParkedLeft, Board.Floats().FloatMain->y());
   }
   FPlayerSeen = false;
   FPlayerWatchStart = PlayerWatchClock->NowMs();
@@ -977,7 +978,7 @@ void TRecording::ClosePreviewWindow() {
   preview->close();
   delete preview;
   for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->hide();
-  if (Board.FloatRec) Board.FloatRec->btnViewVideo->hide();
+  if (Board.Floats().FloatRec) Board.Floats().FloatRec->btnViewVideo->hide();
 }
 
 void TRecording::StopScreenRecording() {
@@ -1273,7 +1274,7 @@ bool TRecording::StageRecordedMedia(const fs::path& saveFolder, bool Repair, std
 void TRecording::AutoStopRecording(const std::string& reason) {
   if (Board.FRecState != TRecState::rcRecording && Board.FRecState != TRecState::rcPauseRecording) return;
   WriteTrace(u"The recording stopped by itself: " + Text(reason));
-  if (Board.FloatRec) Board.FloatRec->Close();
+  if (Board.Floats().FloatRec) Board.Floats().FloatRec->Close();
   EndRecording();
   std::string refused;
   const fs::path savedAs = SaveRecordedLesson(true, refused);
@@ -1375,7 +1376,7 @@ void TRecording::WMPlayerClosed(platform::TMessage&) {
 void TRecording::ReturnFromPlayer() {
   if (tmrPlayer1) tmrPlayer1->SetEnabled(false);
   if (tmrPlayer2) tmrPlayer2->SetEnabled(false);
-  if (Board.FloatRec) Board.FloatRec->Close();
+  if (Board.Floats().FloatRec) Board.Floats().FloatRec->Close();
   Board.move(0, Board.y());
   Board.show();
   switch (Board.ToolPosition()) {
@@ -1385,7 +1386,7 @@ void TRecording::ReturnFromPlayer() {
       break;
     }
     case TToolPosition::fpFloating:
-      if (Board.FloatMain) Board.FloatMain->move(SavedFloatMainLeft, Board.FloatMain->y());
+      if (Board.Floats().FloatMain) Board.Floats().FloatMain->move(SavedFloatMainLeft, Board.Floats().FloatMain->y());
       break;
     default:
       break;

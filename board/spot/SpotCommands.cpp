@@ -2,6 +2,7 @@
 // items (in the board's menu and in the floating one), the covers' place
 // over the drawing area beside the tool bar, and the items offered again
 // when a cover closes. Only one cover is up at a time.
+#include "board/canvas/FloatWindows.h"
 #include "board/spot/SpotCommands.h"
 
 #include <QAction>
@@ -37,9 +38,9 @@ void TSpotCommands::WireSpotCommands() {
 void TSpotCommands::SetSpotAndWarpItemsEnabled(bool Enabled) {
   Board.Menus().SetCommandEnabled(Board.Menus().mnuSpotlight, Enabled);
   Board.Menus().SetCommandEnabled(Board.Menus().mnuWarpScreen, Enabled);
-  if (Board.FloatMain) {
-    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuSpotlight, Enabled);
-    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuWarpScreen, Enabled);
+  if (Board.Floats().FloatMain) {
+    Board.Menus().SetCommandEnabled(Board.Floats().FloatMain->mnuSpotlight, Enabled);
+    Board.Menus().SetCommandEnabled(Board.Floats().FloatMain->mnuWarpScreen, Enabled);
   }
 }
 
@@ -66,7 +67,7 @@ void TSpotCommands::ConnectCover(TCoverForm& Cover) {
   };
   Cover.Hooks.ToolPosition = [board] { return board ? board->ToolPosition() : TToolPosition::fpNone; };
   // The floating disc stays in reach over the cover that spans the board.
-  if (Board.FloatMain) platform::KeepInFront(Board.FloatMain.get(), &Cover);
+  if (Board.Floats().FloatMain) platform::KeepInFront(Board.Floats().FloatMain.get(), &Cover);
 }
 
 void TSpotCommands::PlaceCover(TCoverForm& Cover) {

@@ -4,6 +4,7 @@
 // cursor.
 #include <QLabel>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
@@ -176,7 +177,7 @@ void TTools::SetEventKind(TEventKind Value) {
   if (brush) SetPenTrans(TPenTransparency::ptNormal);
   Board.Widgets().btnPenTrans->setEnabled(!brush);
   Board.Widgets().btnPenTransLR->setEnabled(!brush);
-  if (Board.FloatFigure) Board.FloatFigure->btnPenTrans->setEnabled(!brush);
+  if (Board.Floats().FloatFigure) Board.Floats().FloatFigure->btnPenTrans->setEnabled(!brush);
 
   // 4. The reset steps of the other button groups.
   auto figureReset = [this] {
@@ -187,8 +188,8 @@ void TTools::SetEventKind(TEventKind Value) {
       }
   };
   auto figureRelease = [this] {
-    if (Board.FloatFigure)
-      for (int k = 1; k <= 10; ++k) Board.FloatFigure->FigureButton(k)->SetDown(false);
+    if (Board.Floats().FloatFigure)
+      for (int k = 1; k <= 10; ++k) Board.Floats().FloatFigure->FigureButton(k)->SetDown(false);
   };
   auto eraserReset = [this, previous] {
     for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR}) {
@@ -219,8 +220,8 @@ void TTools::SetEventKind(TEventKind Value) {
     }
   };
   auto eraserRelease = [this] {
-    if (Board.FloatEraser)
-      for (TPngImageButton* b : Board.FloatEraser->Buttons()) b->SetDown(false);
+    if (Board.Floats().FloatEraser)
+      for (TPngImageButton* b : Board.Floats().FloatEraser->Buttons()) b->SetDown(false);
   };
   auto zoomReset = [this] {
     for (TPngImageButton* b : {Board.Widgets().btnZoom, Board.Widgets().btnZoomLR}) {
@@ -241,7 +242,7 @@ void TTools::SetEventKind(TEventKind Value) {
     }
   };
   auto zoomRelease = [this] {
-    if (Board.FloatZoom) Board.FloatZoom->btnZoomRect->SetDown(false);
+    if (Board.Floats().FloatZoom) Board.Floats().FloatZoom->btnZoomRect->SetDown(false);
   };
   auto selectReset = [this] {
     for (TPngImageButton* b : {Board.Widgets().btnSelect, Board.Widgets().btnSelectLR}) {
@@ -250,9 +251,9 @@ void TTools::SetEventKind(TEventKind Value) {
     }
   };
   auto floatSelect = [this](bool select, bool moveAll) {
-    if (!Board.FloatPen) return;
-    Board.FloatPen->btnSelect->SetDown(select);
-    Board.FloatPen->btnMoveAll->SetDown(moveAll);
+    if (!Board.Floats().FloatPen) return;
+    Board.Floats().FloatPen->btnSelect->SetDown(select);
+    Board.Floats().FloatPen->btnMoveAll->SetDown(moveAll);
   };
   auto afterEraser = [this] {
     Board.ClearSelObjs();
@@ -282,7 +283,7 @@ void TTools::SetEventKind(TEventKind Value) {
       for (TPngImageButton* b : {Board.Widgets().btnFigure, Board.Widgets().btnFigureLR})
         LoadSkin(b, Cat(base, u"_down"), Cat(base, u"_Down"), u"", Cat(base, u"_Over"));
       figureRelease();
-      if (Board.FloatFigure) Board.FloatFigure->FigureButton(tag)->SetDown(true);
+      if (Board.Floats().FloatFigure) Board.Floats().FloatFigure->FigureButton(tag)->SetDown(true);
       // The selection is not the tool: its ring button is not held.
       floatSelect(false, false);
       centre = CentrePicture(Value, light);
@@ -324,12 +325,12 @@ void TTools::SetEventKind(TEventKind Value) {
         // The selection eraser keeps its unselected picture as the normal one.
         for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR})
           LoadSkin(b, u"ERASER_select", u"ERASER_SELECT_Down", u"", u"ERASER_SELECT_Over");
-        if (Board.FloatEraser) Board.FloatEraser->btnEraserSel->SetDown(true);
+        if (Board.Floats().FloatEraser) Board.Floats().FloatEraser->btnEraserSel->SetDown(true);
         centre = u"f_s_m_eraser_select";
       } else if (Value == TEventKind::ekAreaEraser) {
         for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR})
           LoadSkin(b, u"ERASERAREA_down", u"ERASERAREA_Down", u"", u"ERASERAREA_Over");
-        if (Board.FloatEraser) Board.FloatEraser->btnEraserArea->SetDown(true);
+        if (Board.Floats().FloatEraser) Board.Floats().FloatEraser->btnEraserArea->SetDown(true);
         centre = u"f_s_m_eraserarea";
       } else {
         centre = u"";
@@ -338,9 +339,9 @@ void TTools::SetEventKind(TEventKind Value) {
           for (TPngImageButton* b : {Board.Widgets().btnEraser, Board.Widgets().btnEraserLR})
             LoadSkin(b, base, base + u"_Down", u"", base + u"_Over");
           const int index = Board.FreeEraserSize / 10;
-          if (Board.FloatEraser) {
-            TPngImageButton* held[4] = {nullptr, Board.FloatEraser->btnEraser10,
-                                        Board.FloatEraser->btnEraser20, Board.FloatEraser->btnEraser30};
+          if (Board.Floats().FloatEraser) {
+            TPngImageButton* held[4] = {nullptr, Board.Floats().FloatEraser->btnEraser10,
+                                        Board.Floats().FloatEraser->btnEraser20, Board.Floats().FloatEraser->btnEraser30};
             held[index]->SetDown(true);
           }
           static constexpr std::u16string_view kCentres[4] = {u"", u"f_s_m_eraser10", u"f_s_m_eraser20",
@@ -361,7 +362,7 @@ void TTools::SetEventKind(TEventKind Value) {
       floatSelect(false, false);
       for (TPngImageButton* b : {Board.Widgets().btnZoom, Board.Widgets().btnZoomLR})
         LoadSkin(b, u"ZoomRect_down", u"ZoomRect_Down", u"zoomrect_disable", u"ZoomRect_Over");
-      if (Board.FloatZoom) Board.FloatZoom->btnZoomRect->SetDown(true);
+      if (Board.Floats().FloatZoom) Board.Floats().FloatZoom->btnZoomRect->SetDown(true);
       centre = u"f_s_m_zoomrect";
       setCentre = true;
       break;
@@ -369,9 +370,9 @@ void TTools::SetEventKind(TEventKind Value) {
       break;
   }
 
-  if (setCentre && Board.FloatMain) {
+  if (setCentre && Board.Floats().FloatMain) {
     const QImage picture = centre.empty() ? QImage() : SkinPicture(centre);
-    Board.FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    Board.Floats().FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
   // The free pen always shows its pen-dot cursor.
   if (Value == TEventKind::ekFree && Board.Widgets().pb)
@@ -387,28 +388,28 @@ void TTools::SetEventKind(TEventKind Value) {
 void TTools::SetPenColor(TColor Value) {
   TFormWidgets& W = Board.Widgets();
   FPenColor = Value;
-  if (Board.FloatColor)
-    for (TPngImageButton* b : Board.FloatColor->ColorBtns) b->SetDown(false);
+  if (Board.Floats().FloatColor)
+    for (TPngImageButton* b : Board.Floats().FloatColor->ColorBtns) b->SetDown(false);
   for (int i = 0; i < 16; ++i) {
     if (PenColors[i] != Value) continue;
     const std::u16string_view base = kColorBases[i];
     for (TPngImageButton* b : {W.btnColor, W.btnColorLR})
       LoadSkin(b, base, Cat(base, u"_DOWN"), u"", Cat(base, u"_OVER"));
-    if (Board.FloatColor) Board.FloatColor->ColorBtns[i]->SetDown(true);
+    if (Board.Floats().FloatColor) Board.Floats().FloatColor->ColorBtns[i]->SetDown(true);
     AppInfo.PenColor = i;
     W.btnColor->Tag = i + 1;
     W.btnColorLR->Tag = i + 1;
     break;
   }
   Board.LoadButtonHints();
-  if (Board.FloatMain) Board.FloatMain->LoadHint();
+  if (Board.Floats().FloatMain) Board.Floats().FloatMain->LoadHint();
   btnFigureClick();
 }
 
 void TTools::SetPenTrans(TPenTransparency Value) {
   TFormWidgets& W = Board.Widgets();
   FPenTrans = Value;
-  TPngImageButton* floating = Board.FloatFigure ? Board.FloatFigure->btnPenTrans : nullptr;
+  TPngImageButton* floating = Board.Floats().FloatFigure ? Board.Floats().FloatFigure->btnPenTrans : nullptr;
   if (Value == TPenTransparency::ptNormal) {
     for (TPngImageButton* b : {W.btnPenTrans, W.btnPenTransLR})
       LoadSkin(b, u"Trans", u"Trans_down", u"Trans_Dis", u"trans_over");
@@ -418,9 +419,9 @@ void TTools::SetPenTrans(TPenTransparency Value) {
     LoadSkin(W.btnPenTransLR, u"Trans_down", u"Trans_down", u"Trans_Dis", u"trans_over");
     if (floating) floating->SetDown(true);
   }
-  if ((FEventKind == TEventKind::ekFree || IsFigureKind(FEventKind)) && Board.FloatMain) {
+  if ((FEventKind == TEventKind::ekFree || IsFigureKind(FEventKind)) && Board.Floats().FloatMain) {
     const QImage picture = SkinPicture(CentrePicture(FEventKind, Value == TPenTransparency::ptLight));
-    Board.FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    Board.Floats().FloatMain->imgMain->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   }
   if (floating) floating->update();
 }
@@ -448,7 +449,7 @@ void TTools::btnFigureClick() {
       tag = Board.Widgets().btnFigureLR->Tag;
       break;
     case TToolPosition::fpFloating:
-      tag = Board.FloatMain ? Board.FloatMain->btnFigure->Tag : 0;
+      tag = Board.Floats().FloatMain ? Board.Floats().FloatMain->btnFigure->Tag : 0;
       break;
     default:
       break;

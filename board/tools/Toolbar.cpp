@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/tools/Tools.h"
 #include "board/uCanvas.h"
@@ -123,10 +124,10 @@ void TTools::LoadSkin(TPngImageButton* Button, std::u16string_view Normal, std::
 void TTools::ChangePenWidthRes() {
   const int widths[4] = {AppInfo.FPenWidth1, AppInfo.FPenWidth2, AppInfo.FPenWidth3, AppInfo.FPenWidth4};
   // A width none of the four settings has leaves no width button held.
-  if (Board.FloatColor && std::find(std::begin(widths), std::end(widths), CurrPenWidth) == std::end(widths))
-    Board.FloatColor->SetPenWidthRes(0);
+  if (Board.Floats().FloatColor && std::find(std::begin(widths), std::end(widths), CurrPenWidth) == std::end(widths))
+    Board.Floats().FloatColor->SetPenWidthRes(0);
   for (int i = 0; i < 4; ++i)
-    if (CurrPenWidth == widths[i] && Board.FloatColor) Board.FloatColor->SetPenWidthRes(i + 1);
+    if (CurrPenWidth == widths[i] && Board.Floats().FloatColor) Board.Floats().FloatColor->SetPenWidthRes(i + 1);
   if (CurrPenWidth < 1 || CurrPenWidth > 10) return;
   const std::u16string base = u"p" + QString::number(CurrPenWidth).toStdU16String();
   for (TPngImageButton* b : {Board.Widgets().btnWidth, Board.Widgets().btnWidthLR})

@@ -2,6 +2,7 @@
 // that hide and show objects again through their Deleted flag, and its
 // emptying. The lists borrow masters of MasterLists; nothing is freed here,
 // and neither undo nor redo records a snapshot.
+#include "board/canvas/FloatWindows.h"
 #include "board/undo/Undo.h"
 
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ void TUndo::PushUndo(TEventMaster* M) {
   if (!M) return;
   UndoList.push_back(M);
   for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnUndoLR}) b->setEnabled(true);
-  if (Board.FloatFigure) Board.FloatFigure->btnUndo->setEnabled(true);
+  if (Board.Floats().FloatFigure) Board.Floats().FloatFigure->btnUndo->setEnabled(true);
 }
 
 void TUndo::UndoRedoClear() {
@@ -53,9 +54,9 @@ void TUndo::UndoRedoClear() {
   RedoList.clear();
   for (TPngImageButton* b : {W.btnUndo, W.btnRedo, W.btnUndoLR, W.btnRedoLR})
     b->setEnabled(false);
-  if (Board.FloatFigure) {
-    Board.FloatFigure->btnUndo->setEnabled(false);
-    Board.FloatFigure->btnRedo->setEnabled(false);
+  if (Board.Floats().FloatFigure) {
+    Board.Floats().FloatFigure->btnUndo->setEnabled(false);
+    Board.Floats().FloatFigure->btnRedo->setEnabled(false);
   }
 }
 
@@ -69,9 +70,9 @@ void TUndo::EnableUndoRedo() {
   const bool undo = !UndoList.empty(), redo = !RedoList.empty();
   for (TPngImageButton* b : {W.btnUndo, W.btnUndoLR}) b->setEnabled(undo);
   for (TPngImageButton* b : {W.btnRedo, W.btnRedoLR}) b->setEnabled(redo);
-  if (Board.FloatFigure) {
-    Board.FloatFigure->btnUndo->setEnabled(undo);
-    Board.FloatFigure->btnRedo->setEnabled(redo);
+  if (Board.Floats().FloatFigure) {
+    Board.Floats().FloatFigure->btnUndo->setEnabled(undo);
+    Board.Floats().FloatFigure->btnRedo->setEnabled(redo);
   }
 }
 
@@ -102,7 +103,7 @@ void TUndo::btnUndoClick(TPngImageButton*) {
   for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnRedo, Board.Widgets().btnUndoLR,
                              Board.Widgets().btnRedoLR})
     b->setEnabled(false);
-  if (Board.FloatFigure) Board.FloatFigure->btnRedo->setEnabled(false);
+  if (Board.Floats().FloatFigure) Board.Floats().FloatFigure->btnRedo->setEnabled(false);
   try {
     if (MoveLast(UndoList, RedoList, true, [this] { Board.UpdateCanvas(true, true); })) Board.SetModified();
   } catch (const std::exception& e) {
@@ -120,7 +121,7 @@ void TUndo::btnRedoClick(TPngImageButton*) {
   for (TPngImageButton* b : {Board.Widgets().btnUndo, Board.Widgets().btnRedo, Board.Widgets().btnUndoLR,
                              Board.Widgets().btnRedoLR})
     b->setEnabled(false);
-  if (Board.FloatFigure) Board.FloatFigure->btnRedo->setEnabled(false);
+  if (Board.Floats().FloatFigure) Board.Floats().FloatFigure->btnRedo->setEnabled(false);
   try {
     if (MoveLast(RedoList, UndoList, false, [this] { Board.UpdateCanvas(true, true); })) Board.SetModified();
   } catch (const std::exception& e) {
@@ -139,13 +140,13 @@ void TUndo::WireUndo() {
     b->OnClick = [this](TPngImageButton* s) { btnRedoClick(s); };
   // Nothing to undo or redo yet.
   EnableUndoRedo();
-  if (Board.FloatFigure) WireFloatUndo();
+  if (Board.Floats().FloatFigure) WireFloatUndo();
 }
 
 void TUndo::WireFloatUndo() {
-  if (!Board.FloatFigure) return;
-  Board.FloatFigure->btnUndo->OnClick = [this](TPngImageButton* s) { btnUndoClick(s); };
-  Board.FloatFigure->btnRedo->OnClick = [this](TPngImageButton* s) { btnRedoClick(s); };
+  if (!Board.Floats().FloatFigure) return;
+  Board.Floats().FloatFigure->btnUndo->OnClick = [this](TPngImageButton* s) { btnUndoClick(s); };
+  Board.Floats().FloatFigure->btnRedo->OnClick = [this](TPngImageButton* s) { btnRedoClick(s); };
   EnableUndoRedo();
 }
 

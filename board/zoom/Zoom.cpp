@@ -2,6 +2,7 @@
 // scroll box and the records a recording keeps of both. The page bitmap is
 // the base page size times the factor; the scroll box shows a part of it and
 // the navigator the whole.
+#include "board/canvas/FloatWindows.h"
 #include "board/zoom/Zoom.h"
 
 #include <QScrollArea>
@@ -188,18 +189,18 @@ void TZoom::CloseNavigator() {
 void TZoom::DisableLayoutMenus() {
   Board.Menus().mnuPosition->setEnabled(false);
   Board.Menus().SetCommandEnabled(Board.Menus().mnuMultiUser, false);
-  if (Board.FloatMain) {
-    Board.FloatMain->mnuPosition->setEnabled(false);
-    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuMultiUser, false);
+  if (Board.Floats().FloatMain) {
+    Board.Floats().FloatMain->mnuPosition->setEnabled(false);
+    Board.Menus().SetCommandEnabled(Board.Floats().FloatMain->mnuMultiUser, false);
   }
 }
 
 void TZoom::EnableLayoutMenus() {
   Board.Menus().mnuPosition->setEnabled(true);
   Board.Menus().SetCommandEnabled(Board.Menus().mnuMultiUser, true);
-  if (Board.FloatMain) {
-    Board.FloatMain->mnuPosition->setEnabled(true);
-    Board.Menus().SetCommandEnabled(Board.FloatMain->mnuMultiUser, true);
+  if (Board.Floats().FloatMain) {
+    Board.Floats().FloatMain->mnuPosition->setEnabled(true);
+    Board.Menus().SetCommandEnabled(Board.Floats().FloatMain->mnuMultiUser, true);
   }
 }
 
@@ -217,7 +218,7 @@ void TZoom::SetZoom(unsigned Kind) {
   const auto restoreTool = [this] { Board.SetEventKind(PrevEventKind); };
   const auto hints = [this] {
     Board.LoadButtonHints();
-    if (Board.FloatMain) Board.FloatMain->LoadHint();
+    if (Board.Floats().FloatMain) Board.Floats().FloatMain->LoadHint();
   };
   const auto outOfRange = [this] { Board.DisplayMsg(Lang(u"Messages", 126), 64, 0); };
   // The new factor on a cleared selection; false (said, and the page back

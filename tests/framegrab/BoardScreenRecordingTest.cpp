@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "FramegrabSupport.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
@@ -78,7 +79,7 @@ class BoardScreenRecording : public ::testing::Test {
     app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app->Board();
     b.show();
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.FloatMain.get()); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
     AppInfo.ContentsType = 2;  // the screen
     AppInfo.ConfirmRec = false;
     AppInfo.AskRecName = false;
@@ -88,10 +89,10 @@ class BoardScreenRecording : public ::testing::Test {
 
   // The record ring, opened from the floating menu when it is not showing.
   void OpenRing(TfrmCanvas& b) {
-    if (Exposed(b.FloatRec.get())) return;
-    QTest::mouseClick(b.FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
-                      b.FloatMain->btnRec->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatRec.get()); }, 20000))
+    if (Exposed(b.Floats().FloatRec.get())) return;
+    QTest::mouseClick(b.Floats().FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      b.Floats().FloatMain->btnRec->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20000))
         << "the record ring did not open";
   }
 
@@ -102,7 +103,7 @@ class BoardScreenRecording : public ::testing::Test {
   // pause question) waits for the test.
   TBracket ClickRing(TfrmCanvas& b, TPngImageButton* TfrmFloatRec::*button) {
     OpenRing(b);
-    QWidget* w = (*b.FloatRec).*button;
+    QWidget* w = (*b.Floats().FloatRec).*button;
     EXPECT_TRUE(w->isEnabled());
     TBracket click;
     click.Before = std::chrono::steady_clock::now();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/import/DocumentImport.h"
 #include "board/import/ImportBoard.h"
@@ -73,11 +74,11 @@ class ImportBoardTest : public BoardProgramTest {
   // floating menu; what the command shows runs inside the click.
   void ClickOffice() {
     TfrmCanvas& b = *board;
-    ASSERT_TRUE(b.FloatMain);
-    Click(b.FloatMain->btnNote);
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatNote.get()); }, 20000)) << "the page ring did not open";
-    ASSERT_TRUE(b.FloatNote->btnOffice->isEnabled()) << "the Office button is offered";
-    Click(b.FloatNote->btnOffice);
+    ASSERT_TRUE(b.Floats().FloatMain);
+    Click(b.Floats().FloatMain->btnNote);
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
+    ASSERT_TRUE(b.Floats().FloatNote->btnOffice->isEnabled()) << "the Office button is offered";
+    Click(b.Floats().FloatNote->btnOffice);
   }
 
   // The file dialog's answer for the next command.

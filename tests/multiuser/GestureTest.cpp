@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
@@ -276,20 +277,20 @@ TEST_F(Gestures, BothGestureItemsFollowTheSettingAndItIsSavedAtExit) {
   SetIni(u"Option", u"GestureMode", u"1");
   TfrmCanvas& b = Start();
   EXPECT_TRUE(b.Menus().mnuGesture->isChecked());
-  ASSERT_TRUE(b.FloatMain);
-  EXPECT_TRUE(b.FloatMain->mnuGesture->isChecked());
+  ASSERT_TRUE(b.Floats().FloatMain);
+  EXPECT_TRUE(b.Floats().FloatMain->mnuGesture->isChecked());
   EXPECT_TRUE(b.Menus().mnuGesture->isVisible() && b.Menus().mnuGesture->isEnabled());
-  EXPECT_TRUE(b.FloatMain->mnuGesture->isVisible() && b.FloatMain->mnuGesture->isEnabled());
+  EXPECT_TRUE(b.Floats().FloatMain->mnuGesture->isVisible() && b.Floats().FloatMain->mnuGesture->isEnabled());
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"GestureMode"), u"1");
 
   board.reset();
   TfrmCanvas& again = Start();
   EXPECT_TRUE(again.Menus().mnuGesture->isChecked());
-  again.FloatMain->mnuGesture->trigger();
+  again.Floats().FloatMain->mnuGesture->trigger();
   EXPECT_FALSE(again.Menus().mnuGesture->isChecked());
   again.Menus().mnuGesture->trigger();
-  EXPECT_TRUE(again.FloatMain->mnuGesture->isChecked());
+  EXPECT_TRUE(again.Floats().FloatMain->mnuGesture->isChecked());
   again.Menus().mnuGesture->trigger();
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"GestureMode"), u"0");

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/layout/Layout.h"
 #include "board/menus/BoardMenus.h"
@@ -375,8 +376,8 @@ TEST_F(MultiUser, ARememberedMultiUserPositionWithoutUsersStartsFloatingAndDraws
   TfrmCanvas& b = StartBoard();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   EXPECT_FALSE(b.MultiUser().pnlMulti->isVisible());
-  ASSERT_TRUE(b.FloatMain);
-  EXPECT_TRUE(WaitUntil([&] { return b.FloatMain->isVisible(); }));
+  ASSERT_TRUE(b.Floats().FloatMain);
+  EXPECT_TRUE(WaitUntil([&] { return b.Floats().FloatMain->isVisible(); }));
   Drag(Line({100, 100}, {200, 100}, 5));
   EXPECT_TRUE(RedNear(150, 100));
 }
@@ -384,15 +385,15 @@ TEST_F(MultiUser, ARememberedMultiUserPositionWithoutUsersStartsFloatingAndDraws
 TEST_F(MultiUser, BothMenusOfferTheModeAndTheFloatingOneStartsIt) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  ASSERT_TRUE(b.FloatMain);
+  ASSERT_TRUE(b.Floats().FloatMain);
   for (QAction* item :
-       {b.Menus().mnuMultiUser, b.Menus().mnuMultiUser2, b.Menus().mnuMultiUser3, b.Menus().mnuMultiUser4, b.FloatMain->mnuMultiUser,
-        b.FloatMain->mnuMultiUser2, b.FloatMain->mnuMultiUser3, b.FloatMain->mnuMultiUser4})
+       {b.Menus().mnuMultiUser, b.Menus().mnuMultiUser2, b.Menus().mnuMultiUser3, b.Menus().mnuMultiUser4, b.Floats().FloatMain->mnuMultiUser,
+        b.Floats().FloatMain->mnuMultiUser2, b.Floats().FloatMain->mnuMultiUser3, b.Floats().FloatMain->mnuMultiUser4})
     EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
-  b.FloatMain->mnuMultiUser4->trigger();
+  b.Floats().FloatMain->mnuMultiUser4->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
   EXPECT_EQ(MultiUserCount, 4);
-  EXPECT_FALSE(b.FloatMain->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
   Click(b.MultiUser().btnLeftReturnSingle);
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
 }

@@ -3,6 +3,7 @@
 // server received, byte by byte, and what the window says.
 #include "NetServers.h"
 
+#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
@@ -508,7 +509,7 @@ TEST_F(UploadWindow, OnAnXServerItsMessagesStandInFrontOfIt) {
     }
   });
   look.start();
-  TfrmFloatMain& fm = *b.FloatMain;
+  TfrmFloatMain& fm = *b.Floats().FloatMain;
   ASSERT_TRUE(WaitUntil([&] { return fm.windowHandle() && fm.windowHandle()->isExposed(); }));
   // From here on the windows are real ones, as the teacher sees them.
   platform::TDialogScript::End();
@@ -536,7 +537,7 @@ TEST_F(UploadWindow, TheBoardsMenuOpensTheUploadWindowAndTheLessonReachesTheServ
   TfrmCanvas& b = app->Board();
   b.show();
   ASSERT_TRUE(WaitUntil([&] { return !b.FirstShow; }, 30000));
-  TfrmFloatMain& fm = *b.FloatMain;
+  TfrmFloatMain& fm = *b.Floats().FloatMain;
   ASSERT_TRUE(WaitUntil([&] { return fm.isVisible() && fm.windowHandle() && fm.windowHandle()->isExposed(); }));
 
   bool ran = false;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
 #include "board/menus/BoardMenus.h"
@@ -110,7 +111,7 @@ class BoardSettings : public ::testing::Test {
       step(*d);
     });
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      TfrmFloatMain& fm = *b.FloatMain;
+      TfrmFloatMain& fm = *b.Floats().FloatMain;
       ASSERT_TRUE(WaitUntil([&] { return Exposed(&fm); }));
       QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
       ClickMenuItem(fm.mnuMenu, fm.mnuConfig);
@@ -154,9 +155,9 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
     EXPECT_TRUE(WaitUntil([&] { return QColor(CanvasPixel(b, blank)) == QColor(Qt::white); }))
         << "the page is shown in its new colour";
 
-    Click(b.FloatMain->btnColor);
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatColor.get()); }));
-    Click(b.FloatColor->WidthBtns[3]);
+    Click(b.Floats().FloatMain->btnColor);
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatColor.get()); }));
+    Click(b.Floats().FloatColor->WidthBtns[3]);
     EXPECT_EQ(CurrPenWidth, 8);
     QWidget* pb = b.Widgets().pb;
     QTest::mousePress(pb, Qt::LeftButton, {}, {300, 200});

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "XStacking.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 #include "board/menus/BoardMenus.h"
 #include "board/canvas/FormWidgets.h"
@@ -180,9 +181,9 @@ void RunScenario(bool windowManager) {
 
   // Floating: the disc and a ring.
   ASSERT_EQ(board->ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain* disc = board->FloatMain.get();
+  TfrmFloatMain* disc = board->Floats().FloatMain.get();
   ExpectAbove(disc, board, "the floating disc");
-  TfrmFloatColor* ring = board->FloatColor.get();
+  TfrmFloatColor* ring = board->Floats().FloatColor.get();
   ring->move(disc->pos() - QPoint(43, 43));
   ring->show();
   ExpectAbove(ring, board, "the colour ring");

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
 #include "board/menus/BoardMenus.h"
@@ -110,24 +111,24 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
   // right click on its disc) or the board's own (a click on the logo).
   QMenu* OpenFileMenu(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      QTest::mouseClick(b.FloatMain->imgMain, Qt::RightButton, Qt::NoModifier,
-                        b.FloatMain->imgMain->rect().center());
-      return b.FloatMain->mnuMenu;
+      QTest::mouseClick(b.Floats().FloatMain->imgMain, Qt::RightButton, Qt::NoModifier,
+                        b.Floats().FloatMain->imgMain->rect().center());
+      return b.Floats().FloatMain->mnuMenu;
     }
     QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft ? b.Widgets().img2 : b.Widgets().img1;
     QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier, logo->rect().center());
     return b.Menus().mnuMain;
   }
   QAction* Item(TfrmCanvas& b, QAction* TBoardMenus::*board, QAction* TfrmFloatMain::*floating) {
-    return b.ToolPosition() == TToolPosition::fpFloating ? (*b.FloatMain).*floating : b.Menus().*board;
+    return b.ToolPosition() == TToolPosition::fpFloating ? (*b.Floats().FloatMain).*floating : b.Menus().*board;
   }
 
   void PickRedAndTheWidestPen(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      Click(b.FloatMain->btnColor);
-      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatColor.get()); }));
-      Click(b.FloatColor->ColorBtns[kRedIndex]);
-      Click(b.FloatColor->WidthBtns[3]);
+      Click(b.Floats().FloatMain->btnColor);
+      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatColor.get()); }));
+      Click(b.Floats().FloatColor->ColorBtns[kRedIndex]);
+      Click(b.Floats().FloatColor->WidthBtns[3]);
       return;
     }
     const bool left = b.ToolPosition() == TToolPosition::fpLeft;
@@ -141,9 +142,9 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
 
   void AddPage(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      Click(b.FloatMain->btnNote);
-      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatNote.get()); }));
-      Click(b.FloatNote->btnNote);
+      Click(b.Floats().FloatMain->btnNote);
+      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }));
+      Click(b.Floats().FloatNote->btnNote);
       return;
     }
     TPngImageButton* paper =
@@ -166,13 +167,13 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
   {
     TfrmCanvas& b = StartBoard();
     ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating) << "a fresh install starts with the floating menu";
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatMain.get()); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatMain.get()); }));
     if (GetParam() != TBar::Floating) {
       QMenu* menu = OpenFileMenu(b);
-      ClickSubMenuItem(menu, b.FloatMain->mnuPosition,
-                       GetParam() == TBar::Bottom ? b.FloatMain->mnuBottom : b.FloatMain->mnuLeft);
+      ClickSubMenuItem(menu, b.Floats().FloatMain->mnuPosition,
+                       GetParam() == TBar::Bottom ? b.Floats().FloatMain->mnuBottom : b.Floats().FloatMain->mnuLeft);
       ASSERT_EQ(b.ToolPosition(), GetParam() == TBar::Bottom ? TToolPosition::fpBottom : TToolPosition::fpLeft);
-      EXPECT_FALSE(b.FloatMain->isVisible());
+      EXPECT_FALSE(b.Floats().FloatMain->isVisible());
     }
 
     PickRedAndTheWidestPen(b);
@@ -181,14 +182,14 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
     EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
     DrawStroke(b, {300, 200}, {600, 260});
     if (GetParam() == TBar::Floating) {
-      EXPECT_FALSE(b.FloatMain->btnPrev->Enabled()) << "no page before the first";
-      EXPECT_FALSE(b.FloatMain->btnNext->Enabled()) << "no page after the last";
+      EXPECT_FALSE(b.Floats().FloatMain->btnPrev->Enabled()) << "no page before the first";
+      EXPECT_FALSE(b.Floats().FloatMain->btnNext->Enabled()) << "no page after the last";
     }
     AddPage(b);
     ASSERT_EQ(b.CurrNote(), 2);
     if (GetParam() == TBar::Floating) {
-      EXPECT_TRUE(b.FloatMain->btnPrev->Enabled());
-      EXPECT_FALSE(b.FloatMain->btnNext->Enabled());
+      EXPECT_TRUE(b.Floats().FloatMain->btnPrev->Enabled());
+      EXPECT_FALSE(b.Floats().FloatMain->btnNext->Enabled());
     }
     DrawStroke(b, {320, 400}, {700, 300});
     const std::vector<TStroke> drawn = StoredStrokes();
@@ -262,9 +263,9 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
     TBoardWindows app({}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app.Board();
     b.show();
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.FloatMain.get()); }, 20000));
-    const QPoint before = b.FloatMain->pos();
-    const QPoint disc = b.FloatMain->imgMain->mapToGlobal(b.FloatMain->imgMain->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
+    const QPoint before = b.Floats().FloatMain->pos();
+    const QPoint disc = b.Floats().FloatMain->imgMain->mapToGlobal(b.Floats().FloatMain->imgMain->rect().center());
     const QPoint to(500, 400);
     QStringList steps{"mousemove", QString::number(disc.x()), QString::number(disc.y()), "mousedown", "1"};
     for (int i = 1; i <= 8; ++i) {
@@ -274,10 +275,10 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
     steps << "sleep" << "0.3" << "mouseup" << "1";
     ASSERT_TRUE(XDoTool(steps));
     const QPoint expected = before + (to - disc);
-    EXPECT_TRUE(WaitUntil([&] { return (b.FloatMain->pos() - expected).manhattanLength() < 12; }, 5000))
-        << "the window stands at " << b.FloatMain->x() << "," << b.FloatMain->y() << ", not near " << expected.x()
+    EXPECT_TRUE(WaitUntil([&] { return (b.Floats().FloatMain->pos() - expected).manhattanLength() < 12; }, 5000))
+        << "the window stands at " << b.Floats().FloatMain->x() << "," << b.Floats().FloatMain->y() << ", not near " << expected.x()
         << "," << expected.y();
-    EXPECT_FALSE(b.FloatMain->mnuMenu->isVisible()) << "a drag opens no menu";
+    EXPECT_FALSE(b.Floats().FloatMain->mnuMenu->isVisible()) << "a drag opens no menu";
     b.close();
   }
   const int storedX = AppInfo.FloatingX, storedY = AppInfo.FloatingY;
@@ -286,8 +287,8 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
     TBoardWindows app({}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app.Board();
     b.show();
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.FloatMain.get()); }, 20000));
-    EXPECT_EQ(b.FloatMain->pos(), QPoint(storedX, storedY));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
+    EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(storedX, storedY));
   }
   platform::TDialogScript::End();
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatMain.h"
@@ -498,16 +499,16 @@ TEST_F(GalleryTest, SetBackgroundMakesThePictureThePage) {
 TEST_F(GalleryTest, WithTheFloatingMenuTheGalleryStandsAboveItUntilItCloses) {
   Begin();
   board->SetToolPosition(TToolPosition::fpFloating);
-  ASSERT_TRUE(board->FloatMain && board->FloatNote);
-  const auto onTop = [&] { return board->FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+  ASSERT_TRUE(board->Floats().FloatMain && board->Floats().FloatNote);
+  const auto onTop = [&] { return board->Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
   ASSERT_TRUE(onTop());
-  board->FloatNote->show();
+  board->Floats().FloatNote->show();
   // The page ring's clip-art button opens the gallery.
-  ASSERT_TRUE(board->FloatNote->btnClipart->isEnabled());
-  board->FloatNote->btnClipart->Click();
+  ASSERT_TRUE(board->Floats().FloatNote->btnClipart->isEnabled());
+  board->Floats().FloatNote->btnClipart->Click();
   ASSERT_TRUE(board->Pictures().frmGallery);
   EXPECT_TRUE(board->Pictures().frmGallery->isVisible());
-  EXPECT_FALSE(board->FloatNote->isVisible());
+  EXPECT_FALSE(board->Floats().FloatNote->isVisible());
   EXPECT_FALSE(onTop());
   QTest::mouseClick(board->Pictures().frmGallery->btnClose, Qt::LeftButton);
   EXPECT_FALSE(board->Pictures().frmGallery->isVisible());

@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/menus/BoardMenus.h"
 #include "board/canvas/FormWidgets.h"
 
@@ -34,11 +35,11 @@ TEST_F(BoardTest, TheSaveQuestionComesFirstAndCancelKeepsTheBoardOpen) {
   const auto mark = TempDir() / "updater-ran";
   PlantUpdater(program, mark);
 
-  ASSERT_TRUE(b.FloatMain && b.FloatMain->isVisible()) << "the floating tool bar is the default";
+  ASSERT_TRUE(b.Floats().FloatMain && b.Floats().FloatMain->isVisible()) << "the floating tool bar is the default";
   TDialogScript::AnswerMessageBox(platform::IDCANCEL);
   EXPECT_FALSE(Close());
   EXPECT_TRUE(b.isVisible());
-  EXPECT_TRUE(b.FloatMain->isVisible()) << "a message box does not hide the floating tool bar";
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible()) << "a message box does not hide the floating tool bar";
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, u"Do you want to save current lecture?");
   EXPECT_EQ(TDialogScript::Shown()[0].Style, 32u | 3u | platform::MB_TOPMOST);

@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/menus/BoardMenus.h"
 #include "board/canvas/FormWidgets.h"
 
@@ -51,16 +52,16 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
 
   // The tool bar floats at its default place; undo and redo are put away.
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(Screen().width() - 239, 27));
-  for (TPngImageButton* btn : {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.FloatFigure->btnUndo,
-                               b.FloatFigure->btnRedo})
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(Screen().width() - 239, 27));
+  for (TPngImageButton* btn : {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.Floats().FloatFigure->btnUndo,
+                               b.Floats().FloatFigure->btnRedo})
     EXPECT_TRUE(btn->isHidden());
   EXPECT_FALSE(b.Menus().mnuLanguage->isVisible());
-  EXPECT_FALSE(b.FloatMain->mnuLanguage->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->mnuLanguage->isVisible());
   // No contents server is set: the upload items are offered in neither
   // menu.
   EXPECT_FALSE(b.Menus().mnuSendFile->isVisible());
-  EXPECT_FALSE(b.FloatMain->mnuSendFile->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->mnuSendFile->isVisible());
   EXPECT_EQ(b.Gestures().tmrGesture.Interval(), 200);
   ASSERT_TRUE(b.Recording().tmrPlayer1 && b.Recording().tmrPlayer2);
   EXPECT_EQ(b.Recording().tmrPlayer1->Interval(), 1000);
@@ -172,10 +173,10 @@ TEST_F(BoardTest, ClosingWritesTheDefaultsAndTheNextStartReadsChangesBack) {
   EXPECT_EQ(CurrPenWidth, 7);
   EXPECT_EQ(AppInfo.NoteColor, 3);
   EXPECT_EQ(LanguageID, 1042);
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(100, 200));
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(100, 200));
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_EQ(UserGalleryList, (std::vector<std::u16string>{u"/srv/art", u"/srv/maps"}));
-  b.FloatMain->move(300, 40);
+  b.Floats().FloatMain->move(300, 40);
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Gallery", u"User"), u"/srv/art;/srv/maps");
   EXPECT_EQ(Ini(u"Position", u"FloatingX"), u"300");
@@ -217,7 +218,7 @@ TEST_F(BoardTest, ProfileNamesAndTheFloatingWindowFollowTheirOwnRules) {
   TfrmCanvas& b = Start();
   EXPECT_EQ(AppInfo.VideoProfile, u"Profile 320x240 300K.prx");
   EXPECT_EQ(AppInfo.AudioProfile, u"");
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(Screen().width() - 239, 27));
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(Screen().width() - 239, 27));
 }
 
 TEST_F(BoardTest, WithoutRememberingTheToolPositionItIsNotWrittenBack) {

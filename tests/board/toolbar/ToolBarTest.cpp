@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
@@ -68,22 +69,22 @@ TEST_P(ToolSkins, TheChosenToolLooksPressedOnBothBarsAndTheOtherGroupsAreRelease
   EXPECT_EQ(b.EventKind(), c.Kind);
   EXPECT_TRUE(Dressed(b.Widgets().*c.Button, c.Normal, c.Pressed, c.Over));
   EXPECT_TRUE(Dressed(b.Widgets().*c.ButtonLR, c.Normal, c.Pressed, c.Over));
-  ASSERT_TRUE(b.FloatMain);
-  EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
-            Skin(c.Centre).convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
+  ASSERT_TRUE(b.Floats().FloatMain);
+  EXPECT_EQ(b.Floats().FloatMain->imgMain->pixmap().toImage(),
+            Skin(c.Centre).convertToFormat(b.Floats().FloatMain->imgMain->pixmap().toImage().format()));
   if (c.Kind != TEventKind::ekSelect) {
     EXPECT_TRUE(Dressed(b.Widgets().btnSelect, u"Select", u"Select_Down", u"Select_Over"));
-    EXPECT_FALSE(b.FloatPen->btnMoveAll->Down());
+    EXPECT_FALSE(b.Floats().FloatPen->btnMoveAll->Down());
   } else {
     EXPECT_TRUE(Dressed(b.Widgets().btnFigure, u"FreePen", u"FreePen_Down", u"FreePen_Over"));
-    EXPECT_TRUE(b.FloatPen->btnSelect->Down());
+    EXPECT_TRUE(b.Floats().FloatPen->btnSelect->Down());
   }
   // Exactly the tool's button is held in the floating pen and figure window.
   for (int k = 1; k <= 10; ++k) {
     const bool held =
         (k <= 9 && c.Kind == static_cast<TEventKind>(static_cast<int>(TEventKind::ekFree) + k - 1)) ||
         (k == 10 && c.Kind == TEventKind::ekSmartFigure);
-    EXPECT_EQ(b.FloatFigure->FigureButton(k)->Down(), held) << k;
+    EXPECT_EQ(b.Floats().FloatFigure->FigureButton(k)->Down(), held) << k;
   }
 }
 
@@ -115,23 +116,23 @@ TEST_F(ToolBar, TheBrushForcesTheOpaquePenAndOtherToolsGiveTheChoiceBackUnchange
   b.Tools().btnPenTransClick();
   ASSERT_EQ(b.PenTrans(), TPenTransparency::ptLight);
   EXPECT_TRUE(Dressed(b.Widgets().btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_over"));
-  EXPECT_TRUE(b.FloatFigure->btnPenTrans->Down());
+  EXPECT_TRUE(b.Floats().FloatFigure->btnPenTrans->Down());
 
   b.SetEventKind(TEventKind::ekBrush);
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   EXPECT_TRUE(Dressed(b.Widgets().btnPenTrans, u"Trans", u"Trans_down", u"trans_over"));
-  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.FloatFigure->btnPenTrans})
+  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.Floats().FloatFigure->btnPenTrans})
     EXPECT_FALSE(t->isEnabled());
   b.Tools().btnPenTransClick();  // the brush stays opaque
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
 
   b.SetEventKind(TEventKind::ekLine);
-  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.FloatFigure->btnPenTrans})
+  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.Floats().FloatFigure->btnPenTrans})
     EXPECT_TRUE(t->isEnabled());
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   b.Tools().btnPenTransClick();
-  EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
-            Skin(u"f_s_m_trans_line").convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
+  EXPECT_EQ(b.Floats().FloatMain->imgMain->pixmap().toImage(),
+            Skin(u"f_s_m_trans_line").convertToFormat(b.Floats().FloatMain->imgMain->pixmap().toImage().format()));
 }
 
 TEST_F(ToolBar, ThePenCursorFollowsTheToolAndTheFreePenAlwaysShowsIt) {
@@ -158,7 +159,7 @@ TEST_F(ToolBar, AColourChoiceDressesBothColourButtonsAndReturnsToTheDrawingTool)
   EXPECT_EQ(b.Widgets().btnColor->Tag, 13);
   EXPECT_EQ(b.Widgets().btnColorLR->Tag, 13);
   EXPECT_EQ(AppInfo.PenColor, 12);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(b.FloatColor->ColorBtns[i]->Down(), i == 12) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(b.Floats().FloatColor->ColorBtns[i]->Down(), i == 12) << i;
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
 
   // A colour outside the sixteen (the automatic one) is kept but dresses nothing.
@@ -168,7 +169,7 @@ TEST_F(ToolBar, AColourChoiceDressesBothColourButtonsAndReturnsToTheDrawingTool)
   EXPECT_EQ(b.Widgets().btnColor->Tag, 13);
   EXPECT_EQ(AppInfo.PenColor, 12);
   EXPECT_TRUE(Dressed(b.Widgets().btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
-  for (int i = 0; i < 16; ++i) EXPECT_FALSE(b.FloatColor->ColorBtns[i]->Down()) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_FALSE(b.Floats().FloatColor->ColorBtns[i]->Down()) << i;
 }
 
 TEST_F(ToolBar, PenKindTenIsKeptOnTheFigureButtonAndItsClickChoosesTheSmartFigure) {
@@ -194,13 +195,13 @@ TEST_F(ToolBar, TheWidthButtonsShowWidthsOneToTenAndKeepTheirPictureForOthers) {
   EXPECT_TRUE(Dressed(b.Widgets().btnWidth, u"p3", u"p3_down", u"p3_over"));
   EXPECT_TRUE(Dressed(b.Widgets().btnWidthLR, u"p3", u"p3_down", u"p3_over"));
   // Two equal configured widths: the later mark wins.
-  EXPECT_FALSE(b.FloatColor->WidthBtns[1]->Down());
-  EXPECT_TRUE(b.FloatColor->WidthBtns[2]->Down());
+  EXPECT_FALSE(b.Floats().FloatColor->WidthBtns[1]->Down());
+  EXPECT_TRUE(b.Floats().FloatColor->WidthBtns[2]->Down());
   CurrPenWidth = 12;
   b.ChangePenWidthRes();
   EXPECT_TRUE(Dressed(b.Widgets().btnWidth, u"p3", u"p3_down", u"p3_over"));
   // A width no setting has holds none of the floating window's width buttons.
-  for (TPngImageButton* w : b.FloatColor->WidthBtns) EXPECT_FALSE(w->Down());
+  for (TPngImageButton* w : b.Floats().FloatColor->WidthBtns) EXPECT_FALSE(w->Down());
 }
 
 TEST_F(ToolBar, TheArrowButtonsPointAwayFromTheBar) {
@@ -224,16 +225,16 @@ TEST_F(ToolBar, TheFreeEraserOfAnUnknownSizeChangesNoPictureAndHoldsNoButton) {
   b.FreeEraserSize = 20;
   b.SetEventKind(TEventKind::ekFreeEraser);
   EXPECT_TRUE(Dressed(b.Widgets().btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
-  EXPECT_TRUE(b.FloatEraser->btnEraser20->Down());
-  EXPECT_FALSE(b.FloatPen->btnSelect->Down());
+  EXPECT_TRUE(b.Floats().FloatEraser->btnEraser20->Down());
+  EXPECT_FALSE(b.Floats().FloatPen->btnSelect->Down());
 
   b.SetEventKind(TEventKind::ekFree);
   b.FreeEraserSize = 25;
   b.SetEventKind(TEventKind::ekFreeEraser);
   EXPECT_EQ(b.EventKind(), TEventKind::ekFreeEraser);
   EXPECT_TRUE(Dressed(b.Widgets().btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
-  for (const TPngImageButton* e : b.FloatEraser->Buttons()) EXPECT_FALSE(e->Down());
-  EXPECT_TRUE(b.FloatMain->imgMain->pixmap().isNull());
+  for (const TPngImageButton* e : b.Floats().FloatEraser->Buttons()) EXPECT_FALSE(e->Down());
+  EXPECT_TRUE(b.Floats().FloatMain->imgMain->pixmap().isNull());
 }
 
 TEST_F(ToolBar, SelectKindTwoMovesThePageOnlyOnPagesThatCanMove) {
@@ -350,10 +351,10 @@ TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete
   EXPECT_EQ(b.Widgets().btnFigure->PngNormal(), Skin(u"FreePen_down"));
   EXPECT_EQ(b.Widgets().btnFigure->PngPress(), Skin(u"FreePen_Down"));
   EXPECT_EQ(b.Widgets().btnFigure->PngEnter(), Skin(u"BrushPen_Over"));
-  EXPECT_TRUE(b.FloatFigure->btnBrushPen->Down());
+  EXPECT_TRUE(b.Floats().FloatFigure->btnBrushPen->Down());
   EXPECT_FALSE(b.Widgets().btnPenTrans->isEnabled());
-  EXPECT_EQ(b.FloatMain->imgMain->pixmap().toImage(),
-            Skin(u"f_s_m_brushpen").convertToFormat(b.FloatMain->imgMain->pixmap().toImage().format()));
+  EXPECT_EQ(b.Floats().FloatMain->imgMain->pixmap().toImage(),
+            Skin(u"f_s_m_brushpen").convertToFormat(b.Floats().FloatMain->imgMain->pixmap().toImage().format()));
   // Reported once, whatever the spelling and however often it is asked for.
   EXPECT_EQ(b.Tools().MissingSkins, std::vector<std::u16string>{u"BrushPen_down"});
 }

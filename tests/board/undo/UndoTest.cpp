@@ -3,6 +3,7 @@
 // it, and the six buttons that follow it (hidden, but enabled by its state).
 #include <functional>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatFigure.h"
@@ -35,9 +36,9 @@ class Undo : public InputTest {
   // The undo group and the redo group: enabled as given.
   ::testing::AssertionResult Buttons(bool undo, bool redo) const {
     const TfrmCanvas& b = *board;
-    for (const TPngImageButton* u : {b.Widgets().btnUndo, b.Widgets().btnUndoLR, b.FloatFigure->btnUndo})
+    for (const TPngImageButton* u : {b.Widgets().btnUndo, b.Widgets().btnUndoLR, b.Floats().FloatFigure->btnUndo})
       if (u->isEnabled() != undo) return ::testing::AssertionFailure() << u->objectName().toStdString();
-    for (const TPngImageButton* r : {b.Widgets().btnRedo, b.Widgets().btnRedoLR, b.FloatFigure->btnRedo})
+    for (const TPngImageButton* r : {b.Widgets().btnRedo, b.Widgets().btnRedoLR, b.Floats().FloatFigure->btnRedo})
       if (r->isEnabled() != redo) return ::testing::AssertionFailure() << r->objectName().toStdString();
     return ::testing::AssertionSuccess();
   }
@@ -46,7 +47,7 @@ class Undo : public InputTest {
 TEST_F(Undo, TheButtonsAreHiddenButFollowTheHistory) {
   TfrmCanvas& b = StartBoard();
   for (const TPngImageButton* button :
-       {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.FloatFigure->btnUndo, b.FloatFigure->btnRedo})
+       {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.Floats().FloatFigure->btnUndo, b.Floats().FloatFigure->btnRedo})
     EXPECT_TRUE(button->isHidden()) << button->objectName().toStdString();
   EXPECT_TRUE(Buttons(false, false));
   DriverStroke({50, 100}, {300, 100});
@@ -66,7 +67,7 @@ TEST_F(Undo, UndoHidesTheNewestAndRedoShowsTheLastUndoneFirst) {
   EXPECT_FALSE(RedNear(150, 200));
   EXPECT_TRUE(Buttons(true, true));
   // The ring's button undoes as the bar's does.
-  b.FloatFigure->btnUndo->Click();
+  b.Floats().FloatFigure->btnUndo->Click();
   EXPECT_TRUE(Hidden(A) && Hidden(B));
   EXPECT_EQ(b.Undo().RedoList, (std::vector<TEventMaster*>{&B, &A}));
   EXPECT_TRUE(Buttons(false, true));

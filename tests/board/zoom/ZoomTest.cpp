@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <functional>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/layout/Layout.h"
 #include "ZoomFixture.h"
@@ -73,7 +74,7 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
     const bool zoomed = s.Scale > 1;
     EXPECT_EQ(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible(), zoomed);
     EXPECT_EQ(b.Menus().mnuPosition->isEnabled(), !zoomed);
-    EXPECT_EQ(b.FloatMain->mnuPosition->isEnabled(), !zoomed);
+    EXPECT_EQ(b.Floats().FloatMain->mnuPosition->isEnabled(), !zoomed);
     // Every command gives the pen back.
     EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   }
@@ -138,7 +139,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   EXPECT_TRUE(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible());
   // The layout stays as it is on both menus while zoomed.
   EXPECT_FALSE(b.Menus().mnuPosition->isEnabled());
-  EXPECT_FALSE(b.FloatMain->mnuPosition->isEnabled());
+  EXPECT_FALSE(b.Floats().FloatMain->mnuPosition->isEnabled());
   // The screen holds the page, no band left on it: the view's corner is the page's.
   const QPoint corner(HBar()->value() + 3, VBar()->value() + 3);
   EXPECT_EQ(Screen(corner.x(), corner.y()), Page(corner.x(), corner.y()) | 0xFF000000u);

@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <csignal>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
@@ -209,11 +210,11 @@ class DesktopCaptures : public ::testing::Test {
 
   // From the floating window's ring of modes.
   void EnterFromRing(int tag) {
-    TfrmFloatMain* disc = board->FloatMain.get();
+    TfrmFloatMain* disc = board->Floats().FloatMain.get();
     ASSERT_TRUE(disc &&
                 WaitUntil([&] { return disc->isVisible() && disc->windowHandle()->isExposed(); }, 20000));
     XClick(disc->mapToGlobal(disc->btnPenMode->pos() + QPoint(26, 26)));
-    TfrmFloatPen* ring = board->FloatPen.get();
+    TfrmFloatPen* ring = board->Floats().FloatPen.get();
     ASSERT_TRUE(WaitUntil([&] { return ring->isVisible() && ring->windowHandle()->isExposed(); }, 20000));
     XClick(Centre(tag == 1 ? ring->btnSwapMode : ring->btnSwapModeInteligent));
     WaitForDesktopMode(tag);
@@ -420,7 +421,7 @@ TEST_P(BoardInFrontAgain, AfterTheDesktopModeTheBoardStandsInFrontOfTheProgramUs
   }
   EXPECT_TRUE(BoardInFront()) << "the other program stays in front of the board";
   EXPECT_TRUE(WaitUntil(
-      [&] { return board->isActiveWindow() || (board->FloatMain && board->FloatMain->isActiveWindow()); },
+      [&] { return board->isActiveWindow() || (board->Floats().FloatMain && board->Floats().FloatMain->isActiveWindow()); },
       20000))
       << "the board did not get the keys back";
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/desktop/uWinMode.h"
 #include "board/menus/BoardMenus.h"
@@ -45,9 +46,9 @@ TEST_F(RecordingRing, DuringAScreenRecordingThePenRingOffersNoIntelligentMode) {
   // The tool bar floats: the disc's ring of selection kinds and modes.
   b.Menus().mnuFloating->trigger();
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain& disc = *b.FloatMain;
+  TfrmFloatMain& disc = *b.Floats().FloatMain;
   ASSERT_TRUE(WaitUntil([&] { return disc.isVisible() && disc.windowHandle()->isExposed(); }, 20000));
-  TfrmFloatPen& ring = *b.FloatPen;
+  TfrmFloatPen& ring = *b.Floats().FloatPen;
   ClickRim(disc, disc.btnPenMode);
   ASSERT_TRUE(WaitUntil([&] { return ring.isVisible(); }, 20000));
   EXPECT_TRUE(ring.btnSwapMode->isVisible());
@@ -62,7 +63,7 @@ TEST_F(RecordingRing, DuringAScreenRecordingThePenRingOffersNoIntelligentMode) {
   // The recording stops from the disc's recording ring; the ring of modes
   // offers the intelligent mode again.
   ClickRim(disc, disc.btnRec);
-  TfrmFloatRec& rec = *b.FloatRec;
+  TfrmFloatRec& rec = *b.Floats().FloatRec;
   ASSERT_TRUE(WaitUntil([&] { return rec.isVisible(); }, 20000));
   ClickOnRing(rec, rec.btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30000));

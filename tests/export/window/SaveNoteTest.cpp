@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "../ExportSupport.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/export/uSelSaveSlide.h"
 #include "board/files/Files.h"
@@ -279,7 +280,7 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
 TEST_F(SaveNote, TheFloatingMenuOpensTheSameDialogsAndNothingIsWrittenOnCancel) {
   TfrmCanvas& b = StartBoard(u"5");
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain* disc = b.FloatMain.get();
+  TfrmFloatMain* disc = b.Floats().FloatMain.get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 20000));
   auto openItem = [&](QAction* item) {
     QTest::mouseClick(disc->imgMain, Qt::RightButton, Qt::NoModifier, disc->imgMain->rect().center());

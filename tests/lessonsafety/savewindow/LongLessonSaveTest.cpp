@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <iostream>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
@@ -48,7 +49,7 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 
 class LongLessonSave : public FilesTest {
  protected:
-  TfrmFloatMain& Menu() { return *board->FloatMain; }
+  TfrmFloatMain& Menu() { return *board->Floats().FloatMain; }
 
   // The floating menu's item, reached as a user does: a right click on its
   // disc opens the menu, a click on the item runs it.

@@ -18,6 +18,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatRec.h"
@@ -52,6 +53,7 @@ bool Exposed(QWidget* w) {
 // OpenMP thread count it cannot read), says nothing about the file.
 struct TPlayedBack {
   std::optional<double> Duration;
+  std::optional<double> SoundEnd;  // where the sound's last packet ends
   bool Decodes = false;
   std::string Errors;
 };
@@ -65,6 +67,18 @@ TPlayedBack PlayBack(const fs::path& file) {
     bool ok = false;
     const double d = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
     if (ok) r.Duration = d;
+  }
+  QProcess sound;
+  sound.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pts_time,duration_time",
+                          "-of", "csv=p=0", QString::fromStdString(file.string())});
+  if (sound.waitForFinished(60'000) && sound.exitCode() == 0) {
+    std::istringstream lines(sound.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);) {
+      const QStringList fields = QString::fromStdString(line).split(',');
+      bool ok = false, okDuration = false;
+      const double at = fields.value(0).toDouble(&ok), length = fields.value(1).toDouble(&okDuration);
+      if (ok) r.SoundEnd = std::max(r.SoundEnd.value_or(0.0), at + (okDuration ? length : 0.0));
+    }
   }
   QProcess decode;
   decode.start("ffmpeg", {"-v", "level+error", "-nostdin", "-i", QString::fromStdString(file.string()), "-f",
@@ -130,7 +144,7 @@ class KilledScreenRecording : public ::testing::Test {
         std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app->Board();
     b.show();
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.FloatMain.get()); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
     AppInfo.ContentsType = 2;  // the screen
     AppInfo.ConfirmRec = false;
     AppInfo.AskRecName = false;
@@ -145,13 +159,13 @@ class KilledScreenRecording : public ::testing::Test {
     TTempFolderScope scope(temp);
     TfrmCanvas& b = StartBoard();
     std::ofstream progress(base / "progress.txt");
-    QTest::mouseClick(b.FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
-                      b.FloatMain->btnRec->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatRec.get()); }, 20000))
+    QTest::mouseClick(b.Floats().FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      b.Floats().FloatMain->btnRec->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20000))
         << "the record ring did not open";
     const std::int64_t before = SteadyUs();
-    QTest::mouseClick(b.FloatRec->btnRec, Qt::LeftButton, Qt::NoModifier,
-                      b.FloatRec->btnRec->rect().center());
+    QTest::mouseClick(b.Floats().FloatRec->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      b.Floats().FloatRec->btnRec->rect().center());
     const std::int64_t after = SteadyUs();
     ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
     progress << "started " << before << ' ' << after << std::endl;
@@ -261,11 +275,15 @@ TEST_F(KilledScreenRecording, IsOfferedFinishedAndPlaysBackAtTheNextStart) {
 
   const TPlayedBack played = PlayBack(video);
   ASSERT_TRUE(played.Duration) << "the finished video cannot be read";
-  std::printf("ran at most %.3f s, the finished video plays %.3f s\n", ranAtMost, *played.Duration);
+  ASSERT_TRUE(played.SoundEnd) << "the finished video has no sound";
+  std::printf("ran at most %.3f s, the finished video plays %.3f s, its sound %.3f s\n", ranAtMost,
+              *played.Duration, *played.SoundEnd);
   EXPECT_TRUE(played.Decodes) << played.Errors;
   EXPECT_LE(*played.Duration, ranAtMost + 0.2);
   EXPECT_GE(*played.Duration, ranAtMost - 1.5) << "more than a second and a half of the screen was lost";
   EXPECT_GE(*played.Duration, kRecordSeconds - 0.5);
+  // The sound reached the disk at most a second behind the microphone.
+  EXPECT_GE(*played.SoundEnd, ranAtMost - 1.0) << "more than a second of the sound was lost";
 }
 
 }  // namespace

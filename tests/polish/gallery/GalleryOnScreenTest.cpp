@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <string>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uFloatMain.h"
@@ -60,10 +61,10 @@ class GalleryOnScreen : public BoardProgramTest, public ::testing::WithParamInte
     TfrmCanvas& b = StartBoard();
     board = &b;
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating) << "a fresh install starts with the floating menu";
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.FloatMain.get()); }, 20000));
-    Click(b.FloatMain->btnNote);
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.FloatNote.get()); }, 20000)) << "the page ring did not open";
-    Click(b.FloatNote->btnClipart);
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatMain.get()); }, 20000));
+    Click(b.Floats().FloatMain->btnNote);
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
+    Click(b.Floats().FloatNote->btnClipart);
     EXPECT_TRUE(WaitUntil([&] { return b.Pictures().frmGallery && Exposed(b.Pictures().frmGallery.get()); }, 20000))
         << "the gallery did not open";
     return *b.Pictures().frmGallery;

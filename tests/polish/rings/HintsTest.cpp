@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "XBoard.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/uFloatFigure.h"
 #include "board/uFloatMain.h"
@@ -133,7 +134,7 @@ void RunScenario(bool windowManager) {
   ASSERT_TRUE(x.Ready) << "the board never came up with the input";
   TfrmCanvas& b = x.Board();
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain* disc = b.FloatMain.get();
+  TfrmFloatMain* disc = b.Floats().FloatMain.get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
 
   // The disc's rim, before anything was clicked.
@@ -143,7 +144,7 @@ void RunScenario(bool windowManager) {
 
   // A ring around it, opened by a click on the rim.
   XClick(disc->btnFigure->mapToGlobal(face));
-  TfrmFloatFigure* ring = b.FloatFigure.get();
+  TfrmFloatFigure* ring = b.Floats().FloatFigure.get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(ring); }, 10000)) << "the figure ring did not open";
   // The disc takes the activation back once the ring is up; a change of the
   // activation puts off any hint, as a click does.

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "XBoard.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -32,13 +33,13 @@ struct TRimRing {
 };
 
 const TRimRing kRings[] = {
-    {"colour", &TfrmFloatMain::btnColor, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatColor.get(); }},
-    {"selection", &TfrmFloatMain::btnPenMode, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatPen.get(); }},
-    {"figure", &TfrmFloatMain::btnFigure, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatFigure.get(); }},
-    {"page", &TfrmFloatMain::btnNote, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatNote.get(); }},
-    {"recording", &TfrmFloatMain::btnRec, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatRec.get(); }},
-    {"zoom", &TfrmFloatMain::btnZoom, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatZoom.get(); }},
-    {"eraser", &TfrmFloatMain::btnEraser, [](TfrmCanvas& b) -> TFloatRing* { return b.FloatEraser.get(); }},
+    {"colour", &TfrmFloatMain::btnColor, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatColor.get(); }},
+    {"selection", &TfrmFloatMain::btnPenMode, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatPen.get(); }},
+    {"figure", &TfrmFloatMain::btnFigure, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatFigure.get(); }},
+    {"page", &TfrmFloatMain::btnNote, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatNote.get(); }},
+    {"recording", &TfrmFloatMain::btnRec, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatRec.get(); }},
+    {"zoom", &TfrmFloatMain::btnZoom, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatZoom.get(); }},
+    {"eraser", &TfrmFloatMain::btnEraser, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatEraser.get(); }},
 };
 
 // Puts the disc at the place (as a drag would) and waits for it there.
@@ -52,7 +53,7 @@ void PutDisc(TfrmFloatMain* disc, QPoint place) {
 // have reached past an edge the disc came in with it, no further than
 // that, and none of the ring's buttons lies under the disc.
 void ExpectRingsOnScreen(TfrmCanvas& b, QPoint place, const QRect& screen, const std::string& where) {
-  TfrmFloatMain* disc = b.FloatMain.get();
+  TfrmFloatMain* disc = b.Floats().FloatMain.get();
   for (const TRimRing& r : kRings) {
     PutDisc(disc, place);
     TEzRgnBtn* rim = disc->*r.Rim;
@@ -96,7 +97,7 @@ TEST(RingPlacement, EveryRingLiesOnTheScreenWithTheDiscAtEachCorner) {
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
-  TfrmFloatMain* disc = b.FloatMain.get();
+  TfrmFloatMain* disc = b.Floats().FloatMain.get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
   const QRect screen = x.Screen();
   // Where the board puts the disc at its first start: the rings would
@@ -127,11 +128,11 @@ TEST(RingPlacement, TheTopButtonsOfARingAtTheFirstPlaceCanBePressed) {
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
-  TfrmFloatMain* disc = b.FloatMain.get();
+  TfrmFloatMain* disc = b.Floats().FloatMain.get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
 
   XClick(disc->btnNote->mapToGlobal(kFace));
-  TfrmFloatNote* ring = b.FloatNote.get();
+  TfrmFloatNote* ring = b.Floats().FloatNote.get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(ring); }, 10000));
   // The new-page button sits at the top of the ring, whole on the screen.
   const QRect face(ring->btnNote->mapToGlobal(QPoint(0, 0)), ring->btnNote->size());

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatEraser.h"
@@ -40,10 +41,10 @@ std::vector<std::string> HeldOnBar(TfrmCanvas& b) {
 
 // The tool buttons of the rings that are held down.
 std::vector<std::string> HeldInRings(TfrmCanvas& b) {
-  std::vector<TPngImageButton*> tools = {b.FloatPen->btnSelect, b.FloatPen->btnMoveAll,
-                                         b.FloatZoom->btnZoomRect};
-  for (int k = 1; k <= 10; ++k) tools.push_back(b.FloatFigure->FigureButton(k));
-  for (TPngImageButton* e : b.FloatEraser->Buttons()) tools.push_back(e);
+  std::vector<TPngImageButton*> tools = {b.Floats().FloatPen->btnSelect, b.Floats().FloatPen->btnMoveAll,
+                                         b.Floats().FloatZoom->btnZoomRect};
+  for (int k = 1; k <= 10; ++k) tools.push_back(b.Floats().FloatFigure->FigureButton(k));
+  for (TPngImageButton* e : b.Floats().FloatEraser->Buttons()) tools.push_back(e);
   std::vector<std::string> held;
   for (TPngImageButton* button : tools)
     if (button->Down()) held.push_back(button->objectName().toStdString());
@@ -55,7 +56,7 @@ class ToolHeld : public BoardTest {
   TfrmFloatMain& StartFloating() {
     TfrmCanvas& b = Start();
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-    TfrmFloatMain& disc = *b.FloatMain;
+    TfrmFloatMain& disc = *b.Floats().FloatMain;
     disc.move(300, 200);
     EXPECT_TRUE(WaitUntil(
         [&] { return disc.isVisible() && disc.windowHandle() && disc.windowHandle()->isExposed(); }));
@@ -72,7 +73,7 @@ class ToolHeld : public BoardTest {
   // The area eraser from the eraser ring, then erase-all answered No.
   void AreaEraserThenEraseAllDeclined(TfrmFloatMain& disc) {
     ClickRim(disc, disc.btnEraser);
-    TfrmFloatEraser& ring = *board->FloatEraser;
+    TfrmFloatEraser& ring = *board->Floats().FloatEraser;
     ASSERT_TRUE(ring.isVisible());
     Click(ring.btnEraserArea);
     ASSERT_EQ(board->EventKind(), TEventKind::ekAreaEraser);
@@ -137,14 +138,14 @@ TEST_F(ToolHeld, OneToolIsHeldInTheRings) {
   EXPECT_THAT(HeldInRings(b), ElementsAre("btnEraserArea"));
 
   ClickRim(disc, disc.btnFigure);
-  ASSERT_TRUE(b.FloatFigure->isVisible());
-  Click(b.FloatFigure->btnLine);
+  ASSERT_TRUE(b.Floats().FloatFigure->isVisible());
+  Click(b.Floats().FloatFigure->btnLine);
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
   EXPECT_THAT(HeldInRings(b), ElementsAre("btnLine"));
 
   ClickRim(disc, disc.btnPenMode);
-  ASSERT_TRUE(b.FloatPen->isVisible());
-  Click(b.FloatPen->btnSelect);
+  ASSERT_TRUE(b.Floats().FloatPen->isVisible());
+  Click(b.Floats().FloatPen->btnSelect);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   EXPECT_THAT(HeldInRings(b), ElementsAre("btnSelect"));
 }

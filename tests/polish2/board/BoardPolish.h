@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/config/uConfig.h"
 #include "board/menus/BoardMenus.h"
@@ -54,7 +55,7 @@ class BoardPolishTest : public ExportBoardTest {
   // (right button) or the docked bar's (its logo).
   static QMenu* OpenMenu(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      TfrmFloatMain& fm = *b.FloatMain;
+      TfrmFloatMain& fm = *b.Floats().FloatMain;
       EXPECT_TRUE(WaitUntil([&] { return Exposed(&fm); }, 20000));
       QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
       EXPECT_TRUE(WaitUntil([&] { return Exposed(fm.mnuMenu); }, 20000)) << "the disc's menu did not open";
@@ -79,7 +80,7 @@ class BoardPolishTest : public ExportBoardTest {
       step(*d);
     });
     QMenu* menu = OpenMenu(b);
-    ClickMenuItem(menu, b.ToolPosition() == TToolPosition::fpFloating ? b.FloatMain->mnuConfig : b.Menus().mnuConfig);
+    ClickMenuItem(menu, b.ToolPosition() == TToolPosition::fpFloating ? b.Floats().FloatMain->mnuConfig : b.Menus().mnuConfig);
     EXPECT_TRUE(ran) << "the settings dialog did not open";
   }
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "BoardPolish.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/uFloatNote.h"
 
 namespace veltra::test {
@@ -21,8 +22,8 @@ class ImportDialogs : public BoardPolishTest {
 
   // Opens the page ring of the floating disc.
   static void OpenPageRing(TfrmCanvas& b) {
-    if (!b.FloatNote->isVisible()) Click(b.FloatMain->btnNote);
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatNote.get()); }, 20000)) << "the page ring did not open";
+    if (!b.Floats().FloatNote->isVisible()) Click(b.Floats().FloatMain->btnNote);
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
   }
 
   QString previousDir = QDir::currentPath();
@@ -46,7 +47,7 @@ TEST_F(ImportDialogs, StartInTheDocumentsAndThenWhereTheLastFileCameFrom) {
   platform::TDialogScript::End();
   QString first;
   const bool pictureDialog =
-      WithModal<QFileDialog>([&] { Click(b.FloatNote->btnLoadImage); },
+      WithModal<QFileDialog>([&] { Click(b.Floats().FloatNote->btnLoadImage); },
                              [&](QFileDialog& d) {
                                first = QDir(d.directory()).canonicalPath();
                                // The picture typed in as a path and taken with Enter;
@@ -68,7 +69,7 @@ TEST_F(ImportDialogs, StartInTheDocumentsAndThenWhereTheLastFileCameFrom) {
   OpenPageRing(b);
   platform::TDialogScript::End();
   QString second;
-  const bool documentDialog = WithModal<QFileDialog>([&] { Click(b.FloatNote->btnOffice); },
+  const bool documentDialog = WithModal<QFileDialog>([&] { Click(b.Floats().FloatNote->btnOffice); },
                                                      [&](QFileDialog& d) {
                                                        second = QDir(d.directory()).canonicalPath();
                                                        d.reject();

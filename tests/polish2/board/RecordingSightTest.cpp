@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "BoardPolish.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/BoardNotice.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
@@ -61,8 +62,8 @@ class LostMicrophoneNotice : public BoardPolishTest {
 
 // Opens the record ring of the floating disc when it is not open.
 void OpenRecordRing(TfrmCanvas& b) {
-  if (!b.FloatRec->isVisible()) Click(b.FloatMain->btnRec);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatRec.get()); }, 20'000)) << "the record ring did not open";
+  if (!b.Floats().FloatRec->isVisible()) Click(b.Floats().FloatMain->btnRec);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20'000)) << "the record ring did not open";
 }
 
 TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
@@ -72,7 +73,7 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
     if (d.InputFormat == "pulse" && d.Url == TPulseServer::kSine) sine = d.FriendlyName;
   SetUpSoundRecording(program, sine);
   OpenRecordRing(b);
-  Click(b.FloatRec->btnRec);
+  Click(b.Floats().FloatRec->btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([&] { return CurrMediaPos >= 1.0; }, 30'000)) << "the recording's clock does not run";
 
@@ -88,7 +89,7 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
   EXPECT_FALSE(where.intersects(time)) << "the notice covers the recording time";
 
   OpenRecordRing(b);
-  Click(b.FloatRec->btnStop);
+  Click(b.Floats().FloatRec->btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30'000));
   EXPECT_TRUE(WaitUntil([&] { return b.Recording().Notice()->Shown().empty(); }, 5'000))
       << "the notice outlived the recording";
@@ -120,12 +121,12 @@ TEST_F(RecordingTime, StaysInSightOfTheOpenRecordRing) {
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   SetUpSoundRecording(program, platform::kTestMicrophoneName);
   // The record ring opened from the disc, the recording started from it.
-  Click(b.FloatMain->btnRec);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.FloatRec.get()); }, 20'000)) << "the record ring did not open";
-  Click(b.FloatRec->btnRec);
+  Click(b.Floats().FloatMain->btnRec);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20'000)) << "the record ring did not open";
+  Click(b.Floats().FloatRec->btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([&] { return CurrMediaPos >= 2.0 && !RecTimeText.empty(); }, 30'000));
-  ASSERT_TRUE(b.FloatRec->isVisible()) << "the ring closed";
+  ASSERT_TRUE(b.Floats().FloatRec->isVisible()) << "the ring closed";
   // A tick later the time is drawn where it now stands.
   const std::u16string before = RecTimeText;
   ASSERT_TRUE(WaitUntil([&] { return RecTimeText != before; }, 10'000));
@@ -139,8 +140,8 @@ TEST_F(RecordingTime, StaysInSightOfTheOpenRecordRing) {
   ASSERT_GT(dark, 10) << "no time is drawn on the page";
 
   const QRect onScreen(b.Widgets().pb->mapToGlobal(page.topLeft()), page.size());
-  EXPECT_FALSE(onScreen.intersects(b.FloatRec->frameGeometry())) << "the ring lies over the time";
-  EXPECT_FALSE(onScreen.intersects(b.FloatMain->frameGeometry())) << "the disc lies over the time";
+  EXPECT_FALSE(onScreen.intersects(b.Floats().FloatRec->frameGeometry())) << "the ring lies over the time";
+  EXPECT_FALSE(onScreen.intersects(b.Floats().FloatMain->frameGeometry())) << "the disc lies over the time";
   const QImage seen = QGuiApplication::primaryScreen()
                           ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
                           .toImage()
@@ -150,7 +151,7 @@ TEST_F(RecordingTime, StaysInSightOfTheOpenRecordRing) {
   for (int y = 0; y < seen.height(); ++y)
     for (int x = 0; x < seen.width(); ++x) same += seen.pixel(x, y) == drawn.pixel(x, y);
   EXPECT_GT(same, seen.width() * seen.height() * 95 / 100) << "the screen does not show the time";
-  Click(b.FloatRec->btnStop);
+  Click(b.Floats().FloatRec->btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30'000));
 }
 

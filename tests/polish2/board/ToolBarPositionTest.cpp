@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "BoardPolish.h"
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/menus/BoardMenus.h"
 
@@ -21,7 +22,7 @@ class ToolBarPosition : public BoardPolishTest {
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
     ASSERT_TRUE(b.Widgets().pnlHorizontal->isVisible()) << "the docked bar is not shown";
     EXPECT_EQ(b.Widgets().pnlHorizontal->geometry().bottom(), b.height() - 1) << "the bar is not at the bottom edge";
-    EXPECT_FALSE(b.FloatMain->isVisible()) << "the floating disc is still shown";
+    EXPECT_FALSE(b.Floats().FloatMain->isVisible()) << "the floating disc is still shown";
   }
 
   // The position submenu of the docked bar's menu.

@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/TwinWriter.h"
@@ -354,7 +355,7 @@ bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w-
 
 class SaveWindow : public Resave {
  protected:
-  TfrmFloatMain& Menu() { return *board->FloatMain; }
+  TfrmFloatMain& Menu() { return *board->Floats().FloatMain; }
 
   void ChooseFromMenu(QAction* item) {
     TfrmFloatMain& m = Menu();

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/spot/SpotCommands.h"
 #include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
@@ -91,9 +92,9 @@ class Covers : public ::testing::Test {
 
   std::vector<QAction*> CoverItems() const {
     std::vector<QAction*> items{board->Menus().mnuSpotlight, board->Menus().mnuWarpScreen};
-    if (board->FloatMain) {
-      items.push_back(board->FloatMain->mnuSpotlight);
-      items.push_back(board->FloatMain->mnuWarpScreen);
+    if (board->Floats().FloatMain) {
+      items.push_back(board->Floats().FloatMain->mnuSpotlight);
+      items.push_back(board->Floats().FloatMain->mnuWarpScreen);
     }
     return items;
   }
@@ -124,8 +125,8 @@ TEST_F(Covers, TheBoardsMenuOpensTheSpotlightAndTakesBothItemsAwayUntilItCloses)
 
 TEST_F(Covers, TheFloatingDiscsMenuOpensBothCovers) {
   board->mnuFloatingClick();
-  ASSERT_TRUE(board->FloatMain);
-  TfrmFloatMain& disc = *board->FloatMain;
+  ASSERT_TRUE(board->Floats().FloatMain);
+  TfrmFloatMain& disc = *board->Floats().FloatMain;
   for (auto [item, cover] : {std::pair<QAction*, TCoverForm*>{disc.mnuSpotlight, frmSpot},
                              std::pair<QAction*, TCoverForm*>{disc.mnuWarpScreen, frmWarp}}) {
     disc.mnuMenu->popup(disc.mapToGlobal(QPoint(0, 0)));
@@ -217,7 +218,7 @@ TEST_F(Covers, ThePointerOnACoverClosesTheFloatingRings) {
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   QPoint at(200, 300);
   for (QWidget* ring :
-       {static_cast<QWidget*>(board->FloatColor.get()), static_cast<QWidget*>(board->FloatPen.get())}) {
+       {static_cast<QWidget*>(board->Floats().FloatColor.get()), static_cast<QWidget*>(board->Floats().FloatPen.get())}) {
     ring->show();
     ASSERT_TRUE(WaitUntil([&] { return ring->isVisible(); }, 20000));
     // A move to a new place each time: a pointer that stays put moves nothing.
@@ -227,11 +228,11 @@ TEST_F(Covers, ThePointerOnACoverClosesTheFloatingRings) {
   }
   // Docked, the rings are not the cover's business.
   board->mnuBottomClick();
-  board->FloatColor->show();
+  board->Floats().FloatColor->show();
   QTest::mouseMove(frmSpot->windowHandle(), at + QPoint(20, 20));
   QApplication::processEvents();
-  EXPECT_TRUE(board->FloatColor->isVisible());
-  board->FloatColor->hide();
+  EXPECT_TRUE(board->Floats().FloatColor->isVisible());
+  board->Floats().FloatColor->hide();
 }
 
 TEST_F(Covers, EveryTransparencyStepSetsTheAlphaAndKeepsTheCheck) {
@@ -617,7 +618,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   // Floating, the disc's menu opens the spotlight over the whole board, and
   // the disc stays in front of it.
   board->mnuFloatingClick();
-  TfrmFloatMain& disc = *board->FloatMain;
+  TfrmFloatMain& disc = *board->Floats().FloatMain;
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&disc); }, 20000));
   const QPoint discCentre = Centre(&disc);
   ASSERT_TRUE(

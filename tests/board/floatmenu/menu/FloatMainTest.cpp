@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/menus/BoardMenus.h"
 #include "board/startup/BoardFixture.h"
@@ -60,7 +61,7 @@ std::vector<TToolForm*> Rings() {
 class FloatMain : public BoardTest {
  protected:
   void TearDown() override {
-    if (board && board->FloatMain) board->FloatMain->mnuMenu->hide();
+    if (board && board->Floats().FloatMain) board->Floats().FloatMain->mnuMenu->hide();
     DrawingFlags.fill(false);
     BoardTest::TearDown();
   }
@@ -69,7 +70,7 @@ class FloatMain : public BoardTest {
   TfrmFloatMain& StartFloating() {
     TfrmCanvas& b = Start();
     if (b.ToolPosition() != TToolPosition::fpFloating) b.SetToolPosition(TToolPosition::fpFloating);
-    fm = b.FloatMain.get();
+    fm = b.Floats().FloatMain.get();
     EXPECT_EQ(fm, frmFloatMain);
     fm->move(kMenuPlace);
     // Both windows are on the screen, as they are when a user clicks.

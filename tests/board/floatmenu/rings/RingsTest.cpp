@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
@@ -39,16 +40,16 @@ class Rings : public BoardTest {
     b.SetPenTrans(TPenTransparency::ptNormal);
     b.SetPenColor(PenColors[0]);
     b.ChangePenKind(1);
-    b.FloatMain->btnFigure->Tag = 1;
-    b.FloatMain->btnPenMode->Tag = 2;
-    b.FloatMain->btnEraser->Tag = 3;
-    b.FloatMain->btnZoom->Tag = 7;
+    b.Floats().FloatMain->btnFigure->Tag = 1;
+    b.Floats().FloatMain->btnPenMode->Tag = 2;
+    b.Floats().FloatMain->btnEraser->Tag = 3;
+    b.Floats().FloatMain->btnZoom->Tag = 7;
     for (QWidget* ring : AllRings(b)) ring->show();
     return b;
   }
   static std::vector<TFloatRing*> AllRings(TfrmCanvas& b) {
-    return {b.FloatColor.get(), b.FloatPen.get(), b.FloatFigure.get(), b.FloatEraser.get(),
-            b.FloatNote.get(),  b.FloatRec.get(), b.FloatZoom.get()};
+    return {b.Floats().FloatColor.get(), b.Floats().FloatPen.get(), b.Floats().FloatFigure.get(), b.Floats().FloatEraser.get(),
+            b.Floats().FloatNote.get(),  b.Floats().FloatRec.get(), b.Floats().FloatZoom.get()};
   }
   // A real click in the middle of the button.
   static void ClickOn(TPngImageButton* button) {
@@ -80,58 +81,58 @@ struct TClickCase {
 };
 
 TPngImageButton* Lime(TfrmCanvas& b) {
-  return b.FloatColor->ColorBtns[10];
+  return b.Floats().FloatColor->ColorBtns[10];
 }
 TPngImageButton* Navy(TfrmCanvas& b) {
-  return b.FloatColor->ColorBtns[4];
+  return b.Floats().FloatColor->ColorBtns[4];
 }
 TPngImageButton* Width1(TfrmCanvas& b) {
-  return b.FloatColor->WidthBtns[0];
+  return b.Floats().FloatColor->WidthBtns[0];
 }
 TPngImageButton* Width3(TfrmCanvas& b) {
-  return b.FloatColor->WidthBtns[2];
+  return b.Floats().FloatColor->WidthBtns[2];
 }
 TPngImageButton* Width4(TfrmCanvas& b) {
-  return b.FloatColor->WidthBtns[3];
+  return b.Floats().FloatColor->WidthBtns[3];
 }
 TPngImageButton* Line(TfrmCanvas& b) {
-  return b.FloatFigure->btnLine;
+  return b.Floats().FloatFigure->btnLine;
 }
 TPngImageButton* Ellipse(TfrmCanvas& b) {
-  return b.FloatFigure->btnCircle;
+  return b.Floats().FloatFigure->btnCircle;
 }
 TPngImageButton* Brush(TfrmCanvas& b) {
-  return b.FloatFigure->btnBrushPen;
+  return b.Floats().FloatFigure->btnBrushPen;
 }
 TPngImageButton* EArrow(TfrmCanvas& b) {
-  return b.FloatFigure->btnEArrow;
+  return b.Floats().FloatFigure->btnEArrow;
 }
 TPngImageButton* Trans(TfrmCanvas& b) {
-  return b.FloatFigure->btnPenTrans;
+  return b.Floats().FloatFigure->btnPenTrans;
 }
 TPngImageButton* EraseAll(TfrmCanvas& b) {
-  return b.FloatEraser->btnEraserAll;
+  return b.Floats().FloatEraser->btnEraserAll;
 }
 TPngImageButton* EraseObject(TfrmCanvas& b) {
-  return b.FloatEraser->btnEraserSel;
+  return b.Floats().FloatEraser->btnEraserSel;
 }
 TPngImageButton* EraseArea(TfrmCanvas& b) {
-  return b.FloatEraser->btnEraserArea;
+  return b.Floats().FloatEraser->btnEraserArea;
 }
 TPngImageButton* Select(TfrmCanvas& b) {
-  return b.FloatPen->btnSelect;
+  return b.Floats().FloatPen->btnSelect;
 }
 TPngImageButton* MoveAll(TfrmCanvas& b) {
-  return b.FloatPen->btnMoveAll;
+  return b.Floats().FloatPen->btnMoveAll;
 }
 TPngImageButton* Blackboard(TfrmCanvas& b) {
-  return b.FloatNote->btnBlackBoard;
+  return b.Floats().FloatNote->btnBlackBoard;
 }
 TPngImageButton* GraphPaper(TfrmCanvas& b) {
-  return b.FloatNote->btnGlyphNote;
+  return b.Floats().FloatNote->btnGlyphNote;
 }
 TPngImageButton* ZoomRect(TfrmCanvas& b) {
-  return b.FloatZoom->btnZoomRect;
+  return b.Floats().FloatZoom->btnZoomRect;
 }
 
 constexpr TColor kBlack = RGBColor(0, 0, 0);
@@ -275,7 +276,7 @@ TEST_P(RingClicks, LeaveTheBoardAndTheRimButtonsInTheChosenState) {
   for (TButtonOf button : c.Clicks) {
     // The floating window enables the move-page button when it opens the
     // ring, for the page then current.
-    if (button == MoveAll) b.FloatPen->btnMoveAll->setEnabled(true);
+    if (button == MoveAll) b.Floats().FloatPen->btnMoveAll->setEnabled(true);
     ClickOn(button(b));
   }
 
@@ -284,7 +285,7 @@ TEST_P(RingClicks, LeaveTheBoardAndTheRimButtonsInTheChosenState) {
   EXPECT_EQ(CurrPenWidth, c.Width);
   EXPECT_EQ(b.PenTrans(), c.Trans);
   EXPECT_EQ(NoteFileList.size(), pages + static_cast<std::size_t>(c.NewPages));
-  EXPECT_EQ(((*b.FloatMain).*c.Rim)->Tag, c.RimTag);
+  EXPECT_EQ(((*b.Floats().FloatMain).*c.Rim)->Tag, c.RimTag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, RingClicks, ::testing::ValuesIn(kClickCases),
@@ -293,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, RingClicks, ::testing::ValuesIn(kClickCases),
 TEST_F(Rings, ClicksWhileAStrokeIsDrawnChangeNothing) {
   TfrmCanvas& b = StartFloating();
   const std::size_t pages = NoteFileList.size();
-  b.FloatPen->btnMoveAll->setEnabled(true);
+  b.Floats().FloatPen->btnMoveAll->setEnabled(true);
   PressOnPage(QEvent::MouseButtonPress, QPoint(100, 100));
   ASSERT_TRUE(isDrawing());
   for (TButtonOf button : {Lime, Width4, Line, Trans, EraseObject, EraseAll, Select, MoveAll, Blackboard})
@@ -305,17 +306,17 @@ TEST_F(Rings, ClicksWhileAStrokeIsDrawnChangeNothing) {
   EXPECT_EQ(CurrPenWidth, 3);
   EXPECT_EQ(b.PenTrans(), ptNormal);
   EXPECT_EQ(NoteFileList.size(), pages);
-  EXPECT_EQ(b.FloatMain->btnFigure->Tag, 1);
-  EXPECT_EQ(b.FloatMain->btnEraser->Tag, 3);
-  EXPECT_EQ(b.FloatMain->btnPenMode->Tag, 2);
+  EXPECT_EQ(b.Floats().FloatMain->btnFigure->Tag, 1);
+  EXPECT_EQ(b.Floats().FloatMain->btnEraser->Tag, 3);
+  EXPECT_EQ(b.Floats().FloatMain->btnPenMode->Tag, 2);
 }
 
 TEST_F(Rings, TheTransparencyHandlerLeavesTheBrushOpaque) {
   TfrmCanvas& b = StartFloating();
   b.ChangePenKind(2);
-  ASSERT_FALSE(b.FloatFigure->btnPenTrans->isEnabled());
+  ASSERT_FALSE(b.Floats().FloatFigure->btnPenTrans->isEnabled());
   // Even when reached without the button, the brush stays opaque.
-  b.FloatFigure->btnPenTransClick();
+  b.Floats().FloatFigure->btnPenTransClick();
   EXPECT_EQ(b.PenTrans(), ptNormal);
 }
 
@@ -325,12 +326,12 @@ TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   b.Hooks.SetZoom = {};
   b.Hooks.DocumentPrint = {};
   b.Hooks.OpenClipart = {};
-  b.FloatZoom->EnableZoomButtons();
-  b.FloatNote->hide();
-  b.FloatNote->show();
-  for (TPngImageButton* z : b.FloatZoom->Buttons()) EXPECT_FALSE(z->isEnabled());
-  EXPECT_FALSE(b.FloatNote->btnOffice->isEnabled());
-  EXPECT_FALSE(b.FloatNote->btnClipart->isEnabled());
+  b.Floats().FloatZoom->EnableZoomButtons();
+  b.Floats().FloatNote->hide();
+  b.Floats().FloatNote->show();
+  for (TPngImageButton* z : b.Floats().FloatZoom->Buttons()) EXPECT_FALSE(z->isEnabled());
+  EXPECT_FALSE(b.Floats().FloatNote->btnOffice->isEnabled());
+  EXPECT_FALSE(b.Floats().FloatNote->btnClipart->isEnabled());
 
   std::vector<int> zooms;
   int imports = 0, galleries = 0;
@@ -341,39 +342,39 @@ TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   b.Hooks.DocumentPrint = [&] { ++imports; };
   b.Hooks.OpenClipart = [&] { ++galleries; };
   // The rings look at the board's features whenever they open.
-  for (QWidget* ring : {static_cast<QWidget*>(b.FloatZoom.get()), static_cast<QWidget*>(b.FloatNote.get())}) {
+  for (QWidget* ring : {static_cast<QWidget*>(b.Floats().FloatZoom.get()), static_cast<QWidget*>(b.Floats().FloatNote.get())}) {
     ring->hide();
     ring->show();
   }
   b.ChangePenKind(4);
-  b.FloatMain->btnFigure->Tag = 4;
-  b.FloatZoom->btnZoom100->SetDown(true);
+  b.Floats().FloatMain->btnFigure->Tag = 4;
+  b.Floats().FloatZoom->btnZoom100->SetDown(true);
 
-  ClickOn(b.FloatZoom->btnZoomRect);
+  ClickOn(b.Floats().FloatZoom->btnZoomRect);
   EXPECT_EQ(b.EventKind(), TEventKind::ekZoomRect);
-  EXPECT_EQ(b.FloatMain->btnZoom->Tag, 3);
-  EXPECT_FALSE(b.FloatZoom->btnZoom100->Down());
+  EXPECT_EQ(b.Floats().FloatMain->btnZoom->Tag, 3);
+  EXPECT_FALSE(b.Floats().FloatZoom->btnZoom100->Down());
   // Any other zoom action returns to the last drawing tool.
-  ClickOn(b.FloatZoom->btnZoom200);
+  ClickOn(b.Floats().FloatZoom->btnZoom200);
   EXPECT_EQ(b.EventKind(), TEventKind::ekRect);
-  EXPECT_EQ(b.FloatMain->btnZoom->Tag, 0);
+  EXPECT_EQ(b.Floats().FloatMain->btnZoom->Tag, 0);
   EXPECT_EQ(zooms, (std::vector<int>{3, 5}));
 
-  ClickOn(b.FloatNote->btnOffice);
-  ClickOn(b.FloatNote->btnClipart);
+  ClickOn(b.Floats().FloatNote->btnOffice);
+  ClickOn(b.Floats().FloatNote->btnClipart);
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(galleries, 1);
 }
 
 TEST_F(Rings, ABackgroundClickGivesTheFloatingWindowTheFocus) {
   TfrmCanvas& b = StartFloating();
-  b.FloatMain->show();
-  b.FloatColor->raise();
-  b.FloatColor->activateWindow();
-  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == b.FloatColor.get(); }));
+  b.Floats().FloatMain->show();
+  b.Floats().FloatColor->raise();
+  b.Floats().FloatColor->activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == b.Floats().FloatColor.get(); }));
   // On the ring, inside the circle of buttons.
-  QTest::mouseClick(b.FloatColor.get(), Qt::LeftButton, Qt::NoModifier, QPoint(136, 70));
-  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == b.FloatMain.get(); }));
+  QTest::mouseClick(b.Floats().FloatColor.get(), Qt::LeftButton, Qt::NoModifier, QPoint(136, 70));
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == b.Floats().FloatMain.get(); }));
 }
 
 TEST_F(Rings, EachRingIsCutToItsRingAndHoldsItsButtonsOnIt) {
@@ -408,8 +409,8 @@ TEST_F(Rings, EachRingIsCutToItsRingAndHoldsItsButtonsOnIt) {
   // it records; the button stays on the ring, clear of its neighbour.
   QImage pause(40, 40, QImage::Format_ARGB32);
   pause.fill(Qt::red);
-  b.FloatRec->btnRec->SetPngNormal(pause);
-  EXPECT_EQ(b.FloatRec->btnRec->geometry(), QRect(95, 230, 27, 27));
+  b.Floats().FloatRec->btnRec->SetPngNormal(pause);
+  EXPECT_EQ(b.Floats().FloatRec->btnRec->geometry(), QRect(95, 230, 27, 27));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QImageReader>
 
+#include "board/canvas/FloatWindows.h"
 #include "board/canvas/FormWidgets.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/layout/Layout.h"
@@ -89,7 +90,7 @@ TEST_P(BarPlaces, TheBarOfThePositionStandsAtItsEdgeAndTheOtherIsHidden) {
   if (!c.Vertical.isEmpty()) {
     EXPECT_EQ(b.Widgets().pnlVertical->geometry(), c.Vertical);
   }
-  EXPECT_EQ(b.FloatMain->isVisible(), c.Position == TToolPosition::fpFloating);
+  EXPECT_EQ(b.Floats().FloatMain->isVisible(), c.Position == TToolPosition::fpFloating);
   EXPECT_EQ(AppInfo.ToolPos, static_cast<int>(c.Position));
   // The position in use is the one item that cannot be chosen, in both menus.
   const std::pair<QAction*, TToolPosition> items[] = {{b.Menus().mnuBottom, TToolPosition::fpBottom},
@@ -99,11 +100,11 @@ TEST_P(BarPlaces, TheBarOfThePositionStandsAtItsEdgeAndTheOtherIsHidden) {
                                                       {b.Menus().mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : items) EXPECT_EQ(item->isEnabled(), position != c.Position);
   const std::pair<QAction*, TToolPosition> floating[] = {
-      {b.FloatMain->mnuBottom, TToolPosition::fpBottom},
-      {b.FloatMain->mnuTop, TToolPosition::fpTop},
-      {b.FloatMain->mnuLeft, TToolPosition::fpLeft},
-      {b.FloatMain->mnuRight, TToolPosition::fpRight},
-      {b.FloatMain->mnuFloating, TToolPosition::fpFloating}};
+      {b.Floats().FloatMain->mnuBottom, TToolPosition::fpBottom},
+      {b.Floats().FloatMain->mnuTop, TToolPosition::fpTop},
+      {b.Floats().FloatMain->mnuLeft, TToolPosition::fpLeft},
+      {b.Floats().FloatMain->mnuRight, TToolPosition::fpRight},
+      {b.Floats().FloatMain->mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : floating) EXPECT_EQ(item->isEnabled(), position != c.Position);
 }
 
@@ -135,7 +136,7 @@ TEST_F(Placement, TheSamePositionAgainChangesNothing) {
   AppInfo.ToolPos = 99;
   b.Widgets().pnlHorizontal->setGeometry(7, 7, 70, 7);
   b.Widgets().btnColorUp->SetPngNormal(QImage());
-  b.FloatMain->show();
+  b.Floats().FloatMain->show();
   frmMenu->show();
 
   b.SetToolPosition(TToolPosition::fpBottom);
@@ -143,26 +144,26 @@ TEST_F(Placement, TheSamePositionAgainChangesNothing) {
   EXPECT_EQ(AppInfo.ToolPos, 99);
   EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), QRect(7, 7, 70, 7));
   EXPECT_TRUE(b.Widgets().btnColorUp->PngNormal().isNull()) << "the arrows were dressed again";
-  EXPECT_TRUE(b.FloatMain->isVisible());
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
   EXPECT_TRUE(frmMenu->isVisible());
 }
 
 TEST_F(Placement, ADockedPositionHidesTheFloatingWindowsAndClosesTheStrip) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.FloatColor->show();
+  b.Floats().FloatColor->show();
   frmMenu->show();
   b.Menus().mnuLeft->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpLeft);
-  EXPECT_FALSE(b.FloatMain->isVisible());
-  EXPECT_FALSE(b.FloatColor->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
+  EXPECT_FALSE(b.Floats().FloatColor->isVisible());
   EXPECT_FALSE(frmMenu->isVisible());
 }
 
 TEST_F(Placement, TheFloatingWindowsPlaceIsKeptAndComesBackInsideTheScreen) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.FloatMain->move(1500, 700);
+  b.Floats().FloatMain->move(1500, 700);
   b.Menus().mnuBottom->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_EQ(AppInfo.FloatingX, 1500);
@@ -170,22 +171,22 @@ TEST_F(Placement, TheFloatingWindowsPlaceIsKeptAndComesBackInsideTheScreen) {
 
   // Back to floating on the same screen: where it was.
   b.Menus().mnuFloating->trigger();
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(1500, 700));
-  EXPECT_TRUE(b.FloatMain->isVisible());
-  EXPECT_TRUE(b.FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(1500, 700));
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
   // On a smaller screen it is pulled in at the right and bottom edges.
   b.Menus().mnuTop->trigger();
   screen = OneMonitor(1024, 768);
   b.Menus().mnuFloating->trigger();
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(1024 - b.FloatMain->width(), 768 - b.FloatMain->height()));
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(1024 - b.Floats().FloatMain->width(), 768 - b.Floats().FloatMain->height()));
 
   // A place left of or above the screen comes in at that edge.
   b.Menus().mnuRight->trigger();
   AppInfo.FloatingX = -40;
   AppInfo.FloatingY = -3;
   b.Menus().mnuFloating->trigger();
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(0, 0));
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(0, 0));
 }
 
 TEST_F(Placement, ThePositionItemsShowThePageAndTheToolOnTheNewBar) {
@@ -203,38 +204,38 @@ TEST_F(Placement, ThePositionItemsShowThePageAndTheToolOnTheNewBar) {
 TEST_F(Placement, TheFloatingWindowStaysShownWhileItStepsOutOfTheTopBand) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  ASSERT_TRUE(b.FloatMain->isVisible());
+  ASSERT_TRUE(b.Floats().FloatMain->isVisible());
   b.SetFormFloat();
-  EXPECT_FALSE(b.FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(b.FloatMain->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
   b.UnSetFormFloat();
-  EXPECT_TRUE(b.FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(b.FloatMain->isVisible());
+  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
 
   // A message box leaves it on top and shown afterwards.
   platform::TDialogScript::AnswerMessageBox(platform::IDOK);
   b.DisplayMsg(u"hello", 64, 0);
-  EXPECT_TRUE(b.FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(b.FloatMain->isVisible());
+  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
 
   // Docked, the hidden floating window is left as it is.
   b.SetToolPosition(TToolPosition::fpBottom);
   b.SetFormFloat();
-  EXPECT_TRUE(b.FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(Placement, LeavingTheProgramHidesTheFloatingWindowsAndComingBackShowsTheDisc) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.FloatColor->show();
+  b.Floats().FloatColor->show();
   platform::TMessage off{platform::WM_ACTIVATEAPP, 0, 0, 0};
   b.Dispatch(off);
-  EXPECT_FALSE(b.FloatMain->isVisible());
-  EXPECT_FALSE(b.FloatColor->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
+  EXPECT_FALSE(b.Floats().FloatColor->isVisible());
   platform::TMessage on{platform::WM_ACTIVATEAPP, 1, 0, 0};
   b.Dispatch(on);
-  EXPECT_TRUE(b.FloatMain->isVisible());
-  EXPECT_FALSE(b.FloatColor->isVisible()) << "the rings stay closed until asked for";
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_FALSE(b.Floats().FloatColor->isVisible()) << "the rings stay closed until asked for";
 }
 
 TEST_F(Placement, EachDesktopModeStartsWithItsWindowAndTheBoardComesBack) {
@@ -482,19 +483,19 @@ class TDriverWindow : public platform::TMessageWindow {
 TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEveryReturnStep) {
   TfrmCanvas& b = StartAt1024();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.FloatMain->move(900, 600);
+  b.Floats().FloatMain->move(900, 600);
   TDriverWindow driver;
   b.DriverHandle = driver.Handle();
   frmPreviewVideo = new TfrmPreviewVideo();
   frmPreviewVideo->show();
   b.ChangePenKind(3);
-  b.FloatColor->show();
+  b.Floats().FloatColor->show();
   SavedBoardPos = {0, 0};
 
   b.SetClassState(TClassState::csWinMode);
   EXPECT_FALSE(b.isVisible());
-  EXPECT_FALSE(b.FloatMain->isVisible());
-  EXPECT_FALSE(b.FloatColor->isVisible());
+  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
+  EXPECT_FALSE(b.Floats().FloatColor->isVisible());
   EXPECT_FALSE(frmPreviewVideo->isVisible());
   EXPECT_TRUE(b.DesktopMode().ViewPreviewVideo);
   ASSERT_EQ(driver.Notices.size(), 1u);
@@ -510,8 +511,8 @@ TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEve
   EXPECT_TRUE(b.isVisible());
   EXPECT_EQ(b.size(), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(WorkArea, NoteFileList[0]), QSize(1280, 1024));
-  EXPECT_TRUE(b.FloatMain->isVisible());
-  EXPECT_EQ(b.FloatMain->pos(), QPoint(900, 600));
+  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(900, 600));
   EXPECT_EQ(b.pos(), QPoint(0, 0));
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_EQ(b.Widgets().btnFigure->Tag, 1);
