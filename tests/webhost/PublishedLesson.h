@@ -104,11 +104,11 @@ inline void CheckPlay(const std::vector<TSample>& samples, double from, const st
         EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1 << " (" << s.Query << ")";
       }
       if (s.M0 > p.LastMs + kMargin && (!onFirstPage || s.M1 < changeMs - 200)) {
-        EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0;
+        EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0 << " (" << s.Query << ")";
       }
       if (onFirstPage && s.M0 > changeMs + kMargin) {
         EXPECT_FALSE(drawn) << label << ": " << p.Name << " still drawn at media " << s.M0
-                            << " after the page change";
+                            << " after the page change (" << s.Query << ")";
       }
     }
   }
