@@ -90,8 +90,9 @@ std::int64_t SlotAt(std::int64_t place, int frameRate) {
 std::optional<std::int64_t> TPictureSlots::Take(std::int64_t place) {
   const std::int64_t slot = SlotAt(place, frameRate_);
   if (slot <= last_) return std::nullopt;
+  const bool first = last_ < 0;
   last_ = slot;
-  return slot;
+  return first ? 0 : slot;
 }
 
 std::optional<std::int64_t> ClosingSlot(std::int64_t lastSlot, std::int64_t length, int frameRate) {

@@ -54,13 +54,17 @@ class TRecordingTimeline {
 // capture held up by a busy machine reads the pictures it owes in a burst,
 // each stamped with the moment it is read: giving each the next free slot
 // would run the picture ahead of the sound by as long as it was held up.
-// Used by the capture thread alone.
+// The first picture is shown from the file's start, where the sound
+// begins: a capture that starts late leaves no empty stretch before it, and
+// no stream of the file begins later than the other (a player takes the
+// file for longer by as much). Used by the capture thread alone.
 class TPictureSlots {
  public:
   explicit TPictureSlots(int frameRate) : frameRate_(frameRate) {}
 
-  // The slot of a picture taken at that place in the file (microseconds),
-  // now filled; nothing when it was filled already.
+  // The slot a picture taken at that place in the file (microseconds) is
+  // shown from, its own slot now filled (the first picture: slot 0);
+  // nothing when its slot was filled already.
   [[nodiscard]] std::optional<std::int64_t> Take(std::int64_t place);
 
  private:

@@ -168,7 +168,15 @@ class PulseChangeWatch final : public TEndpointChangeWatch {
     if (pa_context_get_state(context) != PA_CONTEXT_READY) return;
     const pa_subscription_mask_t mask =
         self->kind_ == TEndpointKind::ekRender ? PA_SUBSCRIPTION_MASK_SINK : PA_SUBSCRIPTION_MASK_SOURCE;
-    if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr)) pa_operation_unref(op);
+    if (pa_operation* op = pa_context_subscribe(context, mask, &PulseChangeWatch::OnSubscribed, self))
+      pa_operation_unref(op);
+  }
+  // A change made after the watcher read the state and before the server
+  // took the subscription is news that never comes: the watcher is told
+  // once when the watch begins, and reads the state afresh.
+  static void OnSubscribed(pa_context*, int success, void* userdata) {
+    auto* self = static_cast<PulseChangeWatch*>(userdata);
+    if (success && self->onChange_) self->onChange_();
   }
   static void OnEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* userdata) {
     auto* self = static_cast<PulseChangeWatch*>(userdata);

@@ -100,6 +100,13 @@ class TWidthWatch final : public QObject {
   std::function<void()> FOnChange;
 };
 
+// Keeps the resize events of the widgets it watches from them while a
+// size is changed and put back.
+class TResizeHold final : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Resize; }
+};
+
 class TPictureAboveDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -190,14 +197,27 @@ int PagesWidthForTexts(QTabWidget& pages, std::span<const TPaneList> lists) {
   const Qt::TextElideMode elide = pages.elideMode();
   pages.setUsesScrollButtons(false);
   pages.setElideMode(Qt::ElideNone);
+  // A minimum above a list's width widens the list at once, and its
+  // layout would narrow it again only later: until then the list shows its
+  // pictures at a width it does not keep. Measuring leaves every list at
+  // its size, and it sees no resize in between.
+  TResizeHold hold;
   std::vector<int> minimum;
+  std::vector<QSize> sizes;
   minimum.reserve(lists.size());
+  sizes.reserve(lists.size());
   for (const TPaneList& l : lists) {
     minimum.push_back(l.List->minimumWidth());
+    sizes.push_back(l.List->size());
+    l.List->installEventFilter(&hold);
     l.List->setMinimumWidth(ListWidthForTexts(*l.List, l.WholeColumns));
   }
   const int need = pages.minimumSizeHint().width();
-  for (std::size_t i = 0; i < lists.size(); ++i) lists[i].List->setMinimumWidth(minimum[i]);
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    lists[i].List->setMinimumWidth(minimum[i]);
+    lists[i].List->resize(sizes[i]);
+    lists[i].List->removeEventFilter(&hold);
+  }
   pages.setElideMode(elide);
   pages.setUsesScrollButtons(scrolls);
   return need;

@@ -121,6 +121,16 @@ TEST(PictureSlots, AHeldUpCaptureFillsTheSlotsOfItsMomentsAndLeavesTheBurstOut) 
   EXPECT_EQ(grid.Take(950'000), std::nullopt);
 }
 
+TEST(PictureSlots, AFirstPictureTakenLateIsShownFromTheStart) {
+  framegrab::TPictureSlots grid(15);
+  // The capture started late: its first picture, taken 0.2 s in, is shown
+  // from the file's start, where the sound begins.
+  EXPECT_EQ(grid.Take(200'000), 0);
+  // It filled its own slot all the same.
+  EXPECT_EQ(grid.Take(210'000), std::nullopt);
+  EXPECT_EQ(grid.Take(266'667), 4);
+}
+
 struct TClosingCase {
   std::int64_t LastSlot;
   std::int64_t Length;  // microseconds
@@ -243,7 +253,12 @@ TEST_F(ScreenRecording, RecordsTheScreenAndSoundLeavingOutThePause) {
   const std::optional<TStreamSpan> picture = StreamSpan(file, AVMEDIA_TYPE_VIDEO);
   const std::optional<TStreamSpan> sound = StreamSpan(file, AVMEDIA_TYPE_AUDIO);
   ASSERT_TRUE(picture && sound);
-  EXPECT_LT(picture->Begin, 0.25);
+  std::printf("picture %.3f to %.3f s, sound %.3f to %.3f s\n", picture->Begin, picture->End, sound->Begin,
+              sound->End);
+  // A player gives each stream of such a file the file's whole length from
+  // where the stream begins: a picture that began late would make the
+  // recording look longer than it was.
+  EXPECT_EQ(picture->Begin, 0.0) << "the first picture is shown from the start";
   EXPECT_LT(sound->Begin, 0.25);
   EXPECT_NEAR(picture->End, sound->End, 2.0 / fps) << "within a picture or two";
   // The sine source's tone is in the file, also after the pause.

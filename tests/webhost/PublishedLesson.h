@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,10 +72,14 @@ struct TBrowserRun {
 };
 
 // The replay was opened running at the time (or after it, re-opened to
-// follow the media).
-inline bool OpenedPlaying(const std::string& query, double from) {
+// follow the media), and not later than the media stands now (`now`, ms):
+// one opened later is from before a seek back, still shown until the
+// replay the seek opens has loaded.
+inline bool OpenedPlaying(const std::string& query, double from,
+                          double now = std::numeric_limits<double>::infinity()) {
   const QUrlQuery q(QString::fromStdString(query.empty() ? query : query.substr(1)));
-  return q.queryItemValue("pause") == "false" && q.queryItemValue("jumpTime").toDouble() >= from - 100;
+  const double at = q.queryItemValue("jumpTime").toDouble();
+  return q.queryItemValue("pause") == "false" && at >= from - 100 && at <= now + 100;
 }
 
 // While the media plays, a stroke is never drawn before its time in the
@@ -91,19 +96,19 @@ inline void CheckPlay(const std::vector<TSample>& samples, double from, const st
     const bool onFirstPage = i < 2;
     for (const TSample& s : samples) {
       // The replay is still being opened there.
-      if (!OpenedPlaying(s.Query, from) || s.Probes.empty()) continue;
+      if (!OpenedPlaying(s.Query, from, s.M1) || s.Probes.empty()) continue;
       ASSERT_EQ(s.Probes.size(), probes.size()) << label << " at " << s.M0 << " (" << s.Query << ")";
       ++probed;
       const bool drawn = Drawn(s.Probes[i]);
       if (s.M1 < p.FirstMs - 200) {
-        EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1;
+        EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1 << " (" << s.Query << ")";
       }
       if (s.M0 > p.LastMs + kMargin && (!onFirstPage || s.M1 < changeMs - 200)) {
-        EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0;
+        EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0 << " (" << s.Query << ")";
       }
       if (onFirstPage && s.M0 > changeMs + kMargin) {
         EXPECT_FALSE(drawn) << label << ": " << p.Name << " still drawn at media " << s.M0
-                            << " after the page change";
+                            << " after the page change (" << s.Query << ")";
       }
     }
   }

@@ -156,6 +156,13 @@ TEST_F(RecorderSafety, ALostCameraKeepsItsLastPictureAndIsRecordedAgainWhenBack)
     }
     if (p.Time > backAt + 0.1 && p.Time < backAt + 0.7) running.push_back(p.LumaSum);
   }
+  // Where the pictures change, beside the moments the notices were read.
+  std::string changes;
+  for (std::size_t i = 1; i < decoded.Pictures.size(); ++i)
+    if (decoded.Pictures[i].LumaSum != decoded.Pictures[i - 1].LumaSum)
+      changes += " " + std::to_string(decoded.Pictures[i].Time).substr(0, 5);
+  std::printf("lost at %.3f, back at %.3f, stopped at %.3f; new pictures at%s\n", lostAt, backAt, end,
+              changes.c_str());
   ASSERT_GE(away.size(), 3u);
   EXPECT_TRUE(std::all_of(away.begin(), away.end(), [&](std::uint64_t v) { return v == away.front(); }));
   for (std::size_t i = 1; i < awayTimes.size(); ++i)

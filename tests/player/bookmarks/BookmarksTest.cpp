@@ -424,6 +424,29 @@ TEST_F(Bookmarks, TheViewsShowThumbnailsOfTheBookmarkedNote) {
   EXPECT_TRUE(List().topLevelItem(0)->icon(0).isNull());
 }
 
+TEST_F(Bookmarks, MeasuringThePaneLeavesTheLargePicturesAtTheListsWidth) {
+  const fs::path lesson = MakeLesson("measure.vlt");
+  StartPlayer();
+  OpenPaused(lesson, 0);
+  AddBookmark();
+  // A caption wider than the list: the pane's texts need more than the
+  // list has.
+  player::BookmarkList.front()->Name = std::u16string(120, u'W');
+  W().FillBookmarkList();
+  const int width = List().width();
+  ASSERT_GT(player::ListWidthForTexts(List(), 3), width);
+  ASSERT_EQ(List().iconSize(), player::PaneThumbnailSize(0, width));
+
+  // The window asks how wide the pane's texts want it, as it does when a
+  // lesson's media opens; what it is shown meanwhile follows the list's
+  // width, with no event run in between.
+  (void)W().LeftPaneWidth(player::kDesignedLeftPaneWidth);
+  EXPECT_EQ(List().width(), width);
+  EXPECT_EQ(List().iconSize(), player::PaneThumbnailSize(0, List().width()));
+  W().FillBookmarkList();
+  EXPECT_EQ(List().iconSize(), player::PaneThumbnailSize(0, width));
+}
+
 class BookmarkEditor : public Bookmarks {
  protected:
   // A lesson with three stored bookmarks, open and paused, its list in

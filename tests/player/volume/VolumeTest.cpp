@@ -7,10 +7,12 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/Resources.h"
+#include "platform/Volume.h"
 #include "player-open/PlayerFixture.h"
 #include "support/PulseSound.h"
 
@@ -69,6 +71,20 @@ TEST_F(PlayerVolume, ControlsShowTheSystemStateAndFollowOutsideChanges) {
   EXPECT_TRUE(WaitUntil([&] { return ShowsMuted(true); }));
   // The volume does not change with the mute.
   EXPECT_EQ(w.jtVolume->Value(), 0);
+}
+
+// The player reads the sink and then watches it; a change made in between
+// must not be lost, so a watch reports once when it begins.
+TEST_F(PlayerVolume, AWatchReportsWhenItBeginsAndOnEveryChange) {
+  const auto volume = platform::TEndpointVolume::OpenDefault(platform::TEndpointKind::ekRender);
+  ASSERT_TRUE(volume);
+  std::atomic<int> reports{0};
+  const auto watch = volume->WatchChanges([&] { ++reports; });
+  ASSERT_TRUE(watch);
+  EXPECT_TRUE(WaitUntil([&] { return reports.load() >= 1; })) << "no report when the watch began";
+  const int before = reports.load();
+  ASSERT_TRUE(Pactl({"set-sink-volume", kSink, "37%"}));
+  EXPECT_TRUE(WaitUntil([&] { return reports.load() > before; })) << "no report of the change";
 }
 
 TEST_F(PlayerVolume, MouseOnTheBarSetsTheSinkVolume) {

@@ -163,6 +163,10 @@ TEST_F(BookmarkPicture, ShowsTheNoteAsItStoodAtItsTimeAlsoAfterTheLessonIsOpened
   platform::TDialogScript::AnswerMessageBox(platform::IDNO);  // not where it stopped
   OpenWithButton(lesson);
   ASSERT_TRUE(WaitMediaOpen());
+  // The player handles the open after its state shows it (the pane takes
+  // the width its texts need then) and plays the lesson from the start
+  // once it has: the side pane is laid out as in the first session.
+  ASSERT_TRUE(WaitUntil([&] { return again.Media()->PlayState() == player43::kMediaPlaying; }, 15000));
   ClickTab(1);
   ASSERT_EQ(W().lvBookmark->topLevelItemCount(), 1);
   ASSERT_TRUE(player::BookmarkList.front()->Picture);

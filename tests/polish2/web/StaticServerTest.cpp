@@ -123,7 +123,7 @@ TEST_F(PublishedOnStaticServer, PlaysAndDrawsFromASubFolderAndASeekWhilePlayingR
   // the second stroke not before its time, checked above).
   bool firstPageBack = false;
   for (const TSample& s : run.Steps[2])
-    if (OpenedPlaying(s.Query, run.Landed[1]) && s.M1 < recorded.ChangeMs - 200)
+    if (OpenedPlaying(s.Query, run.Landed[1], s.M1) && s.M1 < recorded.ChangeMs - 200)
       firstPageBack = firstPageBack || (shown(s, 0) && !shown(s, 2));
   std::string seen;
   for (const TSample& s : run.Steps[2])
