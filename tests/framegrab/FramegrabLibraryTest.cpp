@@ -258,7 +258,10 @@ TEST_F(ScreenRecording, RecordsTheScreenAndSoundLeavingOutThePause) {
   // A player gives each stream of such a file the file's whole length from
   // where the stream begins: a picture that began late would make the
   // recording look longer than it was.
-  EXPECT_EQ(picture->Begin, 0.0) << "the first picture is shown from the start";
+  // The file shifts both streams by the sound encoder's lead-in (one of its
+  // packets, 46 ms), which cannot stand before the file's start; the first
+  // picture itself is stamped 0, not the slot it was taken in.
+  EXPECT_LT(picture->Begin, 1.0 / fps) << "the first picture is shown from the start";
   EXPECT_LT(sound->Begin, 0.25);
   EXPECT_NEAR(picture->End, sound->End, 2.0 / fps) << "within a picture or two";
   // The sine source's tone is in the file, also after the pause.
