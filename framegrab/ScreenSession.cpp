@@ -598,7 +598,7 @@ std::unique_ptr<TScreenSession> TScreenSession::Start(const std::string& fileNam
   // the screen is read on and pictures are left out. The file interleaves
   // the sound with the pictures, so sound waits on disk as long as the
   // pictures wait here: a longer queue is sound lost when the board is killed.
-  s->QueueLimit = static_cast<std::size_t>(std::max(2, profile.FrameRate));
+  s->QueueLimit = static_cast<std::size_t>(std::max(2, profile.FrameRate / 4));
   s->Timeline = std::make_unique<TRecordingTimeline>(Now());
   TState* state = s.get();
   s->EncoderThread = std::thread([state] { state->EncodeScreen(); });
