@@ -47,6 +47,23 @@ QString Indexed(const char* name, int slot) { return QLatin1String(name) + QStri
 
 // ---------------------------------------------------------------- record files
 
+// Every point of the list as the point file stores it (see
+// PointsWithClosingRecords), handed to `take` in order.
+template <typename Take>
+void ForEachStoredPoint(const TObjectList<TFreePenPoints>& points, Take take) {
+  const TFreePenPoints* previous = nullptr;
+  for (const auto& p : points) {
+    if (p->MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
+        previous->MouseAction != TMouseBtn::mobNone) {
+      TFreePenPoints closing = *previous;
+      closing.MouseAction = TMouseBtn::mobUp;
+      take(closing);
+    }
+    take(*p);
+    previous = p.get();
+  }
+}
+
 template <typename Store, typename Record>
 Store StoreOf(std::span<const Record> records) {
   Store store;
@@ -88,12 +105,11 @@ void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinS
   // from them on a core of its own.
   const std::vector<TEMInfo> masters =
       Records<TEMInfo>(doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
+  // Straight from the list: the points of every writer are taken on every
+  // save, to tell whether they changed.
   std::vector<TFreePenInfo> points;
-  {
-    const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(doc.FreePens[slot]);
-    points.reserve(stored.size());
-    for (const TFreePenPoints& p : stored) points.push_back(ToInfo(p));
-  }
+  points.reserve(doc.FreePens[slot].size() + doc.FreePens[slot].size() / 16);
+  ForEachStoredPoint(doc.FreePens[slot], [&points](const TFreePenPoints& p) { points.push_back(ToInfo(p)); });
   const std::vector<TEDInfo> details =
       Records<TEDInfo>(doc.Details[slot], [](const TEventDetail& D) { return ToInfo(D); });
   const std::vector<TModifyEventInfo> modifies =
@@ -282,17 +298,7 @@ std::u16string TwinMakeDate(const QDateTime& now) {
 std::vector<TFreePenPoints> PointsWithClosingRecords(const TObjectList<TFreePenPoints>& points) {
   std::vector<TFreePenPoints> out;
   out.reserve(points.size() + points.size() / 16);
-  const TFreePenPoints* previous = nullptr;
-  for (const auto& p : points) {
-    if (p->MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
-        previous->MouseAction != TMouseBtn::mobNone) {
-      TFreePenPoints closing = *previous;
-      closing.MouseAction = TMouseBtn::mobUp;
-      out.push_back(closing);
-    }
-    out.push_back(*p);
-    previous = p.get();
-  }
+  ForEachStoredPoint(points, [&out](const TFreePenPoints& p) { out.push_back(p); });
   return out;
 }
 
