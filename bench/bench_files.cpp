@@ -159,14 +159,22 @@ TLesson& Lesson(int pages) {
   return l;
 }
 
-// The member folder of a save, as SaveDoc assembles it; the pages whose
-// pictures `previous` holds unchanged are left to be taken from there.
-TPageImagesWritten AssembleMembers(TLesson& l, const fs::path& folder,
-                                   const TSavedPages* previous = nullptr) {
+struct TSaved {
+  TSavedPages Pages;
+  TSavedSlotFiles Slots;
+  platform::TFileStamp Stamp;
+};
+
+// The member folder of a save, as SaveDoc assembles it; the pages and record
+// files that `previous` holds unchanged are left to be taken from there
+// (listed in the Reused of each).
+std::pair<TPageImagesWritten, TSlotFilesWritten> AssembleMembers(TLesson& l, const fs::path& folder,
+                                                                 const TSaved* previous = nullptr) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const QDateTime now = QDateTime::currentDateTime();
-  WriteSlotFiles(folder, l.Lists.View(), TTwinStamp{u"lesson.vlp", TwinMakeDate(now)}, kCodePage);
+  TSlotFilesWritten slotFiles = WriteSlotFiles(folder, l.Lists.View(), TTwinStamp{u"lesson.vlp", TwinMakeDate(now)},
+                                           kCodePage, previous ? &previous->Slots : nullptr);
   TProjectHeader header;
   header.ModifyDate = DateTimeToRecord(now);
   header.Version = "4.3.0.23";
@@ -174,10 +182,10 @@ TPageImagesWritten AssembleMembers(TLesson& l, const fs::path& folder,
   header.FormWidth = kBoardWidth;
   header.FormHeight = kBoardHeight;
   WriteWholeFile(folder / fs::path(kProjectHeaderName), EncodeProjectHeader(header));
-  TPageImagesWritten pages = WritePageImages(l.WorkFolder, folder, l.Notes, previous);
+  TPageImagesWritten pages = WritePageImages(l.WorkFolder, folder, l.Notes, previous ? &previous->Pages : nullptr);
   WriteTextList(folder / fs::path(kNoteListName), pages.Saved, kCodePage);
   WriteTextList(folder / fs::path(kStrDataName), l.StrData, kCodePage);
-  return pages;
+  return {std::move(pages), std::move(slotFiles)};
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -233,11 +241,6 @@ fs::path ArchiveOf(int pages) {
   return BenchFolder() / ("lesson" + std::to_string(pages) + ".vlp");
 }
 
-struct TSaved {
-  TSavedPages Pages;
-  platform::TFileStamp Stamp;
-};
-
 // One save as the board makes it; what the next save of the file may take over.
 std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optional<TSaved>& previous,
                            double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr,
@@ -245,7 +248,7 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
   const fs::path folder = BenchFolder() / "save";
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  TPageImagesWritten pages = AssembleMembers(l, folder, previous ? &previous->Pages : nullptr);
+  auto [pages, slotFiles] = AssembleMembers(l, folder, previous ? &*previous : nullptr);
   const auto assembled = std::chrono::steady_clock::now();
   platform::TZipAddOptions options = DocumentZipOptions();
   platform::TZipAddOptions::TReport report;
@@ -254,6 +257,7 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
     options.PreviousArchive = archive;
     options.PreviousStamp = previous->Stamp;
     for (const std::u16string& m : pages.Reused) options.CopyFromPrevious.push_back(platform::Utf16ToUtf8(m));
+    for (const std::u16string& m : slotFiles.Reused) options.CopyFromPrevious.push_back(platform::Utf16ToUtf8(m));
   }
   const platform::TZipResult r = platform::PackFolder(folder, archive, options);
   if (assemble) *assemble += Seconds(assembled - start);
@@ -261,7 +265,7 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
   if (cpu) *cpu += ProcessCpuSeconds() - cpuStart;
   if (kept) *kept = report.CopiedMembers.size();
   if (!r.Ok() || !report.Written) return std::nullopt;
-  return TSaved{std::move(pages.Pages), *report.Written};
+  return TSaved{std::move(pages.Pages), std::move(slotFiles.Files), *report.Written};
 }
 
 void BM_SaveProject(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // once it is complete.
 #include "platform/ArchiveInternal.h"
 
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
@@ -25,6 +26,9 @@ struct PackEntry {
   // read from the folder.
   bool copied = false;
   zip_uint64_t previous = 0;
+  // Deflated at the quick level though its suffix is listed (see
+  // kTrialBytes).
+  bool quick = false;
 };
 
 // The archive a pack replaces, open for reading while the new one is
@@ -63,6 +67,20 @@ constexpr std::uint64_t kDeflateBlock = std::uint64_t{1} << 20;
 constexpr std::size_t kBlocksAheadPerThread = 4;
 // Files are compared with the previous archive's members in pieces of this size.
 constexpr std::size_t kCompareChunk = std::size_t{1} << 20;
+
+// The listed suffixes name data compressed already (pictures, media,
+// archives), which deflate seldom shrinks by more than a few hundredths and
+// is stored as it is. A page picture of a mostly white board is the
+// exception: its runs of blank blocks deflate by a sixth. A listed member of
+// at most kTrialBytes is deflated once at the quick level first, and is
+// deflated in the archive when that saves at least 1/kWorthShare of it;
+// larger ones (recordings) and those that gain less stay stored.
+constexpr std::uint64_t kTrialBytes = std::uint64_t{4} << 20;
+constexpr std::uint64_t kWorthShare = 20;
+// What is left to find in compressed data are the runs that the quickest
+// search finds already: the tight levels gain a few thousandths there at
+// four times the time.
+constexpr int kQuickLevel = 1;
 
 // The blocks of the members to compress, in archive order, read and deflated
 // on every core a little ahead of libzip, which takes them block by block as
@@ -172,7 +190,7 @@ class ParallelDeflate {
   }
 
   void Work() {
-    std::optional<TRawDeflater> deflater;
+    std::optional<TRawDeflater> deflater, quickDeflater;
     std::vector<std::uint8_t> input;
     while (true) {
       std::size_t t = 0;
@@ -195,8 +213,9 @@ class ParallelDeflate {
         input.resize(length);
         problem = Read(m, from, input);
         if (problem.empty()) {
-          if (!deflater) deflater.emplace(level_);
-          block.data = deflater->Compress(input, b + 1 == m.blocks);
+          std::optional<TRawDeflater>& own = m.entry->quick ? quickDeflater : deflater;
+          if (!own) own.emplace(m.entry->quick ? kQuickLevel : level_);
+          block.data = own->Compress(input, b + 1 == m.blocks);
           block.crc = crc32(0, input.data(), static_cast<uInt>(length));
           block.size = length;
           block.ready = true;
@@ -301,6 +320,51 @@ std::vector<char> UnchangedEntries(PackJob& job, const std::vector<const PackEnt
   return same;
 }
 
+// Runs work(i) for every i below count on every core (the calling thread
+// among them); returns once all are done.
+void ForEachOnCores(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = count == 0 ? 0 : std::min<std::size_t>({count, cores, 16}) - 1;
+  std::vector<std::thread> threads;
+  for (std::size_t h = 0; h < helpers; ++h) {
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones there are do the work
+    }
+  }
+  run();
+  for (std::thread& t : threads) t.join();
+}
+
+// Whether deflating the listed member's file saves enough of it to leave
+// storing (see kWorthShare). A file that cannot be read as listed is left to
+// be stored, where reading it reports what is wrong.
+bool WorthDeflating(int dirFd, const PackEntry& entry) {
+  UniqueFd fd(openat(dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != entry.size)
+    return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.size));
+  for (std::size_t got = 0; got < bytes.size();) {
+    const ssize_t n = pread(fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  try {
+    const std::size_t deflated = TRawDeflater(kQuickLevel).Compress(bytes, true).size();
+    return deflated <= entry.size - entry.size / kWorthShare;
+  } catch (const std::exception&) {
+    return false;  // stored, as listed
+  }
+}
+
 struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
@@ -379,8 +443,9 @@ class FileSource {
         if (!attributes) return -1;
         if (parallel_ || (entry_.copied && job_.previous->Find(entry_.name)->comp_method == ZIP_CM_DEFLATE)) {
           // What libzip marks for a deflated member of the level it was
-          // written at (bits 1 and 2: maximum, normal, fast); a copied
-          // member was written by a pack at the same level.
+          // written at (bits 1 and 2: maximum, normal, fast), the pack's
+          // level for all its members; a copied member was written by a
+          // pack at the same level.
           const int level = job_.level;
           attributes->general_purpose_bit_flags = level >= 8 ? 2 : level <= 2 ? 4 : 0;
           attributes->general_purpose_bit_mask = 6;
@@ -567,10 +632,22 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
   // Sources live until after the handle: libzip reads them in zip_close;
   // the compressor outlives both (its workers stop and join when it goes).
   std::vector<std::optional<std::size_t>> slotOf(entries.size());
-  std::vector<std::size_t> toDeflate;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].copied && entries[i].size > 0 && !HasSuffix(entries[i].name, options.AddStoreSuffixes))
+  std::vector<std::size_t> toDeflate, trials;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const bool listed = HasSuffix(entries[i].name, options.AddStoreSuffixes);
+    if (entries[i].copied || entries[i].size == 0) continue;
+    if (!listed)
       toDeflate.push_back(i);
+    else if (entries[i].size <= kTrialBytes)
+      trials.push_back(i);
+  }
+  std::vector<char> worth(trials.size(), 0);
+  ForEachOnCores(trials.size(), [&](std::size_t k) { worth[k] = WorthDeflating(job.dirFd, entries[trials[k]]) ? 1 : 0; });
+  for (std::size_t k = 0; k < trials.size(); ++k) {
+    entries[trials[k]].quick = worth[k] != 0;
+    if (worth[k]) toDeflate.push_back(trials[k]);
+  }
+  std::sort(toDeflate.begin(), toDeflate.end());
   if (job.previous) {
     // A member whose bytes equal those of the previous archive's member of
     // its name is copied from there rather than compressed again.
@@ -616,7 +693,7 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
         return Failure("Cannot add " + Quoted(entry.name) + ": " + zip_strerror(za.get()));
       continue;
     }
-    const bool stored = HasSuffix(entry.name, options.AddStoreSuffixes);
+    const bool stored = HasSuffix(entry.name, options.AddStoreSuffixes) && !entry.quick;
     // A member deflated already keeps libzip's default, which takes the
     // source's own deflated bytes.
     if ((!slotOf[i] && zip_set_file_compression(za.get(), at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-translations-l10n  # the standard buttons of message boxes in the chosen language
   ffmpeg libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev
-  libmpv-dev libzip-dev zlib1g-dev libdeflate-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript
+  libmpv-dev libzip-dev zlib1g-dev libdeflate-dev libxxhash-dev zipcmp zipmerge ziptool zip unzip libfreeimage-dev libtiff-dev ghostscript
   libreoffice-impress  # office documents become pages; the tests of that route skip without it
   pulseaudio pulseaudio-utils libpulse-dev xvfb xauth
   openbox xdotool x11-utils x11-xserver-utils libx11-dev libxcb-shape0-dev libxcb-xtest0-dev

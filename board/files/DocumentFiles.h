@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/ContentDigest.h"
 #include "shared/uEvent_43.h"
 #include "shared/uProjectHeader.h"
 
@@ -120,6 +121,27 @@ void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectLi
 // Details are completed first (CompleteEmptyRectangles).
 void WriteSlotFiles(const std::filesystem::path& folder, TDocumentView doc, const TTwinStamp& stamp,
                     int codePage);
+
+// What a save remembers of the record files and twins it wrote: per member,
+// the digest of what it was made from (its records; for a twin also the
+// stamp and code page it carries), so that the next save of the same file
+// can take a member whose digest did not change from the archive as it
+// stands instead of writing and packing it again.
+struct TSavedSlotFiles {
+  std::map<std::u16string, platform::TContentDigest> Members;
+};
+
+struct TSlotFilesWritten {
+  std::vector<std::u16string> Reused;  // members not written: to be taken from the previous archive
+  TSavedSlotFiles Files;               // what the next save of this archive may take over
+};
+
+// WriteSlotFiles remembering what it wrote: a member (not empty) whose
+// digest equals the one `previous` recorded for its name is not written but
+// listed in Reused; the others are written as above.
+[[nodiscard]] TSlotFilesWritten WriteSlotFiles(const std::filesystem::path& folder, TDocumentView doc,
+                                               const TTwinStamp& stamp, int codePage,
+                                               const TSavedSlotFiles* previous);
 
 // A text list as the programs store it: one entry per line in the code page,
 // each ended by CR LF. Reading accepts CR LF, LF or CR line ends; a last

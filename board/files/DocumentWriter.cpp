@@ -28,6 +28,7 @@
 #include "board/canvas/PageNames.h"
 #include "board/files/TwinWriter.h"
 #include "platform/CodePage.h"
+#include "platform/ContentDigest.h"
 #include "platform/JpegFile.h"
 #include "shared/RecordStorage.h"
 #include "shared/uTypes.h"
@@ -46,11 +47,28 @@ QString Indexed(const char* name, int slot) { return QLatin1String(name) + QStri
 
 // ---------------------------------------------------------------- record files
 
+// Every point of the list as the point file stores it (see
+// PointsWithClosingRecords), handed to `take` in order.
+template <typename Take>
+void ForEachStoredPoint(const TObjectList<TFreePenPoints>& points, Take take) {
+  const TFreePenPoints* previous = nullptr;
+  for (const auto& p : points) {
+    if (p->MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
+        previous->MouseAction != TMouseBtn::mobNone) {
+      TFreePenPoints closing = *previous;
+      closing.MouseAction = TMouseBtn::mobUp;
+      take(closing);
+    }
+    take(*p);
+    previous = p.get();
+  }
+}
+
 template <typename Store, typename Record>
-void WriteStore(const fs::path& file, std::span<const Record> records) {
+Store StoreOf(std::span<const Record> records) {
   Store store;
   for (const Record& r : records) store.SaveRec(r);
-  store.SaveRecToFile(file);
+  return store;
 }
 
 template <typename Record, typename List, typename ToRecord>
@@ -69,18 +87,29 @@ void WriteTwin(const fs::path& file, TTwinWriter& twin, const QString& child, st
   twin.Save(file);
 }
 
-void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinStamp& stamp, int codePage) {
+// One member of a slot: a record file or a twin. Its digest is that of
+// everything its bytes are made from, so that a member whose digest did not
+// change since the last save holds the same bytes as that save's member.
+struct TSlotMember {
+  std::u16string Name;
+  platform::TContentDigest Digest;
+  std::function<void()> Write;
+  // Whether the last save's member of that name may stand for it.
+  bool Reusable = true;
+};
+
+void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinStamp& stamp, int codePage,
+               const TSavedSlotFiles* previous, TSlotFilesWritten& written) {
   CompleteEmptyRectangles(doc.Details[slot], doc.FreePens[slot]);
   // The records of every family first; each file and twin is then written
   // from them on a core of its own.
   const std::vector<TEMInfo> masters =
       Records<TEMInfo>(doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
+  // Straight from the list: the points of every writer are taken on every
+  // save, to tell whether they changed.
   std::vector<TFreePenInfo> points;
-  {
-    const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(doc.FreePens[slot]);
-    points.reserve(stored.size());
-    for (const TFreePenPoints& p : stored) points.push_back(ToInfo(p));
-  }
+  points.reserve(doc.FreePens[slot].size() + doc.FreePens[slot].size() / 16);
+  ForEachStoredPoint(doc.FreePens[slot], [&points](const TFreePenPoints& p) { points.push_back(ToInfo(p)); });
   const std::vector<TEDInfo> details =
       Records<TEDInfo>(doc.Details[slot], [](const TEventDetail& D) { return ToInfo(D); });
   const std::vector<TModifyEventInfo> modifies =
@@ -91,50 +120,100 @@ void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinS
       Records<TEDSubInfo>(doc.DetailSubs[slot], [](const TEventDetailSub& S) { return ToInfo(S); });
   const std::vector<TGroupInfo> groups = GroupRecords(doc.Masters[slot]);
 
-  const auto name = [&](TSlotFamily family, std::u16string_view extension) {
-    return folder / SlotFileName(family, slot, extension);
+  // The record files' bytes, each family's on a core of its own.
+  TEMStorage emStore;
+  TFreePenStorage pointStore;
+  TEDStorage detailStore;
+  TModifyEventStorage modifyStore;
+  TErasePointsStorage eraseStore;
+  TEDSubStorage subStore;
+  TGroupStorage groupStore;
+  const std::function<void()> encode[] = {
+      [&] { emStore = StoreOf<TEMStorage>(std::span<const TEMInfo>(masters)); },
+      [&] { pointStore = StoreOf<TFreePenStorage>(std::span<const TFreePenInfo>(points)); },
+      [&] { detailStore = StoreOf<TEDStorage>(std::span<const TEDInfo>(details)); },
+      [&] { modifyStore = StoreOf<TModifyEventStorage>(std::span<const TModifyEventInfo>(modifies)); },
+      [&] { eraseStore = StoreOf<TErasePointsStorage>(std::span<const TErasePointsInfo>(erases)); },
+      [&] { subStore = StoreOf<TEDSubStorage>(std::span<const TEDSubInfo>(subs)); },
+      [&] { groupStore = StoreOf<TGroupStorage>(std::span<const TGroupInfo>(groups)); }};
+  detail::RunInParallel(std::size(encode), [&](std::size_t i) { encode[i](); });
+
+  const auto path = [&](const std::u16string& name) { return folder / fs::path(name); };
+  std::vector<TSlotMember> members;
+  // A record file; an empty one costs nothing to write and is always written.
+  const auto recordFile = [&](std::u16string name, const auto& store) {
+    const std::span<const uint8_t> bytes = store.Bytes();
+    TSlotMember m{name, platform::DigestOf(bytes), [&store, file = path(name)] { store.SaveRecToFile(file); }};
+    m.Reusable = !bytes.empty();
+    members.push_back(std::move(m));
   };
-  const std::function<void()> jobs[] = {
-      [&] {
-        TTwinWriter twin(Indexed("EventMaster_", slot), Indexed("EMInfo_", slot));
-        twin.RootAttribute(QStringLiteral("ClassName"), Q(stamp.ClassName));
-        twin.RootAttribute(QStringLiteral("makedate"), Q(stamp.MakeDate));
-        WriteTwin(name(TSlotFamily::EM, u".xml"), twin, Indexed("EMInfo_", slot), std::span<const std::decay_t<decltype(masters)>::value_type>(masters),
-                  [codePage](TTwinWriter& w, const TEMInfo& r) { w.Master(r, codePage); });
-      },
-      [&] {
-        TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
-        WriteTwin(name(TSlotFamily::FreePts, u".xml"), twin, Indexed("FreePenInfo_", slot), std::span<const std::decay_t<decltype(points)>::value_type>(points),
-                  [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); });
-      },
-      [&] {
-        TTwinWriter twin(Indexed("EventDetail_", slot), Indexed("EDInfo_", slot));
-        WriteTwin(name(TSlotFamily::ED, u".xml"), twin, Indexed("EDInfo_", slot), std::span<const std::decay_t<decltype(details)>::value_type>(details),
-                  [](TTwinWriter& w, const TEDInfo& r) { w.Detail(r); });
-      },
-      [&] {
-        TTwinWriter twin(Indexed("EventDetailSub_", slot), Indexed("EDSubInfo_", slot));
-        WriteTwin(name(TSlotFamily::EDSub, u".xml"), twin, Indexed("EDSubInfo_", slot), std::span<const std::decay_t<decltype(subs)>::value_type>(subs),
-                  [](TTwinWriter& w, const TEDSubInfo& r) {
-                    w.BeginChild();
-                    w.AttrInt("EventID", r.EventID);
-                    w.AttrInt("EraseID", r.EraseID);
-                    w.Rect("BoundRF", r.BoundRF);
-                    w.AttrFloat("Angle", static_cast<double>(r.Angle));
-                    w.AttrInt("Size", static_cast<long long>(r.Size));
-                    w.EndChild();
-                  });
-      },
-      [&] {
-        WriteStore<TEMStorage>(name(TSlotFamily::EM, u".dat"), std::span<const std::decay_t<decltype(masters)>::value_type>(masters));
-        WriteStore<TFreePenStorage>(name(TSlotFamily::FreePts, u".dat"), std::span<const std::decay_t<decltype(points)>::value_type>(points));
-        WriteStore<TEDStorage>(name(TSlotFamily::ED, u".dat"), std::span<const std::decay_t<decltype(details)>::value_type>(details));
-        WriteStore<TModifyEventStorage>(name(TSlotFamily::ModifyEvent, u".dat"), std::span<const std::decay_t<decltype(modifies)>::value_type>(modifies));
-        WriteStore<TErasePointsStorage>(name(TSlotFamily::ErasePts, u".dat"), std::span<const std::decay_t<decltype(erases)>::value_type>(erases));
-        WriteStore<TEDSubStorage>(name(TSlotFamily::EDSub, u".dat"), std::span<const std::decay_t<decltype(subs)>::value_type>(subs));
-        if (!groups.empty()) WriteStore<TGroupStorage>(folder / fs::path(GroupFileName(slot)), std::span<const std::decay_t<decltype(groups)>::value_type>(groups));
-      }};
-  detail::RunInParallel(std::size(jobs), [&](std::size_t i) { jobs[i](); });
+  // A twin is made of its family's records; the masters' twin also of the
+  // file's name and the day its root carries, and of the code page its
+  // page names are read back in.
+  const auto twin = [&](TSlotFamily family, const auto& store, std::function<void(const fs::path&)> write) {
+    const std::u16string name = SlotFileName(family, slot, u".xml");
+    platform::TDigestBuilder digest;
+    digest.Add(std::string_view("twin"));
+    digest.Add(store.Bytes());
+    if (family == TSlotFamily::EM) {
+      digest.Add(QString::fromStdU16String(stamp.ClassName).toStdString());
+      digest.Add(QString::fromStdU16String(stamp.MakeDate).toStdString());
+      digest.Add(static_cast<std::uint64_t>(codePage));
+    }
+    members.push_back({name, digest.Result(), [write, file = path(name)] { write(file); }});
+  };
+
+  twin(TSlotFamily::EM, emStore, [&](const fs::path& file) {
+    TTwinWriter writer(Indexed("EventMaster_", slot), Indexed("EMInfo_", slot));
+    writer.RootAttribute(QStringLiteral("ClassName"), Q(stamp.ClassName));
+    writer.RootAttribute(QStringLiteral("makedate"), Q(stamp.MakeDate));
+    WriteTwin(file, writer, Indexed("EMInfo_", slot), std::span<const TEMInfo>(masters),
+              [codePage](TTwinWriter& w, const TEMInfo& r) { w.Master(r, codePage); });
+  });
+  twin(TSlotFamily::FreePts, pointStore, [&](const fs::path& file) {
+    TTwinWriter writer(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
+    WriteTwin(file, writer, Indexed("FreePenInfo_", slot), std::span<const TFreePenInfo>(points),
+              [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); });
+  });
+  twin(TSlotFamily::ED, detailStore, [&](const fs::path& file) {
+    TTwinWriter writer(Indexed("EventDetail_", slot), Indexed("EDInfo_", slot));
+    WriteTwin(file, writer, Indexed("EDInfo_", slot), std::span<const TEDInfo>(details),
+              [](TTwinWriter& w, const TEDInfo& r) { w.Detail(r); });
+  });
+  twin(TSlotFamily::EDSub, subStore, [&](const fs::path& file) {
+    TTwinWriter writer(Indexed("EventDetailSub_", slot), Indexed("EDSubInfo_", slot));
+    WriteTwin(file, writer, Indexed("EDSubInfo_", slot), std::span<const TEDSubInfo>(subs),
+              [](TTwinWriter& w, const TEDSubInfo& r) {
+                w.BeginChild();
+                w.AttrInt("EventID", r.EventID);
+                w.AttrInt("EraseID", r.EraseID);
+                w.Rect("BoundRF", r.BoundRF);
+                w.AttrFloat("Angle", static_cast<double>(r.Angle));
+                w.AttrInt("Size", static_cast<long long>(r.Size));
+                w.EndChild();
+              });
+  });
+  recordFile(SlotFileName(TSlotFamily::EM, slot, u".dat"), emStore);
+  recordFile(SlotFileName(TSlotFamily::FreePts, slot, u".dat"), pointStore);
+  recordFile(SlotFileName(TSlotFamily::ED, slot, u".dat"), detailStore);
+  recordFile(SlotFileName(TSlotFamily::ModifyEvent, slot, u".dat"), modifyStore);
+  recordFile(SlotFileName(TSlotFamily::ErasePts, slot, u".dat"), eraseStore);
+  recordFile(SlotFileName(TSlotFamily::EDSub, slot, u".dat"), subStore);
+  if (!groups.empty()) recordFile(GroupFileName(slot), groupStore);
+
+  std::vector<const TSlotMember*> toWrite;
+  for (const TSlotMember& m : members) {
+    written.Files.Members[m.Name] = m.Digest;
+    if (m.Reusable && previous) {
+      const auto found = previous->Members.find(m.Name);
+      if (found != previous->Members.end() && found->second == m.Digest) {
+        written.Reused.push_back(m.Name);
+        continue;
+      }
+    }
+    toWrite.push_back(&m);
+  }
+  detail::RunInParallel(toWrite.size(), [&](std::size_t i) { toWrite[i]->Write(); });
 }
 
 bool IsJpegName(const fs::path& name) {
@@ -219,17 +298,7 @@ std::u16string TwinMakeDate(const QDateTime& now) {
 std::vector<TFreePenPoints> PointsWithClosingRecords(const TObjectList<TFreePenPoints>& points) {
   std::vector<TFreePenPoints> out;
   out.reserve(points.size() + points.size() / 16);
-  const TFreePenPoints* previous = nullptr;
-  for (const auto& p : points) {
-    if (p->MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
-        previous->MouseAction != TMouseBtn::mobNone) {
-      TFreePenPoints closing = *previous;
-      closing.MouseAction = TMouseBtn::mobUp;
-      out.push_back(closing);
-    }
-    out.push_back(*p);
-    previous = p.get();
-  }
+  ForEachStoredPoint(points, [&out](const TFreePenPoints& p) { out.push_back(p); });
   return out;
 }
 
@@ -275,8 +344,15 @@ void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectLi
 }
 
 void WriteSlotFiles(const fs::path& folder, TDocumentView doc, const TTwinStamp& stamp, int codePage) {
+  (void)WriteSlotFiles(folder, doc, stamp, codePage, nullptr);
+}
+
+TSlotFilesWritten WriteSlotFiles(const fs::path& folder, TDocumentView doc, const TTwinStamp& stamp, int codePage,
+                                 const TSavedSlotFiles* previous) {
+  TSlotFilesWritten written;
   for (int slot = 0; slot < kSlotCount; ++slot)
-    if (!doc.Masters[slot].empty()) WriteSlot(folder, slot, doc, stamp, codePage);
+    if (!doc.Masters[slot].empty()) WriteSlot(folder, slot, doc, stamp, codePage, previous, written);
+  return written;
 }
 
 std::string EncodeTextList(const std::vector<std::u16string>& list, int codePage) {

@@ -207,13 +207,15 @@ class TProgressScope {
 bool EnsureTempPath() { return !TempPath.empty() || InitTempPath(); }
 
 // The project file the last save wrote, as it left it, with what it holds
-// of the page pictures: the next save of that file takes an unchanged page
-// from there instead of encoding it again, as long as the file on disk is
-// still the one written (another program may have replaced it since).
+// of the page pictures and the record files: the next save of that file
+// takes an unchanged page or record file from there instead of writing it
+// again, as long as the file on disk is still the one written (another
+// program may have replaced it since).
 struct TLastSave {
   fs::path Archive;
   platform::TFileStamp Stamp;
   TSavedPages Pages;
+  TSavedSlotFiles Slots;
 };
 std::optional<TLastSave> LastSave;
 std::vector<std::string> KeptByLastSave;
@@ -343,8 +345,16 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
       if (!contents) staging.emplace(journal, folder, platform::TSaveJournalKind::StagingFolder);
       const int codePage = platform::ActiveCodePage();
       const QDateTime now = QDateTime::currentDateTime();
+      // Pages and record files unchanged since the last save of this very
+      // file are taken from it as they stand, while it is still the file
+      // that save left.
+      const TLastSave* previous = nullptr;
+      if (!contents && LastSave && LastSave->Archive == target && platform::StampOf(target) == LastSave->Stamp)
+        previous = &*LastSave;
 
-      WriteSlotFiles(folder, BoardDocument(), TTwinStamp{shown, TwinMakeDate(now)}, codePage);
+      const TTwinStamp twinStamp{shown, TwinMakeDate(now)};
+      TSlotFilesWritten slotFiles =
+          WriteSlotFiles(folder, BoardDocument(), twinStamp, codePage, previous ? &previous->Slots : nullptr);
       RunPendingMessages();
 
       std::u16string version;
@@ -396,11 +406,6 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
         explicit TStatusScope(TSaveStatus* s) { CurrentSave = s; }
         ~TStatusScope() { CurrentSave = nullptr; }
       } statusScope(&status);
-      // Pages unchanged since the last save of this very file are taken from
-      // it as they stand, while it is still the file that save left.
-      const TLastSave* previous = nullptr;
-      if (!contents && LastSave && LastSave->Archive == target && platform::StampOf(target) == LastSave->Stamp)
-        previous = &*LastSave;
       TPageImagesWritten pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList,
                                                  previous ? &previous->Pages : nullptr, [&status](int done, int total) {
                                                    ShowSaveStatus(status, std::min(done + 1, status.Pages));
@@ -430,13 +435,17 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
         zipOptions.PreviousStamp = previous->Stamp;
         for (const std::u16string& member : pages.Reused)
           zipOptions.CopyFromPrevious.push_back(platform::Utf16ToUtf8(member));
+        for (const std::u16string& member : slotFiles.Reused)
+          zipOptions.CopyFromPrevious.push_back(platform::Utf16ToUtf8(member));
       }
       const auto zipProgress = [this](const platform::TZipProgress& p) { ZipProgress(p); };
       platform::TZipResult packed = platform::PackFolder(folder, target, zipOptions, zipProgress);
       if (packed.Fault == platform::TZipFault::PreviousChanged) {
-        // The file changed under us since it was checked: every page is
-        // encoded after all and nothing is taken from it.
+        // The file changed under us since it was checked: every page and
+        // record file is written after all and nothing is taken from it.
         LastSave.reset();
+        previous = nullptr;
+        slotFiles = WriteSlotFiles(folder, BoardDocument(), twinStamp, codePage, nullptr);
         pages = WritePageImages(PathOf(WorkArea), folder, NoteFileList, nullptr);
         zipOptions.PreviousArchive.clear();
         zipOptions.PreviousStamp.reset();
@@ -445,7 +454,7 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
       }
       if (packed.Ok() && !contents) KeptByLastSave = report.CopiedMembers;
       if (packed.Ok() && !contents && report.Written) {
-        LastSave = TLastSave{target, *report.Written, std::move(pages.Pages)};
+        LastSave = TLastSave{target, *report.Written, std::move(pages.Pages), std::move(slotFiles.Files)};
       } else if (packed.Ok() && LastSave && LastSave->Archive == target) {
         LastSave.reset();
       }

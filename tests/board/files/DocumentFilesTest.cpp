@@ -1,11 +1,17 @@
 // The writer's quirks the player relies on (the closing point of an
-// unfinished stroke, the rectangles of dot-sized strokes), the text lists,
+// unfinished stroke, the rectangles of dot-sized strokes), the record files
+// a save leaves to be taken from the previous one, the text lists,
 // the version classes, and the scaling of a loaded project to the board.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "board/files/DocumentFiles.h"
 #include "board/render/Documents.h"
 #include "platform/CodePage.h"
+#include "support/TestSupport.h"
 
 namespace veltra::test {
 namespace {
@@ -137,6 +143,105 @@ TEST(EmptyRectangles, WithoutADownTheBoxStartsAtTheFirstPointAndSizesWrapAt16Bit
   EXPECT_EQ(details[0]->OriginRF, (TMyRect{30, 40, 0, 0}));
   EXPECT_EQ(details[0]->osP, (TMyPoint{}));
   EXPECT_EQ(details[1]->OriginRF, (TMyRect{-40000, 0, static_cast<uint16_t>(70000 % 65536), 5}));
+}
+
+// A writer's strokes on its own page: a master, a detail and the points.
+void AddWriterStroke(TDocumentLists& lists, int slot, int x) {
+  const auto id = static_cast<uint16_t>(lists.Masters[slot].size());
+  auto EM = std::make_unique<TEventMaster>();
+  EM->Kind = TEventKind::ekFree;
+  EM->EventID = id;
+  EM->NoteName = u"w_240102120010000";
+  EM->MediaPos = -1;
+  auto D = std::make_unique<TEventDetail>();
+  D->EventID = id;
+  D->osP = D->msP = {x, 10};
+  D->oeP = D->meP = {x + 30, 40};
+  D->OriginRF = D->BoundRF = {x, 10, 30, 30};
+  D->PenWidth = 3;
+  D->NoteWidth = 1024;
+  D->NoteHeight = 768;
+  for (auto& p : Points({{id, mobDown, x, 10}, {id, mobMove, x + 10, 20}, {id, mobUp, x + 30, 40}}))
+    lists.FreePens[slot].push_back(std::move(p));
+  lists.Masters[slot].push_back(std::move(EM));
+  lists.Details[slot].push_back(std::move(D));
+}
+
+std::set<std::string> FileNames(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::set<std::string> Utf8Names(const std::vector<std::u16string>& names) {
+  std::set<std::string> out;
+  for (const auto& n : names) out.insert(platform::Utf16ToUtf8(n));
+  return out;
+}
+
+// What a second save may leave to the previous archive: exactly the members
+// whose bytes would be those the previous save wrote. The others are
+// written, byte for byte as a save from nothing writes them.
+TEST(SlotFilesAgain, LeaveOutExactlyTheMembersThatWouldBeWrittenAsTheLastSaveWroteThem) {
+  namespace fs = std::filesystem;
+  constexpr int kCodePage = 1252;
+  TDocumentLists lists;
+  for (int slot : {0, 3, 7})
+    for (int s = 0; s < 3; ++s) AddWriterStroke(lists, slot, 100 * s + slot);
+  const TTwinStamp stamp{u"lesson.vlp", u"2024/01/02"};
+  const fs::path first = FreshDir("again/first");
+  const TSlotFilesWritten written = WriteSlotFiles(first, lists.View(), stamp, kCodePage, nullptr);
+  EXPECT_TRUE(written.Reused.empty());
+  EXPECT_EQ(Utf8Names([&] {
+              std::vector<std::u16string> all;
+              for (const auto& [name, _] : written.Files.Members) all.push_back(name);
+              return all;
+            }()),
+            FileNames(first));
+
+  struct TCase {
+    const char* name;
+    std::function<void(TDocumentLists&)> edit;
+    TTwinStamp stamp;
+    std::set<std::string> written;  // the members written again; the others not empty are left out
+  };
+  const std::set<std::string> writer3 = {"EM_3.dat", "EM_3.xml", "ED_3.dat", "ED_3.xml", "FreePts_3.dat",
+                                         "FreePts_3.xml"};
+  const std::vector<TCase> cases = {
+      {"nothing changed", [](TDocumentLists&) {}, stamp, {}},
+      {"a stroke more of writer 3", [](TDocumentLists& l) { AddWriterStroke(l, 3, 500); }, stamp, writer3},
+      {"a point of writer 3 moved", [](TDocumentLists& l) { l.FreePens[3].at(4)->oP.X += 1; }, stamp,
+       {"FreePts_3.dat", "FreePts_3.xml"}},
+      {"a stroke of writer 3 deleted", [](TDocumentLists& l) { l.Details[3].at(1)->Deleted = true; }, stamp,
+       {"ED_3.dat", "ED_3.xml"}},
+      // The masters' twins carry the file's name and the day.
+      {"saved on another day", [](TDocumentLists&) {}, TTwinStamp{u"lesson.vlp", u"2024/01/03"},
+       {"EM_0.xml", "EM_3.xml", "EM_7.xml"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDocumentLists edited;
+    for (int slot : {0, 3, 7})
+      for (int s = 0; s < 3; ++s) AddWriterStroke(edited, slot, 100 * s + slot);
+    c.edit(edited);
+    const fs::path again = FreshDir("again/second");
+    const TSlotFilesWritten second = WriteSlotFiles(again, edited.View(), c.stamp, kCodePage, &written.Files);
+    const fs::path fresh = FreshDir("again/fresh");
+    const TSlotFilesWritten full = WriteSlotFiles(fresh, edited.View(), c.stamp, kCodePage, nullptr);
+    EXPECT_EQ(second.Files.Members, full.Files.Members);
+
+    std::set<std::string> expectReused;
+    for (const std::string& name : FileNames(fresh))
+      if (!c.written.contains(name) && fs::file_size(fresh / name) > 0) expectReused.insert(name);
+    EXPECT_EQ(Utf8Names(second.Reused), expectReused);
+    for (const std::string& name : FileNames(fresh)) {
+      // A member left out is the previous save's, byte for byte; one
+      // written is what a save from nothing writes.
+      const fs::path from = expectReused.contains(name) ? first / name : again / name;
+      EXPECT_EQ(ReadFile(from), ReadFile(fresh / name)) << name;
+      EXPECT_EQ(fs::exists(again / name), !expectReused.contains(name)) << name;
+    }
+  }
 }
 
 TEST(TextLists, EntriesEndInCrLfAndAnyLineEndReadsBack) {

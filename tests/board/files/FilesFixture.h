@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ struct TMemberRow {
   std::string Method;  // "stor" or "defX", as the outside reader names them
   friend bool operator==(const TMemberRow&, const TMemberRow&) = default;
 };
+
+// Bytes that deflate cannot shrink, as a recording or a photograph holds.
+inline std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
 
 inline void PrintTo(const TMemberRow& r, std::ostream* os) { *os << r.Name << " " << r.Size << " " << r.Method; }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -113,6 +114,20 @@ std::optional<std::pair<int, std::string>> RunTool(const std::string& tool, cons
 
 std::string Quote(const fs::path& p) {
   return "'" + p.string() + "'";
+}
+
+// The row zipinfo's listing has for the member; empty when it has none.
+std::string ZipinfoRow(const std::string& listing, const std::string& name) {
+  const auto end = listing.find(" " + name + "\n");
+  if (end == std::string::npos) return {};
+  const auto start = listing.rfind('\n', end) + 1;
+  return listing.substr(start, end - start);
+}
+
+// The member of that name as libzip read it; null when there is none.
+const RawMember* RawNamed(const std::vector<RawMember>& raw, const std::string& name) {
+  const auto m = std::find_if(raw.begin(), raw.end(), [&](const RawMember& r) { return r.rawName == name; });
+  return m == raw.end() ? nullptr : &*m;
 }
 
 // An entry of an archive built directly with libzip, hostile ones included.
@@ -255,9 +270,11 @@ TEST(ArchivePacking, StoresTheListedExtensionsAndDeflatesTheRestAtTheHighestLeve
       {"index.html", ZIP_CM_DEFLATE}, {"archive.zipx", ZIP_CM_DEFLATE},
   };
   const fs::path folder = FreshDir("methods/save");
-  // Compressible content everywhere, so that a stored member is recognisable
-  // by its size too.
-  for (const auto& c : cases) WriteFile(folder / c.name, Compressible(20000));
+  // The listed ones hold what they name, data that deflate cannot shrink;
+  // the others compressible content, so that a stored member is
+  // recognisable by its size too.
+  for (const auto& c : cases)
+    WriteFile(folder / c.name, c.method == ZIP_CM_STORE ? Noise(20000, 3) : Compressible(20000));
   const fs::path archive = FreshDir("methods/out") / "c.vlt";
   ASSERT_TRUE(PackFolder(folder, archive, BoardOptions()).Ok());
 
@@ -267,8 +284,8 @@ TEST(ArchivePacking, StoresTheListedExtensionsAndDeflatesTheRestAtTheHighestLeve
   ASSERT_EQ(raw.size(), cases.size());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto m = std::find_if(raw.begin(), raw.end(), [&](const auto& r) { return r.rawName == c.name; });
-    ASSERT_NE(m, raw.end());
+    const RawMember* m = RawNamed(raw, c.name);
+    ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->method, c.method);
     const auto member = std::find_if(listing.Members.begin(), listing.Members.end(),
                                      [&](const auto& r) { return r.Name == c.name; });
@@ -285,13 +302,54 @@ TEST(ArchivePacking, StoresTheListedExtensionsAndDeflatesTheRestAtTheHighestLeve
   if (const auto info = RunTool("zipinfo", Quote(archive))) {
     ASSERT_EQ(info->first, 0) << info->second;
     for (const auto& c : cases) {
-      const std::string ending = std::string(" ") + c.name + "\n";
-      const auto end = info->second.find(ending);
-      ASSERT_NE(end, std::string::npos) << c.name << "\n" << info->second;
-      const auto start = info->second.rfind('\n', end) + 1;
-      const std::string row = info->second.substr(start, end - start);
+      const std::string row = ZipinfoRow(info->second, c.name);
+      ASSERT_FALSE(row.empty()) << c.name << "\n" << info->second;
       EXPECT_NE(row.find(c.method == ZIP_CM_STORE ? " stor " : " defX "), std::string::npos) << row;
     }
+  }
+}
+
+// A member of a listed extension is stored unless deflating it pays: a
+// page picture of a mostly white board shrinks by a sixth and is deflated,
+// one that gains less than a twentieth stays stored, and so does a
+// recording too large to try, whatever it holds.
+TEST(ArchivePacking, DeflatesAListedMemberOnlyWhenItShrinksByATwentiethAndIsSmallEnoughToTry) {
+  // `noise` bytes that deflate cannot shrink, then compressible ones.
+  const auto mixed = [](std::size_t noise, std::size_t plain) { return Noise(noise, 11) + Compressible(plain); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    zip_int32_t method;
+  };
+  const std::vector<Case> cases = {
+      {"w_1.jpg", mixed(40000, 20000), ZIP_CM_DEFLATE},
+      {"logo.PNG", Compressible(30000), ZIP_CM_DEFLATE},
+      {"photo.jpg", Noise(60000, 5), ZIP_CM_STORE},
+      {"almost.jpg", mixed(97000, 3000), ZIP_CM_STORE},
+      {"$Audio.wma", Compressible((std::size_t{4} << 20) + 1), ZIP_CM_STORE},
+      {"Notes.inx", Noise(5000, 7), ZIP_CM_DEFLATE},
+  };
+  const fs::path folder = FreshDir("worth/save");
+  for (const auto& c : cases) WriteFile(folder / c.name, c.bytes);
+  const fs::path archive = FreshDir("worth/out") / "c.vlp";
+  ASSERT_TRUE(PackFolder(folder, archive, BoardOptions()).Ok());
+
+  const auto raw = ReadWithLibzip(archive);
+  ASSERT_EQ(raw.size(), cases.size());
+  // Each under its method, with its bytes.
+  std::map<std::string, std::pair<zip_int32_t, std::string>> got, expected;
+  for (const RawMember& m : raw) got[m.rawName] = {m.method, m.data};
+  for (const auto& c : cases) expected[c.name] = {c.method, c.bytes};
+  EXPECT_TRUE(got == expected);
+  for (const auto& c : cases) EXPECT_EQ(got[c.name].first, c.method) << c.name;
+  if (const auto tested = RunTool("unzip", "-tq " + Quote(archive))) {
+    EXPECT_EQ(tested->first, 0) << tested->second;
+  }
+  // Other tools read the deflated pictures as such.
+  if (const auto info = RunTool("zipinfo", Quote(archive))) {
+    ASSERT_EQ(info->first, 0) << info->second;
+    for (const char* listed : {"w_1.jpg", "logo.PNG"})
+      EXPECT_NE(ZipinfoRow(info->second, listed).find(" defX "), std::string::npos) << listed << "\n" << info->second;
   }
 }
 

@@ -1,8 +1,9 @@
-// Saving a project again: the pages unchanged since the last save are taken
-// from the file as it stands, everything else is written anew, and the
-// result holds exactly what a save from nothing would; a file that another
-// program changed since is not trusted; the twins are the text a general XML
-// writer makes of the records; the progress window names the page written.
+// Saving a project again: the pages and record files unchanged since the
+// last save are taken from the file as it stands, everything else is
+// written anew, and the result holds exactly what a save from nothing
+// would; a file that another program changed since is not trusted; the
+// twins are the text a general XML writer makes of the records; the
+// progress window names the page written.
 #include <QDomDocument>
 #include <QLabel>
 #include <QMenu>
@@ -214,6 +215,39 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {}}),
     [](const ::testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+
+// The record files and twins of the writers an edit leaves alone are taken
+// from the file as it stands; the drawing writer's changed ones are written,
+// and the file holds what a save from nothing holds.
+TEST_F(Resave, TakesTheRecordFilesOfTheWritersWhoDidNotDrawFromTheFile) {
+  TfrmCanvas& b = StartLesson(4);
+  FilesTest_Draw(3, 1, 10);
+  FilesTest_Draw(7, 2, 20);
+  const fs::path file = Out("lesson.vlp");
+  ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
+  const auto first = Contents(file);
+
+  FilesTest_Draw(3, 2, 50);
+  ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
+  const std::set<std::string> kept(MembersKeptByLastSave().begin(), MembersKeptByLastSave().end());
+  for (const auto& [name, bytes] : first) {
+    const bool otherWriter = name.ends_with("_0.dat") || name.ends_with("_0.xml") || name.ends_with("_7.dat") ||
+                             name.ends_with("_7.xml");
+    if (otherWriter && !bytes.empty()) {
+      EXPECT_TRUE(kept.contains(name)) << name << " was written again";
+    }
+  }
+  for (const char* changed : {"EM_3.dat", "EM_3.xml", "ED_3.dat", "ED_3.xml", "FreePts_3.dat", "FreePts_3.xml"})
+    EXPECT_FALSE(kept.contains(changed)) << changed << " changed, yet was taken from the file";
+
+  const fs::path fresh = FreshDir("fresh") / "lesson.vlp";
+  ASSERT_TRUE(b.SaveDoc(fresh.u16string(), 0));
+  EXPECT_EQ(Differences(Contents(file), Contents(fresh)), std::vector<std::string>{});
+  const TDocumentSnapshot saved = Snapshot();
+  b.PrepareNew(u"");
+  b.OpenDoc(file.u16string());
+  EXPECT_EQ(Snapshot().Records, saved.Records);
+}
 
 struct TOutsideChange {
   const char* Name;
