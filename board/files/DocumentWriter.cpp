@@ -216,24 +216,24 @@ std::u16string TwinMakeDate(const QDateTime& now) {
   return now.toString(QStringLiteral("yyyy/MM/dd")).toStdU16String();
 }
 
-std::vector<TFreePenPoints> PointsWithClosingRecords(const TObjectList<TFreePenPoints>& points) {
+std::vector<TFreePenPoints> PointsWithClosingRecords(const TPenPointList& points) {
   std::vector<TFreePenPoints> out;
   out.reserve(points.size() + points.size() / 16);
   const TFreePenPoints* previous = nullptr;
-  for (const auto& p : points) {
-    if (p->MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
+  for (const TFreePenPoints& p : points) {
+    if (p.MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
         previous->MouseAction != TMouseBtn::mobNone) {
       TFreePenPoints closing = *previous;
       closing.MouseAction = TMouseBtn::mobUp;
       out.push_back(closing);
     }
-    out.push_back(*p);
-    previous = p.get();
+    out.push_back(p);
+    previous = &p;
   }
   return out;
 }
 
-void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectList<TFreePenPoints>& points) {
+void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TPenPointList& points) {
   // The points of each stroke, found once for all the dots of a slot.
   std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> byEvent;
   bool indexed = false;
@@ -242,7 +242,7 @@ void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectLi
                        D->BoundRF.Height == 0;
     if (!empty) continue;
     if (!indexed) {
-      for (const auto& p : points) byEvent[p->EventID].push_back(p.get());
+      for (const TFreePenPoints& p : points) byEvent[p.EventID].push_back(&p);
       indexed = true;
     }
     const auto found = byEvent.find(D->EventID);
