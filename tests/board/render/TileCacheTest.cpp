@@ -244,6 +244,28 @@ TEST_F(TileCache, StrokesWhosePointsComeBetweenEachOthersLookAsWhenTheirPointsLi
   EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
 }
 
+// The newest stroke taken back and another of as many points drawn before
+// the next redraw: the lists are as long as before and end where they
+// ended, and the new stroke's points lie where the old one's lay. The
+// picture that follows the document still shows the new stroke.
+TEST_F(TileCache, AStrokeTakenBackAndAnotherDrawnInItsPlaceShowsTheNewOne) {
+  MakePage();
+  const uint16_t taken = Stroke(100, 300, 40, 255, 1, 7).EventID;
+  TPageTiles kept(2, true);
+  Prepare(kept, kW, kH);
+  kept.Render(BoardPaintSource(), 0, shown);
+  ASSERT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
+  const TFreePenPoints* lastPlace = &FreePenLists[1].back();
+
+  MasterLists[1].pop_back();
+  DetailLists[1].pop_back();
+  EXPECT_EQ(erase_if(FreePenLists[1], [taken](const TFreePenPoints& p) { return p.EventID == taken; }), 40u);
+  EXPECT_EQ(Stroke(500, 120, 40, 255, 1, 8).EventID, taken);
+  ASSERT_EQ(&FreePenLists[1].back(), lastPlace);
+  kept.Render(BoardPaintSource(), 0, shown);
+  EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
+}
+
 TEST_F(TileCache, TheKeptPictureIsThePageTheObjectPainterPaintsWhole) {
   MakePage();
   const uint16_t eraser = AddEraser(0, Line({0, 300}, {kW - 1, 260}, 4), 10, kW, kH);
