@@ -53,13 +53,13 @@ struct TBoard : bench::TBenchBoard {
       D->NoteHeight = kHeight;
       D->BoundRF = D->OriginRF = TMyRect{x0, y0 - 30, 400, 60};
       for (int i = 0; i < kStrokePoints; ++i) {
-        auto F = std::make_unique<TFreePenPoints>();
-        F->EventID = EM->EventID;
-        F->MouseAction = i == 0                   ? TMouseBtn::mobDown
-                         : i + 1 == kStrokePoints ? TMouseBtn::mobUp
-                                                  : TMouseBtn::mobMove;
-        F->oP = F->mP = TMyPoint{x0 + 4 * i, y0 + static_cast<int>(25 * std::sin(i / 6.0))};
-        FreePenLists[0].push_back(std::move(F));
+        TFreePenPoints F;
+        F.EventID = EM->EventID;
+        F.MouseAction = i == 0                   ? TMouseBtn::mobDown
+                        : i + 1 == kStrokePoints ? TMouseBtn::mobUp
+                                                 : TMouseBtn::mobMove;
+        F.oP = F.mP = TMyPoint{x0 + 4 * i, y0 + static_cast<int>(25 * std::sin(i / 6.0))};
+        FreePenLists[0].push_back(F);
       }
       MasterLists[0].push_back(std::move(EM));
       DetailLists[0].push_back(std::move(D));

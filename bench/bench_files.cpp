@@ -120,14 +120,14 @@ void AddStroke(TLesson& l, int page, int s) {
   D->NoteWidth = kBoardWidth;
   D->NoteHeight = kBoardHeight;
   for (int i = 0; i < kPointsPerStroke; ++i) {
-    auto F = std::make_unique<TFreePenPoints>();
-    F->EventID = id;
-    F->MouseAction = i == 0                      ? TMouseBtn::mobDown
-                     : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
-                                                 : TMouseBtn::mobMove;
-    F->Press = 0.5f;
-    F->oP = F->mP = {x + 5 * i, y + 2 * i + (i % 3)};
-    l.Lists.FreePens[slot].push_back(std::move(F));
+    TFreePenPoints F;
+    F.EventID = id;
+    F.MouseAction = i == 0                      ? TMouseBtn::mobDown
+                    : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
+                                                : TMouseBtn::mobMove;
+    F.Press = 0.5f;
+    F.oP = F.mP = {x + 5 * i, y + 2 * i + (i % 3)};
+    l.Lists.FreePens[slot].push_back(F);
     ++l.Points;
   }
   l.Lists.Masters[slot].push_back(std::move(EM));

@@ -69,13 +69,13 @@ void BuildLesson() {
     TEventMaster& EM = master(TEventKind::ekFree, page);
     detail(EM, {x, y, kPointsPerStroke * 2, kPointsPerStroke});
     for (int p = 0; p < kPointsPerStroke; ++p) {
-      auto F = std::make_unique<TFreePenPoints>();
-      F->EventID = EM.EventID;
-      F->MediaPos = t + p * 0.01f;
-      F->MouseAction =
+      TFreePenPoints F;
+      F.EventID = EM.EventID;
+      F.MediaPos = t + p * 0.01f;
+      F.MouseAction =
           p == 0 ? TMouseBtn::mobDown : (p + 1 == kPointsPerStroke ? TMouseBtn::mobUp : TMouseBtn::mobMove);
-      F->oP = F->mP = {x + 2 * p, y + p};
-      FreePenLists[0].push_back(std::move(F));
+      F.oP = F.mP = {x + 2 * p, y + p};
+      FreePenLists[0].push_back(F);
     }
   }
 }

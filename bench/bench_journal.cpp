@@ -54,12 +54,12 @@ uint16_t BeginStroke(TDocumentLists& doc, float at, int x, int y) {
 }
 
 void AddPoint(TDocumentLists& doc, uint16_t id, int i, int n, float at) {
-  auto p = std::make_unique<TFreePenPoints>();
-  p->EventID = id;
-  p->MediaPos = at;
-  p->MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == n ? TMouseBtn::mobUp : TMouseBtn::mobMove;
-  p->oP = p->mP = {100 + i % 1700, 100 + (i * 7) % 900};
-  doc.FreePens[0].push_back(std::move(p));
+  TFreePenPoints p;
+  p.EventID = id;
+  p.MediaPos = at;
+  p.MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == n ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+  p.oP = p.mP = {100 + i % 1700, 100 + (i * 7) % 900};
+  doc.FreePens[0].push_back(p);
 }
 
 void DrawPage(TDocumentLists& doc) {

@@ -71,14 +71,14 @@ void AddStroke(std::mt19937& random, int slot, float mediaPos) {
     heading += (where(random) - 0.5) * 0.6;
     x = std::clamp(x + 4 * std::cos(heading), 0.0, kWidth - 1.0);
     y = std::clamp(y + 4 * std::sin(heading), 0.0, kHeight - 1.0);
-    auto F = std::make_unique<TFreePenPoints>();
-    F->EventID = id;
-    F->MediaPos = mediaPos;
-    F->MouseAction = i == 0 ? TMouseBtn::mobDown : i == kPoints - 1 ? TMouseBtn::mobUp : TMouseBtn::mobMove;
-    F->oP = F->mP = TMyPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
-    minX = std::min(minX, F->mP.X), minY = std::min(minY, F->mP.Y);
-    maxX = std::max(maxX, F->mP.X), maxY = std::max(maxY, F->mP.Y);
-    FreePenLists[slot].push_back(std::move(F));
+    TFreePenPoints F;
+    F.EventID = id;
+    F.MediaPos = mediaPos;
+    F.MouseAction = i == 0 ? TMouseBtn::mobDown : i == kPoints - 1 ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+    F.oP = F.mP = TMyPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    minX = std::min(minX, F.mP.X), minY = std::min(minY, F.mP.Y);
+    maxX = std::max(maxX, F.mP.X), maxY = std::max(maxY, F.mP.Y);
+    FreePenLists[slot].push_back(F);
   }
   D->OriginRF = D->BoundRF =
       TMyRect{minX, minY, static_cast<uint16_t>(maxX - minX), static_cast<uint16_t>(maxY - minY)};

@@ -71,13 +71,13 @@ void AddStroke(std::mt19937& random, int s, bool light) {
       heading += (where(random) - 0.5) * 0.6;
       x = std::clamp(x + 4 * std::cos(heading), 0.0, kWidth - 1.0);
       y = std::clamp(y + 4 * std::sin(heading), 0.0, kHeight - 1.0);
-      auto F = std::make_unique<TFreePenPoints>();
-      F->EventID = EM->EventID;
-      F->MouseAction = i == 0 ? TMouseBtn::mobDown : i == kPoints - 1 ? TMouseBtn::mobUp : TMouseBtn::mobMove;
-      F->oP = F->mP = TMyPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
-      minX = std::min(minX, F->mP.X), minY = std::min(minY, F->mP.Y);
-      maxX = std::max(maxX, F->mP.X), maxY = std::max(maxY, F->mP.Y);
-      FreePenLists[slot].push_back(std::move(F));
+      TFreePenPoints F;
+      F.EventID = EM->EventID;
+      F.MouseAction = i == 0 ? TMouseBtn::mobDown : i == kPoints - 1 ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+      F.oP = F.mP = TMyPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+      minX = std::min(minX, F.mP.X), minY = std::min(minY, F.mP.Y);
+      maxX = std::max(maxX, F.mP.X), maxY = std::max(maxY, F.mP.Y);
+      FreePenLists[slot].push_back(F);
     }
     D->OriginRF = D->BoundRF = TMyRect{minX, minY, static_cast<uint16_t>(maxX - minX), static_cast<uint16_t>(maxY - minY)};
     MasterLists[slot].push_back(std::move(EM));
@@ -99,7 +99,8 @@ void MakeDocument(bool light = false, int strokes = kStrokes) {
 TEventDetail& StrokeDetail(int s) { return *DetailLists[s / kPerSlot][static_cast<std::size_t>(s % kPerSlot)]; }
 
 // What the document's own lists hold: every entry, its owner's pointer and
-// the allocator's few bytes around it, and the masters' page names.
+// the allocator's few bytes around it (the points lie in their list by
+// value), and the masters' page names.
 double DocumentBytes() {
   constexpr std::size_t kAllocation = 16;
   std::size_t bytes = 0;
@@ -110,7 +111,7 @@ double DocumentBytes() {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     list(MasterLists[slot]);
     list(DetailLists[slot]);
-    list(FreePenLists[slot]);
+    bytes += FreePenLists[slot].size() * sizeof(TFreePenPoints);
     list(ErasePointsLists[slot]);
     list(DetailSubLists[slot]);
     for (const auto& EM : MasterLists[slot])
@@ -258,8 +259,8 @@ void QPainterLines(benchmark::State& state) {
   std::vector<QPolygon> lines(static_cast<std::size_t>(strokes));
   std::vector<QColor> colours(lines.size());
   for (int slot = 0; slot * kPerSlot < strokes; ++slot)
-    for (const auto& F : FreePenLists[slot])
-      lines[static_cast<std::size_t>(slot * kPerSlot + F->EventID)].append(QPoint(F->mP.X, F->mP.Y));
+    for (const TFreePenPoints& F : FreePenLists[slot])
+      lines[static_cast<std::size_t>(slot * kPerSlot + F.EventID)].append(QPoint(F.mP.X, F.mP.Y));
   for (int s = 0; s < strokes; ++s) {
     const TColor c = StrokeDetail(s).PenColor;
     colours[static_cast<std::size_t>(s)] = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -406,8 +407,8 @@ void MoveOneStroke(benchmark::State& state) {
   TEventDetail& D = EditedStroke(state);
   std::vector<TFreePenPoints*> points;
   const int edited = state.range(1) == 0 ? strokes / 2 : strokes - 1;
-  for (const auto& F : FreePenLists[edited / kPerSlot])
-    if (F->EventID == D.EventID) points.push_back(F.get());
+  for (TFreePenPoints& F : FreePenLists[edited / kPerSlot])
+    if (F.EventID == D.EventID) points.push_back(&F);
   int step = 30, tiles = 0;
   for (auto _ : state) {
     D.BoundRF.X += step;

@@ -51,13 +51,13 @@ void AddStroke(int x0, int y0, const std::u16string& page) {
   for (int i = 0; i < kPointsPerStroke; ++i) {
     const int x = x0 + 2 * i, y = y0 + static_cast<int>(std::lround(15 * std::sin(i / 5.0)));
     minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-    auto P = std::make_unique<TFreePenPoints>();
-    P->EventID = EM->EventID;
-    P->MouseAction = i == 0                      ? TMouseBtn::mobDown
-                     : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
-                                                 : TMouseBtn::mobMove;
-    P->oP = P->mP = TMyPoint{x, y};
-    FreePenLists[0].push_back(std::move(P));
+    TFreePenPoints P;
+    P.EventID = EM->EventID;
+    P.MouseAction = i == 0                      ? TMouseBtn::mobDown
+                    : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
+                                                : TMouseBtn::mobMove;
+    P.oP = P.mP = TMyPoint{x, y};
+    FreePenLists[0].push_back(P);
   }
   D->osP = D->msP = TMyPoint{x0, y0};
   D->OriginRF = D->BoundRF =

@@ -45,16 +45,16 @@ constexpr int kCodePage = 1252;
 constexpr uint8_t kStrDataTag = 12, kTitleTag = 13;
 
 // Every whole record of the bytes, converted as the project loader does.
-template <typename Info, typename Object>
-void Load(const std::string& bytes, TObjectList<Object>& list) {
+template <typename Info, typename List>
+void Load(const std::string& bytes, List& list) {
   for (std::size_t at = 0; at + Info::kSize <= bytes.size(); at += Info::kSize) {
     const std::span<const uint8_t, Info::kSize> record(reinterpret_cast<const uint8_t*>(bytes.data()) + at,
                                                        Info::kSize);
     const Info info = rec::DecodeRecord<Info>(record);
     if constexpr (std::is_same_v<Info, TEMInfo>)
-      list.push_back(std::make_unique<Object>(FromInfo(info, kCodePage)));
+      AppendObject(list, FromInfo(info, kCodePage));
     else
-      list.push_back(std::make_unique<Object>(FromInfo(info)));
+      AppendObject(list, FromInfo(info));
   }
 }
 

@@ -20,7 +20,7 @@ namespace veltra {
 
 TSlotLists<TEventMaster> MasterLists;
 TSlotLists<TEventDetail> DetailLists;
-TSlotLists<TFreePenPoints> FreePenLists;
+TPenPointSlots FreePenLists;
 TSlotLists<TModifyEvent> ModifyEventLists;
 TSlotLists<TErasePoints> ErasePointsLists;
 TSlotLists<TEventDetailSub> DetailSubLists;
@@ -34,9 +34,9 @@ TObjectList<TFreePenPoints> WinEraserPointList;
 
 // ---------------------------------------------------------------- the points' own store
 
-// Pen points come by the million (a page of 200,000 strokes holds twenty
-// million), each owned on its own: they lie side by side in the points'
-// store. The board's and a loader's threads may make points at the same time.
+// Points owned one by one (the desktop mode's lists, a point being copied)
+// lie side by side in the points' store. The board's and a loader's threads
+// may make points at the same time.
 void* TFreePenPoints::operator new(std::size_t size) {
   // A type made from this one (the player's points) is of another size.
   if (size != sizeof(TFreePenPoints) || kPlainObjectHeap) return ::operator new(size);

@@ -24,10 +24,13 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/GPTypes.h"
+#include "shared/BlockList.h"
 #include "shared/RecordLayout.h"
 #include "shared/RecordStorage.h"
 #include "shared/uTypes.h"
@@ -161,9 +164,10 @@ struct TEventDetailSub {
 };
 
 // One point of a free-pen or brush stroke. A page keeps them by the
-// million: the fields are ordered to leave no padding (28 bytes), and each
-// point is made in a store of its own size (see uEvent_43.cpp) rather than
-// by the general heap, which would round it up and add its bookkeeping.
+// million: the fields are ordered to leave no padding (28 bytes). The
+// document's lists hold them by value (TPenPointList); a point made on its
+// own is made in a store of its own size (see uEvent_43.cpp) rather than by
+// the general heap, which would round it up and add its bookkeeping.
 struct TFreePenPoints {
   uint16_t EventID = 0;
   TMouseBtn MouseAction = TMouseBtn::mobNone;
@@ -217,10 +221,24 @@ template <typename T>
 using TObjectList = std::vector<std::unique_ptr<T>>;
 template <typename T>
 using TSlotLists = std::array<TObjectList<T>, kSlotCount>;
+// A slot's pen and brush points, by value and side by side: a page holds
+// tens of millions, and a pointer to each would cost a third as much again.
+// Appending leaves every point where it was; erasing moves those after it.
+using TPenPointList = TBlockList<TFreePenPoints>;
+using TPenPointSlots = std::array<TPenPointList, kSlotCount>;
+
+// Appends an object to a document list, whichever way the list holds it.
+template <typename T>
+void AppendObject(TObjectList<T>& list, std::type_identity_t<T> object) {
+  list.push_back(std::make_unique<T>(std::move(object)));
+}
+inline void AppendObject(TPenPointList& list, const TFreePenPoints& point) {
+  list.push_back(point);
+}
 
 extern TSlotLists<TEventMaster> MasterLists;
 extern TSlotLists<TEventDetail> DetailLists;
-extern TSlotLists<TFreePenPoints> FreePenLists;
+extern TPenPointSlots FreePenLists;
 extern TSlotLists<TModifyEvent> ModifyEventLists;
 extern TSlotLists<TErasePoints> ErasePointsLists;
 extern TSlotLists<TEventDetailSub> DetailSubLists;

@@ -354,9 +354,8 @@ void TPageObjects::TSlotIndex::AddDetail(const TEventDetail* D) {
   if (!Details[D->EventID]) Details[D->EventID] = D;
 }
 
-void TPageObjects::TSlotIndex::AddPoint(const TObjectList<TFreePenPoints>& list, std::size_t at) {
-  const TFreePenPoints* F = list[at].get();
-  if (!F) return;
+void TPageObjects::TSlotIndex::AddPoint(const TPenPointList& list, std::size_t at) {
+  const TFreePenPoints* F = &list[at];
   if (F->EventID >= Points.size()) Points.resize(std::size_t{F->EventID} + 1);
   TPointRun& run = Points[F->EventID];
   if (run.Scattered != kNotScattered) {
@@ -372,11 +371,11 @@ void TPageObjects::TSlotIndex::AddPoint(const TObjectList<TFreePenPoints>& list,
     ++run.Count;
     return;
   }
-  // Another stroke's point (or an empty entry) came between: from here on
+  // Another stroke's point came between: from here on
   // the stroke is a list of its own.
   std::vector<const TFreePenPoints*> own;
   own.reserve(std::size_t{run.Count} + 1);
-  for (std::size_t i = run.First; i < std::size_t{run.First} + run.Count; ++i) own.push_back(list[i].get());
+  for (std::size_t i = run.First; i < std::size_t{run.First} + run.Count; ++i) own.push_back(&list[i]);
   own.push_back(F);
   run.Scattered = static_cast<std::uint32_t>(Scattered.size());
   Scattered.push_back(std::move(own));
@@ -389,7 +388,7 @@ TPointsView TPageObjects::PointsOf(const TObject& o) const {
   const TPointRun& run = own.Points[o.EM->EventID];
   if (run.Scattered != kNotScattered) return TPointsView(own.Scattered[run.Scattered]);
   const auto& list = FSource.FreePens[o.EM->TouchIndex];
-  return TPointsView(std::span<const std::unique_ptr<TFreePenPoints>>(list).subspan(run.First, run.Count));
+  return TPointsView(list, run.First, run.Count);
 }
 
 TPageObjects::TSlotMarks TPageObjects::MarksOf(int slot) const {
@@ -397,7 +396,12 @@ TPageObjects::TSlotMarks TPageObjects::MarksOf(int slot) const {
     return TListMark{list.size(), list.empty() ? nullptr : static_cast<const void*>(list.front().get()),
                      list.empty() ? nullptr : static_cast<const void*>(list.back().get())};
   };
-  return {mark(FSource.Masters[slot]), mark(FSource.Details[slot]), mark(FSource.FreePens[slot]),
+  // Points lie in the list itself: an erased point's place is taken by
+  // the next, so the list's stamp tells what its places cannot.
+  const TPenPointList& points = FSource.FreePens[slot];
+  const TListMark pointsMark{points.size(), points.empty() ? nullptr : &points.front(),
+                             points.empty() ? nullptr : &points.back(), points.Stamp()};
+  return {mark(FSource.Masters[slot]), mark(FSource.Details[slot]), pointsMark,
           mark(FSource.ErasePoints[slot]), mark(FSource.DetailSubs[slot])};
 }
 
@@ -408,15 +412,17 @@ TPageObjects::TGrowth TPageObjects::Growth() const {
     for (std::size_t l = 0; l < now.size(); ++l) {
       const TListMark& was = FMarks[slot][l];
       const TListMark& is = now[l];
-      if (is.Size == was.Size && is.Front == was.Front && is.Back == was.Back) continue;
+      if (is.Size == was.Size && is.Front == was.Front && is.Back == was.Back && is.Stamp == was.Stamp)
+        continue;
       // Grown at the end only: what was first is first, what was last
       // stands where it stood.
-      if (is.Size <= was.Size || (was.Size > 0 && is.Front != was.Front)) return TGrowth::Other;
+      if (is.Size <= was.Size || is.Stamp != was.Stamp || (was.Size > 0 && is.Front != was.Front))
+        return TGrowth::Other;
       const auto at = [&](std::size_t i) -> const void* {
         switch (l) {
           case 0: return FSource.Masters[slot][i].get();
           case 1: return FSource.Details[slot][i].get();
-          case 2: return FSource.FreePens[slot][i].get();
+          case 2: return &FSource.FreePens[slot][i];
           case 3: return FSource.ErasePoints[slot][i].get();
           default: return FSource.DetailSubs[slot][i].get();
         }
@@ -450,8 +456,7 @@ bool TPageObjects::TakeAppended(std::vector<std::pair<int, std::size_t>>& grown)
     }
     const auto& points = FSource.FreePens[slot];
     for (std::size_t i = FMarks[slot][2].Size; i < now[slot][2].Size; ++i) {
-      const TFreePenPoints* F = points[i].get();
-      if (!F) continue;
+      const TFreePenPoints* F = &points[i];
       s.AddPoint(points, i);
       if (const TEventDetail* D = s.DetailOf(F->EventID)) touched.insert(D);
     }

@@ -137,7 +137,7 @@ class TPageImageCache {
 struct TPaintSource {
   const TSlotLists<TEventMaster>& Masters;
   const TSlotLists<TEventDetail>& Details;
-  const TSlotLists<TFreePenPoints>& FreePens;
+  const TPenPointSlots& FreePens;
   const TSlotLists<TErasePoints>& ErasePoints;
   const TSlotLists<TEventDetailSub>& DetailSubs;
   const std::vector<std::u16string>& Notes;
@@ -246,7 +246,7 @@ class TPageObjects {
     // Notes a detail (only the first with its EventID counts).
     void AddDetail(const TEventDetail* D);
     // Notes the point at place `at` of the slot's list.
-    void AddPoint(const TObjectList<TFreePenPoints>& list, std::size_t at);
+    void AddPoint(const TPenPointList& list, std::size_t at);
     std::unordered_map<uint16_t, std::vector<std::vector<TPoint>>> EraseRuns;
     std::unordered_map<uint16_t, std::vector<std::vector<TEraseChunk>>> EraseChunks;
     std::unordered_map<uint16_t, std::uint64_t> EraseSignatures;
@@ -258,6 +258,7 @@ class TPageObjects {
     std::size_t Size = 0;
     const void* Front = nullptr;
     const void* Back = nullptr;
+    std::uint64_t Stamp = 0;  // of a list that tells its changes other than appending
   };
   using TSlotMarks = std::array<TListMark, 5>;
   [[nodiscard]] TSlotMarks MarksOf(int slot) const;

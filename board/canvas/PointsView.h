@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <iterator>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,15 +18,16 @@ namespace veltra {
 class TPointsView {
  public:
   TPointsView() = default;
-  // A run of a slot's point list.
-  TPointsView(std::span<const std::unique_ptr<TFreePenPoints>> run) : FRun(run.data()), FCount(run.size()) {}
+  // count points of a slot's point list from first on.
+  TPointsView(const TPenPointList& list, std::size_t first, std::size_t count)
+      : FRun(&list), FFirst(first), FCount(count) {}
   TPointsView(std::span<const TFreePenPoints* const> list) : FList(list.data()), FCount(list.size()) {}
   TPointsView(const std::vector<const TFreePenPoints*>& list) : FList(list.data()), FCount(list.size()) {}
 
   [[nodiscard]] std::size_t size() const { return FCount; }
   [[nodiscard]] bool empty() const { return FCount == 0; }
   [[nodiscard]] const TFreePenPoints* operator[](std::size_t i) const {
-    return FRun ? FRun[i].get() : FList[i];
+    return FRun ? &(*FRun)[FFirst + i] : FList[i];
   }
 
   class iterator {
@@ -59,8 +59,9 @@ class TPointsView {
   [[nodiscard]] iterator end() const { return {this, FCount}; }
 
  private:
-  const std::unique_ptr<TFreePenPoints>* FRun = nullptr;
+  const TPenPointList* FRun = nullptr;
   const TFreePenPoints* const* FList = nullptr;
+  std::size_t FFirst = 0;  // of the run in FRun
   std::size_t FCount = 0;
 };
 

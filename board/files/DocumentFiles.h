@@ -68,7 +68,7 @@ inline constexpr std::array<TSlotFamily, 6> kSlotFamilies = {TSlotFamily::EM,   
 struct TDocumentView {
   TSlotLists<TEventMaster>& Masters;
   TSlotLists<TEventDetail>& Details;
-  TSlotLists<TFreePenPoints>& FreePens;
+  TPenPointSlots& FreePens;
   TSlotLists<TModifyEvent>& Modifies;
   TSlotLists<TErasePoints>& ErasePoints;
   TSlotLists<TEventDetailSub>& DetailSubs;
@@ -81,7 +81,7 @@ struct TDocumentView {
 struct TDocumentLists {
   TSlotLists<TEventMaster> Masters;
   TSlotLists<TEventDetail> Details;
-  TSlotLists<TFreePenPoints> FreePens;
+  TPenPointSlots FreePens;
   TSlotLists<TModifyEvent> Modifies;
   TSlotLists<TErasePoints> ErasePoints;
   TSlotLists<TEventDetailSub> DetailSubs;
@@ -106,14 +106,14 @@ struct TTwinStamp {
 // copy of its last point with the action mobUp, so that the player always
 // sees the stroke end. A last stroke without an up stays open. The list
 // itself is not changed.
-[[nodiscard]] std::vector<TFreePenPoints> PointsWithClosingRecords(const TObjectList<TFreePenPoints>& points);
+[[nodiscard]] std::vector<TFreePenPoints> PointsWithClosingRecords(const TPenPointList& points);
 
 // Gives every detail whose first-drawn and current rectangles are both 0 x 0
 // (a dot-sized stroke) its geometry from the slot's points: the start points
 // from its down point, the end points from the first point after it, and
 // both rectangles the box of those two points. A detail without points stays
 // as it is.
-void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectList<TFreePenPoints>& points);
+void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TPenPointList& points);
 
 // The record files and twins of every slot whose master list is not empty:
 // all six record files (even empty ones) and the twins of EM, FreePts, ED

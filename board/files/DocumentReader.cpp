@@ -58,8 +58,8 @@ std::optional<std::vector<uint8_t>> ReadMemberFile(const fs::path& file) {
   }
 }
 
-template <typename Info, typename Object, typename Convert>
-TOpenProblem LoadFamily(const fs::path& file, TObjectList<Object>& list, Convert convert) {
+template <typename Info, typename List, typename Convert>
+TOpenProblem LoadFamily(const fs::path& file, List& list, Convert convert) {
   if (!Exists(file)) return {};
   const std::string name = file.filename().string();
   std::error_code ec;
@@ -80,7 +80,7 @@ TOpenProblem LoadFamily(const fs::path& file, TObjectList<Object>& list, Convert
       return Problem(TOpenFault::BadRecordFile, name + " cannot be read");
     for (std::size_t i = 0; i < records; ++i) {
       const std::span<const uint8_t, Info::kSize> record(chunk.data() + i * Info::kSize, Info::kSize);
-      list.push_back(std::make_unique<Object>(convert(rec::DecodeRecord<Info>(record))));
+      AppendObject(list, convert(rec::DecodeRecord<Info>(record)));
     }
     done += records;
   }
@@ -421,7 +421,7 @@ void ScaleLoadedObjects(TDocumentView doc, const std::vector<std::u16string>& no
       if (EM->Kind != TEventKind::ekFree && EM->Kind != TEventKind::ekBrush) continue;
       if (!scaledStrokes.insert({slot, D->EventID}).second) continue;
       if (!indexed) {
-        for (const auto& p : doc.FreePens[slot]) strokes[p->EventID].push_back(p.get());
+        for (TFreePenPoints& p : doc.FreePens[slot]) strokes[p.EventID].push_back(&p);
         indexed = true;
       }
       if (const auto it = strokes.find(D->EventID); it != strokes.end())

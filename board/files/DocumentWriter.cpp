@@ -50,17 +50,17 @@ QString Indexed(const char* name, int slot) { return QLatin1String(name) + QStri
 // Every point of the list as the point file stores it (see
 // PointsWithClosingRecords), handed to `take` in order.
 template <typename Take>
-void ForEachStoredPoint(const TObjectList<TFreePenPoints>& points, Take take) {
+void ForEachStoredPoint(const TPenPointList& points, Take take) {
   const TFreePenPoints* previous = nullptr;
-  for (const auto& p : points) {
-    if (p->MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
+  for (const TFreePenPoints& p : points) {
+    if (p.MouseAction == TMouseBtn::mobDown && previous && previous->MouseAction != TMouseBtn::mobUp &&
         previous->MouseAction != TMouseBtn::mobNone) {
       TFreePenPoints closing = *previous;
       closing.MouseAction = TMouseBtn::mobUp;
       take(closing);
     }
-    take(*p);
-    previous = p.get();
+    take(p);
+    previous = &p;
   }
 }
 
@@ -295,14 +295,14 @@ std::u16string TwinMakeDate(const QDateTime& now) {
   return now.toString(QStringLiteral("yyyy/MM/dd")).toStdU16String();
 }
 
-std::vector<TFreePenPoints> PointsWithClosingRecords(const TObjectList<TFreePenPoints>& points) {
+std::vector<TFreePenPoints> PointsWithClosingRecords(const TPenPointList& points) {
   std::vector<TFreePenPoints> out;
   out.reserve(points.size() + points.size() / 16);
   ForEachStoredPoint(points, [&out](const TFreePenPoints& p) { out.push_back(p); });
   return out;
 }
 
-void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectList<TFreePenPoints>& points) {
+void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TPenPointList& points) {
   // The points of each stroke, found once for all the dots of a slot.
   std::unordered_map<uint16_t, std::vector<const TFreePenPoints*>> byEvent;
   bool indexed = false;
@@ -311,7 +311,7 @@ void CompleteEmptyRectangles(TObjectList<TEventDetail>& details, const TObjectLi
                        D->BoundRF.Height == 0;
     if (!empty) continue;
     if (!indexed) {
-      for (const auto& p : points) byEvent[p->EventID].push_back(p.get());
+      for (const TFreePenPoints& p : points) byEvent[p.EventID].push_back(&p);
       indexed = true;
     }
     const auto found = byEvent.find(D->EventID);

@@ -41,8 +41,7 @@ TPoint FrameCentre(const TMyRect& r) {
 const THtml5Index& IndexOf(THtml5Run& run) {
   if (!run.Index) {
     auto index = std::make_shared<THtml5Index>();
-    for (const auto& P : FreePenLists[0])
-      if (P) index->Pen[P->EventID].push_back(P.get());
+    for (const TFreePenPoints& P : FreePenLists[0]) index->Pen[P.EventID].push_back(&P);
     for (const auto& E : ErasePointsLists[0])
       if (E) index->Erase[E->EventID].push_back(E.get());
     for (const auto& R : ModifyEventLists[0])

@@ -430,6 +430,9 @@ void TPenInput::DeletePrevEvent(int TouchIndex) {
     // Nothing may keep pointing at the master that goes.
     Board.Undo().Forget(M);
     std::erase_if(SelectionList, [M](const auto& entry) { return entry && entry->EM == M; });
+    // The event's master, detail and points go from the middle of the
+    // lists' memory: the next event made may take their very places.
+    TDocumentEdits::All();
     masters.pop_back();
     if (drawing) {
       auto& details = DetailLists[TouchIndex];
@@ -439,7 +442,7 @@ void TPenInput::DeletePrevEvent(int TouchIndex) {
           break;
         }
       }
-      std::erase_if(FreePenLists[TouchIndex], [id](const auto& p) { return p && p->EventID == id; });
+      erase_if(FreePenLists[TouchIndex], [id](const TFreePenPoints& p) { return p.EventID == id; });
     }
   } catch (const std::exception& e) {
     WriteTrace(u"DeletePrevEvent: " + QString::fromUtf8(e.what()).toStdU16String());

@@ -115,17 +115,16 @@ void TPenInput::AppendPenPoint(int Slot, TMouseBtn Action, float Press, int X, i
   if (MasterLists[Slot].empty()) return;
   auto& points = FreePenLists[Slot];
   // While recording, one move point per millisecond of media time.
-  if (Throttle && Board.FRecState == TRecState::rcRecording && !points.empty() && points.back() &&
-      SameMediaMillisecond(points.back()->MediaPos, CurrMediaPos))
+  if (Throttle && Board.FRecState == TRecState::rcRecording && !points.empty() &&
+      SameMediaMillisecond(points.back().MediaPos, CurrMediaPos))
     return;
-  auto P = std::make_unique<TFreePenPoints>();
-  P->EventID = MasterLists[Slot].back()->EventID;
-  P->MediaPos = static_cast<float>(CurrMediaPos);
-  P->MouseAction = Action;
-  P->Press = Press;
-  P->oP = TMyPoint{X, Y};
-  P->mP = TMyPoint{X, Y};
-  points.push_back(std::move(P));
+  TFreePenPoints& P = points.emplace_back();
+  P.EventID = MasterLists[Slot].back()->EventID;
+  P.MediaPos = static_cast<float>(CurrMediaPos);
+  P.MouseAction = Action;
+  P.Press = Press;
+  P.oP = TMyPoint{X, Y};
+  P.mP = TMyPoint{X, Y};
 }
 
 void TPenInput::CompleteDetail(int Slot, TPoint From, TPoint To, bool WithCorners) {

@@ -132,10 +132,10 @@ void ScaleDocument(const std::vector<TPageScale>& pages) {
         objectPage.try_emplace({owner, D->EventID}, s);
         if (EM->Kind != TEventKind::ekFree && EM->Kind != TEventKind::ekBrush) continue;
         if (!scaledStrokes.insert({owner, D->EventID}).second) continue;
-        for (const auto& P : FreePenLists[owner])
-          if (P && P->EventID == D->EventID) {
-            ScalePoint(P->oP, *s);
-            ScalePoint(P->mP, *s);
+        for (TFreePenPoints& P : FreePenLists[owner])
+          if (P.EventID == D->EventID) {
+            ScalePoint(P.oP, *s);
+            ScalePoint(P.mP, *s);
           }
         continue;
       }

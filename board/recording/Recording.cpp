@@ -465,7 +465,7 @@ void TRecording::PrepareRecording(std::uint8_t RecKind) {
   // What existed before the recording replays at once, before the media.
   for (int slot = 0; slot < kPointerSlots; ++slot) {
     for (auto& m : MasterLists[slot]) m->MediaPos = -1;
-    for (auto& p : FreePenLists[slot]) p->MediaPos = -1;
+    for (TFreePenPoints& p : FreePenLists[slot]) p.MediaPos = -1;
     for (auto& p : ErasePointsLists[slot]) p->MediaPos = -1;
     for (auto& p : ModifyEventLists[slot]) p->MediaPos = -1;
   }

@@ -258,15 +258,16 @@ void AppendRecord(TJournalWriter& out, std::vector<uint8_t>& scratch, TSlotFamil
 
 // ---------------------------------------------------------------- replay
 
-template <typename Info, typename Object, typename Convert>
-void PlaceRecord(TObjectList<Object>& list, std::size_t index, std::span<const uint8_t> bytes,
-                 Convert convert) {
-  auto object = std::make_unique<Object>(
-      convert(rec::DecodeRecord<Info>(std::span<const uint8_t, Info::kSize>(bytes.data(), Info::kSize))));
+template <typename Info, typename List, typename Convert>
+void PlaceRecord(List& list, std::size_t index, std::span<const uint8_t> bytes, Convert convert) {
+  auto object =
+      convert(rec::DecodeRecord<Info>(std::span<const uint8_t, Info::kSize>(bytes.data(), Info::kSize)));
   if (index == list.size())
-    list.push_back(std::move(object));
+    AppendObject(list, std::move(object));
+  else if constexpr (std::is_same_v<List, TPenPointList>)
+    list[index] = object;
   else
-    list[index] = std::move(object);
+    list[index] = std::make_unique<decltype(object)>(std::move(object));
 }
 
 std::size_t ListSize(TDocumentLists& lists, TSlotFamily family, int slot) {
@@ -710,22 +711,22 @@ std::size_t TDocumentJournal::Sync(TDocumentView doc, int codePage, TJournalWrit
 
     // Points: those of every object whose detail changed, then the new ones.
     TFamilyState& fp = state(TSlotFamily::FreePts);
-    const TObjectList<TFreePenPoints>& points = doc.FreePens[slot];
+    const TPenPointList& points = doc.FreePens[slot];
     for (uint16_t id : movedObjects) {
       const auto found = s.PointsOf.find(id);
       if (found == s.PointsOf.end()) continue;
       for (uint32_t i : found->second) {
-        const uint64_t h = FieldHash(*points[i]);
+        const uint64_t h = FieldHash(points[i]);
         if (h == fp.Hashes[i]) continue;
         fp.Hashes[i] = h;
-        AppendRecord(out, scratch_, TSlotFamily::FreePts, slot, i, *points[i], codePage);
+        AppendRecord(out, scratch_, TSlotFamily::FreePts, slot, i, points[i], codePage);
         ++records;
       }
     }
     std::vector<uint32_t>* lastIndex = nullptr;
     uint16_t lastID = 0;
     for (std::size_t i = fp.Count; i < points.size(); ++i) {
-      const TFreePenPoints& p = *points[i];
+      const TFreePenPoints& p = points[i];
       fp.Hashes.push_back(FieldHash(p));
       AppendRecord(out, scratch_, TSlotFamily::FreePts, slot, i, p, codePage);
       ++records;

@@ -238,12 +238,12 @@ void TPageView::DrawLightPenStroke(const TEventDetail& Detail, int Slot) {
   platform::TGPGraphicsPath path;
   int count = 0;
   TPoint last, low, high;
-  for (const auto& F : FreePenLists[Slot]) {
-    if (!F || F->EventID != Detail.EventID) continue;
-    const TPoint p = ScalePoint(BW, BH, TPoint{F->mP.X, F->mP.Y}, Detail.NoteWidth, Detail.NoteHeight);
+  for (const TFreePenPoints& F : FreePenLists[Slot]) {
+    if (F.EventID != Detail.EventID) continue;
+    const TPoint p = ScalePoint(BW, BH, TPoint{F.mP.X, F.mP.Y}, Detail.NoteWidth, Detail.NoteHeight);
     const TGPPointF f{static_cast<float>(p.X), static_cast<float>(p.Y)};
     path.AddLine(f, f);
-    if (count == 0 || F->MouseAction == TMouseBtn::mobDown) {
+    if (count == 0 || F.MouseAction == TMouseBtn::mobDown) {
       low = high = p;
     } else {
       low = {std::min(low.X, p.X), std::min(low.Y, p.Y)};

@@ -186,15 +186,15 @@ void TObjectCommands::mnuPasteClick() {
       auto& src = FreePenLists[Cp->TouchIndex];
       const std::size_t count = src.size();
       for (std::size_t i = 0; i < count; ++i) {
-        if (src[i]->EventID != Cp->EventID) continue;
-        auto P = std::make_unique<TFreePenPoints>(*src[i]);
-        P->EventID = *id;
-        P->MediaPos = Cp->MediaPos;
-        P->oP.X += d;
-        P->oP.Y += d;
-        P->mP.X += d;
-        P->mP.Y += d;
-        FreePenLists[0].push_back(std::move(P));
+        if (src[i].EventID != Cp->EventID) continue;
+        TFreePenPoints P = src[i];
+        P.EventID = *id;
+        P.MediaPos = Cp->MediaPos;
+        P.oP.X += d;
+        P.oP.Y += d;
+        P.mP.X += d;
+        P.mP.Y += d;
+        FreePenLists[0].push_back(P);
       }
     }
     AddSelection(Board.PageView().MemBMP->Width(), Board.PageView().MemBMP->Height(), added);
@@ -386,8 +386,8 @@ void TObjectCommands::mnuResetClick() {
     D->BoundRF = D->OriginRF;
     D->Angle = 0;
     if ((M->Kind == TEventKind::ekFree || M->Kind == TEventKind::ekBrush) && M->TouchIndex < kSlotCount)
-      for (auto& P : FreePenLists[M->TouchIndex])
-        if (P->EventID == D->EventID) P->mP = P->oP;
+      for (TFreePenPoints& P : FreePenLists[M->TouchIndex])
+        if (P.EventID == D->EventID) P.mP = P.oP;
     TDocumentEdits::Object(D);
   }
   Board.ClearSelObjs();

@@ -412,8 +412,7 @@ std::span<TFreePenPoints* const> TStrokePoints::Of(int slot, uint16_t id) {
   auto& index = FSlots[static_cast<std::size_t>(slot)];
   if (!index) {
     index.emplace();
-    for (const auto& p : FLists[static_cast<std::size_t>(slot)])
-      if (p) (*index)[p->EventID].push_back(p.get());
+    for (TFreePenPoints& p : FLists[static_cast<std::size_t>(slot)]) (*index)[p.EventID].push_back(&p);
   }
   const auto found = index->find(id);
   if (found == index->end()) return {};

@@ -177,12 +177,12 @@ bool ResizeOutline(std::array<TPoint, 4>& outline, int trNum, TPoint p, float an
 // It borrows the lists, which must not gain or lose points while it lives.
 class TStrokePoints {
  public:
-  explicit TStrokePoints(TSlotLists<TFreePenPoints>& lists) : FLists(lists) {}
+  explicit TStrokePoints(TPenPointSlots& lists) : FLists(lists) {}
   // The points of stroke id of the slot, in list order.
   [[nodiscard]] std::span<TFreePenPoints* const> Of(int slot, uint16_t id);
 
  private:
-  TSlotLists<TFreePenPoints>& FLists;
+  TPenPointSlots& FLists;
   std::array<std::optional<std::unordered_map<uint16_t, std::vector<TFreePenPoints*>>>, kSlotCount> FSlots;
 };
 

@@ -24,17 +24,16 @@ struct TSamplePoint {
   int x, y;
 };
 
-TObjectList<TFreePenPoints> Points(const std::vector<TSamplePoint>& samples) {
-  TObjectList<TFreePenPoints> list;
+TPenPointList Points(const std::vector<TSamplePoint>& samples) {
+  TPenPointList list;
   for (const auto& s : samples) {
-    auto p = std::make_unique<TFreePenPoints>();
-    p->EventID = s.id;
-    p->MouseAction = s.action;
-    p->MediaPos = static_cast<float>(s.x) / 10;
-    p->Press = 0.25f;
-    p->oP = {s.x, s.y};
-    p->mP = {s.x + 1, s.y + 1};
-    list.push_back(std::move(p));
+    TFreePenPoints& p = list.emplace_back();
+    p.EventID = s.id;
+    p.MouseAction = s.action;
+    p.MediaPos = static_cast<float>(s.x) / 10;
+    p.Press = 0.25f;
+    p.oP = {s.x, s.y};
+    p.mP = {s.x + 1, s.y + 1};
   }
   return list;
 }
@@ -61,7 +60,7 @@ struct TClosingCase {
 class ClosingRecords : public ::testing::TestWithParam<TClosingCase> {};
 
 TEST_P(ClosingRecords, AStrokeThatANewDownInterruptsIsClosedByACopyOfItsLastPoint) {
-  const TObjectList<TFreePenPoints> points = Points(GetParam().in);
+  const TPenPointList points = Points(GetParam().in);
   const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
   EXPECT_EQ(Samples(stored), GetParam().stored);
   // The document itself keeps its points.
@@ -89,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClosingRecordsCopy, TheClosingRecordRepeatsEveryFieldOfThePointItCloses) {
-  const TObjectList<TFreePenPoints> points = Points({{3, mobDown, 1, 1}, {3, mobMove, 8, 9}, {4, mobDown, 2, 2}});
+  const TPenPointList points = Points({{3, mobDown, 1, 1}, {3, mobMove, 8, 9}, {4, mobDown, 2, 2}});
   const std::vector<TFreePenPoints> stored = PointsWithClosingRecords(points);
   ASSERT_EQ(stored.size(), 4u);
-  TFreePenPoints expected = *points[1];
+  TFreePenPoints expected = points[1];
   expected.MouseAction = mobUp;
   EXPECT_EQ(stored[2], expected);
 }
@@ -111,11 +110,11 @@ TEST(EmptyRectangles, ADotGetsItsGeometryFromItsDownPointAndTheNextPointOnly) {
   lonely->EventID = 9;
   details.push_back(std::move(lonely));
 
-  const TObjectList<TFreePenPoints> points = Points({{6, mobDown, 50, 50},
-                                                     {5, mobDown, 10, 20},
-                                                     {5, mobMove, 14, 18},
-                                                     {5, mobMove, 100, 100},
-                                                     {6, mobUp, 60, 60}});
+  const TPenPointList points = Points({{6, mobDown, 50, 50},
+                                       {5, mobDown, 10, 20},
+                                       {5, mobMove, 14, 18},
+                                       {5, mobMove, 100, 100},
+                                       {6, mobUp, 60, 60}});
   CompleteEmptyRectangles(details, points);
 
   const TEventDetail& D = *details[0];
@@ -137,7 +136,7 @@ TEST(EmptyRectangles, WithoutADownTheBoxStartsAtTheFirstPointAndSizesWrapAt16Bit
   TObjectList<TEventDetail> details;
   details.push_back(std::make_unique<TEventDetail>(TEventDetail{.EventID = 1}));
   details.push_back(std::make_unique<TEventDetail>(TEventDetail{.EventID = 2}));
-  const TObjectList<TFreePenPoints> points =
+  const TPenPointList points =
       Points({{1, mobMove, 30, 40}, {2, mobDown, -40000, 0}, {2, mobMove, 30000, 5}});
   CompleteEmptyRectangles(details, points);
   EXPECT_EQ(details[0]->OriginRF, (TMyRect{30, 40, 0, 0}));
@@ -210,7 +209,7 @@ TEST(SlotFilesAgain, LeaveOutExactlyTheMembersThatWouldBeWrittenAsTheLastSaveWro
   const std::vector<TCase> cases = {
       {"nothing changed", [](TDocumentLists&) {}, stamp, {}},
       {"a stroke more of writer 3", [](TDocumentLists& l) { AddWriterStroke(l, 3, 500); }, stamp, writer3},
-      {"a point of writer 3 moved", [](TDocumentLists& l) { l.FreePens[3].at(4)->oP.X += 1; }, stamp,
+      {"a point of writer 3 moved", [](TDocumentLists& l) { l.FreePens[3][4].oP.X += 1; }, stamp,
        {"FreePts_3.dat", "FreePts_3.xml"}},
       {"a stroke of writer 3 deleted", [](TDocumentLists& l) { l.Details[3].at(1)->Deleted = true; }, stamp,
        {"ED_3.dat", "ED_3.xml"}},
@@ -324,10 +323,10 @@ TEST_F(Scaling, CoordinatesAndPointsScaleByBoardOverStoredSizeRoundingHalvesToEv
   EXPECT_EQ(D.BoundRF, D.OriginRF);
   EXPECT_EQ(D.NoteWidth, 150);  // the stored page, scaled the same way
   EXPECT_EQ(D.NoteHeight, 75);
-  const TObjectList<TFreePenPoints>& pts = FreePenLists[0];
-  EXPECT_EQ(pts[0]->oP, (TMyPoint{0, 2}));
-  EXPECT_EQ(pts[2]->oP, (TMyPoint{4, 6}));  // 4.5 -> 4, 5.5 -> 6
-  EXPECT_EQ(pts[2]->mP, (TMyPoint{4, 6}));
+  const TPenPointList& pts = FreePenLists[0];
+  EXPECT_EQ(pts[0].oP, (TMyPoint{0, 2}));
+  EXPECT_EQ(pts[2].oP, (TMyPoint{4, 6}));  // 4.5 -> 4, 5.5 -> 6
+  EXPECT_EQ(pts[2].mP, (TMyPoint{4, 6}));
   // A deleted object is not touched.
   EXPECT_EQ(G.osP, (TMyPoint{101, 101}));
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "board/files/DocumentFiles.h"
@@ -47,7 +48,13 @@ inline TDocumentSnapshot Snapshot() {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     auto add = [&](const char* prefix, const auto& list, auto convert) {
       std::string bytes;
-      for (const auto& item : list) bytes += RecordBytes(convert(*item));
+      for (const auto& item : list) {
+        // Points lie in their list by value, the other objects behind owners.
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, TFreePenPoints>)
+          bytes += RecordBytes(convert(item));
+        else
+          bytes += RecordBytes(convert(*item));
+      }
       if (!bytes.empty()) s.Records[std::string(prefix) + "_" + std::to_string(slot)] = bytes;
     };
     add("EM", MasterLists[slot], [](const TEventMaster& x) { return ToInfo(x); });

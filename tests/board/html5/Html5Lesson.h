@@ -102,12 +102,12 @@ class Html5Lesson : public ::testing::Test {
 
   static void PenPoints(uint16_t id, const std::vector<TLessonPoint>& points) {
     for (const TLessonPoint& p : points) {
-      auto F = std::make_unique<TFreePenPoints>();
-      F->EventID = id;
-      F->MouseAction = p.Action;
-      F->MediaPos = p.MediaPos;
-      F->oP = F->mP = p.P;
-      FreePenLists[0].push_back(std::move(F));
+      TFreePenPoints F;
+      F.EventID = id;
+      F.MouseAction = p.Action;
+      F.MediaPos = p.MediaPos;
+      F.oP = F.mP = p.P;
+      FreePenLists[0].push_back(F);
     }
   }
 

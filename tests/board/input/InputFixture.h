@@ -95,8 +95,8 @@ class InputTest : public BoardTest {
   // ---- what the board recorded
   static std::vector<const TFreePenPoints*> PointsOf(int slot, uint16_t id) {
     std::vector<const TFreePenPoints*> out;
-    for (const auto& p : FreePenLists[slot])
-      if (p->EventID == id) out.push_back(p.get());
+    for (const TFreePenPoints& p : FreePenLists[slot])
+      if (p.EventID == id) out.push_back(&p);
     return out;
   }
   std::u16string PageName() const { return RecordName(NoteFileList[board->CurrNote() - 1]); }

@@ -118,11 +118,11 @@ class RecordingTest : public BoardTest {
     EXPECT_EQ(EM.Kind, TEventKind::ekFree);
     TStrokeProbe probe{name, {}, 0, 0, 0};
     bool first = true;
-    for (const auto& P : FreePenLists[0]) {
-      if (P->EventID != EM.EventID) continue;
-      if (first) probe.At = P->oP, probe.FirstMs = P->MediaPos * 1000.0;
+    for (const TFreePenPoints& P : FreePenLists[0]) {
+      if (P.EventID != EM.EventID) continue;
+      if (first) probe.At = P.oP, probe.FirstMs = P.MediaPos * 1000.0;
       first = false;
-      probe.LastMs = P->MediaPos * 1000.0;
+      probe.LastMs = P.MediaPos * 1000.0;
     }
     if (const TEventDetail* D = FindEventDetail(&EM)) probe.Color = D->PenColor;
     return probe;

@@ -73,11 +73,11 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   EXPECT_LE(drawnPos, static_cast<float>(after));
   // Its points carry the same clock.
   int points = 0;
-  for (const auto& p : FreePenLists[0]) {
-    if (p->EventID == drawnId) {
+  for (const TFreePenPoints& p : FreePenLists[0]) {
+    if (p.EventID == drawnId) {
       ++points;
-      EXPECT_GE(p->MediaPos, static_cast<float>(before));
-      EXPECT_LE(p->MediaPos, static_cast<float>(after));
+      EXPECT_GE(p.MediaPos, static_cast<float>(before));
+      EXPECT_LE(p.MediaPos, static_cast<float>(after));
     }
   }
   EXPECT_GT(points, 0);

@@ -66,12 +66,12 @@ inline TEventDetail& AddObject(const TSampleObject& o) {
 // The points of a stroke: down at the first, up at the last, moves between.
 inline void AddStroke(int slot, uint16_t id, const std::vector<TMyPoint>& points, float press = 0) {
   for (std::size_t i = 0; i < points.size(); ++i) {
-    auto F = std::make_unique<TFreePenPoints>();
-    F->EventID = id;
-    F->MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == points.size() ? TMouseBtn::mobUp : TMouseBtn::mobMove;
-    F->Press = press;
-    F->oP = F->mP = points[i];
-    FreePenLists[slot].push_back(std::move(F));
+    TFreePenPoints F;
+    F.EventID = id;
+    F.MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == points.size() ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+    F.Press = press;
+    F.oP = F.mP = points[i];
+    FreePenLists[slot].push_back(F);
   }
 }
 

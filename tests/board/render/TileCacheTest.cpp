@@ -116,8 +116,8 @@ class TileCache : public ::testing::Test {
   }
   static std::vector<TFreePenPoints*> PointsOf(int slot, uint16_t id) {
     std::vector<TFreePenPoints*> out;
-    for (const auto& F : FreePenLists[slot])
-      if (F->EventID == id) out.push_back(F.get());
+    for (TFreePenPoints& F : FreePenLists[slot])
+      if (F.EventID == id) out.push_back(&F);
     return out;
   }
 
@@ -206,22 +206,22 @@ TEST_F(TileCache, StrokesWhosePointsComeBetweenEachOthersLookAsWhenTheirPointsLi
   MakePage();
   const auto together = FullRebuild(kW, kH);
   auto& list = FreePenLists[0];
-  std::vector<std::unique_ptr<TFreePenPoints>> before, five, six, after;
-  for (auto& F : list) {
-    if (F->EventID == 5)
-      five.push_back(std::move(F));
-    else if (F->EventID == 6)
-      six.push_back(std::move(F));
+  std::vector<TFreePenPoints> before, five, six, after;
+  for (const TFreePenPoints& F : list) {
+    if (F.EventID == 5)
+      five.push_back(F);
+    else if (F.EventID == 6)
+      six.push_back(F);
     else
-      (five.empty() ? before : after).push_back(std::move(F));
+      (five.empty() ? before : after).push_back(F);
   }
   list.clear();
-  for (auto& F : before) list.push_back(std::move(F));
+  for (const TFreePenPoints& F : before) list.push_back(F);
   for (std::size_t i = 0; i < std::max(five.size(), six.size()); ++i) {
-    if (i < five.size()) list.push_back(std::move(five[i]));
-    if (i < six.size()) list.push_back(std::move(six[i]));
+    if (i < five.size()) list.push_back(five[i]);
+    if (i < six.size()) list.push_back(six[i]);
   }
-  for (auto& F : after) list.push_back(std::move(F));
+  for (const TFreePenPoints& F : after) list.push_back(F);
   EXPECT_EQ(Differences(*FullRebuild(kW, kH), *together), 0);
 
   TPageTiles kept(2, true);
@@ -232,15 +232,37 @@ TEST_F(TileCache, StrokesWhosePointsComeBetweenEachOthersLookAsWhenTheirPointsLi
   // middle of its frame.
   const TEventDetail& two = *DetailLists[0][2];
   TFreePenPoints& up = *PointsOf(0, 2).back();
-  auto F = std::make_unique<TFreePenPoints>(up);
+  TFreePenPoints F = up;
   up.MouseAction = TMouseBtn::mobMove;
-  F->oP = F->mP = TMyPoint{two.BoundRF.X + two.BoundRF.Width / 2, two.BoundRF.Y + two.BoundRF.Height / 2};
-  list.push_back(std::move(F));
+  F.oP = F.mP = TMyPoint{two.BoundRF.X + two.BoundRF.Width / 2, two.BoundRF.Y + two.BoundRF.Height / 2};
+  list.push_back(F);
   kept.Render(BoardPaintSource(), 0, shown);
   EXPECT_GT(Differences(shown, *together), 0) << "the stroke's new point shows";
   // The same page with that point among its stroke's others.
-  const auto last = std::find_if(list.begin(), list.end(), [](const auto& P) { return P->EventID == 3; });
+  const auto last = std::find_if(list.begin(), list.end(), [](const TFreePenPoints& P) { return P.EventID == 3; });
   std::rotate(last, list.end() - 1, list.end());
+  EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
+}
+
+// The newest stroke taken back and another of as many points drawn before
+// the next redraw: the lists are as long as before and end where they
+// ended, and the new stroke's points lie where the old one's lay. The
+// picture that follows the document still shows the new stroke.
+TEST_F(TileCache, AStrokeTakenBackAndAnotherDrawnInItsPlaceShowsTheNewOne) {
+  MakePage();
+  const uint16_t taken = Stroke(100, 300, 40, 255, 1, 7).EventID;
+  TPageTiles kept(2, true);
+  Prepare(kept, kW, kH);
+  kept.Render(BoardPaintSource(), 0, shown);
+  ASSERT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
+  const TFreePenPoints* lastPlace = &FreePenLists[1].back();
+
+  MasterLists[1].pop_back();
+  DetailLists[1].pop_back();
+  EXPECT_EQ(erase_if(FreePenLists[1], [taken](const TFreePenPoints& p) { return p.EventID == taken; }), 40u);
+  EXPECT_EQ(Stroke(500, 120, 40, 255, 1, 8).EventID, taken);
+  ASSERT_EQ(&FreePenLists[1].back(), lastPlace);
+  kept.Render(BoardPaintSource(), 0, shown);
   EXPECT_EQ(Differences(shown, *FullRebuild(kW, kH)), 0);
 }
 

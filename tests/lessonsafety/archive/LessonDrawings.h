@@ -66,13 +66,13 @@ inline void DrawLesson(TDocumentView doc, const std::vector<std::u16string>& pag
     };
     const auto addPoints = [&](uint16_t id, const std::vector<TMyPoint>& points) {
       for (std::size_t i = 0; i < points.size(); ++i) {
-        auto F = std::make_unique<TFreePenPoints>();
-        F->EventID = id;
-        F->MouseAction = i == 0                   ? TMouseBtn::mobDown
+        TFreePenPoints F;
+        F.EventID = id;
+        F.MouseAction = i == 0                   ? TMouseBtn::mobDown
                          : i + 1 == points.size() ? TMouseBtn::mobUp
                                                   : TMouseBtn::mobMove;
-        F->oP = F->mP = points[i];
-        doc.FreePens[slot].push_back(std::move(F));
+        F.oP = F.mP = points[i];
+        doc.FreePens[slot].push_back(F);
       }
     };
     // Lines of writing across the page, a stroke a letter.

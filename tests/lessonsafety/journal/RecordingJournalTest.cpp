@@ -79,7 +79,7 @@ class TLessonDrawer {
       p.MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == n ? TMouseBtn::mobUp : TMouseBtn::mobMove;
       p.Press = 0.25f + 0.001f * static_cast<float>(i);
       p.oP = p.mP = {x + i, y + (i * 7) % 40};
-      Add(doc_.FreePens[slot], p);
+      doc_.FreePens[slot].push_back(p);
     }
     return id;
   }
@@ -134,8 +134,8 @@ class TLessonDrawer {
       d->BoundRF.X += dx;
       d->BoundRF.Y += dy;
     }
-    for (auto& p : doc_.FreePens[slot])
-      if (p->EventID == id) p->mP = {p->mP.X + dx, p->mP.Y + dy};
+    for (TFreePenPoints& p : doc_.FreePens[slot])
+      if (p.EventID == id) p.mP = {p.mP.X + dx, p.mP.Y + dy};
   }
 
   TEventDetail& DetailOf(int slot, uint16_t id) {
@@ -277,16 +277,16 @@ TEST(JournalRecovery, CarriesInPlaceEditsAndJournalsOnlyWhatChanged) {
   doc.Modifies[0][2]->BoundRF.Width = 7;
   EXPECT_EQ(journal.Sync(doc.View(), kCodePage, writer), 5u);
   // A point of an object whose detail did not change is not looked at.
-  doc.FreePens[1][3]->mP.X += 1;
+  doc.FreePens[1][3].mP.X += 1;
   EXPECT_EQ(journal.Sync(doc.View(), kCodePage, writer), 0u);
-  doc.FreePens[1][3]->mP.X -= 1;
+  doc.FreePens[1][3].mP.X -= 1;
   ASSERT_TRUE(writer.Close()) << writer.Error();
 
   TRecovered r = Recover(file);
   EXPECT_FALSE(r.Replay.Damaged) << r.Replay.Problem;
   EXPECT_FALSE(r.Replay.Ended);
   EXPECT_TRUE(r.Lists.Details[0][1]->Deleted);
-  EXPECT_EQ(r.Lists.FreePens[0][0]->mP, (TMyPoint{130, 80}));
+  EXPECT_EQ(r.Lists.FreePens[0][0].mP, (TMyPoint{130, 80}));
   ExpectSameFiles(doc, r.Lists, "edits");
 }
 

@@ -43,7 +43,7 @@ TEST(BoardSavedReplay43, ObjectsAppearAtTheirMediaPositions) {
     TEventDetail& D = AddObject(pen);
     MasterLists[0].back()->MediaPos = 2.0f;
     AddStroke(0, D.EventID, Line({100, 100}, {200, 100}, 5));
-    for (auto& p : FreePenLists[0]) p->MediaPos = 2.0f;
+    for (TFreePenPoints& p : FreePenLists[0]) p.MediaPos = 2.0f;
 
     ContentsHeader.fill(0);
     ContentsHeader[0] = 1;

@@ -79,8 +79,8 @@ class KeptPicture : public ::testing::Test {
   }
   static std::vector<TFreePenPoints*> PointsOf(int slot, uint16_t id) {
     std::vector<TFreePenPoints*> out;
-    for (const auto& F : FreePenLists[slot])
-      if (F->EventID == id) out.push_back(F.get());
+    for (TFreePenPoints& F : FreePenLists[slot])
+      if (F.EventID == id) out.push_back(&F);
     return out;
   }
   // The page at the zoom `scale`, with the logo of info_.
@@ -179,11 +179,11 @@ TEST_F(KeptPicture, AfterEveryKindOfEditTheKeptPictureOfTenThousandStrokesIsTheP
       {"delete the picture", [&] { picture_->Deleted = true, TDocumentEdits::Object(picture_); }, kLocal},
       {"a stroke growing on the last slot (no word said)",
        [&] {
-         auto F = std::make_unique<TFreePenPoints>(*FreePenLists[2].back());
-         F->MouseAction = TMouseBtn::mobMove;
-         F->oP = F->mP = TMyPoint{1240, 200};
-         FreePenLists[2].back()->MouseAction = TMouseBtn::mobMove;
-         FreePenLists[2].push_back(std::move(F));
+         TFreePenPoints F(FreePenLists[2].back());
+         F.MouseAction = TMouseBtn::mobMove;
+         F.oP = F.mP = TMyPoint{1240, 200};
+         FreePenLists[2].back().MouseAction = TMouseBtn::mobMove;
+         FreePenLists[2].push_back(F);
        },
        kLocal},
       {"a new stroke of the last slot (no word said)",

@@ -62,11 +62,11 @@ inline void AddStrokeField(const TStrokeField& f) {
     D->NoteWidth = f.NoteWidth;
     D->NoteHeight = f.NoteHeight;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      auto F = std::make_unique<TFreePenPoints>();
-      F->EventID = EM->EventID;
-      F->MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == points.size() ? TMouseBtn::mobUp : TMouseBtn::mobMove;
-      F->oP = F->mP = points[i];
-      FreePenLists[f.Slot].push_back(std::move(F));
+      TFreePenPoints F;
+      F.EventID = EM->EventID;
+      F.MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == points.size() ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+      F.oP = F.mP = points[i];
+      FreePenLists[f.Slot].push_back(F);
     }
     MasterLists[f.Slot].push_back(std::move(EM));
     DetailLists[f.Slot].push_back(std::move(D));

@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TEventDetail& D = *DetailLists[0].at(2);
                     D.BoundRF.X += 25;
                     D.BoundRF.Y += 10;
-                    for (auto& p : FreePenLists[0])
-                      if (p->EventID == D.EventID) p->mP.X += 25;
+                    for (TFreePenPoints& p : FreePenLists[0])
+                      if (p.EventID == D.EventID) p.mP.X += 25;
                   },
                   {0, 1, 2, 3, 4, 5}},
         TEditCase{"PictureChanged",

@@ -1,8 +1,9 @@
-// A page's pen points cost little more than what they hold: each is owned
-// on its own by the document's lists, yet the heap is asked for them a block
-// at a time, a point is made again where one was freed, and the memory goes
-// back when the document is emptied. What the heap hands out is counted
-// (not the resident size, which other tests in the process move).
+// A page's pen points cost little more than what they hold: the document's
+// lists keep them by value, the heap is asked for them a block at a time,
+// and the memory goes back when the document is emptied. A point owned on
+// its own is made in the points' store, again where one was freed. What the
+// heap hands out is counted (not the resident size, which other tests in
+// the process move).
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -33,7 +34,7 @@ double HeapInUse() {
   return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
-// Five of the store's blocks.
+// Five of the store's blocks, twenty of a list's.
 constexpr int kPoints = 5 * 65536;
 
 TFreePenPoints PointNumber(int i) {
@@ -47,19 +48,31 @@ TFreePenPoints PointNumber(int i) {
   return p;
 }
 
-TEST(PenPointStore, APageOfPointsCostsTheirOwnerAndLittleMoreThanTheirFields) {
-  if (kSanitized) GTEST_SKIP() << "under the address sanitizer every point comes from the general heap";
+TEST(PenPointStore, APageOfPointsCostsLittleMoreThanTheirFields) {
+  if (kSanitized) GTEST_SKIP() << "the address sanitizer keeps its own count of the heap";
   ResetEventLists();
-  std::vector<std::unique_ptr<TFreePenPoints>>& list = FreePenLists[3];
+  TPenPointList& list = FreePenLists[3];
+  const double before = HeapInUse();
+  for (int i = 0; i < kPoints; ++i) list.push_back(PointNumber(i));
+  const double perPoint = (HeapInUse() - before) / kPoints;
+  // The 28 bytes of the point and a page a block at most, nothing reserved
+  // beforehand. Owned one by one, a point cost 8 more for its owner's
+  // pointer, and the general heap gave 48 besides.
+  EXPECT_LE(perPoint, 28.5) << "bytes a point";
+  for (int i = 0; i < kPoints; i += 997) EXPECT_EQ(list[static_cast<std::size_t>(i)], PointNumber(i)) << i;
+  ResetEventLists();
+}
+
+TEST(PenPointStore, APointOwnedOnItsOwnCostsLittleMoreThanItsFields) {
+  if (kSanitized) GTEST_SKIP() << "under the address sanitizer every point comes from the general heap";
+  std::vector<std::unique_ptr<TFreePenPoints>> list;
   list.reserve(kPoints);
   const double before = HeapInUse();
   for (int i = 0; i < kPoints; ++i) list.push_back(std::make_unique<TFreePenPoints>(PointNumber(i)));
-  const double perPoint = (HeapInUse() - before) / kPoints;
   // The 28 bytes of the point (its owner's pointer was reserved before);
   // the general heap gave 48.
-  EXPECT_LE(perPoint, 29.0) << "bytes a point";
+  EXPECT_LE((HeapInUse() - before) / kPoints, 29.0) << "bytes a point";
   for (int i = 0; i < kPoints; i += 997) EXPECT_EQ(*list[static_cast<std::size_t>(i)], PointNumber(i)) << i;
-  ResetEventLists();
 }
 
 TEST(PenPointStore, PointsMadeWhereOthersWereFreedKeepTheirOwnValues) {
@@ -90,10 +103,15 @@ TEST(PenPointStore, EmptyingTheDocumentGivesThePointsMemoryBack) {
   if (kSanitized) GTEST_SKIP() << "the address sanitizer keeps its own count of the heap";
   ResetEventLists();
   const double before = HeapInUse();
-  for (int i = 0; i < kPoints; ++i)
-    FreePenLists[i % kSlotCount].push_back(std::make_unique<TFreePenPoints>(PointNumber(i)));
-  EXPECT_GT(HeapInUse() - before, 28.0 * kPoints);
+  for (int i = 0; i < kPoints; ++i) FreePenLists[i % kSlotCount].push_back(PointNumber(i));
+  EXPECT_GE(HeapInUse() - before, 28.0 * kPoints);
   ResetEventLists();
+  EXPECT_LT(HeapInUse() - before, 64 * 1024.0);
+  // The points' store gives its blocks back too.
+  {
+    std::vector<std::unique_ptr<TFreePenPoints>> owned;
+    for (int i = 0; i < kPoints; ++i) owned.push_back(std::make_unique<TFreePenPoints>(PointNumber(i)));
+  }
   EXPECT_LT(HeapInUse() - before, 64 * 1024.0);
 }
 

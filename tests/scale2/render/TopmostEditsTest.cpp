@@ -81,8 +81,8 @@ class TopmostEdits : public ::testing::Test {
   }
   static std::vector<TFreePenPoints*> PointsOf(int slot, uint16_t id) {
     std::vector<TFreePenPoints*> out;
-    for (const auto& F : FreePenLists[slot])
-      if (F->EventID == id) out.push_back(F.get());
+    for (TFreePenPoints& F : FreePenLists[slot])
+      if (F.EventID == id) out.push_back(&F);
     return out;
   }
   static void Delete(TEventDetail& D, bool deleted) {

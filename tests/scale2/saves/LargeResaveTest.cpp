@@ -63,14 +63,14 @@ void FillWriter(TDocumentLists& lists, int slot, int extra) {
     D->NoteWidth = 1024;
     D->NoteHeight = 768;
     for (int i = 0; i < kPointsPerStroke; ++i) {
-      auto F = std::make_unique<TFreePenPoints>();
-      F->EventID = id;
-      F->MouseAction = i == 0                      ? TMouseBtn::mobDown
+      TFreePenPoints F;
+      F.EventID = id;
+      F.MouseAction = i == 0                      ? TMouseBtn::mobDown
                        : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
                                                    : TMouseBtn::mobMove;
-      F->Press = static_cast<float>((s + i) % 64) / 64.0f;
-      F->oP = F->mP = {x + 2 * i + (s + i) % 3, y + i + (i * s) % 5};
-      lists.FreePens[slot].push_back(std::move(F));
+      F.Press = static_cast<float>((s + i) % 64) / 64.0f;
+      F.oP = F.mP = {x + 2 * i + (s + i) % 3, y + i + (i * s) % 5};
+      lists.FreePens[slot].push_back(F);
     }
     lists.Masters[slot].push_back(std::move(EM));
     lists.Details[slot].push_back(std::move(D));

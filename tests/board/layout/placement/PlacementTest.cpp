@@ -366,11 +366,11 @@ TEST_F(ScreenChange, PagesObjectsAndErasuresAreScaledAlike) {
   TEventDetail& line = AddObject(TEventKind::ekLine, page1, kOldW, kOldH);
   TEventDetail& pen = AddObject(TEventKind::ekFree, page1, kOldW, kOldH);
   for (TMyPoint p : {TMyPoint{2, 3}, TMyPoint{6, 300}}) {
-    auto P = std::make_unique<TFreePenPoints>();
-    P->EventID = pen.EventID;
-    P->oP = p;
-    P->mP = {p.X + 4, p.Y};
-    FreePenLists[0].push_back(std::move(P));
+    TFreePenPoints P;
+    P.EventID = pen.EventID;
+    P.oP = p;
+    P.mP = {p.X + 4, p.Y};
+    FreePenLists[0].push_back(P);
   }
   TEventDetail& hidden = AddObject(TEventKind::ekRect, page1, kOldW, kOldH);
   hidden.Deleted = true;
@@ -429,8 +429,8 @@ TEST_F(ScreenChange, PagesObjectsAndErasuresAreScaledAlike) {
   EXPECT_EQ(line.NoteWidth, 1280);
   EXPECT_EQ(line.NoteHeight, 1024);
   EXPECT_EQ(line.PenWidth, 3);
-  EXPECT_EQ(FreePenLists[0][0]->oP, (TMyPoint{2, 4}));
-  EXPECT_EQ(FreePenLists[0][1]->mP, (TMyPoint{12, 400}));
+  EXPECT_EQ(FreePenLists[0][0].oP, (TMyPoint{2, 4}));
+  EXPECT_EQ(FreePenLists[0][1].mP, (TMyPoint{12, 400}));
   EXPECT_EQ(hidden.BoundRF, line.BoundRF)
       << "an object hidden by undo must fit its records when it comes back";
   EXPECT_EQ(onLong.meP, (TMyPoint{125, 2000}));

@@ -133,9 +133,9 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
   doc.NoteHeight = b.PageView().MemBMP->Height();
   for (const auto& m : MasterLists[0]) doc.MasterLists[0].push_back(std::make_unique<TEventMaster>(*m));
   for (const auto& d : DetailLists[0]) doc.DetailLists[0].push_back(std::make_unique<TEventDetail>(*d));
-  for (const auto& p : FreePenLists[0]) {
+  for (const TFreePenPoints& p : FreePenLists[0]) {
     auto q = std::make_unique<player43::TPenPoint43>();
-    static_cast<TFreePenPoints&>(*q) = *p;
+    static_cast<TFreePenPoints&>(*q) = p;
     doc.FreePenLists[0].push_back(std::move(q));
   }
   TBitmap32 played;

@@ -119,8 +119,8 @@ class LessonRoad : public PlayerTest {
     TStrokeMark mark;
     mark.EventID = m.EventID;
     mark.MediaPos = m.MediaPos;
-    for (const auto& p : FreePenLists[0])
-      if (p->EventID == m.EventID) mark.Points.emplace_back(p->oP.X, p->oP.Y);
+    for (const TFreePenPoints& p : FreePenLists[0])
+      if (p.EventID == m.EventID) mark.Points.emplace_back(p.oP.X, p.oP.Y);
     EXPECT_FALSE(mark.Points.empty());
     return mark;
   }
