@@ -16,6 +16,12 @@
 
 #include "WebLaunchFixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of its heap (its header is not installed
+// with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace veltra::test {
 namespace {
 
@@ -24,13 +30,21 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 constexpr std::int64_t kMemoryBound = 64 * kMiB;
 
-// This process's resident memory, from /proc.
+// The memory this process holds: its resident memory, from /proc. Under the
+// address sanitizer, which keeps every freed block resident in its
+// quarantine for a while (a quarter of a gigabyte), the bytes its heap has
+// handed out and not taken back instead: a body held in memory shows there
+// as it would in the resident size.
 std::int64_t ResidentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
   return -1;
+#endif
 }
 
 // A megabyte of a pattern, sent again and again: the body is made as it

@@ -28,7 +28,9 @@ class ImportMeanwhile : public ImportBoardTest {
     EXPECT_FALSE(spool.empty());
     return b;
   }
-  TfrmTiffImport& Window() { return *board->DocumentImport()->TiffImport(); }
+  // The import window: none until the first printout makes it.
+  TfrmTiffImport* ImportWindow() const { return board->DocumentImport()->TiffImport(); }
+  TfrmTiffImport& Window() { return *ImportWindow(); }
   // The printer's messages as it sends them: the job begins, the TIFF is
   // printed (dwData 1 for a picture).
   void Printed(const fs::path& tiff, std::uint64_t dwData = 0) {
@@ -42,7 +44,12 @@ class ImportMeanwhile : public ImportBoardTest {
     platform::SendCopyData(window, 0, cds);
   }
   bool Loaded() {
-    return WaitUntil([&] { return Exposed(&Window()) && Window().btnImport->isEnabled(); }, 30000);
+    return WaitUntil(
+        [&] {
+          TfrmTiffImport* w = ImportWindow();
+          return w && Exposed(w) && w->btnImport->isEnabled();
+        },
+        30000);
   }
   // The floating menu's item, as a teacher reaches it: a right click on its
   // disc, a click on the item.
@@ -145,7 +152,7 @@ TEST_F(ImportMeanwhile, ADocumentAfterAWaitingPictureIsFittedAsADocument) {
   }
   Choose(picture);
   ClickOffice();
-  ASSERT_TRUE(Loaded()) << Window().lblInfo->text().toStdString();
+  ASSERT_TRUE(Loaded()) << (ImportWindow() ? ImportWindow()->lblInfo->text().toStdString() : "no import window");
   // Meanwhile an office document's printout arrives: a portrait page.
   const fs::path document = spool / "letter.tif";
   MakeTiff(document, {{1654, 2339, Qt::red}});

@@ -243,9 +243,18 @@ TEST_F(LessonRoad, StrokesReplayInStepWithTheRecordedSoundAndJumpsKeepThePicture
   // The opened lesson starts playing by itself.
   ASSERT_TRUE(WaitUntil([&] { return w.MediaPlayer->playState() == platform::TPlayState::psPlaying; }, 15000));
 
-  // Play through; the test looks at every reading of the clock.
+  // Play through; the test looks at every reading of the clock. It stops
+  // looking once the clock is past the last stroke and the replay has had
+  // the steps it is allowed for every stroke: the step in which its moment
+  // was first read and the next one. On a slow machine the clock moves on
+  // while the steps wait their turn.
   const double last = strokes.back().MediaPos;
-  ASSERT_TRUE(WaitUntil([&] { return Position() > last + 0.25; }, 30000));
+  const auto stepsDone = [&] {
+    for (const TStrokeWatch& sw : watch)
+      if (sw.DueInStep < 0 || w.StepsRun[0] <= sw.DueInStep + 1) return false;
+    return true;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Position() > last + 0.25 && stepsDone(); }, 30000));
   watching = false;
   ASSERT_FALSE(blank.isNull()) << "the replay never read the clock while playing";
   for (std::size_t i = 0; i < strokes.size(); ++i) {
