@@ -250,6 +250,9 @@ TEST_F(TileCache, StrokesWhosePointsComeBetweenEachOthersLookAsWhenTheirPointsLi
 // picture that follows the document still shows the new stroke.
 TEST_F(TileCache, AStrokeTakenBackAndAnotherDrawnInItsPlaceShowsTheNewOne) {
   MakePage();
+  // A stroke of the same writer before it keeps the writer's block of
+  // points in use while the newest one is taken back.
+  Stroke(700, 500, 40, 255, 1, 9);
   const uint16_t taken = Stroke(100, 300, 40, 255, 1, 7).EventID;
   TPageTiles kept(2, true);
   Prepare(kept, kW, kH);
