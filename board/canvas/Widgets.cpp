@@ -44,6 +44,7 @@ void TfrmCanvas::CreateWidgets() {
   layout->setSpacing(0);
 
   W.ScrollBox1 = new QScrollArea(this);
+  W.ScrollBox1->setObjectName("ScrollBox1");
   W.ScrollBox1->setFrameShape(QFrame::NoFrame);
   W.ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   W.pb = new TPaintBox;
@@ -64,6 +65,7 @@ void TfrmCanvas::CreateWidgets() {
   W.Image2->setScaledContents(true);
   W.Image2->setGeometry(0, 0, kBarLength, kHorizontalBarHeight);
   W.img1 = new QLabel(W.pnlHorizontal);
+  W.img1->setObjectName("img1");
   W.img1->setGeometry(0, 0, 96, kHorizontalBarHeight);
 
   W.pnlVertical = new QWidget(this);
@@ -73,6 +75,7 @@ void TfrmCanvas::CreateWidgets() {
   W.Image1->setScaledContents(true);
   W.Image1->setGeometry(0, 0, kVerticalBarWidth, kBarLength);
   W.img2 = new QLabel(W.pnlVertical);
+  W.img2->setObjectName("img2");
   W.img2->setGeometry(0, 0, kVerticalBarWidth, 70);
   for (auto& image : W.BarImages) {
     image = new QLabel(W.pnlHorizontal);

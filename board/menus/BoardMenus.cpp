@@ -54,6 +54,7 @@ void TfrmCanvas::mnuVkClick() { FMenus->mnuVkClick(); }
 
 void TBoardMenus::CreateMenus() {
   mnuMain = new QMenu(&Board);
+  mnuMain->setObjectName("mnuMain");
   mnuNew = Item(mnuMain, "mnuNew");
   mnuOpen = Item(mnuMain, "mnuOpen");
   mnuSave = Item(mnuMain, "mnuSave");
@@ -62,11 +63,13 @@ void TBoardMenus::CreateMenus() {
   mnuPrintNote = Item(mnuMain, "mnuPrintNote");
   QMenu* tools = mnuMain->addMenu(QString());
   mnuTools = tools->menuAction();
+  mnuTools->setObjectName("mnuTools");
   mnuSpotlight = Item(tools, "mnuSpotlight");
   mnuVk = Item(tools, "mnuVk");
   mnuWarpScreen = Item(tools, "mnuWarpScreen");
   QMenu* position = mnuMain->addMenu(QString());
   mnuPosition = position->menuAction();
+  mnuPosition->setObjectName("mnuPosition");
   mnuLeft = Item(position, "mnuLeft");
   mnuRight = Item(position, "mnuRight");
   mnuTop = Item(position, "mnuTop");
@@ -75,11 +78,13 @@ void TBoardMenus::CreateMenus() {
   mnuSwapMode = Item(mnuMain, "mnuSwapMode");
   QMenu* multi = mnuMain->addMenu(QString());
   mnuMultiUser = multi->menuAction();
+  mnuMultiUser->setObjectName("mnuMultiUser");
   mnuMultiUser2 = Item(multi, "mnuMultiUser2");
   mnuMultiUser3 = Item(multi, "mnuMultiUser3");
   mnuMultiUser4 = Item(multi, "mnuMultiUser4");
   QMenu* language = mnuMain->addMenu(QString());
   mnuLanguage = language->menuAction();
+  mnuLanguage->setObjectName("mnuLanguage");
   for (const auto& item : kLanguageItems) {
     QAction* a = Item(language, item.name);
     a->setCheckable(true);
@@ -97,6 +102,7 @@ void TBoardMenus::CreateMenus() {
   QObject::connect(mnuClose, &QAction::triggered, &Board, [b = &Board] { b->mnuCloseClick(); });
 
   mnuPopup = new QMenu(&Board);
+  mnuPopup->setObjectName("mnuPopup");
   mnuCut = Item(mnuPopup, "mnuCut");
   mnuCopy = Item(mnuPopup, "mnuCopy");
   mnuPaste = Item(mnuPopup, "mnuPaste");
