@@ -7,8 +7,7 @@
 
 #include "board/layout/Layout.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -38,13 +37,14 @@ void ClickMenuItem(QMenu* menu, QAction* item) {
 
 void ClickBoardMenu(TfrmCanvas& board, QAction* item, QAction* subMenu) {
   // The logo stands at the bar's end: img2 where the bar hides img1.
-  Click(board.Widgets().img1->isVisible() ? static_cast<QWidget*>(board.Widgets().img1) : board.Widgets().img2);
+  Click(BarLogo(board, "img1")->isVisible() ? static_cast<QWidget*>(BarLogo(board, "img1"))
+                                            : BarLogo(board, "img2"));
   if (!subMenu) {
-    ClickMenuItem(board.Menus().mnuMain, item);
+    ClickMenuItem(MainMenu(board), item);
     return;
   }
   ASSERT_NE(subMenu->menu(), nullptr);
-  ClickMenuItem(board.Menus().mnuMain, subMenu);
+  ClickMenuItem(MainMenu(board), subMenu);
   ClickMenuItem(subMenu->menu(), item);
 }
 
