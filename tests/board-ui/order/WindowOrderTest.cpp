@@ -22,10 +22,7 @@
 #include <memory>
 
 #include "XStacking.h"
-#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
@@ -33,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -181,9 +179,9 @@ void RunScenario(bool windowManager) {
 
   // Floating: the disc and a ring.
   ASSERT_EQ(board->ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain* disc = board->Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(*board).get();
   ExpectAbove(disc, board, "the floating disc");
-  TfrmFloatColor* ring = board->Floats().FloatColor.get();
+  TfrmFloatColor* ring = FloatColorOf(*board).get();
   ring->move(disc->pos() - QPoint(43, 43));
   ring->show();
   ExpectAbove(ring, board, "the colour ring");
@@ -233,11 +231,11 @@ void RunScenario(bool windowManager) {
   ExpectModalAbove([&] { (void)platform::FileDialog(board, options); }, board, {disc}, "the file dialog");
 
   // Docked at the bottom: a button strip.
-  board->Menus().mnuBottom->trigger();
+  MenuItem(*board, "mnuBottom")->trigger();
   ASSERT_EQ(board->ToolPosition(), TToolPosition::fpBottom);
   EXPECT_FALSE(disc->isVisible());
-  ASSERT_TRUE(WaitUntil([&] { return board->Widgets().btnColorUp->isVisible(); }, 5000));
-  QTest::mouseClick(board->Widgets().btnColorUp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return ToolButton(*board, "btnColorUp")->isVisible(); }, 5000));
+  QTest::mouseClick(ToolButton(*board, "btnColorUp"), Qt::LeftButton);
   ExpectAbove(frmMenu, board, "the colour strip");
 
   windows.reset();

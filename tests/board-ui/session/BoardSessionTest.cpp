@@ -4,21 +4,19 @@
 // board's own windows: the floating tool menu and its rings, or the docked
 // tool bar with its strips, and the board's menus. Only the file dialogs are
 // answered through the dialogs seam.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QTest>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWindow>
-
 #include <memory>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
@@ -27,11 +25,10 @@
 #include "platform/Dialogs.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/WindowDriving.h"
 #include "support/XServer.h"
-
-#include <gtest/gtest.h>
 
 namespace veltra::test {
 namespace {
@@ -53,7 +50,7 @@ TPngImageButton* StripButton(int number) {
 }
 
 void DrawStroke(TfrmCanvas& board, QPoint from, QPoint to) {
-  QWidget* pb = board.Widgets().pb;
+  QWidget* pb = PagePaintBox(board);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(pb->window()); }));
   QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
   for (int i = 1; i <= 10; ++i) QTest::mouseMove(pb, from + (to - from) * i / 10);
@@ -111,44 +108,44 @@ class BoardSession : public ::testing::TestWithParam<TBar> {
   // right click on its disc) or the board's own (a click on the logo).
   QMenu* OpenFileMenu(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      QTest::mouseClick(b.Floats().FloatMain->imgMain, Qt::RightButton, Qt::NoModifier,
-                        b.Floats().FloatMain->imgMain->rect().center());
-      return b.Floats().FloatMain->mnuMenu;
+      QTest::mouseClick(FloatMainOf(b)->imgMain, Qt::RightButton, Qt::NoModifier,
+                        FloatMainOf(b)->imgMain->rect().center());
+      return FloatMainOf(b)->mnuMenu;
     }
-    QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft ? b.Widgets().img2 : b.Widgets().img1;
+    QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft ? BarLogo(b, "img2") : BarLogo(b, "img1");
     QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier, logo->rect().center());
-    return b.Menus().mnuMain;
+    return MainMenu(b);
   }
-  QAction* Item(TfrmCanvas& b, QAction* TBoardMenus::*board, QAction* TfrmFloatMain::*floating) {
-    return b.ToolPosition() == TToolPosition::fpFloating ? (*b.Floats().FloatMain).*floating : b.Menus().*board;
+  QAction* Item(TfrmCanvas& b, const char* board, QAction* TfrmFloatMain::*floating) {
+    return b.ToolPosition() == TToolPosition::fpFloating ? (*FloatMainOf(b)).*floating : MenuItem(b, board);
   }
 
   void PickRedAndTheWidestPen(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      Click(b.Floats().FloatMain->btnColor);
-      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatColor.get()); }));
-      Click(b.Floats().FloatColor->ColorBtns[kRedIndex]);
-      Click(b.Floats().FloatColor->WidthBtns[3]);
+      Click(FloatMainOf(b)->btnColor);
+      ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatColorOf(b).get()); }));
+      Click(FloatColorOf(b)->ColorBtns[kRedIndex]);
+      Click(FloatColorOf(b)->WidthBtns[3]);
       return;
     }
     const bool left = b.ToolPosition() == TToolPosition::fpLeft;
-    Click(left ? b.Widgets().btnColorUpLR : b.Widgets().btnColorUp);
+    Click(left ? ToolButton(b, "btnColorUpLR") : ToolButton(b, "btnColorUp"));
     ASSERT_NE(StripButton(kRedIndex + 1), nullptr);
     Click(StripButton(kRedIndex + 1));
-    Click(left ? b.Widgets().btnPenWidthUpLR : b.Widgets().btnPenWidthUp);
+    Click(left ? ToolButton(b, "btnPenWidthUpLR") : ToolButton(b, "btnPenWidthUp"));
     ASSERT_NE(StripButton(kWidest), nullptr);
     Click(StripButton(kWidest));
   }
 
   void AddPage(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      Click(b.Floats().FloatMain->btnNote);
-      ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }));
-      Click(b.Floats().FloatNote->btnNote);
+      Click(FloatMainOf(b)->btnNote);
+      ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatNoteOf(b).get()); }));
+      Click(FloatNoteOf(b)->btnNote);
       return;
     }
     TPngImageButton* paper =
-        b.ToolPosition() == TToolPosition::fpLeft ? b.Widgets().btnPaperLR : b.Widgets().btnPaper;
+        b.ToolPosition() == TToolPosition::fpLeft ? ToolButton(b, "btnPaperLR") : ToolButton(b, "btnPaper");
     Click(paper);
   }
 
@@ -167,13 +164,13 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
   {
     TfrmCanvas& b = StartBoard();
     ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating) << "a fresh install starts with the floating menu";
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatMain.get()); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatMainOf(b).get()); }));
     if (GetParam() != TBar::Floating) {
       QMenu* menu = OpenFileMenu(b);
-      ClickSubMenuItem(menu, b.Floats().FloatMain->mnuPosition,
-                       GetParam() == TBar::Bottom ? b.Floats().FloatMain->mnuBottom : b.Floats().FloatMain->mnuLeft);
+      ClickSubMenuItem(menu, FloatMainOf(b)->mnuPosition,
+                       GetParam() == TBar::Bottom ? FloatMainOf(b)->mnuBottom : FloatMainOf(b)->mnuLeft);
       ASSERT_EQ(b.ToolPosition(), GetParam() == TBar::Bottom ? TToolPosition::fpBottom : TToolPosition::fpLeft);
-      EXPECT_FALSE(b.Floats().FloatMain->isVisible());
+      EXPECT_FALSE(FloatMainOf(b)->isVisible());
     }
 
     PickRedAndTheWidestPen(b);
@@ -182,25 +179,25 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
     EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
     DrawStroke(b, {300, 200}, {600, 260});
     if (GetParam() == TBar::Floating) {
-      EXPECT_FALSE(b.Floats().FloatMain->btnPrev->Enabled()) << "no page before the first";
-      EXPECT_FALSE(b.Floats().FloatMain->btnNext->Enabled()) << "no page after the last";
+      EXPECT_FALSE(FloatMainOf(b)->btnPrev->Enabled()) << "no page before the first";
+      EXPECT_FALSE(FloatMainOf(b)->btnNext->Enabled()) << "no page after the last";
     }
     AddPage(b);
     ASSERT_EQ(b.CurrNote(), 2);
     if (GetParam() == TBar::Floating) {
-      EXPECT_TRUE(b.Floats().FloatMain->btnPrev->Enabled());
-      EXPECT_FALSE(b.Floats().FloatMain->btnNext->Enabled());
+      EXPECT_TRUE(FloatMainOf(b)->btnPrev->Enabled());
+      EXPECT_FALSE(FloatMainOf(b)->btnNext->Enabled());
     }
     DrawStroke(b, {320, 400}, {700, 300});
     const std::vector<TStroke> drawn = StoredStrokes();
     ASSERT_EQ(drawn.size(), 2u);
 
     platform::TDialogScript::AnswerFileDialog(project);
-    ClickMenuItem(OpenFileMenu(b), Item(b, &TBoardMenus::mnuSaveas, &TfrmFloatMain::mnuSaveas));
+    ClickMenuItem(OpenFileMenu(b), Item(b, "mnuSaveas", &TfrmFloatMain::mnuSaveas));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(project); }, 20000));
     EXPECT_FALSE(ProjectState.Modified);
 
-    ClickMenuItem(OpenFileMenu(b), Item(b, &TBoardMenus::mnuClose, &TfrmFloatMain::mnuClose));
+    ClickMenuItem(OpenFileMenu(b), Item(b, "mnuClose", &TfrmFloatMain::mnuClose));
     ASSERT_TRUE(WaitUntil([&] { return !b.isVisible(); })) << "the board did not quit";
     EXPECT_TRUE(platform::TDialogScript::Shown().size() >= 1);
     app.reset();
@@ -214,7 +211,7 @@ TEST_P(BoardSession, DrawsTwoPagesSavesQuitsAndOpensThemAgain) {
         << "the board starts where its tool bar stood";
     EXPECT_TRUE(StoredStrokes().empty());
     platform::TDialogScript::AnswerFileDialog(project);
-    ClickMenuItem(OpenFileMenu(b), Item(b, &TBoardMenus::mnuOpen, &TfrmFloatMain::mnuOpen));
+    ClickMenuItem(OpenFileMenu(b), Item(b, "mnuOpen", &TfrmFloatMain::mnuOpen));
     ASSERT_TRUE(WaitUntil([&] { return NoteFileList.size() == 2; }, 20000));
     const std::vector<TStroke> opened = StoredStrokes();
     ASSERT_EQ(opened.size(), 2u);
@@ -263,9 +260,10 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
     TBoardWindows app({}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app.Board();
     b.show();
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
-    const QPoint before = b.Floats().FloatMain->pos();
-    const QPoint disc = b.Floats().FloatMain->imgMain->mapToGlobal(b.Floats().FloatMain->imgMain->rect().center());
+    ASSERT_TRUE(
+        WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(FloatMainOf(b).get()); }, 20000));
+    const QPoint before = FloatMainOf(b)->pos();
+    const QPoint disc = FloatMainOf(b)->imgMain->mapToGlobal(FloatMainOf(b)->imgMain->rect().center());
     const QPoint to(500, 400);
     QStringList steps{"mousemove", QString::number(disc.x()), QString::number(disc.y()), "mousedown", "1"};
     for (int i = 1; i <= 8; ++i) {
@@ -275,10 +273,10 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
     steps << "sleep" << "0.3" << "mouseup" << "1";
     ASSERT_TRUE(XDoTool(steps));
     const QPoint expected = before + (to - disc);
-    EXPECT_TRUE(WaitUntil([&] { return (b.Floats().FloatMain->pos() - expected).manhattanLength() < 12; }, 5000))
-        << "the window stands at " << b.Floats().FloatMain->x() << "," << b.Floats().FloatMain->y() << ", not near " << expected.x()
-        << "," << expected.y();
-    EXPECT_FALSE(b.Floats().FloatMain->mnuMenu->isVisible()) << "a drag opens no menu";
+    EXPECT_TRUE(WaitUntil([&] { return (FloatMainOf(b)->pos() - expected).manhattanLength() < 12; }, 5000))
+        << "the window stands at " << FloatMainOf(b)->x() << "," << FloatMainOf(b)->y() << ", not near "
+        << expected.x() << "," << expected.y();
+    EXPECT_FALSE(FloatMainOf(b)->mnuMenu->isVisible()) << "a drag opens no menu";
     b.close();
   }
   const int storedX = AppInfo.FloatingX, storedY = AppInfo.FloatingY;
@@ -287,8 +285,9 @@ TEST_P(DiscDrag, PressAndMoveCarriesTheFloatingWindow) {
     TBoardWindows app({}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app.Board();
     b.show();
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
-    EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(storedX, storedY));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(FloatMainOf(b).get()); }, 20000));
+    EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(storedX, storedY));
   }
   platform::TDialogScript::End();
 }

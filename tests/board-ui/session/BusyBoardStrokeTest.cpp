@@ -14,10 +14,10 @@
 
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "platform/Dialogs.h"
 #include "shared/uEvent_43.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -57,7 +57,7 @@ TEST(BusyBoard, AZigzagDrawnWhileTheBoardIsBusyKeepsEveryCorner) {
     TfrmCanvas& b = app.Board();
     b.show();
     ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
-    QWidget* pb = b.Widgets().pb;
+    QWidget* pb = PagePaintBox(b);
     const std::vector<QPoint> corners{{300, 250}, {400, 450}, {500, 250}, {600, 450}, {700, 250}};
     // A hand's moves, some ten pixels apart, along the zigzag.
     QStringList steps;
