@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "board/desktop/uWinMode.h"
-#include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/pictures/Pictures.h"
+#include "board/uCanvas.h"
 #include "board/uGallery.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -26,7 +26,7 @@ TEST(DesktopModeWindows, TheGalleryClosedForTheDesktopModeComesBackWithTheBoard)
   board.Pictures().OpenClipart();
   ASSERT_TRUE(board.Pictures().frmGallery && board.Pictures().frmGallery->isVisible());
 
-  QTest::mouseClick(board.Widgets().btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(ToolButton(board, "btnSwapMode"), Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 10000));
   EXPECT_FALSE(board.isVisible());
   EXPECT_FALSE(board.Pictures().frmGallery->isVisible());
@@ -40,7 +40,7 @@ TEST(DesktopModeWindows, TheGalleryClosedForTheDesktopModeComesBackWithTheBoard)
 
   // Without the gallery open, it stays closed after the next stay.
   board.Pictures().frmGallery->close();
-  QTest::mouseClick(board.Widgets().btnSwapMode, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(ToolButton(board, "btnSwapMode"), Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible(); }, 10000));
   QTest::mouseClick(frmWinMode->btnRestoreL, Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(WaitUntil([&] { return board.isVisible(); }, 10000));

@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-
 #include <memory>
 
 #include "DesktopStandIn.h"
@@ -26,14 +25,13 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/undo/Undo.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
-#include "board/pages/Pages.h"
+#include "board/undo/Undo.h"
 #include "platform/Dialogs.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -80,8 +78,11 @@ class DesktopWindowMode : public ::testing::Test {
   }
 
   void EnterWindowMode() {
-    ASSERT_TRUE(board->Widgets().btnSwapMode->isVisible() || board->Widgets().btnSwapModeLR->isVisible());
-    TPngImageButton* swap = board->Widgets().btnSwapMode->isVisible() ? board->Widgets().btnSwapMode : board->Widgets().btnSwapModeLR;
+    ASSERT_TRUE(ToolButton(*board, "btnSwapMode")->isVisible() ||
+                ToolButton(*board, "btnSwapModeLR")->isVisible());
+    TPngImageButton* swap = ToolButton(*board, "btnSwapMode")->isVisible()
+                                ? ToolButton(*board, "btnSwapMode")
+                                : ToolButton(*board, "btnSwapModeLR");
     ASSERT_TRUE(swap->isEnabled());
     XClick(Centre(swap));
     ASSERT_TRUE(WaitUntil([&] { return frmWinMode && frmWinMode->isVisible() && !board->isVisible(); }, 20000));
@@ -90,8 +91,8 @@ class DesktopWindowMode : public ::testing::Test {
 
   // The intelligent mode from the bar's strip of window modes.
   void EnterIntelligentMode() {
-    ASSERT_TRUE(board->Widgets().btnSwapModeUp->isVisible());
-    XClick(Centre(board->Widgets().btnSwapModeUp));
+    ASSERT_TRUE(ToolButton(*board, "btnSwapModeUp")->isVisible());
+    XClick(Centre(ToolButton(*board, "btnSwapModeUp")));
     ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
     TPngImageButton* intelligent = nullptr;
     for (TPngImageButton* b : frmMenu->Btns)
@@ -171,8 +172,8 @@ TEST_F(DesktopWindowMode, TheCaptureButtonMakesAFramedPageOfTheScreenAfterTheCur
   }
   // Two pages, the first one shown, zoomed in.
   board->LoadNote(2);
-  board->Pages().SetCurrNote(1);
-  board->Pages().LoadCurrNote();
+  SetCurrNote(*board, 1);
+  LoadCurrNote(*board);
   const std::u16string secondPage = NoteFileList[1];
   board->SetZoom(1);
   ASSERT_NE(board->BGScale(), 1.0);

@@ -19,12 +19,10 @@
 #include <QWindow>
 #include <csignal>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/desktop/DesktopMode.h"
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uMainBlock.h"
@@ -34,6 +32,7 @@
 #include "shared/PngImageButton.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -175,7 +174,7 @@ class DesktopCaptures : public ::testing::Test {
   // The bar at the bottom, where the swap buttons are at hand.
   void Dock() {
     board->mnuBottomClick();
-    ASSERT_TRUE(WaitUntil([&] { return board->Widgets().btnSwapModeUp->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return ToolButton(*board, "btnSwapModeUp")->isVisible(); }, 20000));
   }
 
   void WaitForDesktopMode(int tag) {
@@ -195,9 +194,9 @@ class DesktopCaptures : public ::testing::Test {
   // mode from the strip of window modes.
   void EnterFromBar(int tag) {
     if (tag == 1) {
-      XClick(Centre(board->Widgets().btnSwapMode));
+      XClick(Centre(ToolButton(*board, "btnSwapMode")));
     } else {
-      XClick(Centre(board->Widgets().btnSwapModeUp));
+      XClick(Centre(ToolButton(*board, "btnSwapModeUp")));
       ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
       TPngImageButton* intelligent = nullptr;
       for (TPngImageButton* b : frmMenu->Btns)
@@ -210,11 +209,11 @@ class DesktopCaptures : public ::testing::Test {
 
   // From the floating window's ring of modes.
   void EnterFromRing(int tag) {
-    TfrmFloatMain* disc = board->Floats().FloatMain.get();
+    TfrmFloatMain* disc = FloatMainOf(*board).get();
     ASSERT_TRUE(disc &&
                 WaitUntil([&] { return disc->isVisible() && disc->windowHandle()->isExposed(); }, 20000));
     XClick(disc->mapToGlobal(disc->btnPenMode->pos() + QPoint(26, 26)));
-    TfrmFloatPen* ring = board->Floats().FloatPen.get();
+    TfrmFloatPen* ring = FloatPenOf(*board).get();
     ASSERT_TRUE(WaitUntil([&] { return ring->isVisible() && ring->windowHandle()->isExposed(); }, 20000));
     XClick(Centre(tag == 1 ? ring->btnSwapMode : ring->btnSwapModeInteligent));
     WaitForDesktopMode(tag);
@@ -421,7 +420,9 @@ TEST_P(BoardInFrontAgain, AfterTheDesktopModeTheBoardStandsInFrontOfTheProgramUs
   }
   EXPECT_TRUE(BoardInFront()) << "the other program stays in front of the board";
   EXPECT_TRUE(WaitUntil(
-      [&] { return board->isActiveWindow() || (board->Floats().FloatMain && board->Floats().FloatMain->isActiveWindow()); },
+      [&] {
+        return board->isActiveWindow() || (FloatMainOf(*board) && FloatMainOf(*board)->isActiveWindow());
+      },
       20000))
       << "the board did not get the keys back";
 }

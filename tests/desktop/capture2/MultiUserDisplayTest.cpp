@@ -14,12 +14,11 @@
 
 #include "board/multiuser/MultiUser.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -78,14 +77,14 @@ TEST(MultiUserDisplayChange, TheBarTheAreasAndTheLinesFollowTheNewSizeAndTheUser
   b.mnuBottomClick();
 
   // Three users from the main menu.
-  Click(b.Widgets().img1);
-  ASSERT_TRUE(WaitUntil([&] { return b.Menus().mnuMain->isVisible(); }));
-  const QRect multi = b.Menus().mnuMain->actionGeometry(b.Menus().mnuMultiUser);
-  QTest::mouseMove(b.Menus().mnuMain, multi.center());
-  QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, Qt::NoModifier, multi.center());
-  QMenu* users = b.Menus().mnuMultiUser->menu();
+  Click(BarLogo(b, "img1"));
+  ASSERT_TRUE(WaitUntil([&] { return MainMenu(b)->isVisible(); }));
+  const QRect multi = MainMenu(b)->actionGeometry(MenuItem(b, "mnuMultiUser"));
+  QTest::mouseMove(MainMenu(b), multi.center());
+  QTest::mouseClick(MainMenu(b), Qt::LeftButton, Qt::NoModifier, multi.center());
+  QMenu* users = MenuItem(b, "mnuMultiUser")->menu();
   ASSERT_TRUE(WaitUntil([&] { return users->isVisible(); }));
-  const QRect item = users->actionGeometry(b.Menus().mnuMultiUser3);
+  const QRect item = users->actionGeometry(MenuItem(b, "mnuMultiUser3"));
   QTest::mouseMove(users, item.center());
   QTest::mouseClick(users, Qt::LeftButton, Qt::NoModifier, item.center());
   ASSERT_TRUE(WaitUntil([&] { return b.ToolPosition() == TToolPosition::fpMulti; }));

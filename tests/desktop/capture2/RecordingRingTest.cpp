@@ -8,14 +8,12 @@
 #include <QTest>
 #include <QWindow>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/desktop/uWinMode.h"
-#include "board/menus/BoardMenus.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uFloatRec.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -40,15 +38,15 @@ TEST_F(RecordingRing, DuringAScreenRecordingThePenRingOffersNoIntelligentMode) {
   ASSERT_TRUE(
       WaitUntil([&] { return b.windowHandle() && b.windowHandle()->isExposed() && !b.FirstShow; }, 20000));
   AppInfo.ContentsType = 2;
-  QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton, {}, b.Widgets().btnRec->rect().center());
+  QTest::mouseClick(ToolButton(b, "btnRec"), Qt::LeftButton, {}, ToolButton(b, "btnRec")->rect().center());
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
 
   // The tool bar floats: the disc's ring of selection kinds and modes.
-  b.Menus().mnuFloating->trigger();
+  MenuItem(b, "mnuFloating")->trigger();
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain& disc = *b.Floats().FloatMain;
+  TfrmFloatMain& disc = *FloatMainOf(b);
   ASSERT_TRUE(WaitUntil([&] { return disc.isVisible() && disc.windowHandle()->isExposed(); }, 20000));
-  TfrmFloatPen& ring = *b.Floats().FloatPen;
+  TfrmFloatPen& ring = *FloatPenOf(b);
   ClickRim(disc, disc.btnPenMode);
   ASSERT_TRUE(WaitUntil([&] { return ring.isVisible(); }, 20000));
   EXPECT_TRUE(ring.btnSwapMode->isVisible());
@@ -63,7 +61,7 @@ TEST_F(RecordingRing, DuringAScreenRecordingThePenRingOffersNoIntelligentMode) {
   // The recording stops from the disc's recording ring; the ring of modes
   // offers the intelligent mode again.
   ClickRim(disc, disc.btnRec);
-  TfrmFloatRec& rec = *b.Floats().FloatRec;
+  TfrmFloatRec& rec = *FloatRecOf(b);
   ASSERT_TRUE(WaitUntil([&] { return rec.isVisible(); }, 20000));
   ClickOnRing(rec, rec.btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30000));

@@ -17,12 +17,12 @@
 #include "board/desktop/uCaptureSelection.h"
 #include "board/desktop/uWinMode.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "board/uMenu.h"
 #include "platform/Dialogs.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -79,8 +79,9 @@ class IntelligentModeTest : public ::testing::Test {
 
   // The intelligent mode from the bar's strip of window modes, by mouse.
   void EnterIntelligentMode() {
-    ASSERT_TRUE(WaitUntil([&] { return board->isVisible() && board->Widgets().btnSwapModeUp->isVisible(); }, 20000));
-    XClick(Centre(board->Widgets().btnSwapModeUp));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return board->isVisible() && ToolButton(*board, "btnSwapModeUp")->isVisible(); }, 20000));
+    XClick(Centre(ToolButton(*board, "btnSwapModeUp")));
     ASSERT_TRUE(WaitUntil([&] { return frmMenu && frmMenu->isVisible(); }, 20000));
     TPngImageButton* intelligent = nullptr;
     for (TPngImageButton* b : frmMenu->Btns)

@@ -16,7 +16,6 @@
 #include "TouchInput.h"
 #include "board/spot/CoverGeometry.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "board/uNavi.h"
 #include "board/uSpot.h"
@@ -25,6 +24,7 @@
 #include "platform/Dialogs.h"
 #include "shared/PngImageButton.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -138,8 +138,8 @@ TEST_F(CoversByTouch, TheNavigatorsPictureScrollsTheZoomedBoardUnderAFingerAndAS
         WaitUntil([&] { return board->Zoom().frmNavi && Exposed(board->Zoom().frmNavi.get()); }, 20000));
     TfrmNavi& navi = *board->Zoom().frmNavi;
     QWidget* picture = navi.imgNavigator;
-    QScrollBar* h = board->Widgets().ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = board->Widgets().ScrollBox1->verticalScrollBar();
+    QScrollBar* h = PageScrollBox(*board)->horizontalScrollBar();
+    QScrollBar* v = PageScrollBox(*board)->verticalScrollBar();
     ASSERT_GT(h->maximum(), 0);
     auto pointer = input.Make(navi.windowHandle());
     const QPoint middle = Centre(picture);
