@@ -7,14 +7,12 @@
 #include <QTest>
 
 #include "DriverPeer.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
-#include "board/menus/BoardMenus.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uMenu.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -62,7 +60,7 @@ TEST_F(DriverMultiUser, AUsersPenDrawsInItsAreaAndItsEraserButtonErasesThatArea)
   ASSERT_FALSE(DetailLists[0].empty());
   const TEventDetail& D = *DetailLists[0].back();
   EXPECT_FALSE(D.Deleted);
-  const QPoint middle = b.Widgets().pb->mapFromGlobal((from + to) / 2);
+  const QPoint middle = PagePaintBox(b)->mapFromGlobal((from + to) / 2);
   const platform::TColor32 inked = Page(middle.x(), middle.y());
   EXPECT_FALSE(IsPaper(inked));
 
@@ -137,14 +135,14 @@ TEST_F(DriverMultiUser, GesturePointsPanAZoomedPage) {
   TfrmCanvas& b = StartBoard();
   ASSERT_NE(peer.Start(), 0u);
   ASSERT_EQ(peer.Command("find"), QStringLiteral("board %1").arg(b.Handle()));
-  b.Menus().mnuGesture->setChecked(true);
-  b.PageView().SetBGScale(2.0);
+  MenuItem(b, "mnuGesture")->setChecked(true);
+  SetPageScale(b, 2.0);
   ASSERT_TRUE(b.ApplyZoomSize());
-  QScrollBar* h = b.Widgets().ScrollBox1->horizontalScrollBar();
+  QScrollBar* h = PageScrollBox(b)->horizontalScrollBar();
   ASSERT_GT(h->maximum(), 0);
   h->setValue(h->maximum() / 2);
   const int before = h->value();
-  const QPoint start = b.Widgets().ScrollBox1->mapToGlobal(QPoint(400, 200));
+  const QPoint start = PageScrollBox(b)->mapToGlobal(QPoint(400, 200));
   for (int i = 0; i < 6; ++i) peer.Send(kGesturePoint, PointParam(start - QPoint(30 * i, 0)));
   EXPECT_EQ(b.Gestures().GesturePointCount, 6);
   EXPECT_NE(h->value(), before);

@@ -6,13 +6,12 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/layout/Layout.h"
 #include "DriverPeer.h"
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
+#include "board/layout/Layout.h"
 #include "board/multiuser/MultiUser.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -38,7 +37,7 @@ class PointerDriver : public InputTest {
   }
 
   // Where a page point is on the screen.
-  QPoint G(QPoint page) const { return board->Widgets().pb->mapToGlobal(page); }
+  QPoint G(QPoint page) const { return PagePaintBox(*board)->mapToGlobal(page); }
 
   void PeerStroke(int slot, const std::vector<QPoint>& page) {
     QString line = QStringLiteral("stroke %1").arg(slot);
@@ -48,9 +47,9 @@ class PointerDriver : public InputTest {
 
   // A stroke of the user's mouse on the shown page.
   void MouseDrag(const std::vector<QPoint>& points) {
-    QTest::mousePress(board->Widgets().pb, Qt::LeftButton, Qt::NoModifier, points.front());
-    for (std::size_t i = 1; i < points.size(); ++i) QTest::mouseMove(board->Widgets().pb, points[i]);
-    QTest::mouseRelease(board->Widgets().pb, Qt::LeftButton, Qt::NoModifier, points.back());
+    QTest::mousePress(PagePaintBox(*board), Qt::LeftButton, Qt::NoModifier, points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) QTest::mouseMove(PagePaintBox(*board), points[i]);
+    QTest::mouseRelease(PagePaintBox(*board), Qt::LeftButton, Qt::NoModifier, points.back());
   }
 
   TDriverPeer peer;
@@ -76,7 +75,7 @@ TEST_P(Handshake, TheAnswerComesFromInsideTheDriversSend) {
   TfrmCanvas& b = StartWithDriver();
   b.DriverHandle = 0;
   if (c.DesktopKind != 0) {
-    b.Widgets().btnSwapMode->Tag = c.DesktopKind;
+    ToolButton(b, "btnSwapMode")->Tag = c.DesktopKind;
     b.SetClassState(TClassState::csWinMode);
     ASSERT_EQ(b.ClassState(), TClassState::csWinMode);
   }
@@ -162,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Slots, Routing,
 
 TEST_F(PointerDriver, BesideAVisibleScrollBarTheMainPenLeavesTheBarsEdgeAlone) {
   TfrmCanvas& b = StartWithDriver();
-  b.PageView().SetBGScale(2.0);
+  SetPageScale(b, 2.0);
   ASSERT_TRUE(b.ApplyZoomSize());
-  QScrollBar* bar = b.Widgets().ScrollBox1->verticalScrollBar();
+  QScrollBar* bar = PageScrollBox(b)->verticalScrollBar();
   ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }));
   // A screen whose right edge lies 10 pixels past the bar's left side: its
   // last 20 pixels reach into the page.

@@ -5,9 +5,9 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -102,7 +102,7 @@ class TabletBrush : public InputTest {
   }
   // One report of the stylus on the page, as the tablet sends it.
   void Tablet(QEvent::Type type, QPoint p, double pressure) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons =
         type == QEvent::TabletRelease || (type == QEvent::TabletMove && pressure == 0) ? Qt::NoButton
