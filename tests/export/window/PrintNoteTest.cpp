@@ -11,11 +11,9 @@
 #include <QSpinBox>
 
 #include "../ExportSupport.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/export/PageOnPaper.h"
 #include "board/export/uPrint.h"
-#include "board/render/PageView.h"
-#include "board/menus/BoardMenus.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -32,7 +30,7 @@ class PrintNote : public ExportBoardTest {
   }
 
   bool InDialog(TfrmCanvas& b, const std::function<void(TfrmPrint&)>& act) {
-    return WithModal<TfrmPrint>([&] { ClickBoardMenu(b, b.Menus().mnuPrintNote); }, act);
+    return WithModal<TfrmPrint>([&] { ClickBoardMenu(b, MenuItem(b, "mnuPrintNote")); }, act);
   }
 
   // Types a page number into a range field as a teacher would.
@@ -49,7 +47,7 @@ class PrintNote : public ExportBoardTest {
 TEST_F(PrintNote, TheCurrentPageIsOneLandscapeSheetWholeAndCentred) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
+  const QSize page(PageBitmap(b)->Width(), PageBitmap(b)->Height());
   ASSERT_GT(page.width(), page.height());
   ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
     EXPECT_EQ(d.windowTitle(), QString::fromStdU16String(Lang(u"Print", 600)));
@@ -89,8 +87,8 @@ TEST_F(PrintNote, TheCurrentPageIsOneLandscapeSheetWholeAndCentred) {
 
 TEST_F(PrintNote, AllPagesAreAJobEach) {
   TfrmCanvas& b = StartBoard();
-  Click(b.Widgets().btnPaper);
-  Click(b.Widgets().btnPaper);
+  Click(ToolButton(b, "btnPaper"));
+  Click(ToolButton(b, "btnPaper"));
   ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
     Click(d.rbEntirePage);
     EXPECT_FALSE(d.udFirstPage->isEnabled());
@@ -111,8 +109,8 @@ class PrintRange : public PrintNote, public ::testing::WithParamInterface<TRange
 TEST_P(PrintRange, PrintsThePagesOfTheTypedRange) {
   const TRangeCase& c = GetParam();
   TfrmCanvas& b = StartBoard();
-  Click(b.Widgets().btnPaper);
-  Click(b.Widgets().btnPaper);
+  Click(ToolButton(b, "btnPaper"));
+  Click(ToolButton(b, "btnPaper"));
   ASSERT_TRUE(InDialog(b, [&](TfrmPrint& d) {
     EXPECT_EQ(d.udFirstPage->value(), 1);
     EXPECT_EQ(d.udLastPage->value(), 3) << "the range offered is the whole document";

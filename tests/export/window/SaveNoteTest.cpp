@@ -12,14 +12,10 @@
 #include <cstdlib>
 
 #include "../ExportSupport.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/export/uSelSaveSlide.h"
 #include "board/files/Files.h"
-#include "board/menus/BoardMenus.h"
 #include "board/uFloatMain.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -31,7 +27,8 @@ class SaveNote : public ExportBoardTest {
  protected:
   // Opens Save Note from the board's menu and runs `act` in the dialog.
   void InDialog(TfrmCanvas& b, const std::function<void(TfrmSelSlideSave&)>& act) {
-    const bool shown = WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, b.Menus().mnuSaveNote); }, act);
+    const bool shown =
+        WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, MenuItem(b, "mnuSaveNote")); }, act);
     ASSERT_TRUE(shown) << "Save Note did not open its dialog";
   }
 
@@ -59,7 +56,7 @@ class SaveNote : public ExportBoardTest {
 TEST_F(SaveNote, TheCurrentPageBecomesAJpegUnderTheTypedName) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
+  const QSize page(PageBitmap(b)->Width(), PageBitmap(b)->Height());
   InDialog(b, [&](TfrmSelSlideSave& d) {
     EXPECT_EQ(d.windowTitle(), QString::fromStdU16String(Lang(u"Save Note", 700)));
     EXPECT_EQ(d.edtFolderName->text(), Q(out)) << "the folder last used";
@@ -86,8 +83,8 @@ TEST_F(SaveNote, TheCurrentPageBecomesAJpegUnderTheTypedName) {
 TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  Click(b.Widgets().btnPaper);
-  Click(b.Widgets().btnPaper);
+  Click(ToolButton(b, "btnPaper"));
+  Click(ToolButton(b, "btnPaper"));
   ASSERT_EQ(NoteFileList.size(), 3u);
   WriteFile(out / "p001.png", "earlier 1");
   WriteFile(out / "p003.png", "earlier 3");
@@ -116,7 +113,7 @@ TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
   ExpectQuarters(QImage(Q(out / "p001.png")), 4);
   // Each file is its page as the board showed it last.
   for (int page = 1; page <= 3; ++page) {
-    const QImage shown(Q(b.Pages().CacheImageFile(page)));
+    const QImage shown(Q(CacheImageFile(b, page)));
     const QImage saved(Q(out / ("p00" + std::to_string(page) + ".png")));
     ASSERT_EQ(saved.size(), shown.size()) << page;
     for (QPoint p :
@@ -129,9 +126,9 @@ TEST_F(SaveNote, AllPagesAsPngAskBeforeEachFileThatExists) {
 TEST_F(SaveNote, AllPagesAsOnePdfOfPagesTheBoardsSize) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  Click(b.Widgets().btnPaper);
-  Click(b.Widgets().btnPaper);
-  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
+  Click(ToolButton(b, "btnPaper"));
+  Click(ToolButton(b, "btnPaper"));
+  const QSize page(PageBitmap(b)->Width(), PageBitmap(b)->Height());
   InDialog(b, [&](TfrmSelSlideSave& d) {
     TypeInto(d.edtFileName, QStringLiteral("lesson"));
     Click(d.rbPdf);
@@ -258,7 +255,7 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
     meanwhile.stop();
     busySeen = true;
     // A second Save Note now does nothing.
-    ClickBoardMenu(b, b.Menus().mnuSaveNote);
+    ClickBoardMenu(b, MenuItem(b, "mnuSaveNote"));
     secondOpened = QApplication::activeModalWidget() != nullptr;
     WriteFile(go, "");
   });
@@ -280,7 +277,7 @@ TEST_F(SaveNote, WhileThePdfIsWrittenTheFileCommandsWait) {
 TEST_F(SaveNote, TheFloatingMenuOpensTheSameDialogsAndNothingIsWrittenOnCancel) {
   TfrmCanvas& b = StartBoard(u"5");
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain* disc = b.Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 20000));
   auto openItem = [&](QAction* item) {
     QTest::mouseClick(disc->imgMain, Qt::RightButton, Qt::NoModifier, disc->imgMain->rect().center());
