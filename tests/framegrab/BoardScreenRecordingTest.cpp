@@ -18,15 +18,14 @@
 #include <thread>
 
 #include "FramegrabSupport.h"
-#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatRec.h"
 #include "board/uMainBlock.h"
 #include "platform/Dialogs.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/PulseSound.h"
 #include "support/XServer.h"
 
@@ -79,7 +78,8 @@ class BoardScreenRecording : public ::testing::Test {
     app = std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app->Board();
     b.show();
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(FloatMainOf(b).get()); }, 20000));
     AppInfo.ContentsType = 2;  // the screen
     AppInfo.ConfirmRec = false;
     AppInfo.AskRecName = false;
@@ -89,10 +89,10 @@ class BoardScreenRecording : public ::testing::Test {
 
   // The record ring, opened from the floating menu when it is not showing.
   void OpenRing(TfrmCanvas& b) {
-    if (Exposed(b.Floats().FloatRec.get())) return;
-    QTest::mouseClick(b.Floats().FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
-                      b.Floats().FloatMain->btnRec->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20000))
+    if (Exposed(FloatRecOf(b).get())) return;
+    QTest::mouseClick(FloatMainOf(b)->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      FloatMainOf(b)->btnRec->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatRecOf(b).get()); }, 20000))
         << "the record ring did not open";
   }
 
@@ -103,7 +103,7 @@ class BoardScreenRecording : public ::testing::Test {
   // pause question) waits for the test.
   TBracket ClickRing(TfrmCanvas& b, TPngImageButton* TfrmFloatRec::*button) {
     OpenRing(b);
-    QWidget* w = (*b.Floats().FloatRec).*button;
+    QWidget* w = (*FloatRecOf(b)).*button;
     EXPECT_TRUE(w->isEnabled());
     TBracket click;
     click.Before = std::chrono::steady_clock::now();
@@ -129,7 +129,7 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
   ASSERT_NE(StartEncProc, nullptr) << "the first recording bound the encoder library";
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
-  EXPECT_TRUE(b.Widgets().btnStop->isEnabled());
+  EXPECT_TRUE(ToolButton(b, "btnStop")->isEnabled());
   EXPECT_TRUE(WaitUntil([] { return !RecTimeText.empty(); })) << "the elapsed time shows";
   WaitUntil([&] { return std::chrono::steady_clock::now() - started.After >= 3s; }, 10000);
 
@@ -153,7 +153,7 @@ TEST_F(BoardScreenRecording, TheRecordRingRecordsPausesResumesAndStops) {
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 10000));
   EXPECT_TRUE(WasShown(Lang(u"Messages", 104))) << "the board offers to play the recording";
   EXPECT_FALSE(WasShown(Lang(u"Messages", 100)));
-  EXPECT_FALSE(b.Widgets().btnStop->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnStop")->isEnabled());
 
   // What was recorded lies between these two: the start, the pause, the
   // resume and the stop each happened between the readings around them
@@ -204,7 +204,7 @@ TEST_F(BoardScreenRecording, AFolderThatCannotBeWrittenSaysTheLectureCannotBeRec
   ClickRing(b, &TfrmFloatRec::btnRec);
   EXPECT_TRUE(WasShown(Lang(u"Messages", 100)));
   EXPECT_EQ(b.RecState(), TRecState::rcNone);
-  EXPECT_FALSE(b.Widgets().btnStop->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnStop")->isEnabled());
   EXPECT_EQ(FolderNames(lessons), std::vector<std::string>{"plain file"});
 
   // With a folder that can be written the next start works.
