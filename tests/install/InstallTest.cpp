@@ -4,6 +4,8 @@
 // web-launch files, the programs stand in the prefix with everything the
 // build puts next to them, and "open with" (the entry's Exec line run as a
 // file manager runs it) starts the installed player with the lesson.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -11,18 +13,15 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 #include "install/InstallFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
+#include "support/BoardParts.h"
 #include "support/ContentsFixtures.h"
 #include "support/TestSupport.h"
 
@@ -178,12 +177,12 @@ TEST_F(InstalledBoard, ThePlayOfferAfterARecordingStartsTheInstalledPlayerWithTh
   TfrmCanvas& b = StartRecordingBoard(1);
   ASSERT_TRUE(WaitUntil([&] { return b.isVisible() && !b.FirstShow; }, 20000));
 
-  QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton);
+  QTest::mouseClick(ToolButton(b, "btnRec"), Qt::LeftButton);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
   platform::TDialogScript::Begin();
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
-  QTest::mouseClick(b.Widgets().btnStop, Qt::LeftButton);
+  QTest::mouseClick(ToolButton(b, "btnStop"), Qt::LeftButton);
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
 
