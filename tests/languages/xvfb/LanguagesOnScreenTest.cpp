@@ -36,8 +36,6 @@
 #include "board/config/ConfigLists.h"
 #include "board/config/uConfig.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uMainBlock.h"
 #include "languages/LanguageFileSupport.h"
 #include "platform/Dialogs.h"
@@ -49,6 +47,7 @@
 #include "shared/uLang.h"
 #include "shared/uToolkitTexts.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -300,16 +299,17 @@ class BoardLanguages : public ::testing::Test {
       QAction* action;
       int key;
     };
-    for (const Item& item : {Item{b.Menus().mnuNew, 800}, Item{b.Menus().mnuOpen, 801}, Item{b.Menus().mnuSave, 802},
-                             Item{b.Menus().mnuConfig, 810}, Item{b.Menus().mnuClose, 811}, Item{b.Menus().mnuLanguage, 817}})
+    for (const Item& item : {Item{MenuItem(b, "mnuNew"), 800}, Item{MenuItem(b, "mnuOpen"), 801},
+                             Item{MenuItem(b, "mnuSave"), 802}, Item{MenuItem(b, "mnuConfig"), 810},
+                             Item{MenuItem(b, "mnuClose"), 811}, Item{MenuItem(b, "mnuLanguage"), 817}})
       EXPECT_EQ(item.action->text(), text("Menu", item.key)) << item.key;
-    QLabel* logo = b.Widgets().img1->isVisible() ? b.Widgets().img1 : b.Widgets().img2;
+    QLabel* logo = BarLogo(b, "img1")->isVisible() ? BarLogo(b, "img1") : BarLogo(b, "img2");
     ASSERT_TRUE(logo->isVisible());
     QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Menus().mnuMain); })) << "the menu did not open";
-    EXPECT_EQ(b.Menus().mnuMain->layoutDirection(), c.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    EXPECT_TRUE(NotBlank(b.Menus().mnuMain->grab().toImage()));
-    for (const auto& cut : CutMenuItems(b.Menus().mnuMain)) ADD_FAILURE() << cut;
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(MainMenu(b)); })) << "the menu did not open";
+    EXPECT_EQ(MainMenu(b)->layoutDirection(), c.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    EXPECT_TRUE(NotBlank(MainMenu(b)->grab().toImage()));
+    for (const auto& cut : CutMenuItems(MainMenu(b))) ADD_FAILURE() << cut;
 
     // Its settings, chosen in the menu with the pointer.
     bool seen = false;
@@ -321,16 +321,16 @@ class BoardLanguages : public ::testing::Test {
       LookAtTheSettings(*d, c, text, program);
       QTest::mouseClick(d->btnCancel, Qt::LeftButton, {}, d->btnCancel->rect().center());
     });
-    const QRect row = b.Menus().mnuMain->actionGeometry(b.Menus().mnuConfig);
-    QTest::mouseMove(b.Menus().mnuMain, row.center());
-    QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, {}, row.center());
+    const QRect row = MainMenu(b)->actionGeometry(MenuItem(b, "mnuConfig"));
+    QTest::mouseMove(MainMenu(b), row.center());
+    QTest::mouseClick(MainMenu(b), Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(WaitUntil([&] { return seen; }, 20000)) << "the settings did not open";
 
     // A stroke, then Quit from the menu: the save question names its buttons
     // in the language, Cancel with the board's own word for it.
-    QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
-    for (int i = 1; i <= 8; ++i) QTest::mouseMove(b.Widgets().pb, QPoint(300 + 30 * i, 200 + 5 * i));
-    QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, {540, 240});
+    QTest::mousePress(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, {300, 200});
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(PagePaintBox(b), QPoint(300 + 30 * i, 200 + 5 * i));
+    QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, {540, 240});
     ASSERT_TRUE(ProjectState.Modified);
     platform::TDialogScript::End();  // the box itself must show
     bool asked = false;
@@ -354,10 +354,10 @@ class BoardLanguages : public ::testing::Test {
     });
     poll.start();
     QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Menus().mnuMain); })) << "the menu did not open";
-    const QRect quit = b.Menus().mnuMain->actionGeometry(b.Menus().mnuClose);
-    QTest::mouseMove(b.Menus().mnuMain, quit.center());
-    QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, {}, quit.center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(MainMenu(b)); })) << "the menu did not open";
+    const QRect quit = MainMenu(b)->actionGeometry(MenuItem(b, "mnuClose"));
+    QTest::mouseMove(MainMenu(b), quit.center());
+    QTest::mouseClick(MainMenu(b), Qt::LeftButton, {}, quit.center());
     EXPECT_TRUE(WaitUntil([&] { return asked && !b.isVisible(); }, 20000)) << "no save question, or No kept the board";
     poll.stop();
     platform::TDialogScript::Begin();
