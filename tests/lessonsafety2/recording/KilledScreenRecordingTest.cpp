@@ -18,13 +18,13 @@
 #include <iomanip>
 #include <sstream>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatRec.h"
 #include "board/uMainBlock.h"
 #include "lessonsafety/board/LessonSafetyFixture.h"
 #include "shared/uLang.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -144,7 +144,8 @@ class KilledScreenRecording : public ::testing::Test {
         std::make_unique<TBoardWindows>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     TfrmCanvas& b = app->Board();
     b.show();
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(b.Floats().FloatMain.get()); }, 20000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Exposed(&b) && !b.FirstShow && Exposed(FloatMainOf(b).get()); }, 20000));
     AppInfo.ContentsType = 2;  // the screen
     AppInfo.ConfirmRec = false;
     AppInfo.AskRecName = false;
@@ -159,13 +160,13 @@ class KilledScreenRecording : public ::testing::Test {
     TTempFolderScope scope(temp);
     TfrmCanvas& b = StartBoard();
     std::ofstream progress(base / "progress.txt");
-    QTest::mouseClick(b.Floats().FloatMain->btnRec, Qt::LeftButton, Qt::NoModifier,
-                      b.Floats().FloatMain->btnRec->rect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20000))
+    QTest::mouseClick(FloatMainOf(b)->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      FloatMainOf(b)->btnRec->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatRecOf(b).get()); }, 20000))
         << "the record ring did not open";
     const std::int64_t before = SteadyUs();
-    QTest::mouseClick(b.Floats().FloatRec->btnRec, Qt::LeftButton, Qt::NoModifier,
-                      b.Floats().FloatRec->btnRec->rect().center());
+    QTest::mouseClick(FloatRecOf(b)->btnRec, Qt::LeftButton, Qt::NoModifier,
+                      FloatRecOf(b)->btnRec->rect().center());
     const std::int64_t after = SteadyUs();
     ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
     progress << "started " << before << ' ' << after << std::endl;
