@@ -5,17 +5,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/gestures/Gestures.h"
 #include "board/input/InputFixture.h"
 #include "board/input/PenInput.h"
-#include "board/menus/BoardMenus.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
-#include "platform/Messages.h"
 #include "board/undo/Undo.h"
-#include "board/pages/Pages.h"
+#include "platform/Messages.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -52,7 +49,7 @@ class Gestures : public InputTest {
     TfrmCanvas& b = StartBoard(kind);
     b.SetToolPosition(TToolPosition::fpBottom);
     b.SetEventKind(kind);
-    b.Menus().mnuGesture->setChecked(true);
+    MenuItem(b, "mnuGesture")->setChecked(true);
     return b;
   }
   // A gesture point as the pointer driver sends it (screen pixels).
@@ -81,7 +78,7 @@ class Gestures : public InputTest {
   void TwoPages() {
     board->LoadNote(1);
     ASSERT_EQ(NoteFileList.size(), 2u);
-    board->Pages().SetCurrNote(1);
+    SetCurrNote(*board, 1);
   }
   static int Drawings() {
     int n = 0;
@@ -113,10 +110,10 @@ TEST_F(Gestures, TheSwipeGoesTheMostFrequentWayWithRightLeftUpDownOnTies) {
 
 TEST_F(Gestures, PointsCountOnlyInGestureModeAndOutsideTheMultiUserMode) {
   TfrmCanvas& b = StartGestures();
-  b.Menus().mnuGesture->setChecked(false);
+  MenuItem(b, "mnuGesture")->setChecked(false);
   Point(100, 100);
   EXPECT_EQ(b.Gestures().GesturePointCount, 0);
-  b.Menus().mnuGesture->setChecked(true);
+  MenuItem(b, "mnuGesture")->setChecked(true);
   b.MultiUser().StartMultiUser(2);
   Point(100, 100);
   EXPECT_EQ(b.Gestures().GesturePointCount, 0);
@@ -147,14 +144,14 @@ TEST_F(Gestures, AStrokeBeyondTheStoreKeepsItsNewestPointLast) {
 
 TEST_F(Gestures, AtFullSizePointsOnlyCollectCodes) {
   TfrmCanvas& b = StartGestures();
-  const int h = b.Widgets().ScrollBox1->horizontalScrollBar()->value(),
-            v = b.Widgets().ScrollBox1->verticalScrollBar()->value();
+  const int h = PageScrollBox(b)->horizontalScrollBar()->value(),
+            v = PageScrollBox(b)->verticalScrollBar()->value();
   for (int x = 400; x >= 200; x -= 20) Point(x, 300);
   EXPECT_EQ(b.Gestures().GestureCode, kGestureLeft);
   EXPECT_EQ(b.Gestures().GetSwipeDirection(), kGestureLeft);
   EXPECT_FALSE(b.Gestures().GesturePanned);
-  EXPECT_EQ(b.Widgets().ScrollBox1->horizontalScrollBar()->value(), h);
-  EXPECT_EQ(b.Widgets().ScrollBox1->verticalScrollBar()->value(), v);
+  EXPECT_EQ(PageScrollBox(b)->horizontalScrollBar()->value(), h);
+  EXPECT_EQ(PageScrollBox(b)->verticalScrollBar()->value(), v);
 }
 
 TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) {
@@ -163,7 +160,7 @@ TEST_F(Gestures, WhileZoomedThePointsPanAndTheirInkGoesAtTheUpWithoutAPageTurn) 
   b.SetZoom(5);
   ASSERT_GT(b.BGScale(), 1.0);
   b.ScrollViewTo(300, 300);
-  QScrollBar* h = b.Widgets().ScrollBox1->horizontalScrollBar();
+  QScrollBar* h = PageScrollBox(b)->horizontalScrollBar();
   const int before = Drawings();
   // Leftwards: each point after the second moves the view 30 to the right.
   Swipe({400, 300}, -200, 0, false);
@@ -252,7 +249,7 @@ TEST_F(Gestures, APageTurnLocksTheBoardForASecondSwipe) {
   TfrmCanvas& b = StartGestures();
   TwoPages();
   b.LoadNote(1);
-  b.Pages().SetCurrNote(1);
+  SetCurrNote(b, 1);
   Swipe({600, 300}, -200, 0);
   EXPECT_EQ(b.CurrNote(), 2);
   EXPECT_TRUE(b.Gestures().tmrGesture.Enabled());
@@ -276,29 +273,29 @@ TEST_F(Gestures, APageTurnLocksTheBoardForASecondSwipe) {
 TEST_F(Gestures, BothGestureItemsFollowTheSettingAndItIsSavedAtExit) {
   SetIni(u"Option", u"GestureMode", u"1");
   TfrmCanvas& b = Start();
-  EXPECT_TRUE(b.Menus().mnuGesture->isChecked());
-  ASSERT_TRUE(b.Floats().FloatMain);
-  EXPECT_TRUE(b.Floats().FloatMain->mnuGesture->isChecked());
-  EXPECT_TRUE(b.Menus().mnuGesture->isVisible() && b.Menus().mnuGesture->isEnabled());
-  EXPECT_TRUE(b.Floats().FloatMain->mnuGesture->isVisible() && b.Floats().FloatMain->mnuGesture->isEnabled());
+  EXPECT_TRUE(MenuItem(b, "mnuGesture")->isChecked());
+  ASSERT_TRUE(FloatMainOf(b));
+  EXPECT_TRUE(FloatMainOf(b)->mnuGesture->isChecked());
+  EXPECT_TRUE(MenuItem(b, "mnuGesture")->isVisible() && MenuItem(b, "mnuGesture")->isEnabled());
+  EXPECT_TRUE(FloatMainOf(b)->mnuGesture->isVisible() && FloatMainOf(b)->mnuGesture->isEnabled());
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"GestureMode"), u"1");
 
   board.reset();
   TfrmCanvas& again = Start();
-  EXPECT_TRUE(again.Menus().mnuGesture->isChecked());
-  again.Floats().FloatMain->mnuGesture->trigger();
-  EXPECT_FALSE(again.Menus().mnuGesture->isChecked());
-  again.Menus().mnuGesture->trigger();
-  EXPECT_TRUE(again.Floats().FloatMain->mnuGesture->isChecked());
-  again.Menus().mnuGesture->trigger();
+  EXPECT_TRUE(MenuItem(again, "mnuGesture")->isChecked());
+  FloatMainOf(again)->mnuGesture->trigger();
+  EXPECT_FALSE(MenuItem(again, "mnuGesture")->isChecked());
+  MenuItem(again, "mnuGesture")->trigger();
+  EXPECT_TRUE(FloatMainOf(again)->mnuGesture->isChecked());
+  MenuItem(again, "mnuGesture")->trigger();
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Option", u"GestureMode"), u"0");
 }
 
 TEST_F(Gestures, ThePaintBoxGestureTurnsASmartFigureStrokeIntoAnUndoableFigure) {
   TfrmCanvas& b = StartGestures(TEventKind::ekSmartFigure);
-  b.Menus().mnuGesture->setChecked(false);
+  MenuItem(b, "mnuGesture")->setChecked(false);
   Drag(Line({100, 100}, {400, 100}, 30));
   const std::size_t undo = b.Undo().UndoList.size();
   const std::size_t masters = MasterLists[0].size();
@@ -313,7 +310,7 @@ TEST_F(Gestures, ThePaintBoxGestureTurnsASmartFigureStrokeIntoAnUndoableFigure) 
   ASSERT_EQ(b.Undo().UndoList.size(), undo + 1);
   EXPECT_EQ(b.Undo().UndoList.back(), MasterLists[0].back().get());
   EXPECT_EQ(MasterLists[0].back()->Kind, TEventKind::ekLine);
-  EXPECT_TRUE(b.Widgets().btnUndo->isEnabled());
+  EXPECT_TRUE(ToolButton(b, "btnUndo")->isEnabled());
 }
 
 }  // namespace

@@ -7,18 +7,16 @@
 #include <QMenu>
 #include <QTest>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/layout/Layout.h"
-#include "board/menus/BoardMenus.h"
-#include "board/multiuser/MultiUser.h"
 #include "board/input/InputFixture.h"
+#include "board/layout/Layout.h"
+#include "board/multiuser/MultiUser.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
 #include "board/uMenu_User2.h"
 #include "board/uMenu_User3.h"
 #include "platform/Screens.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -84,7 +82,7 @@ TEST_P(MultiUserLayout, PanelsAreasAndLinesCoverTheWholeWidth) {
   EXPECT_EQ(MultiUserCount, c.Users);
   EXPECT_EQ(b.MultiUser().pnlMulti->geometry(), QRect(0, 768 - 45, c.Width, 45));
   EXPECT_TRUE(b.MultiUser().pnlMulti->isVisible());
-  EXPECT_FALSE(b.Widgets().pnlHorizontal->isVisible());
+  EXPECT_FALSE(FormWidget(b, "pnlHorizontal")->isVisible());
   EXPECT_EQ(b.MultiUser().pnlLeftReturnSingle->pos(), QPoint(0, 0));
   EXPECT_EQ(b.MultiUser().pnlRightReturnSingle->pos(), QPoint(c.Width - 32, 0));
   for (int u = 1; u <= 4; ++u) {
@@ -248,7 +246,7 @@ TEST_F(MultiUser, PanelButtonsWaitWhileAnyPointerDraws) {
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_FALSE(b.MultiUser().pnlMulti->isVisible());
   EXPECT_FALSE(b.MultiUser().pnlLeftReturnSingle->isVisible());
-  EXPECT_TRUE(b.Widgets().pnlHorizontal->isVisible());
+  EXPECT_TRUE(FormWidget(b, "pnlHorizontal")->isVisible());
   for (QWidget* line : b.MultiUser().pnlSection) EXPECT_FALSE(line->isVisible());
 }
 
@@ -310,14 +308,14 @@ TEST_F(MultiUser, TheAreaEraserOfAUserErasesWhatItsBandTouches) {
 TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpBottom);
-  QTest::mouseClick(b.Widgets().img1, Qt::LeftButton, Qt::NoModifier, b.Widgets().img1->rect().center());
-  ASSERT_TRUE(WaitUntil([&] { return b.Menus().mnuMain->isVisible(); }));
-  const QRect multi = b.Menus().mnuMain->actionGeometry(b.Menus().mnuMultiUser);
-  QTest::mouseMove(b.Menus().mnuMain, multi.center());
-  QTest::mouseClick(b.Menus().mnuMain, Qt::LeftButton, Qt::NoModifier, multi.center());
-  QMenu* users = b.Menus().mnuMultiUser->menu();
+  QTest::mouseClick(BarLogo(b, "img1"), Qt::LeftButton, Qt::NoModifier, BarLogo(b, "img1")->rect().center());
+  ASSERT_TRUE(WaitUntil([&] { return MainMenu(b)->isVisible(); }));
+  const QRect multi = MainMenu(b)->actionGeometry(MenuItem(b, "mnuMultiUser"));
+  QTest::mouseMove(MainMenu(b), multi.center());
+  QTest::mouseClick(MainMenu(b), Qt::LeftButton, Qt::NoModifier, multi.center());
+  QMenu* users = MenuItem(b, "mnuMultiUser")->menu();
   ASSERT_TRUE(WaitUntil([&] { return users->isVisible(); }));
-  const QRect two = users->actionGeometry(b.Menus().mnuMultiUser2);
+  const QRect two = users->actionGeometry(MenuItem(b, "mnuMultiUser2"));
   QTest::mouseMove(users, two.center());
   QTest::mouseClick(users, Qt::LeftButton, Qt::NoModifier, two.center());
   ASSERT_TRUE(WaitUntil([&] { return b.ToolPosition() == TToolPosition::fpMulti; }));
@@ -330,7 +328,7 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   const std::size_t before = MasterLists[0].size();
   Drag(Line({100, 150}, {300, 150}, 10));
   Drag(Line({half + 100, 150}, {half + 300, 150}, 10));
-  const QImage shown = b.Widgets().pb->grab().toImage();
+  const QImage shown = PagePaintBox(b)->grab().toImage();
   auto dark = [&](int x, int y) {
     for (int dy = -2; dy <= 2; ++dy) {
       const QColor c = shown.pixelColor(x, y + dy);
@@ -351,9 +349,10 @@ TEST_F(MultiUser, TheMenuStartsTwoUsersWhoDrawSideBySide) {
   EXPECT_EQ(MasterLists[0].size(), before + 2);
 
   // The page number stands left of the right return button, not under it.
-  const QRect back(b.Widgets().pb->mapFromGlobal(b.MultiUser().pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
-                   b.MultiUser().pnlRightReturnSingle->size());
-  const QImage& surface = b.Widgets().pb->Surface();
+  const QRect back(
+      PagePaintBox(b)->mapFromGlobal(b.MultiUser().pnlRightReturnSingle->mapToGlobal(QPoint(0, 0))),
+      b.MultiUser().pnlRightReturnSingle->size());
+  const QImage& surface = PagePaintBox(b)->Surface();
   const QColor paper = surface.pixelColor(back.left() - 200, back.bottom() + 60);
   auto drawn = [&](int x, int y) {
     const QColor c = surface.pixelColor(x, y);
@@ -376,8 +375,8 @@ TEST_F(MultiUser, ARememberedMultiUserPositionWithoutUsersStartsFloatingAndDraws
   TfrmCanvas& b = StartBoard();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   EXPECT_FALSE(b.MultiUser().pnlMulti->isVisible());
-  ASSERT_TRUE(b.Floats().FloatMain);
-  EXPECT_TRUE(WaitUntil([&] { return b.Floats().FloatMain->isVisible(); }));
+  ASSERT_TRUE(FloatMainOf(b));
+  EXPECT_TRUE(WaitUntil([&] { return FloatMainOf(b)->isVisible(); }));
   Drag(Line({100, 100}, {200, 100}, 5));
   EXPECT_TRUE(RedNear(150, 100));
 }
@@ -385,15 +384,16 @@ TEST_F(MultiUser, ARememberedMultiUserPositionWithoutUsersStartsFloatingAndDraws
 TEST_F(MultiUser, BothMenusOfferTheModeAndTheFloatingOneStartsIt) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  ASSERT_TRUE(b.Floats().FloatMain);
+  ASSERT_TRUE(FloatMainOf(b));
   for (QAction* item :
-       {b.Menus().mnuMultiUser, b.Menus().mnuMultiUser2, b.Menus().mnuMultiUser3, b.Menus().mnuMultiUser4, b.Floats().FloatMain->mnuMultiUser,
-        b.Floats().FloatMain->mnuMultiUser2, b.Floats().FloatMain->mnuMultiUser3, b.Floats().FloatMain->mnuMultiUser4})
+       {MenuItem(b, "mnuMultiUser"), MenuItem(b, "mnuMultiUser2"), MenuItem(b, "mnuMultiUser3"),
+        MenuItem(b, "mnuMultiUser4"), FloatMainOf(b)->mnuMultiUser, FloatMainOf(b)->mnuMultiUser2,
+        FloatMainOf(b)->mnuMultiUser3, FloatMainOf(b)->mnuMultiUser4})
     EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
-  b.Floats().FloatMain->mnuMultiUser4->trigger();
+  FloatMainOf(b)->mnuMultiUser4->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpMulti);
   EXPECT_EQ(MultiUserCount, 4);
-  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->isVisible());
   Click(b.MultiUser().btnLeftReturnSingle);
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
 }
