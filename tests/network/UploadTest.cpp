@@ -1,9 +1,23 @@
 // The contents upload as a teacher uses it: the upload window shown, typed
 // into and clicked, against a contents server run by the test; what the
 // server received, byte by byte, and what the window says.
-#include "NetServers.h"
+#include <gtest/gtest.h>
 
-#include "board/canvas/FloatWindows.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include "NetServers.h"
 #include "board/uCanvas.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
@@ -14,24 +28,9 @@
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
-#include <QScreen>
-#include <QTimer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTest>
-#include <QWindow>
-
-#include <gtest/gtest.h>
 
 namespace veltra::test {
 namespace {
@@ -509,7 +508,7 @@ TEST_F(UploadWindow, OnAnXServerItsMessagesStandInFrontOfIt) {
     }
   });
   look.start();
-  TfrmFloatMain& fm = *b.Floats().FloatMain;
+  TfrmFloatMain& fm = *FloatMainOf(b);
   ASSERT_TRUE(WaitUntil([&] { return fm.windowHandle() && fm.windowHandle()->isExposed(); }));
   // From here on the windows are real ones, as the teacher sees them.
   platform::TDialogScript::End();
@@ -537,7 +536,7 @@ TEST_F(UploadWindow, TheBoardsMenuOpensTheUploadWindowAndTheLessonReachesTheServ
   TfrmCanvas& b = app->Board();
   b.show();
   ASSERT_TRUE(WaitUntil([&] { return !b.FirstShow; }, 30000));
-  TfrmFloatMain& fm = *b.Floats().FloatMain;
+  TfrmFloatMain& fm = *FloatMainOf(b);
   ASSERT_TRUE(WaitUntil([&] { return fm.isVisible() && fm.windowHandle() && fm.windowHandle()->isExposed(); }));
 
   bool ran = false;
