@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "player/uDraw43.h"
 #include "player/uLang.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {

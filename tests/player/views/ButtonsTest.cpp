@@ -2,20 +2,20 @@
 // program ships: every button a user sees has its pictures and a hint, the
 // bar buttons stand side by side without covering each other, and every
 // caption of the side pane reads something.
-#include "platform/Resources.h"
-#include "player-open/PlayerFixture.h"
-#include "player/uLang.h"
-#include "player/uPlayerMain.h"
-#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include "platform/Resources.h"
+#include "player-open/PlayerFixture.h"
+#include "player/uLang.h"
+#include "player/uPlayerMain.h"
+#include "support/BoardParts.h"
+#include "support/TestSupport.h"
 
 namespace veltra::test {
 namespace {
