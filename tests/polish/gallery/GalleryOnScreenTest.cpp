@@ -10,16 +10,15 @@
 #include <QTreeWidget>
 #include <string>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
+#include "board/pictures/Pictures.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uGallery.h"
 #include "polish/gallery/GalleryFixture.h"
 #include "shared/uEvent_43.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
-#include "board/pictures/Pictures.h"
 
 namespace veltra::test {
 namespace {
@@ -61,10 +60,11 @@ class GalleryOnScreen : public BoardProgramTest, public ::testing::WithParamInte
     TfrmCanvas& b = StartBoard();
     board = &b;
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating) << "a fresh install starts with the floating menu";
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatMain.get()); }, 20000));
-    Click(b.Floats().FloatMain->btnNote);
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
-    Click(b.Floats().FloatNote->btnClipart);
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(FloatMainOf(b).get()); }, 20000));
+    Click(FloatMainOf(b)->btnNote);
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(FloatNoteOf(b).get()); }, 20000))
+        << "the page ring did not open";
+    Click(FloatNoteOf(b)->btnClipart);
     EXPECT_TRUE(WaitUntil([&] { return b.Pictures().frmGallery && Exposed(b.Pictures().frmGallery.get()); }, 20000))
         << "the gallery did not open";
     return *b.Pictures().frmGallery;
@@ -99,7 +99,7 @@ class GalleryOnScreen : public BoardProgramTest, public ::testing::WithParamInte
       ADD_FAILURE() << "the picture has no detail";
       return {};
     }
-    return {board->Widgets().pb->mapToGlobal(QPoint(D->BoundRF.X, D->BoundRF.Y)),
+    return {PagePaintBox(*board)->mapToGlobal(QPoint(D->BoundRF.X, D->BoundRF.Y)),
             QSize(D->BoundRF.Width, D->BoundRF.Height)};
   }
 

@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "polish/gallery/GalleryFixture.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -76,16 +76,17 @@ TEST_F(PictureDialog, OffersWhatTheBoardInsertsWithColumnsThatShowTheirTexts) {
   ASSERT_TRUE(QDir::setCurrent(QString::fromStdU16String(FreshDir("shell").u16string())));
 
   TfrmCanvas& b = StartBoard();
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatMain.get()); }, 20000));
-  Click(b.Floats().FloatMain->btnNote);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatMainOf(b).get()); }, 20000));
+  Click(FloatMainOf(b)->btnNote);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatNoteOf(b).get()); }, 20000))
+      << "the page ring did not open";
 
   // The dialog itself must show: the script would only note its title.
   platform::TDialogScript::End();
   QStringList filters;
   std::map<std::string, std::vector<QString>> rows;
   const bool shown = WithModal<QFileDialog>(
-      [&] { Click(b.Floats().FloatNote->btnLoadImage); },
+      [&] { Click(FloatNoteOf(b)->btnLoadImage); },
       [&](QFileDialog& d) {
         filters = d.nameFilters();
         EXPECT_EQ(d.selectedNameFilter(), filters.value(0));

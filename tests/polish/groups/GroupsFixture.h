@@ -13,13 +13,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
-#include "board/selection/SelectionMath.h"
 #include "board/input/InputFixture.h"
-#include "platform/Archive.h"
 #include "board/selection/Selection.h"
-#include "board/render/PageView.h"
+#include "board/selection/SelectionMath.h"
+#include "platform/Archive.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 
@@ -35,7 +33,7 @@ class GroupsTest : public InputTest {
   // The board quits through its file menu; a new start on the same
   // settings follows, as a teacher would start the program again.
   TfrmCanvas& QuitAndStartAgain() {
-    ChooseFromFileMenu(board->Menus().mnuClose);
+    ChooseFromFileMenu(MenuItem(*board, "mnuClose"));
     EXPECT_TRUE(WaitUntil([&] { return !board->isVisible(); })) << "the board did not quit";
     board.reset();
     ResetGlobals();
@@ -43,7 +41,7 @@ class GroupsTest : public InputTest {
   }
 
   // ---- the mouse on the shown page
-  QWidget* Page() const { return board->Widgets().pb; }
+  QWidget* Page() const { return PagePaintBox(*board); }
   void PenStroke(QPoint from, QPoint to) {
     QTest::mousePress(Page(), Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 8; ++i) QTest::mouseMove(Page(), from + (to - from) * i / 8);
@@ -64,7 +62,7 @@ class GroupsTest : public InputTest {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
   }
   void PickSelectTool() {
-    ClickButton(board->Widgets().btnSelect);
+    ClickButton(ToolButton(*board, "btnSelect"));
     ASSERT_EQ(board->EventKind(), TEventKind::ekSelect);
   }
   // Clicks an item of a menu that is showing.
@@ -87,23 +85,23 @@ class GroupsTest : public InputTest {
   void ChooseFromSelectionMenu(QAction* item) {
     const QPoint handle = MenuHandle();
     QTest::mousePress(Page(), Qt::LeftButton, Qt::NoModifier, handle);
-    ClickMenuItem(board->Menus().mnuPopup, item);
+    ClickMenuItem(PopupMenu(*board), item);
     QTest::mouseRelease(Page(), Qt::LeftButton, Qt::NoModifier, handle);
   }
   // The logo at the left of the bar opens the file menu.
   void ChooseFromFileMenu(QAction* item) {
-    ClickButton(board->Widgets().img1);
-    ClickMenuItem(board->Menus().mnuMain, item);
+    ClickButton(BarLogo(*board, "img1"));
+    ClickMenuItem(MainMenu(*board), item);
   }
   void SaveAs(const std::filesystem::path& file) {
     platform::TDialogScript::AnswerFileDialog(file.u16string());
-    ChooseFromFileMenu(board->Menus().mnuSaveas);
+    ChooseFromFileMenu(MenuItem(*board, "mnuSaveas"));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(file) && !ProjectState.Modified; }))
         << "the project was not saved";
   }
   void Open(const std::filesystem::path& file) {
     platform::TDialogScript::AnswerFileDialog(file.u16string());
-    ChooseFromFileMenu(board->Menus().mnuOpen);
+    ChooseFromFileMenu(MenuItem(*board, "mnuOpen"));
     ASSERT_TRUE(WaitUntil([&] { return ProjectState.FileName == file.u16string(); }))
         << "the project did not open";
   }
@@ -134,8 +132,8 @@ class GroupsTest : public InputTest {
     const TEventDetail* D = FindEventDetail(&EM);
     EXPECT_NE(D, nullptr);
     if (!D) return {};
-    const TGPRectF R = ScaleMyRect(board->PageView().MemBMP->Width(), board->PageView().MemBMP->Height(),
-                                   D->BoundRF, D->NoteWidth, D->NoteHeight);
+    const TGPRectF R = ScaleMyRect(PageBitmap(*board)->Width(), PageBitmap(*board)->Height(), D->BoundRF,
+                                   D->NoteWidth, D->NoteHeight);
     return QRect(QPoint(static_cast<int>(R.X), static_cast<int>(R.Y)),
                  QPoint(static_cast<int>(R.X + R.Width), static_cast<int>(R.Y + R.Height)));
   }

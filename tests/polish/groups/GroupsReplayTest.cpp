@@ -9,11 +9,8 @@
 #include <filesystem>
 
 #include "GroupsFixture.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
 #include "board/uMenu.h"
 #include "board/uVideoCap.h"
-#include "board/render/PageView.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Dialogs.h"
 #include "platform/MediaPlayer.h"
@@ -23,6 +20,7 @@
 #include "player/uPlayerMain.h"
 #include "player/uPub.h"
 #include "shared/PngImageButton.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -127,12 +125,12 @@ class GroupsReplay : public GroupsTest {
     double MediaPos = 0;
   };
   TMoment Now() const {
-    return {board->PageView().MemBMP->Image().convertToFormat(QImage::Format_ARGB32), CurrMediaPos};
+    return {PageBitmap(*board)->Image().convertToFormat(QImage::Format_ARGB32), CurrMediaPos};
   }
 
   // The pen colour from the colour strip of the bar.
   void PickPenColor(int index) {
-    ClickButton(board->Widgets().btnColorUp);
+    ClickButton(ToolButton(*board, "btnColorUp"));
     TPngImageButton* button = nullptr;
     for (TPngImageButton* b : frmMenu->Btns)
       if (b && b->Tag == index + 1) button = b;
@@ -154,14 +152,14 @@ class GroupsReplay : public GroupsTest {
     }
   };
   void StopAndReplay(TReplay& r) {
-    ClickButton(board->Widgets().btnStop);
+    ClickButton(ToolButton(*board, "btnStop"));
     ASSERT_EQ(board->RecState(), TRecState::rcStop);
     ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
     r.Folder = FreshDir("group-lesson");
     ASSERT_TRUE(platform::ExtractAll(fs::path(ContentsFileName), r.Folder).Ok());
     r.Doc.WorkFolder = r.Folder;
-    r.Doc.NoteWidth = board->PageView().MemBMP->Width();
-    r.Doc.NoteHeight = board->PageView().MemBMP->Height();
+    r.Doc.NoteWidth = PageBitmap(*board)->Width();
+    r.Doc.NoteHeight = PageBitmap(*board)->Height();
     ASSERT_TRUE(r.Doc.LoadContents());
     r.Player = std::make_unique<player43::TPlayer43>(r.Doc, r.Clock);
   }
@@ -173,7 +171,7 @@ class GroupsReplay : public GroupsTest {
 TEST_F(GroupsReplay, ALessonWithAGroupReplaysThePagesTheBoardShowed) {
   StartDrawing();
   SetUpRecording();
-  ClickButton(board->Widgets().btnRec);
+  ClickButton(ToolButton(*board, "btnRec"));
   ASSERT_EQ(board->RecState(), TRecState::rcRecording);
   LetTheClockRun();
 
@@ -188,7 +186,7 @@ TEST_F(GroupsReplay, ALessonWithAGroupReplaysThePagesTheBoardShowed) {
   const TMoment movedA = Now();
   ASSERT_EQ(MasterLists[0].back()->Kind, TEventKind::ekDel);
   LetTheClockRun();
-  ClickButton(board->Widgets().btnFigure);
+  ClickButton(ToolButton(*board, "btnFigure"));
   ASSERT_EQ(board->EventKind(), TEventKind::ekFree);
   PenStrokeByHand({520, 200}, {700, 240});
   const TMoment drawnB = Now();
@@ -198,7 +196,7 @@ TEST_F(GroupsReplay, ALessonWithAGroupReplaysThePagesTheBoardShowed) {
   PickSelectTool();
   DragOnPage({60, 120}, {900, 400});
   ASSERT_EQ(Selected(), 2u);
-  ChooseFromSelectionMenu(board->Menus().mnuGroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuGroup"));
   LetTheClockRun();
   // The group is moved by a drag on one member.
   ClickOnPage({60, 500});
@@ -277,7 +275,7 @@ TEST_F(GroupsReplay, TheDrawingOrderAGroupMadeIsReplayedFromItsMoment) {
   constexpr QPoint kCrossing{160, 300};
   StartDrawing();
   SetUpRecording();
-  ClickButton(board->Widgets().btnRec);
+  ClickButton(ToolButton(*board, "btnRec"));
   ASSERT_EQ(board->RecState(), TRecState::rcRecording);
   LetTheClockRun();
   PickPenColor(kRed);
@@ -298,7 +296,7 @@ TEST_F(GroupsReplay, TheDrawingOrderAGroupMadeIsReplayedFromItsMoment) {
   PickSelectTool();
   DragOnPage({180, 280}, {820, 320});
   ASSERT_EQ(Selected(), 2u);
-  ChooseFromSelectionMenu(board->Menus().mnuGroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuGroup"));
   const TMoment grouped = Now();
   ASSERT_TRUE(isRed(grouped.Page.pixel(kCrossing))) << "the grouped stroke did not come up";
   LetTheClockRun();

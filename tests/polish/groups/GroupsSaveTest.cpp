@@ -6,8 +6,8 @@
 // the group, no frame of its own. A group undone and saved again stays
 // undone.
 #include "GroupsFixture.h"
-#include "board/menus/BoardMenus.h"
 #include "shared/uLang.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(GroupsSave, AGroupSavedQuitAndOpenedAgainIsPickedUpWhole) {
   // The rubber band takes all three.
   DragOnPage({60, 120}, {920, 580});
   ASSERT_EQ(Selected(), 3u);
-  ChooseFromSelectionMenu(board->Menus().mnuGroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuGroup"));
   // Before any save the group holds together.
   ClickFirstAndSee(true);
   LetGo();
@@ -95,20 +95,20 @@ TEST_F(GroupsSave, AGroupUndoneAndSavedAgainComesBackUndone) {
   DrawThreeStrokes();
   PickSelectTool();
   DragOnPage({60, 120}, {920, 580});
-  ChooseFromSelectionMenu(board->Menus().mnuGroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuGroup"));
   LetGo();
   const fs::path file = Out("ungrouped.vlp");
   SaveAs(file);
-  EXPECT_FALSE(board->Menus().mnuSave->isEnabled());
+  EXPECT_FALSE(MenuItem(*board, "mnuSave")->isEnabled());
 
   // The group is undone from the menu of its frame.
   ClickOnPage(kOnFirst);
   ASSERT_EQ(Selected(), 3u);
-  ChooseFromSelectionMenu(board->Menus().mnuUngroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuUngroup"));
   EXPECT_EQ(Selected(), 0u);
   // The undone group is a change the saved file does not hold yet.
   EXPECT_TRUE(ProjectState.Modified);
-  ChooseFromFileMenu(board->Menus().mnuSave);
+  ChooseFromFileMenu(MenuItem(*board, "mnuSave"));
   ASSERT_TRUE(WaitUntil([] { return !ProjectState.Modified; })) << "the project was not saved";
   EXPECT_FALSE(platform::ReadMember(file, "Group_0.dat").Ok()) << "the saved file still names a group";
 
@@ -123,13 +123,13 @@ TEST_F(GroupsSave, QuittingAfterUndoingAGroupAsksToSaveIt) {
   DrawThreeStrokes();
   PickSelectTool();
   DragOnPage({60, 120}, {920, 580});
-  ChooseFromSelectionMenu(board->Menus().mnuGroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuGroup"));
   LetGo();
   const fs::path file = Out("asked.vlp");
   SaveAs(file);
 
   ClickOnPage(kOnFirst);
-  ChooseFromSelectionMenu(board->Menus().mnuUngroup);
+  ChooseFromSelectionMenu(MenuItem(*board, "mnuUngroup"));
   // The question before quitting is answered Yes: the file is saved anew.
   platform::TDialogScript::AnswerMessageBox(platform::IDYES);
   QuitAndStartAgain();

@@ -6,9 +6,9 @@
 #include <QPushButton>
 
 #include "MessagesFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uNoteList.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -39,12 +39,12 @@ TEST_F(PageListCaptions, ReadTheSameAfterADeletionAndAMove) {
   TfrmCanvas& b = Start();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
-  for (int i = 0; i < 3; ++i) Click(b.Widgets().btnPaper);
+  for (int i = 0; i < 3; ++i) Click(ToolButton(b, "btnPaper"));
   ASSERT_EQ(NoteFileList.size(), 4u) << "the paper button adds a page each time";
   TDialogScript::Begin();
 
   const bool shown = WithModal<TfrmNoteList>(
-      [&] { Click(b.Widgets().btnPaperList); },
+      [&] { Click(ToolButton(b, "btnPaperList")); },
       [&](TfrmNoteList& list) {
         EXPECT_EQ(Captions(list), Numbered(4));
 
@@ -72,7 +72,7 @@ TEST_F(PageListCaptions, ReadTheSameAfterADeletionAndAMove) {
   EXPECT_EQ(NoteFileList.size(), 3u);
 
   // Opened again, the list reads as it did before it closed.
-  const bool again = WithModal<TfrmNoteList>([&] { Click(b.Widgets().btnPaperList); },
+  const bool again = WithModal<TfrmNoteList>([&] { Click(ToolButton(b, "btnPaperList")); },
                                              [&](TfrmNoteList& list) {
                                                EXPECT_EQ(Captions(list), Numbered(3));
                                                Click(list.btnClose);

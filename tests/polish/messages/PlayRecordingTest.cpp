@@ -10,8 +10,8 @@
 #include <csignal>
 
 #include "MessagesFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -108,12 +108,12 @@ TEST_P(ScreenRecordingPlayback, NoProgramForTheVideoNamesTheFileAndOffersItsFold
   const char* oldPath = std::getenv("PATH");
   TPathGuard path(bin.string() + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
 
-  Click(b.Widgets().btnRec);
+  Click(ToolButton(b, "btnRec"));
   ASSERT_EQ(b.RecState(), TRecState::rcScreenRecording);
   TDialogScript::Begin();                  // only what the stop brings
   TDialogScript::AnswerMessageBox(IDYES);  // play it
   if (c.FolderAnswer) TDialogScript::AnswerMessageBox(c.FolderAnswer);
-  Click(b.Widgets().btnStop);
+  Click(ToolButton(b, "btnStop"));
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   WaitForOpener(c.FolderAsked ? 2 : 1);
 
@@ -150,12 +150,12 @@ TEST_F(RecordingPlayback, APlayerThatDoesNotStartNamesTheSavedLesson) {
   TfrmCanvas& b = StartRecordingBoard(1);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
 
-  Click(b.Widgets().btnRec);
+  Click(ToolButton(b, "btnRec"));
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
   TDialogScript::Begin();
   TDialogScript::AnswerMessageBox(IDYES);  // play it
-  Click(b.Widgets().btnStop);
+  Click(ToolButton(b, "btnStop"));
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
 

@@ -8,11 +8,10 @@
 #include <QScreen>
 
 #include "MessagesFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
-#include "board/menus/BoardMenus.h"
 #include "board/recording/RecordingFixture.h"
 #include "platform/TitleFit.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -37,14 +36,14 @@ TEST_P(QuitWhileRecording, TheRecordingsQuestionAndTheProjectsReadDifferently) {
   const fs::path project = FreshDir("projects") / "lesson.vlp";
   if (c.Named) {
     TDialogScript::AnswerFileDialog(project.u16string());
-    ClickBoardMenu(b, b.Menus().mnuSaveas);
+    ClickBoardMenu(b, MenuItem(b, "mnuSaveas"));
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(project); }, 20000));
   }
 
-  Click(b.Widgets().btnRec);
+  Click(ToolButton(b, "btnRec"));
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
-  QWidget* pb = b.Widgets().pb;
+  QWidget* pb = PagePaintBox(b);
   QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
   for (int i = 1; i <= 8; ++i) QTest::mouseMove(pb, QPoint(300 + 30 * i, 200 + 5 * i));
   QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, {540, 240});
@@ -53,7 +52,7 @@ TEST_P(QuitWhileRecording, TheRecordingsQuestionAndTheProjectsReadDifferently) {
   TDialogScript::Begin();
   TDialogScript::AnswerMessageBox(IDYES);     // save the recording
   TDialogScript::AnswerMessageBox(IDCANCEL);  // the project: stay
-  ClickBoardMenu(b, b.Menus().mnuClose);
+  ClickBoardMenu(b, MenuItem(b, "mnuClose"));
 
   EXPECT_TRUE(b.isVisible()) << "Cancel to the project's question keeps the board open";
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
@@ -80,17 +79,17 @@ TEST_F(ProjectQuestionTitle, ShowsALongProjectNameWhole) {
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && !b.FirstShow; }, 20000));
   const fs::path project = FreshDir("projects") / "Fractions and decimals, lesson 12.vlp";
   TDialogScript::AnswerFileDialog(project.u16string());
-  ClickBoardMenu(b, b.Menus().mnuSaveas);
+  ClickBoardMenu(b, MenuItem(b, "mnuSaveas"));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(project); }, 20000));
-  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, {300, 200});
-  QTest::mouseMove(b.Widgets().pb, QPoint(400, 260));
-  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, {500, 300});
+  QTest::mousePress(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, {300, 200});
+  QTest::mouseMove(PagePaintBox(b), QPoint(400, 260));
+  QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, {500, 300});
   ASSERT_TRUE(ProjectState.Modified);
 
   TDialogScript::End();  // the box itself must show
   QString title;
   const bool shown = WithModal<QMessageBox>(
-      [&] { ClickBoardMenu(b, b.Menus().mnuClose); },
+      [&] { ClickBoardMenu(b, MenuItem(b, "mnuClose")); },
       [&](QMessageBox& box) {
         title = box.windowTitle();
         EXPECT_EQ(box.text(), QString::fromStdU16String(Lang(u"Messages", 103)));

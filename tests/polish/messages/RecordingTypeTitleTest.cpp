@@ -10,10 +10,10 @@
 #include <QStyleOptionButton>
 
 #include "MessagesFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/uSelRecType.h"
 #include "platform/TitleFit.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -51,7 +51,7 @@ class RecordingTypeDialog : public RecordingTest {
     int titleNeeds = 0;
     QString shownTitle;
     const bool shown = WithModal<TfrmSelRecType>(
-        [&] { Click(b.Widgets().btnRec); },
+        [&] { Click(ToolButton(b, "btnRec")); },
         [&](TfrmSelRecType& d) {
           shownTitle = platform::ShownTitle(d);
           titleNeeds = platform::TitleBarWidth(d);

@@ -3,9 +3,9 @@
 // instead of the menu doing nothing; a keyboard that starts shows without
 // a word.
 #include "MessagesFixture.h"
-#include "board/menus/BoardMenus.h"
 #include "board/startup/BoardFixture.h"
 #include "shared/uRunOsk.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -38,7 +38,7 @@ TEST_P(VirtualKeyboardMenu, TellsTheTeacherWhenNoKeyboardComes) {
   {
     // Only the stand-in's folder: an installed keyboard must not answer.
     TPathGuard path(bin.string());
-    ClickBoardMenu(b, b.Menus().mnuVk, b.Menus().mnuTools);
+    ClickBoardMenu(b, MenuItem(b, "mnuVk"), MenuItem(b, "mnuTools"));
   }
 
   const auto boxes = Boxes();

@@ -10,11 +10,10 @@
 #include <QToolTip>
 
 #include "XBoard.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatFigure.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -134,7 +133,7 @@ void RunScenario(bool windowManager) {
   ASSERT_TRUE(x.Ready) << "the board never came up with the input";
   TfrmCanvas& b = x.Board();
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  TfrmFloatMain* disc = b.Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
 
   // The disc's rim, before anything was clicked.
@@ -144,7 +143,7 @@ void RunScenario(bool windowManager) {
 
   // A ring around it, opened by a click on the rim.
   XClick(disc->btnFigure->mapToGlobal(face));
-  TfrmFloatFigure* ring = b.Floats().FloatFigure.get();
+  TfrmFloatFigure* ring = FloatFigureOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(ring); }, 10000)) << "the figure ring did not open";
   // The disc takes the activation back once the ring is up; a change of the
   // activation puts off any hint, as a click does.
@@ -158,15 +157,18 @@ void RunScenario(bool windowManager) {
   ClickItem(disc->mnuMenu, disc->mnuPosition);
   ClickItem(disc->mnuPosition->menu(), disc->mnuBottom);
   ASSERT_TRUE(WaitUntil(
-      [&] { return b.ToolPosition() == TToolPosition::fpBottom && b.Widgets().btnColor->isVisible(); }, 10000));
+      [&] { return b.ToolPosition() == TToolPosition::fpBottom && ToolButton(b, "btnColor")->isVisible(); },
+      10000));
   // The hidden disc gives up the activation a moment later; a change of
   // the activation puts off any hint, as a click does.
   ASSERT_TRUE(WaitUntil([&] { return !disc->isVisible() && QApplication::activeWindow() != disc; }, 10000));
-  ExpectHint(b.Widgets().btnColor, b.Widgets().btnColor->rect().center(), b.Widgets().btnColor->toolTip(), "the colour button of the bar");
-  ExpectHint(b.Widgets().btnPaper, b.Widgets().btnPaper->rect().center(), b.Widgets().btnPaper->toolTip(), "the page button of the bar");
+  ExpectHint(ToolButton(b, "btnColor"), ToolButton(b, "btnColor")->rect().center(),
+             ToolButton(b, "btnColor")->toolTip(), "the colour button of the bar");
+  ExpectHint(ToolButton(b, "btnPaper"), ToolButton(b, "btnPaper")->rect().center(),
+             ToolButton(b, "btnPaper")->toolTip(), "the page button of the bar");
 
   // A strip of the bar.
-  XClick(b.Widgets().btnColorUp->mapToGlobal(b.Widgets().btnColorUp->rect().center()));
+  XClick(ToolButton(b, "btnColorUp")->mapToGlobal(ToolButton(b, "btnColorUp")->rect().center()));
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmMenu) && frmMenu->MenuKind() == 2; }, 10000));
   // The strip takes the activation, so that a click elsewhere closes it.
   ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == frmMenu; }, 10000));

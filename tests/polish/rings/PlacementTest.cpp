@@ -6,8 +6,6 @@
 #include <QApplication>
 
 #include "XBoard.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -18,6 +16,7 @@
 #include "board/uFloatZoom.h"
 #include "board/uMenu.h"
 #include "shared/uEvent_43.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -33,13 +32,16 @@ struct TRimRing {
 };
 
 const TRimRing kRings[] = {
-    {"colour", &TfrmFloatMain::btnColor, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatColor.get(); }},
-    {"selection", &TfrmFloatMain::btnPenMode, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatPen.get(); }},
-    {"figure", &TfrmFloatMain::btnFigure, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatFigure.get(); }},
-    {"page", &TfrmFloatMain::btnNote, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatNote.get(); }},
-    {"recording", &TfrmFloatMain::btnRec, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatRec.get(); }},
-    {"zoom", &TfrmFloatMain::btnZoom, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatZoom.get(); }},
-    {"eraser", &TfrmFloatMain::btnEraser, [](TfrmCanvas& b) -> TFloatRing* { return b.Floats().FloatEraser.get(); }},
+    {"colour", &TfrmFloatMain::btnColor, [](TfrmCanvas& b) -> TFloatRing* { return FloatColorOf(b).get(); }},
+    {"selection", &TfrmFloatMain::btnPenMode,
+     [](TfrmCanvas& b) -> TFloatRing* { return FloatPenOf(b).get(); }},
+    {"figure", &TfrmFloatMain::btnFigure,
+     [](TfrmCanvas& b) -> TFloatRing* { return FloatFigureOf(b).get(); }},
+    {"page", &TfrmFloatMain::btnNote, [](TfrmCanvas& b) -> TFloatRing* { return FloatNoteOf(b).get(); }},
+    {"recording", &TfrmFloatMain::btnRec, [](TfrmCanvas& b) -> TFloatRing* { return FloatRecOf(b).get(); }},
+    {"zoom", &TfrmFloatMain::btnZoom, [](TfrmCanvas& b) -> TFloatRing* { return FloatZoomOf(b).get(); }},
+    {"eraser", &TfrmFloatMain::btnEraser,
+     [](TfrmCanvas& b) -> TFloatRing* { return FloatEraserOf(b).get(); }},
 };
 
 // Puts the disc at the place (as a drag would) and waits for it there.
@@ -53,7 +55,7 @@ void PutDisc(TfrmFloatMain* disc, QPoint place) {
 // have reached past an edge the disc came in with it, no further than
 // that, and none of the ring's buttons lies under the disc.
 void ExpectRingsOnScreen(TfrmCanvas& b, QPoint place, const QRect& screen, const std::string& where) {
-  TfrmFloatMain* disc = b.Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(b).get();
   for (const TRimRing& r : kRings) {
     PutDisc(disc, place);
     TEzRgnBtn* rim = disc->*r.Rim;
@@ -97,7 +99,7 @@ TEST(RingPlacement, EveryRingLiesOnTheScreenWithTheDiscAtEachCorner) {
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
-  TfrmFloatMain* disc = b.Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
   const QRect screen = x.Screen();
   // Where the board puts the disc at its first start: the rings would
@@ -128,11 +130,11 @@ TEST(RingPlacement, TheTopButtonsOfARingAtTheFirstPlaceCanBePressed) {
   TXBoard x(false);
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
-  TfrmFloatMain* disc = b.Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
 
   XClick(disc->btnNote->mapToGlobal(kFace));
-  TfrmFloatNote* ring = b.Floats().FloatNote.get();
+  TfrmFloatNote* ring = FloatNoteOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(ring); }, 10000));
   // The new-page button sits at the top of the ring, whole on the screen.
   const QRect face(ring->btnNote->mapToGlobal(QPoint(0, 0)), ring->btnNote->size());
@@ -155,9 +157,10 @@ TEST(StripPlacement, AStripFromTheSideBarStaysOnALowScreen) {
   ASSERT_TRUE(x.Ready);
   TfrmCanvas& b = x.Board();
   b.mnuLeftClick();
-  ASSERT_TRUE(WaitUntil([&] { return b.Widgets().btnZoomUpLR->isVisible() && Exposed(&b); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return ToolButton(b, "btnZoomUpLR")->isVisible() && Exposed(&b); }, 10000));
   const QRect screen = x.Screen();
-  const QPoint arrow = b.Widgets().btnZoomUpLR->mapToGlobal(b.Widgets().btnZoomUpLR->rect().center());
+  const QPoint arrow =
+      ToolButton(b, "btnZoomUpLR")->mapToGlobal(ToolButton(b, "btnZoomUpLR")->rect().center());
   ASSERT_TRUE(screen.contains(arrow));
   XClick(arrow);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmMenu) && frmMenu->MenuKind() == 5; }, 10000))
@@ -166,7 +169,8 @@ TEST(StripPlacement, AStripFromTheSideBarStaysOnALowScreen) {
   EXPECT_TRUE(screen.contains(placed))
       << "the zoom strip reaches down to " << placed.bottom() << " on a screen of " << screen.height();
   // Beside the bar still.
-  EXPECT_EQ(placed.left(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).x() + b.Widgets().pnlVertical->width());
+  EXPECT_EQ(placed.left(), FormWidget(b, "pnlVertical")->mapToGlobal(QPoint(0, 0)).x() +
+                               FormWidget(b, "pnlVertical")->width());
   // Its lowest button can be pressed.
   TPngImageButton* last = nullptr;
   for (TPngImageButton* button : frmMenu->Btns)

@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "XBoard.h"
-#include "board/canvas/FloatWindows.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatMain.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -39,12 +39,12 @@ void RunScenario(bool windowManager) {
   ASSERT_TRUE(x.Ready) << "the board never came up with the input";
   TfrmCanvas& b = x.Board();
   AppInfo.ConfirmAllEraser = true;
-  TfrmFloatMain* disc = b.Floats().FloatMain.get();
+  TfrmFloatMain* disc = FloatMainOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(disc); }, 10000));
 
   // The eraser ring, opened from the rim.
   XClick(disc->btnEraser->mapToGlobal(kFace));
-  TfrmFloatEraser* ring = b.Floats().FloatEraser.get();
+  TfrmFloatEraser* ring = FloatEraserOf(b).get();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(ring); }, 10000)) << "the eraser ring did not open";
   std::vector<quint64> order;
   EXPECT_TRUE(WaitUntil(

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -19,6 +17,7 @@
 #include "board/uFloatPen.h"
 #include "board/uFloatZoom.h"
 #include "board/uMenu.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -34,17 +33,18 @@ bool LooksHeld(const TPngImageButton* b) {
 // The tool buttons of the bar in use that look held, by name.
 std::vector<std::string> HeldOnBar(TfrmCanvas& b) {
   std::vector<std::string> held;
-  for (TPngImageButton* button : {b.Widgets().btnFigure, b.Widgets().btnEraser, b.Widgets().btnSelect, b.Widgets().btnZoom})
+  for (TPngImageButton* button : {ToolButton(b, "btnFigure"), ToolButton(b, "btnEraser"),
+                                  ToolButton(b, "btnSelect"), ToolButton(b, "btnZoom")})
     if (LooksHeld(button)) held.push_back(button->objectName().toStdString());
   return held;
 }
 
 // The tool buttons of the rings that are held down.
 std::vector<std::string> HeldInRings(TfrmCanvas& b) {
-  std::vector<TPngImageButton*> tools = {b.Floats().FloatPen->btnSelect, b.Floats().FloatPen->btnMoveAll,
-                                         b.Floats().FloatZoom->btnZoomRect};
-  for (int k = 1; k <= 10; ++k) tools.push_back(b.Floats().FloatFigure->FigureButton(k));
-  for (TPngImageButton* e : b.Floats().FloatEraser->Buttons()) tools.push_back(e);
+  std::vector<TPngImageButton*> tools = {FloatPenOf(b)->btnSelect, FloatPenOf(b)->btnMoveAll,
+                                         FloatZoomOf(b)->btnZoomRect};
+  for (int k = 1; k <= 10; ++k) tools.push_back(FloatFigureOf(b)->FigureButton(k));
+  for (TPngImageButton* e : FloatEraserOf(b)->Buttons()) tools.push_back(e);
   std::vector<std::string> held;
   for (TPngImageButton* button : tools)
     if (button->Down()) held.push_back(button->objectName().toStdString());
@@ -56,7 +56,7 @@ class ToolHeld : public BoardTest {
   TfrmFloatMain& StartFloating() {
     TfrmCanvas& b = Start();
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-    TfrmFloatMain& disc = *b.Floats().FloatMain;
+    TfrmFloatMain& disc = *FloatMainOf(b);
     disc.move(300, 200);
     EXPECT_TRUE(WaitUntil(
         [&] { return disc.isVisible() && disc.windowHandle() && disc.windowHandle()->isExposed(); }));
@@ -73,7 +73,7 @@ class ToolHeld : public BoardTest {
   // The area eraser from the eraser ring, then erase-all answered No.
   void AreaEraserThenEraseAllDeclined(TfrmFloatMain& disc) {
     ClickRim(disc, disc.btnEraser);
-    TfrmFloatEraser& ring = *board->Floats().FloatEraser;
+    TfrmFloatEraser& ring = *FloatEraserOf(*board);
     ASSERT_TRUE(ring.isVisible());
     Click(ring.btnEraserArea);
     ASSERT_EQ(board->EventKind(), TEventKind::ekAreaEraser);
@@ -103,29 +103,29 @@ TEST_F(ToolHeld, OneToolLooksHeldOnTheBarAfterADeclinedEraseAllAndAMoveOfTheBar)
   AreaEraserThenEraseAllDeclined(disc);
   DockAtTheBottomFromTheDiscsMenu(disc);
   TfrmCanvas& b = *board;
-  ASSERT_TRUE(WaitUntil([&] { return b.Widgets().btnSelect->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return ToolButton(b, "btnSelect")->isVisible(); }));
   // Moving the bar brings back the drawing tool.
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnFigure"));
 
-  Click(b.Widgets().btnSelect);
+  Click(ToolButton(b, "btnSelect"));
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnSelect"));
 
   // The strip's area eraser, declined erase-all, then the select button again.
-  Click(b.Widgets().btnEraserUp);
+  Click(ToolButton(b, "btnEraserUp"));
   ASSERT_TRUE(frmMenu->isVisible());
   for (TPngImageButton* row : frmMenu->Btns)
     if (row && row->Tag == 3) Click(row);
   EXPECT_EQ(b.EventKind(), TEventKind::ekAreaEraser);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnEraser"));
   platform::TDialogScript::AnswerMessageBox(platform::IDNO);
-  Click(b.Widgets().btnEraserUp);
+  Click(ToolButton(b, "btnEraserUp"));
   ASSERT_TRUE(frmMenu->isVisible());
   for (TPngImageButton* row : frmMenu->Btns)
     if (row && row->Tag == 1) Click(row);
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnEraser")) << "the area eraser is still the tool";
-  Click(b.Widgets().btnSelect);
+  Click(ToolButton(b, "btnSelect"));
   EXPECT_THAT(HeldOnBar(b), ElementsAre("btnSelect"));
 }
 
@@ -138,14 +138,14 @@ TEST_F(ToolHeld, OneToolIsHeldInTheRings) {
   EXPECT_THAT(HeldInRings(b), ElementsAre("btnEraserArea"));
 
   ClickRim(disc, disc.btnFigure);
-  ASSERT_TRUE(b.Floats().FloatFigure->isVisible());
-  Click(b.Floats().FloatFigure->btnLine);
+  ASSERT_TRUE(FloatFigureOf(b)->isVisible());
+  Click(FloatFigureOf(b)->btnLine);
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
   EXPECT_THAT(HeldInRings(b), ElementsAre("btnLine"));
 
   ClickRim(disc, disc.btnPenMode);
-  ASSERT_TRUE(b.Floats().FloatPen->isVisible());
-  Click(b.Floats().FloatPen->btnSelect);
+  ASSERT_TRUE(FloatPenOf(b)->isVisible());
+  Click(FloatPenOf(b)->btnSelect);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   EXPECT_THAT(HeldInRings(b), ElementsAre("btnSelect"));
 }
