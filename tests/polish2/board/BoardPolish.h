@@ -9,12 +9,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/config/uConfig.h"
-#include "board/menus/BoardMenus.h"
 #include "board/uFloatMain.h"
 #include "export/ExportSupport.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 
@@ -55,18 +53,18 @@ class BoardPolishTest : public ExportBoardTest {
   // (right button) or the docked bar's (its logo).
   static QMenu* OpenMenu(TfrmCanvas& b) {
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      TfrmFloatMain& fm = *b.Floats().FloatMain;
+      TfrmFloatMain& fm = *FloatMainOf(b);
       EXPECT_TRUE(WaitUntil([&] { return Exposed(&fm); }, 20000));
       QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
       EXPECT_TRUE(WaitUntil([&] { return Exposed(fm.mnuMenu); }, 20000)) << "the disc's menu did not open";
       return fm.mnuMenu;
     }
     QLabel* logo = b.ToolPosition() == TToolPosition::fpLeft || b.ToolPosition() == TToolPosition::fpRight
-                       ? b.Widgets().img2
-                       : b.Widgets().img1;
+                       ? BarLogo(b, "img2")
+                       : BarLogo(b, "img1");
     Click(logo);
-    EXPECT_TRUE(WaitUntil([&] { return Exposed(b.Menus().mnuMain); }, 20000)) << "the board's menu did not open";
-    return b.Menus().mnuMain;
+    EXPECT_TRUE(WaitUntil([&] { return Exposed(MainMenu(b)); }, 20000)) << "the board's menu did not open";
+    return MainMenu(b);
   }
 
   // Configuration from the menu in use; the step runs on the shown dialog.
@@ -80,7 +78,8 @@ class BoardPolishTest : public ExportBoardTest {
       step(*d);
     });
     QMenu* menu = OpenMenu(b);
-    ClickMenuItem(menu, b.ToolPosition() == TToolPosition::fpFloating ? b.Floats().FloatMain->mnuConfig : b.Menus().mnuConfig);
+    ClickMenuItem(menu, b.ToolPosition() == TToolPosition::fpFloating ? FloatMainOf(b)->mnuConfig
+                                                                      : MenuItem(b, "mnuConfig"));
     EXPECT_TRUE(ran) << "the settings dialog did not open";
   }
 };

@@ -6,9 +6,9 @@
 #include <QRadioButton>
 
 #include "BoardPolish.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uSelRecType.h"
 #include "platform/CaptureDevices.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -63,13 +63,13 @@ class CameraFailure : public BoardPolishTest {
 TEST_F(CameraFailure, TheRecordButtonTellsWhatWentWrong) {
   TfrmCanvas& b = StartWithALostCamera(0);
   LoseTheCamera();
-  Click(b.Widgets().btnRec);
+  Click(ToolButton(b, "btnRec"));
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text, kCameraTrouble);
   EXPECT_EQ(boxes[0].Style & 0xF0, platform::MB_ICONINFORMATION);
   EXPECT_EQ(b.RecState(), TRecState::rcStop) << "nothing is recording";
-  EXPECT_TRUE(b.Widgets().btnRec->isEnabled());
+  EXPECT_TRUE(ToolButton(b, "btnRec")->isEnabled());
 }
 
 TEST_F(CameraFailure, TheRecordingTypeDialogsCameraTestTellsWhatWentWrong) {
@@ -90,7 +90,7 @@ TEST_F(CameraFailure, TheRecordingTypeDialogsCameraTestTellsWhatWentWrong) {
     EXPECT_EQ(texts[1], kCameraTrouble);
     Click(d->btnCancel);
   });
-  Click(b.Widgets().btnRec);
+  Click(ToolButton(b, "btnRec"));
   ASSERT_TRUE(ran) << "the record button did not open the Recording Type dialog";
   EXPECT_NE(b.RecState(), TRecState::rcRecording);
 }

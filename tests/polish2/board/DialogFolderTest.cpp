@@ -6,8 +6,8 @@
 #include <QLineEdit>
 
 #include "BoardPolish.h"
-#include "board/canvas/FloatWindows.h"
 #include "board/uFloatNote.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -22,8 +22,9 @@ class ImportDialogs : public BoardPolishTest {
 
   // Opens the page ring of the floating disc.
   static void OpenPageRing(TfrmCanvas& b) {
-    if (!b.Floats().FloatNote->isVisible()) Click(b.Floats().FloatMain->btnNote);
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
+    if (!FloatNoteOf(b)->isVisible()) Click(FloatMainOf(b)->btnNote);
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatNoteOf(b).get()); }, 20000))
+        << "the page ring did not open";
   }
 
   QString previousDir = QDir::currentPath();
@@ -47,7 +48,7 @@ TEST_F(ImportDialogs, StartInTheDocumentsAndThenWhereTheLastFileCameFrom) {
   platform::TDialogScript::End();
   QString first;
   const bool pictureDialog =
-      WithModal<QFileDialog>([&] { Click(b.Floats().FloatNote->btnLoadImage); },
+      WithModal<QFileDialog>([&] { Click(FloatNoteOf(b)->btnLoadImage); },
                              [&](QFileDialog& d) {
                                first = QDir(d.directory()).canonicalPath();
                                // The picture typed in as a path and taken with Enter;
@@ -69,7 +70,7 @@ TEST_F(ImportDialogs, StartInTheDocumentsAndThenWhereTheLastFileCameFrom) {
   OpenPageRing(b);
   platform::TDialogScript::End();
   QString second;
-  const bool documentDialog = WithModal<QFileDialog>([&] { Click(b.Floats().FloatNote->btnOffice); },
+  const bool documentDialog = WithModal<QFileDialog>([&] { Click(FloatNoteOf(b)->btnOffice); },
                                                      [&](QFileDialog& d) {
                                                        second = QDir(d.directory()).canonicalPath();
                                                        d.reject();

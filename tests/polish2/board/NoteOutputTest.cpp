@@ -7,11 +7,9 @@
 #include <QSpinBox>
 
 #include "BoardPolish.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/export/uPrint.h"
 #include "board/export/uSelSaveSlide.h"
-#include "board/render/PageView.h"
-#include "board/menus/BoardMenus.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -41,7 +39,7 @@ TEST_P(SaveNoteIntoANewFolder, IsOfferedToBeMadeAndTheSaveSaysWhereTheFilesWent)
   TfrmCanvas& b = StartBoard();
   AppInfo.SaveNote = notes.u16string();
   PaintQuarters(b, kQuarters);
-  const bool shown = WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, b.Menus().mnuSaveNote); },
+  const bool shown = WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, MenuItem(b, "mnuSaveNote")); },
                                                  [&](TfrmSelSlideSave& d) {
                                                    EXPECT_EQ(d.edtFolderName->text(), Q(notes));
                                                    TypeInto(d.edtFileName, QStringLiteral("lesson"));
@@ -83,13 +81,13 @@ class PrintNoteWithoutAPrinter : public BoardPolishTest {
 TEST_F(PrintNoteWithoutAPrinter, OffersAPdfFileOfTheChosenPages) {
   TfrmCanvas& b = StartBoard();
   PaintQuarters(b, kQuarters);
-  Click(b.Widgets().btnPaper);
-  Click(b.Widgets().btnPaper);
+  Click(ToolButton(b, "btnPaper"));
+  Click(ToolButton(b, "btnPaper"));
   ASSERT_EQ(NoteFileList.size(), 3u);
-  const QSize page(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height());
+  const QSize page(PageBitmap(b)->Width(), PageBitmap(b)->Height());
   const fs::path pdf = out / "printed notes.pdf";
   const bool shown = WithModal<TfrmPrint>(
-      [&] { ClickBoardMenu(b, b.Menus().mnuPrintNote); },
+      [&] { ClickBoardMenu(b, MenuItem(b, "mnuPrintNote")); },
       [&](TfrmPrint& d) {
         EXPECT_EQ(d.cbPrinters->count(), 1);
         EXPECT_EQ(d.cbPrinters->currentText(), QString::fromStdU16String(Lang(u"Print", 606)));
@@ -130,7 +128,7 @@ TEST_F(PrintNoteWithoutAPrinter, OffersAPdfFileOfTheChosenPages) {
 
 TEST_F(PrintNoteWithoutAPrinter, CancelInTheFileDialogPrintsNothing) {
   TfrmCanvas& b = StartBoard();
-  const bool shown = WithModal<TfrmPrint>([&] { ClickBoardMenu(b, b.Menus().mnuPrintNote); },
+  const bool shown = WithModal<TfrmPrint>([&] { ClickBoardMenu(b, MenuItem(b, "mnuPrintNote")); },
                                           [&](TfrmPrint& d) {
                                             platform::TDialogScript::AnswerFileDialog(std::nullopt);
                                             Click(d.btnOk);

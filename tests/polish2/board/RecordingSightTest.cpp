@@ -8,13 +8,12 @@
 #include <QScreen>
 
 #include "BoardPolish.h"
-#include "board/canvas/FloatWindows.h"
 #include "board/canvas/BoardNotice.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
-#include "board/uFloatRec.h"
 #include "board/recording/Recording.h"
+#include "board/uFloatRec.h"
 #include "platform/CaptureDevices.h"
+#include "support/BoardParts.h"
 #include "support/PulseSound.h"
 #include "support/XServer.h"
 
@@ -62,8 +61,9 @@ class LostMicrophoneNotice : public BoardPolishTest {
 
 // Opens the record ring of the floating disc when it is not open.
 void OpenRecordRing(TfrmCanvas& b) {
-  if (!b.Floats().FloatRec->isVisible()) Click(b.Floats().FloatMain->btnRec);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20'000)) << "the record ring did not open";
+  if (!FloatRecOf(b)->isVisible()) Click(FloatMainOf(b)->btnRec);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatRecOf(b).get()); }, 20'000))
+      << "the record ring did not open";
 }
 
 TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
@@ -73,7 +73,7 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
     if (d.InputFormat == "pulse" && d.Url == TPulseServer::kSine) sine = d.FriendlyName;
   SetUpSoundRecording(program, sine);
   OpenRecordRing(b);
-  Click(b.Floats().FloatRec->btnRec);
+  Click(FloatRecOf(b)->btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([&] { return CurrMediaPos >= 1.0; }, 30'000)) << "the recording's clock does not run";
 
@@ -85,11 +85,11 @@ TEST_F(LostMicrophoneNotice, LeavesTheTimeReadableAndGoesWhenTheRecordingEnds) {
       << "no notice of the lost microphone";
   const QRect where = b.Recording().Notice()->geometry();
   EXPECT_GT(NoticePixels(b.grab(where).toImage()), 100) << "the notice is not seen";
-  const QRect time(b.Widgets().pb->mapTo(&b, QPoint(RecTimePos.X, RecTimePos.Y)), QSize(74, 40));
+  const QRect time(PagePaintBox(b)->mapTo(&b, QPoint(RecTimePos.X, RecTimePos.Y)), QSize(74, 40));
   EXPECT_FALSE(where.intersects(time)) << "the notice covers the recording time";
 
   OpenRecordRing(b);
-  Click(b.Floats().FloatRec->btnStop);
+  Click(FloatRecOf(b)->btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30'000));
   EXPECT_TRUE(WaitUntil([&] { return b.Recording().Notice()->Shown().empty(); }, 5'000))
       << "the notice outlived the recording";
@@ -121,27 +121,28 @@ TEST_F(RecordingTime, StaysInSightOfTheOpenRecordRing) {
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   SetUpSoundRecording(program, platform::kTestMicrophoneName);
   // The record ring opened from the disc, the recording started from it.
-  Click(b.Floats().FloatMain->btnRec);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatRec.get()); }, 20'000)) << "the record ring did not open";
-  Click(b.Floats().FloatRec->btnRec);
+  Click(FloatMainOf(b)->btnRec);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatRecOf(b).get()); }, 20'000))
+      << "the record ring did not open";
+  Click(FloatRecOf(b)->btnRec);
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   ASSERT_TRUE(WaitUntil([&] { return CurrMediaPos >= 2.0 && !RecTimeText.empty(); }, 30'000));
-  ASSERT_TRUE(b.Floats().FloatRec->isVisible()) << "the ring closed";
+  ASSERT_TRUE(FloatRecOf(b)->isVisible()) << "the ring closed";
   // A tick later the time is drawn where it now stands.
   const std::u16string before = RecTimeText;
   ASSERT_TRUE(WaitUntil([&] { return RecTimeText != before; }, 10'000));
   WaitUntil([] { return false; }, 300);
 
   const QRect page(RecTimePos.X, RecTimePos.Y, 74, 40);
-  const QImage drawn = b.Widgets().pb->Surface().copy(page).convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = PagePaintBox(b)->Surface().copy(page).convertToFormat(QImage::Format_RGB32);
   int dark = 0;
   for (int y = 0; y < drawn.height(); ++y)
     for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 96;
   ASSERT_GT(dark, 10) << "no time is drawn on the page";
 
-  const QRect onScreen(b.Widgets().pb->mapToGlobal(page.topLeft()), page.size());
-  EXPECT_FALSE(onScreen.intersects(b.Floats().FloatRec->frameGeometry())) << "the ring lies over the time";
-  EXPECT_FALSE(onScreen.intersects(b.Floats().FloatMain->frameGeometry())) << "the disc lies over the time";
+  const QRect onScreen(PagePaintBox(b)->mapToGlobal(page.topLeft()), page.size());
+  EXPECT_FALSE(onScreen.intersects(FloatRecOf(b)->frameGeometry())) << "the ring lies over the time";
+  EXPECT_FALSE(onScreen.intersects(FloatMainOf(b)->frameGeometry())) << "the disc lies over the time";
   const QImage seen = QGuiApplication::primaryScreen()
                           ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
                           .toImage()
@@ -151,7 +152,7 @@ TEST_F(RecordingTime, StaysInSightOfTheOpenRecordRing) {
   for (int y = 0; y < seen.height(); ++y)
     for (int x = 0; x < seen.width(); ++x) same += seen.pixel(x, y) == drawn.pixel(x, y);
   EXPECT_GT(same, seen.width() * seen.height() * 95 / 100) << "the screen does not show the time";
-  Click(b.Floats().FloatRec->btnStop);
+  Click(FloatRecOf(b)->btnStop);
   ASSERT_TRUE(WaitUntil([&] { return b.RecState() == TRecState::rcStop; }, 30'000));
 }
 

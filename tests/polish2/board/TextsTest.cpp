@@ -14,9 +14,9 @@
 #include "board/import/DocumentImport.h"
 #include "board/import/VirtualPrinter.h"
 #include "board/import/uTiffImport.h"
-#include "board/menus/BoardMenus.h"
 #include "platform/Messages.h"
 #include "shared/uToolkitTexts.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(BoardInALanguage, TheArabicNoButtonShowsItsWordWhole) {
   ASSERT_EQ(LanguageID, 1025);
   QString no, yes;
   const bool shown =
-      WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, b.Menus().mnuSaveNote); },
+      WithModal<TfrmSelSlideSave>([&] { ClickBoardMenu(b, MenuItem(b, "mnuSaveNote")); },
                                   [&](TfrmSelSlideSave& d) {
                                     TypeInto(d.edtFolderName, Q(out / "missing"));
                                     // The question itself must show.

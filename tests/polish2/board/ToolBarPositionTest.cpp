@@ -8,9 +8,7 @@
 #include <QRadioButton>
 
 #include "BoardPolish.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -20,16 +18,17 @@ class ToolBarPosition : public BoardPolishTest {
   // The bar docked along the bottom edge of the board, the disc put away.
   static void ExpectAtTheBottom(TfrmCanvas& b) {
     EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
-    ASSERT_TRUE(b.Widgets().pnlHorizontal->isVisible()) << "the docked bar is not shown";
-    EXPECT_EQ(b.Widgets().pnlHorizontal->geometry().bottom(), b.height() - 1) << "the bar is not at the bottom edge";
-    EXPECT_FALSE(b.Floats().FloatMain->isVisible()) << "the floating disc is still shown";
+    ASSERT_TRUE(FormWidget(b, "pnlHorizontal")->isVisible()) << "the docked bar is not shown";
+    EXPECT_EQ(FormWidget(b, "pnlHorizontal")->geometry().bottom(), b.height() - 1)
+        << "the bar is not at the bottom edge";
+    EXPECT_FALSE(FloatMainOf(b)->isVisible()) << "the floating disc is still shown";
   }
 
   // The position submenu of the docked bar's menu.
   static void MoveBarTo(TfrmCanvas& b, QAction* position) {
     QMenu* menu = OpenMenu(b);
-    ClickMenuItem(menu, b.Menus().mnuPosition);
-    ClickMenuItem(b.Menus().mnuPosition->menu(), position);
+    ClickMenuItem(menu, MenuItem(b, "mnuPosition"));
+    ClickMenuItem(MenuItem(b, "mnuPosition")->menu(), position);
   }
 };
 
@@ -57,7 +56,7 @@ TEST_F(ToolBarPosition, BottomChosenInTheSettingsIsWhereTheBarStartsFromThenOn) 
     ExpectAtTheBottom(b);
     // Moved to the top for a while: not remembered, the choice stays; so it
     // does when the settings are opened and taken for something else.
-    MoveBarTo(b, b.Menus().mnuTop);
+    MoveBarTo(b, MenuItem(b, "mnuTop"));
     ASSERT_EQ(b.ToolPosition(), TToolPosition::fpTop);
     OpenSettings(b, [](TfrmConfig& d) {
       ClickTab(d, d.tsOption);
@@ -84,7 +83,7 @@ TEST_F(ToolBarPosition, WithTheBoxTickedTheBarComesBackWhereItWasLeft) {
       Click(d.btnOk);
     });
     ExpectAtTheBottom(b);
-    MoveBarTo(b, b.Menus().mnuTop);
+    MoveBarTo(b, MenuItem(b, "mnuTop"));
     Quit();
   }
   EXPECT_EQ(Ini(u"Option", u"ToolPos"), u"2");

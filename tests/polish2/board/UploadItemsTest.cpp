@@ -3,9 +3,8 @@
 // bar's menu alike, since no window lets a teacher enter one; where it is
 // offered it opens the upload window.
 #include "BoardPolish.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/menus/BoardMenus.h"
 #include "board/upload/uSendContents.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -34,9 +33,9 @@ TEST_P(UploadItems, AreInTheMenuOnlyWhereAServerIsSet) {
   TfrmCanvas& b = Launch();
   QMenu* menu = OpenMenu(b);
   ASSERT_NE(menu, nullptr);
-  const bool disc = menu == b.Floats().FloatMain->mnuMenu;
+  const bool disc = menu == FloatMainOf(b)->mnuMenu;
   ASSERT_EQ(disc, std::string(menuCase.ToolPos) == "5");
-  QAction* upload = disc ? b.Floats().FloatMain->mnuSendFile : b.Menus().mnuSendFile;
+  QAction* upload = disc ? FloatMainOf(b)->mnuSendFile : MenuItem(b, "mnuSendFile");
   // What the open menu shows: the item has a row there, or none.
   EXPECT_EQ(!menu->actionGeometry(upload).isEmpty(), server.Offered);
   EXPECT_EQ(upload->isVisible(), server.Offered);

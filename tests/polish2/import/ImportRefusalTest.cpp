@@ -7,11 +7,11 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/import/VirtualPrinter.h"
 #include "board/uFloatNote.h"
 #include "import/ImportBoard.h"
 #include "import/ImportFixtures.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -54,7 +54,7 @@ class ImportMeanwhile : public ImportBoardTest {
   // The floating menu's item, as a teacher reaches it: a right click on its
   // disc, a click on the item.
   void ChooseFromMenu(QAction* item) {
-    TfrmFloatMain& m = *board->Floats().FloatMain;
+    TfrmFloatMain& m = *FloatMainOf(*board);
     QTest::mouseClick(m.imgMain, Qt::RightButton, Qt::NoModifier, m.imgMain->rect().center());
     ASSERT_TRUE(WaitUntil([&] { return Exposed(m.mnuMenu); })) << "the menu did not open";
     const QRect r = m.mnuMenu->actionGeometry(item);
@@ -95,16 +95,17 @@ TEST_P(RefusedMeanwhile, NewOpenNewPageAndASecondImportAreRefusedAndOnlyTheImpor
 
   const std::u16string refusal = Lang(u"Import", 1413);
   const int dialogsBefore = FileDialogsShown();
-  ChooseFromMenu(b.Floats().FloatMain->mnuNew);
+  ChooseFromMenu(FloatMainOf(b)->mnuNew);
   EXPECT_EQ(Shown(refusal), 1) << "New is refused with a word";
-  ChooseFromMenu(b.Floats().FloatMain->mnuOpen);
+  ChooseFromMenu(FloatMainOf(b)->mnuOpen);
   EXPECT_EQ(Shown(refusal), 2) << "Open too";
   EXPECT_EQ(FileDialogsShown(), dialogsBefore) << "no file is asked for";
   ClickOffice();
   EXPECT_EQ(Shown(refusal), 3) << "a second import too";
-  if (!Exposed(b.Floats().FloatNote.get())) Click(b.Floats().FloatMain->btnNote);
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
-  Click(b.Floats().FloatNote->btnNote);
+  if (!Exposed(FloatNoteOf(b).get())) Click(FloatMainOf(b)->btnNote);
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatNoteOf(b).get()); }, 20000))
+      << "the page ring did not open";
+  Click(FloatNoteOf(b)->btnNote);
   EXPECT_EQ(Shown(refusal), 4) << "and a new page";
   ASSERT_TRUE(w.Importing()) << "the import outlasted the clicks";
   for (std::size_t i = 0; i < teachersPages.size(); ++i) EXPECT_EQ(NoteFileList[i], teachersPages[i]);

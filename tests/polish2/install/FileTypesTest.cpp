@@ -17,13 +17,12 @@
 #include <map>
 #include <optional>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
 #include "board/recording/RecordingFixture.h"
 #include "install/InstallFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "polish/messages/MessagesFixture.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -77,13 +76,13 @@ class FileTypes : public RecordingTest {
  protected:
   // A lesson recorded with the board's record button, as saved when it stops.
   fs::path RecordLessonFile(TfrmCanvas& b) {
-    QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton);
+    QTest::mouseClick(ToolButton(b, "btnRec"), Qt::LeftButton);
     EXPECT_EQ(b.RecState(), TRecState::rcRecording);
     EXPECT_TRUE(WaitUntil([] { return CurrMediaPos > 0.3; }, 20000));
     Stroke({300, 200});
     // "Do you want to play the recorded lecture?"
     platform::TDialogScript::AnswerMessageBox(platform::IDNO);
-    QTest::mouseClick(b.Widgets().btnStop, Qt::LeftButton);
+    QTest::mouseClick(ToolButton(b, "btnStop"), Qt::LeftButton);
     EXPECT_EQ(b.RecState(), TRecState::rcStop);
     return fs::path(ContentsFileName);
   }
@@ -245,7 +244,7 @@ TEST_F(FileTypes, TheOpenDialogNamesAProjectAsOurs) {
   platform::TDialogScript::End();
   QString shownType;
   const bool opened =
-      WithModal<QFileDialog>([&] { ClickBoardMenu(b, b.Menus().mnuOpen); },
+      WithModal<QFileDialog>([&] { ClickBoardMenu(b, MenuItem(b, "mnuOpen")); },
                              [&](QFileDialog& d) {
                                auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
                                if (!view) {
