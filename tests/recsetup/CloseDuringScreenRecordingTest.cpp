@@ -6,11 +6,10 @@
 #include <QProcess>
 #include <chrono>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
 #include "board/uMainBlock.h"
 #include "platform/IniFile.h"
 #include "polish/messages/MessagesFixture.h"
+#include "support/BoardParts.h"
 #include "support/PulseSound.h"
 #include "support/XServer.h"
 
@@ -86,7 +85,7 @@ class CloseDuringScreenRecording : public ::testing::Test {
     AppInfo.ConfirmRec = false;
     AppInfo.AskRecName = false;
     AppInfo.RecFolder = lessons.u16string();
-    Click(b.Widgets().btnRec);
+    Click(ToolButton(b, "btnRec"));
     EXPECT_EQ(b.RecState(), TRecState::rcScreenRecording);
     EXPECT_TRUE(WaitUntil([] { return !RecTimeText.empty(); }, 20000)) << "the recording's time shows";
     return b;
@@ -108,7 +107,7 @@ TEST_F(CloseDuringScreenRecording, CancelKeepsRecordingAndYesFinishesTheFileAndO
   const fs::path file(ScreenRecFileName);
 
   TDialogScript::AnswerMessageBox(IDCANCEL);
-  ClickBoardMenu(b, b.Menus().mnuClose);
+  ClickBoardMenu(b, MenuItem(b, "mnuClose"));
   EXPECT_TRUE(WasAsked(246)) << "closing asked about the recording";
   EXPECT_TRUE(WasAsked(265));
   EXPECT_TRUE(b.isVisible()) << "Cancel keeps the board open";
@@ -123,7 +122,7 @@ TEST_F(CloseDuringScreenRecording, CancelKeepsRecordingAndYesFinishesTheFileAndO
 
   TDialogScript::AnswerMessageBox(IDYES);  // save the recording
   TDialogScript::AnswerMessageBox(IDNO);   // do not play it now
-  ClickBoardMenu(b, b.Menus().mnuClose);
+  ClickBoardMenu(b, MenuItem(b, "mnuClose"));
   EXPECT_TRUE(WaitUntil([&] { return !b.isVisible(); }, 20000)) << "Yes closes the board";
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
   EXPECT_TRUE(WasAsked(104)) << "the recording is offered to play";
@@ -139,7 +138,7 @@ TEST_F(CloseDuringScreenRecording, NoThrowsTheRecordingAway) {
   TfrmCanvas& b = StartRecording();
   const fs::path file(ScreenRecFileName);
   TDialogScript::AnswerMessageBox(IDNO);
-  ClickBoardMenu(b, b.Menus().mnuClose);
+  ClickBoardMenu(b, MenuItem(b, "mnuClose"));
   EXPECT_TRUE(WaitUntil([&] { return !b.isVisible(); }, 20000));
   EXPECT_TRUE(WasAsked(246));
   EXPECT_FALSE(WasAsked(104)) << "nothing to play";

@@ -17,10 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
 #include "board/uSelRecType.h"
 #include "polish/messages/MessagesFixture.h"
+#include "support/BoardParts.h"
 #include "support/PulseSound.h"
 
 namespace veltra::test {
@@ -145,7 +145,7 @@ TEST_F(SetupDialog, TestsTheChosenMicrophoneAndTheCameraAndLeavesNothingRunning)
   double ranFor = 0;
   platform::TDialogScript::End();
   const bool shown = WithModal<TfrmSelRecType>(
-      [&] { Click(b.Widgets().btnRec); },
+      [&] { Click(ToolButton(b, "btnRec")); },
       [&](TfrmSelRecType& d) {
         EXPECT_EQ(d.height(), TfrmSelRecType::kChoosingHeight);
         EXPECT_TRUE(d.rbVideo->isChecked()) << "a camera recording is offered first";
@@ -239,7 +239,7 @@ TEST_F(SetupDialog, ASilentMicrophoneLeavesTheMeterAtZeroAndTheScreenChoiceNeeds
   AppInfo.VideoDevice = -1;
   platform::TDialogScript::End();
   const bool shown = WithModal<TfrmSelRecType>(
-      [&] { Click(b.Widgets().btnRec); },
+      [&] { Click(ToolButton(b, "btnRec")); },
       [&](TfrmSelRecType& d) {
         EXPECT_FALSE(d.rbVideo->isEnabled()) << "no camera is chosen";
         Choose(d.rbScreen);
