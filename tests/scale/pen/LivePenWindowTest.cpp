@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/input/PenInput.h"
 #include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -41,18 +41,18 @@ int ChannelDiff(TColor32 a, TColor32 b) {
 
 class LivePenWindow : public FilesTest, public ::testing::WithParamInterface<TWindowCase> {
  protected:
-  TColor32 Screen(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y) | 0xFF000000u; }
-  TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y) | 0xFF000000u; }
+  TColor32 Screen(int x, int y) const { return PagePaintBox(*board)->Surface().pixel(x, y) | 0xFF000000u; }
+  TColor32 Page(int x, int y) const { return PageBitmap(*board)->PixelS(x, y) | 0xFF000000u; }
   // Pixels where the screen shows something over the page (the page number).
   std::vector<bool> Overlay() const {
-    const int W = board->PageView().MemBMP->Width(), H = board->PageView().MemBMP->Height();
+    const int W = PageBitmap(*board)->Width(), H = PageBitmap(*board)->Height();
     std::vector<bool> over(static_cast<std::size_t>(W) * H);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) over[static_cast<std::size_t>(y) * W + x] = Screen(x, y) != Page(x, y);
     return over;
   }
   int OffScreen(const std::vector<bool>& number) const {
-    const int W = board->PageView().MemBMP->Width(), H = board->PageView().MemBMP->Height();
+    const int W = PageBitmap(*board)->Width(), H = PageBitmap(*board)->Height();
     int wrong = 0;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
@@ -70,7 +70,7 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
   b.SetEventKind(c.Kind);
   b.UpdateCanvas(false, true);
   const std::vector<bool> number = Overlay();
-  const TColor32 paper = Page(b.PageView().MemBMP->Width() - 5, 5);
+  const TColor32 paper = Page(PageBitmap(b)->Width() - 5, 5);
 
   // A loop that runs back over itself, in steps of a few pixels, the pen
   // pressing harder and softer.
@@ -79,22 +79,22 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
                   260 + static_cast<int>(std::lround(120 * std::sin(i / 19.0))));
   };
   if (c.Tablet) b.PenInput().TabletPackets.Push(0.5);
-  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(0));
+  QTest::mousePress(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, at(0));
   for (int i = 1; i <= 240; ++i) {
     if (c.Tablet) b.PenInput().TabletPackets.Push(0.3 + 0.6 * std::abs(std::sin(i / 11.0)));
-    QTest::mouseMove(b.Widgets().pb, at(i));
+    QTest::mouseMove(PagePaintBox(b), at(i));
     if (i % 60 == 0) {
       EXPECT_EQ(OffScreen(number), 0) << "after " << i << " moves the screen misses ink";
     }
   }
-  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(240));
+  QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, at(240));
   ASSERT_FALSE(DetailLists[0].empty());
   ASSERT_EQ(DetailLists[0].back()->isTablet, c.Tablet);
   EXPECT_EQ(OffScreen(number), 0);
 
   // What the teacher sees now, against the stroke drawn anew from the
   // records of the lesson saved and opened again.
-  const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
+  const int W = PageBitmap(b)->Width(), H = PageBitmap(b)->Height();
   std::vector<TColor32> shown(static_cast<std::size_t>(W) * H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) shown[static_cast<std::size_t>(y) * W + x] = Screen(x, y);
@@ -107,7 +107,7 @@ TEST_P(LivePenWindow, TheScreenShowsTheStrokeAsDrawnAndAsTheRedrawnPageHasIt) {
   // The page's background with the stroke drawn from its records over it,
   // as a redraw paints each object.
   TBitmap32 redrawn;
-  redrawn.Assign(*b.PageView().BackBmp);
+  redrawn.Assign(*BackBitmap(b));
   b.PageView().DrawObject(*MasterLists[0].back(), redrawn, 0);
   const auto Redrawn = [&redrawn](int x, int y) { return redrawn.PixelS(x, y) | 0xFF000000u; };
   // The whole page is compared: the brush's dabs reach right and down well

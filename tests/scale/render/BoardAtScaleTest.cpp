@@ -8,11 +8,10 @@
 #include <QTest>
 
 #include "ScalePage.h"
-#include "board/menus/BoardMenus.h"
+#include "board/canvas/TileCache.h"
 #include "board/render/PixelDifferences.h"
 #include "board/selection/SelectionFixture.h"
-#include "board/canvas/TileCache.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -29,7 +28,7 @@ class BoardAtScale : public SelectionTest {
   void Choose(QAction* item, QPoint at) {
     SendMouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QMenu* menu = board->Menus().mnuPopup;
+    QMenu* menu = PopupMenu(*board);
     ASSERT_TRUE(menu->isVisible());
     ASSERT_TRUE(item->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
@@ -39,10 +38,10 @@ class BoardAtScale : public SelectionTest {
   // shows otherwise.
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->PageView().MemBMP);
+    kept.Assign(*PageBitmap(*board));
     TBitmap32 rebuilt(kept.Width(), kept.Height());
     TPageTiles tiles(2);
-    board->PageView().PageTiles()->CopyBackground(tiles.Background());
+    PageTiles(*board)->CopyBackground(tiles.Background());
     tiles.BackgroundChanged();
     tiles.SetLogo(AppInfo);
     tiles.Render(BoardPaintSource(), board->CurrNote() - 1, rebuilt);
@@ -51,7 +50,7 @@ class BoardAtScale : public SelectionTest {
   // The page on the screen below the band at its top where the board
   // writes the page number over it.
   QRect PageArea() const {
-    return QRect(0, 60, board->PageView().MemBMP->Width(), board->PageView().MemBMP->Height() - 60);
+    return QRect(0, 60, PageBitmap(*board)->Width(), PageBitmap(*board)->Height() - 60);
   }
   bool RedIn(QRect area) const {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -63,7 +62,7 @@ class BoardAtScale : public SelectionTest {
 
 TEST_F(BoardAtScale, MovingAndDeletingOneStrokeAmongTenThousandThroughTheWindowShowsThePageAsRebuilt) {
   TfrmCanvas& b = StartSelecting();
-  const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
+  const int W = PageBitmap(b)->Width(), H = PageBitmap(b)->Height();
   ASSERT_GE(W, 800);
   ASSERT_GE(H, 500);
   // The strokes fill the left half of the page.
@@ -106,7 +105,7 @@ TEST_F(BoardAtScale, MovingAndDeletingOneStrokeAmongTenThousandThroughTheWindowS
 
   ClickAt({x0 + 100, 410});
   ASSERT_EQ(Selected(), (std::vector<const TEventMaster*>{&deleted}));
-  Choose(b.Menus().mnuDelete, {x0 + 100, 410});
+  Choose(MenuItem(b, "mnuDelete"), {x0 + 100, 410});
   EXPECT_TRUE(Detail(deleted).Deleted);
   EXPECT_TRUE(Selected().empty());
   EXPECT_EQ(AgainstFullRebuild(), 0);

@@ -4,6 +4,8 @@
 // would; a file that another program changed since is not trusted; the
 // twins are the text a general XML writer makes of the records; the
 // progress window names the page written.
+#include <utime.h>
+
 #include <QDomDocument>
 #include <QLabel>
 #include <QMenu>
@@ -13,23 +15,18 @@
 #include <QTimer>
 #include <QWindow>
 #include <QXmlStreamWriter>
-
-#include <utime.h>
-
 #include <limits>
 #include <random>
 #include <set>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
-#include "board/files/TwinWriter.h"
 #include "board/files/FilesFixture.h"
+#include "board/files/TwinWriter.h"
 #include "board/uFloatMain.h"
-#include "board/pages/Pages.h"
 #include "lessonsafety/archive/LessonDrawings.h"
 #include "scale/saves/JpegLayout.h"
 #include "shared/uProgress.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -102,8 +99,8 @@ class Resave : public FilesTest {
       WritePagePicture(fs::path(WorkArea) / fs::path(NoteFileList[static_cast<std::size_t>(p)]), p + 1, W, H);
       Draw(0, static_cast<std::size_t>(p), 3 * p);
     }
-    b.Pages().SetCurrNote(1);
-    b.Pages().LoadCurrNote(false);
+    SetCurrNote(b, 1);
+    LoadCurrNote(b, false);
     ProjectState.Modified = true;
     return b;
   }
@@ -178,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QImage photo(w / 2, h / 2, QImage::Format_RGB32);
                     photo.fill(QColor(30, 140, 220));
                     ASSERT_TRUE(photo.save(QString::fromStdString(picture.string()), "PNG"));
-                    b.Pages().SetCurrNote(3);
-                    b.Pages().LoadCurrNote(false);
-                    b.Pages().ChangeBackground(picture.u16string());
+                    SetCurrNote(b, 3);
+                    LoadCurrNote(b, false);
+                    ChangeBackground(b, picture.u16string());
                     ASSERT_EQ(NoteFileList.at(2).substr(0, 2), u"p_");
                   },
                   {0, 1, 3, 4, 5}},
@@ -389,7 +386,7 @@ bool Exposed(QWidget* w) { return w && w->isVisible() && w->windowHandle() && w-
 
 class SaveWindow : public Resave {
  protected:
-  TfrmFloatMain& Menu() { return *board->Floats().FloatMain; }
+  TfrmFloatMain& Menu() { return *FloatMainOf(*board); }
 
   void ChooseFromMenu(QAction* item) {
     TfrmFloatMain& m = Menu();
@@ -404,7 +401,7 @@ class SaveWindow : public Resave {
   }
 
   void DrawStroke(QPoint from, QPoint to) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 12; ++i) QTest::mouseMove(pb, from + (to - from) * i / 12);
     QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, to);
