@@ -7,12 +7,11 @@
 #include <QMenu>
 #include <QTest>
 
-#include "board/menus/BoardMenus.h"
+#include "board/canvas/TileCache.h"
 #include "board/render/PixelDifferences.h"
 #include "board/selection/SelectionFixture.h"
-#include "board/canvas/TileCache.h"
-#include "board/render/PageView.h"
 #include "scale/render/ScalePage.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -25,10 +24,10 @@ class TopStrokeOnCrowdedPage : public SelectionTest {
   // shows otherwise.
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->PageView().MemBMP);
+    kept.Assign(*PageBitmap(*board));
     TBitmap32 rebuilt(kept.Width(), kept.Height());
     TPageTiles tiles(2);
-    board->PageView().PageTiles()->CopyBackground(tiles.Background());
+    PageTiles(*board)->CopyBackground(tiles.Background());
     tiles.BackgroundChanged();
     tiles.SetLogo(AppInfo);
     tiles.Render(BoardPaintSource(), board->CurrNote() - 1, rebuilt);
@@ -48,7 +47,7 @@ class TopStrokeOnCrowdedPage : public SelectionTest {
   void Choose(QAction* item, QPoint at) {
     SendMouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QMenu* menu = board->Menus().mnuPopup;
+    QMenu* menu = PopupMenu(*board);
     ASSERT_TRUE(menu->isVisible());
     ASSERT_TRUE(item->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
@@ -58,7 +57,7 @@ class TopStrokeOnCrowdedPage : public SelectionTest {
 
 TEST_F(TopStrokeOnCrowdedPage, TheLastStrokesDeletedAndMovedOverTenThousandShowThePageAsRebuilt) {
   TfrmCanvas& b = StartSelecting();
-  const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
+  const int W = PageBitmap(b)->Width(), H = PageBitmap(b)->Height();
   ASSERT_GE(W, 800);
   ASSERT_GE(H, 500);
   TStrokeField field;
@@ -86,7 +85,7 @@ TEST_F(TopStrokeOnCrowdedPage, TheLastStrokesDeletedAndMovedOverTenThousandShowT
   const QPoint onLast(x1 + 20, 2 * H / 3);
   ClickAt(onLast);
   ASSERT_EQ(Selected(), (std::vector<const TEventMaster*>{&last}));
-  Choose(b.Menus().mnuDelete, onLast);
+  Choose(MenuItem(b, "mnuDelete"), onLast);
   EXPECT_TRUE(Detail(last).Deleted);
   EXPECT_EQ(AgainstFullRebuild(), 0);
   EXPECT_FALSE(RedOnScreen({x1 + 5, 2 * H / 3 - 10, 30, 20})) << "the last stroke is gone";
