@@ -17,20 +17,16 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMainBlock.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFixture.h"
 #include "shared/uEvent_43.h"
 #include "shared/uProgress.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -111,19 +107,19 @@ class BoardSettings : public ::testing::Test {
       step(*d);
     });
     if (b.ToolPosition() == TToolPosition::fpFloating) {
-      TfrmFloatMain& fm = *b.Floats().FloatMain;
+      TfrmFloatMain& fm = *FloatMainOf(b);
       ASSERT_TRUE(WaitUntil([&] { return Exposed(&fm); }));
       QTest::mouseClick(fm.windowHandle(), Qt::RightButton, {}, QPoint(80, 80));
       ClickMenuItem(fm.mnuMenu, fm.mnuConfig);
     } else {
-      ClickBoardMenu(b, b.Menus().mnuConfig);
+      ClickBoardMenu(b, MenuItem(b, "mnuConfig"));
     }
     EXPECT_TRUE(ran) << "the settings dialog did not open";
   }
 
   QRgb CanvasPixel(TfrmCanvas& b, QPoint at) {
     QApplication::processEvents();
-    return b.Widgets().pb->grab().toImage().pixel(at);
+    return PagePaintBox(b)->grab().toImage().pixel(at);
   }
 
   std::u16string Ini(std::u16string_view section, std::u16string_view key) {
@@ -155,11 +151,11 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
     EXPECT_TRUE(WaitUntil([&] { return QColor(CanvasPixel(b, blank)) == QColor(Qt::white); }))
         << "the page is shown in its new colour";
 
-    Click(b.Floats().FloatMain->btnColor);
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatColor.get()); }));
-    Click(b.Floats().FloatColor->WidthBtns[3]);
+    Click(FloatMainOf(b)->btnColor);
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatColorOf(b).get()); }));
+    Click(FloatColorOf(b)->WidthBtns[3]);
     EXPECT_EQ(CurrPenWidth, 8);
-    QWidget* pb = b.Widgets().pb;
+    QWidget* pb = PagePaintBox(b);
     QTest::mousePress(pb, Qt::LeftButton, {}, {300, 200});
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(pb, QPoint(300 + 30 * i, 200 + 5 * i));
     QTest::mouseRelease(pb, Qt::LeftButton, {}, {600, 250});
@@ -179,7 +175,7 @@ TEST_F(BoardSettings, APageColourAndAPenWidthChosenInTheDialogAreUsedAtOnceAndAf
   EXPECT_EQ(AppInfo.NoteColor, 15);
   EXPECT_TRUE(WaitUntil([&] { return QColor(CanvasPixel(b, blank)) == QColor(Qt::white); }, 5000))
       << QColor(CanvasPixel(b, blank)).name().toStdString() << " mem "
-      << QColor(b.PageView().MemBMP->Image().pixel(blank)).name().toStdString();
+      << QColor(PageBitmap(b)->Image().pixel(blank)).name().toStdString();
 }
 
 class PageCacheAfterSettings : public BoardSettings {
@@ -189,8 +185,8 @@ class PageCacheAfterSettings : public BoardSettings {
   TfrmCanvas& BoardWithPages(int pages) {
     TfrmCanvas& b = StartBoard();
     b.SetToolPosition(TToolPosition::fpBottom);
-    while (static_cast<int>(NoteFileList.size()) < pages) Click(b.Widgets().btnPaper);
-    b.Pages().MakeCacheImages();
+    while (static_cast<int>(NoteFileList.size()) < pages) Click(ToolButton(b, "btnPaper"));
+    MakeCacheImages(b);
     mark = fs::path(CacheArea) / "kept.mark";
     WriteFile(mark, "x");
     return b;
@@ -231,9 +227,9 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   TfrmCanvas& b = BoardWithPages(7);
   // Ink on the page shown stays through the redraw.
   CurrPenWidth = 10;
-  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, {}, {400, 300});
-  for (int i = 1; i <= 10; ++i) QTest::mouseMove(b.Widgets().pb, QPoint(400 + 30 * i, 300));
-  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, {}, {700, 300});
+  QTest::mousePress(PagePaintBox(b), Qt::LeftButton, {}, {400, 300});
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(PagePaintBox(b), QPoint(400 + 30 * i, 300));
+  QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, {}, {700, 300});
   const QPoint ink(550, 300);
   ASSERT_EQ(QColor(CanvasPixel(b, ink)), ColorOf(PenColors[kDefaultPenColor]));
 
@@ -259,7 +255,7 @@ TEST_F(PageCacheAfterSettings, ALogoRedrawsEveryPageUnderAProgressWindowBeyondFi
   EXPECT_EQ(QColor(CanvasPixel(b, ink)), ColorOf(PenColors[kDefaultPenColor])) << "the ink is still there";
   ASSERT_EQ(CacheNoteList.size(), 7u);
   for (int page = 1; page <= 7; ++page) {
-    QImage cached(QString::fromStdU16String(b.Pages().CacheImageFile(page).u16string()));
+    QImage cached(QString::fromStdU16String(CacheImageFile(b, page).u16string()));
     ASSERT_FALSE(cached.isNull()) << page;
     bool logoThere = false;
     for (int y = 0; y < 200 && !logoThere; ++y)
