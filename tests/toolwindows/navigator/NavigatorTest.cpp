@@ -10,8 +10,8 @@
 
 #include "board/uCanvas.h"
 #include "board/uNavi.h"
-#include "board/render/PageView.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -35,9 +35,9 @@ class Navigator : public ::testing::Test {
   }
   // The board's page at a size, handed to the navigator as the board does.
   QRect PictureFor(QSize page) {
-    if (!board->PageView().MemBMP) board->PageView().CreateMemBitmaps();
-    board->PageView().MemBMP->SetSize(page.width(), page.height());
-    board->PageView().MemBMP->Clear(0xFF80A0C0);
+    if (!PageBitmap(*board)) MakePageBitmaps(*board);
+    PageBitmap(*board)->SetSize(page.width(), page.height());
+    PageBitmap(*board)->Clear(0xFF80A0C0);
     navi->SetSourRect(TRect{0, 0, page.width(), page.height()});
     return navi->imgNavigator->geometry();
   }

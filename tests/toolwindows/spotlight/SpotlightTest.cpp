@@ -19,13 +19,10 @@
 #include <QTest>
 #include <QWindow>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/spot/SpotCommands.h"
 #include "board/layout/Layout.h"
 #include "board/spot/CoverGeometry.h"
+#include "board/spot/SpotCommands.h"
 #include "board/uCanvas.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
@@ -36,6 +33,7 @@
 #include "shared/PngImageButton.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 #include "support/WindowDriving.h"
 #include "support/XServer.h"
@@ -81,7 +79,7 @@ class Covers : public ::testing::Test {
   }
 
   // Logo, Tools, then the item: as the teacher opens it.
-  void OpenFromBoardMenu(QAction* item) { ClickBoardMenu(*board, item, board->Menus().mnuTools); }
+  void OpenFromBoardMenu(QAction* item) { ClickBoardMenu(*board, item, MenuItem(*board, "mnuTools")); }
 
   // Picks an item of the cover's menu from its properties button.
   static void Choose(TCoverForm& cover, QAction* item) {
@@ -91,10 +89,10 @@ class Covers : public ::testing::Test {
   }
 
   std::vector<QAction*> CoverItems() const {
-    std::vector<QAction*> items{board->Menus().mnuSpotlight, board->Menus().mnuWarpScreen};
-    if (board->Floats().FloatMain) {
-      items.push_back(board->Floats().FloatMain->mnuSpotlight);
-      items.push_back(board->Floats().FloatMain->mnuWarpScreen);
+    std::vector<QAction*> items{MenuItem(*board, "mnuSpotlight"), MenuItem(*board, "mnuWarpScreen")};
+    if (FloatMainOf(*board)) {
+      items.push_back(FloatMainOf(*board)->mnuSpotlight);
+      items.push_back(FloatMainOf(*board)->mnuWarpScreen);
     }
     return items;
   }
@@ -104,7 +102,7 @@ class Covers : public ::testing::Test {
 };
 
 TEST_F(Covers, TheBoardsMenuOpensTheSpotlightAndTakesBothItemsAwayUntilItCloses) {
-  OpenFromBoardMenu(board->Menus().mnuSpotlight);
+  OpenFromBoardMenu(MenuItem(*board, "mnuSpotlight"));
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   for (QAction* a : CoverItems()) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   // Round, medium, in the middle of the cover.
@@ -115,7 +113,7 @@ TEST_F(Covers, TheBoardsMenuOpensTheSpotlightAndTakesBothItemsAwayUntilItCloses)
   for (QAction* a : CoverItems()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 
   // The same for the shade, closed by the second pair's button.
-  OpenFromBoardMenu(board->Menus().mnuWarpScreen);
+  OpenFromBoardMenu(MenuItem(*board, "mnuWarpScreen"));
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmWarp); }, 20000));
   for (QAction* a : CoverItems()) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   Click(frmWarp->btnClose1);
@@ -125,8 +123,8 @@ TEST_F(Covers, TheBoardsMenuOpensTheSpotlightAndTakesBothItemsAwayUntilItCloses)
 
 TEST_F(Covers, TheFloatingDiscsMenuOpensBothCovers) {
   board->mnuFloatingClick();
-  ASSERT_TRUE(board->Floats().FloatMain);
-  TfrmFloatMain& disc = *board->Floats().FloatMain;
+  ASSERT_TRUE(FloatMainOf(*board));
+  TfrmFloatMain& disc = *FloatMainOf(*board);
   for (auto [item, cover] : {std::pair<QAction*, TCoverForm*>{disc.mnuSpotlight, frmSpot},
                              std::pair<QAction*, TCoverForm*>{disc.mnuWarpScreen, frmWarp}}) {
     disc.mnuMenu->popup(disc.mapToGlobal(QPoint(0, 0)));
@@ -218,7 +216,7 @@ TEST_F(Covers, ThePointerOnACoverClosesTheFloatingRings) {
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   QPoint at(200, 300);
   for (QWidget* ring :
-       {static_cast<QWidget*>(board->Floats().FloatColor.get()), static_cast<QWidget*>(board->Floats().FloatPen.get())}) {
+       {static_cast<QWidget*>(FloatColorOf(*board).get()), static_cast<QWidget*>(FloatPenOf(*board).get())}) {
     ring->show();
     ASSERT_TRUE(WaitUntil([&] { return ring->isVisible(); }, 20000));
     // A move to a new place each time: a pointer that stays put moves nothing.
@@ -228,11 +226,11 @@ TEST_F(Covers, ThePointerOnACoverClosesTheFloatingRings) {
   }
   // Docked, the rings are not the cover's business.
   board->mnuBottomClick();
-  board->Floats().FloatColor->show();
+  FloatColorOf(*board)->show();
   QTest::mouseMove(frmSpot->windowHandle(), at + QPoint(20, 20));
   QApplication::processEvents();
-  EXPECT_TRUE(board->Floats().FloatColor->isVisible());
-  board->Floats().FloatColor->hide();
+  EXPECT_TRUE(FloatColorOf(*board)->isVisible());
+  FloatColorOf(*board)->hide();
 }
 
 TEST_F(Covers, EveryTransparencyStepSetsTheAlphaAndKeepsTheCheck) {
@@ -309,7 +307,7 @@ TEST_F(Covers, TheHoleFollowsADragAndReturnsToTheMiddleWithANewShapeOrSize) {
 }
 
 TEST_F(Covers, ShownAgainTheSpotlightIsRoundAndMediumAndItsMenuSaysSo) {
-  OpenFromBoardMenu(board->Menus().mnuSpotlight);
+  OpenFromBoardMenu(MenuItem(*board, "mnuSpotlight"));
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   Choose(*frmSpot, frmSpot->mnuSquare);
   Choose(*frmSpot, frmSpot->mnuLarge);
@@ -317,7 +315,7 @@ TEST_F(Covers, ShownAgainTheSpotlightIsRoundAndMediumAndItsMenuSaysSo) {
   Click(frmSpot->btnClose);
   ASSERT_FALSE(frmSpot->isVisible());
 
-  OpenFromBoardMenu(board->Menus().mnuSpotlight);
+  OpenFromBoardMenu(MenuItem(*board, "mnuSpotlight"));
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   EXPECT_TRUE(frmSpot->bCircle);
   EXPECT_EQ(frmSpot->SpotSize, 250);
@@ -467,7 +465,7 @@ TEST_F(Covers, ANewPageOrTheBoardsEndClosesTheCovers) {
   board->mnuSpotlightClick();
   ASSERT_TRUE(WaitUntil([] { return Exposed(frmSpot); }, 20000));
   // A new page from the bar's page button.
-  Click(board->Widgets().btnPaper);
+  Click(ToolButton(*board, "btnPaper"));
   EXPECT_FALSE(frmSpot->isVisible());
   for (QAction* a : CoverItems()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 
@@ -529,9 +527,9 @@ bool Near(QColor a, QColor b, int tolerance = 8) {
 }
 
 void OpenWithXClicks(TfrmCanvas& board, QAction* item) {
-  XClick(Centre(board.Widgets().img1));
-  XClickMenuItem(board.Menus().mnuMain, board.Menus().mnuTools);
-  XClickMenuItem(board.Menus().mnuTools->menu(), item);
+  XClick(Centre(BarLogo(board, "img1")));
+  XClickMenuItem(MainMenu(board), MenuItem(board, "mnuTools"));
+  XClickMenuItem(MenuItem(board, "mnuTools")->menu(), item);
 }
 
 TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
@@ -547,7 +545,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   board->show();
   ASSERT_TRUE(WaitUntil([&] { return Exposed(board.get()); }, 20000));
   board->mnuBottomClick();
-  ASSERT_TRUE(WaitUntil([&] { return board->Widgets().img1->isVisible(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return BarLogo(*board, "img1")->isVisible(); }, 20000));
   const QPoint middle(640, (800 - 45) / 2);
   const QPoint aside(150, 600);
   // The board as it stands with its bar drawn, before any cover.
@@ -560,7 +558,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
       20000));
   const QImage before = Screen();
 
-  OpenWithXClicks(*board, board->Menus().mnuSpotlight);
+  OpenWithXClicks(*board, MenuItem(*board, "mnuSpotlight"));
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmSpot); }, 20000));
   ASSERT_TRUE(WaitUntil([&] { return !frmSpot->Timer1.Enabled(); }, 20000));
   const QColor grey(0x80, 0x80, 0x80);
@@ -599,7 +597,7 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   ASSERT_TRUE(WaitUntil([&] { return !frmSpot->isVisible(); }, 20000));
 
   // The shade hides the board, its grips darker at its edges.
-  OpenWithXClicks(*board, board->Menus().mnuWarpScreen);
+  OpenWithXClicks(*board, MenuItem(*board, "mnuWarpScreen"));
   ASSERT_TRUE(WaitUntil([&] { return Exposed(frmWarp); }, 20000));
   ASSERT_TRUE(WaitUntil([&] { return Near(Screen().pixelColor(middle), grey); }, 20000))
       << "the shade is not grey";
@@ -613,12 +611,13 @@ TEST(CoversOnScreen, TheHoleShowsTheBoardAndTakesAStrokeAndTheShadeHidesIt) {
   EXPECT_TRUE(Near(Screen().pixelColor(640, 150), grey));
   XClick(Centre(frmWarp->btnClose));
   ASSERT_TRUE(WaitUntil([&] { return !frmWarp->isVisible(); }, 20000));
-  for (QAction* a : {board->Menus().mnuSpotlight, board->Menus().mnuWarpScreen}) EXPECT_TRUE(a->isEnabled());
+  for (QAction* a : {MenuItem(*board, "mnuSpotlight"), MenuItem(*board, "mnuWarpScreen")})
+    EXPECT_TRUE(a->isEnabled());
 
   // Floating, the disc's menu opens the spotlight over the whole board, and
   // the disc stays in front of it.
   board->mnuFloatingClick();
-  TfrmFloatMain& disc = *board->Floats().FloatMain;
+  TfrmFloatMain& disc = *FloatMainOf(*board);
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&disc); }, 20000));
   const QPoint discCentre = Centre(&disc);
   ASSERT_TRUE(
