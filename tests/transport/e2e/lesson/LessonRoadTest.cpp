@@ -10,28 +10,26 @@
 // looks at the replay at each of those readings: what was drawn since the
 // previous reading was drawn on that reading's clock. The checks then hold
 // however slowly the machine runs the replay's steps.
-#include "player-open/PlayerFixture.h"
-#include "player-open/WatchedMedia.h"
-
-#include "board/canvas/PaintBox.h"
-#include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/uVideoCap.h"
-#include "platform/VideoPreview.h"
-#include "player/uPub.h"
-#include "shared/uEvent_43.h"
-#include "shared/uTypes.h"
-
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "board/canvas/PaintBox.h"
+#include "board/uCanvas.h"
+#include "board/uVideoCap.h"
+#include "platform/VideoPreview.h"
+#include "player-open/PlayerFixture.h"
+#include "player-open/WatchedMedia.h"
+#include "player/uPub.h"
+#include "shared/uEvent_43.h"
+#include "shared/uTypes.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -103,7 +101,7 @@ class LessonRoad : public PlayerTest {
   }
 
   void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
   }
