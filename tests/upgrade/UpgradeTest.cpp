@@ -7,21 +7,19 @@
 // written beside the old file.
 #include <QBuffer>
 #include <QImage>
-
 #include <map>
 #include <set>
 
 #include "../export/ExportSupport.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/files/DocumentFiles.h"
 #include "board/canvas/PaintBox.h"
+#include "board/files/DocumentFiles.h"
 #include "board/files/ProjectUpgrade.h"
-#include "board/menus/BoardMenus.h"
 #include "platform/Archive.h"
 #include "shared/RecordLayout.h"
 #include "shared/uEvent.h"
 #include "shared/uEvent_43.h"
 #include "shared/uProjectHeader.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -309,15 +307,15 @@ class UpgradeFromTheWindow : public ExportBoardTest {
     platform::TDialogScript::Begin();
     platform::TDialogScript::AnswerFileDialog(file.u16string());
     platform::TDialogScript::AnswerMessageBox(answer);
-    ClickBoardMenu(b, b.Menus().mnuOpen);
+    ClickBoardMenu(b, MenuItem(b, "mnuOpen"));
     ASSERT_TRUE(WaitUntil([&] { return platform::TDialogScript::Shown().size() >= 2; }, 30000));
   }
   // The board with a drawn, named document.
   TfrmCanvas& BoardWithDocument() {
     TfrmCanvas& b = StartBoard();
-    QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
-    QTest::mouseMove(b.Widgets().pb, QPoint(600, 450));
-    QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, QPoint(600, 450));
+    QTest::mousePress(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
+    QTest::mouseMove(PagePaintBox(b), QPoint(600, 450));
+    QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, QPoint(600, 450));
     EXPECT_TRUE(b.SaveDoc((out / "current.vlp").u16string(), 0));
     return b;
   }
@@ -344,12 +342,12 @@ TEST_F(UpgradeFromTheWindow, YesOpensTheConvertedLessonAndASaveGoesBesideTheOldF
 
   // What the teacher sees: page 1 in its colour with the red stroke on it.
   ASSERT_TRUE(WaitUntil([&] { return Exposed(&b); }, 20000));
-  const QImage shown = b.Widgets().pb->grab().toImage();
-  const QPoint paper = b.Widgets().pb->mapFrom(&b, QPoint(700, 600));
+  const QImage shown = PagePaintBox(b)->grab().toImage();
+  const QPoint paper = PagePaintBox(b)->mapFrom(&b, QPoint(700, 600));
   EXPECT_TRUE(Near(shown.pixelColor(paper), QColor(kPage1), 24)) << "the page picture";
   bool inked = false;
   for (int y = 95; y <= 110 && !inked; ++y) {
-    const QColor c = shown.pixelColor(b.Widgets().pb->mapFrom(&b, QPoint(200, y)));
+    const QColor c = shown.pixelColor(PagePaintBox(b)->mapFrom(&b, QPoint(200, y)));
     inked = c.red() > 150 && c.green() < 150 && c.blue() < 150;
   }
   EXPECT_TRUE(inked) << "the pen stroke across the page";
