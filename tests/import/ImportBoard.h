@@ -19,13 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "board/canvas/FloatWindows.h"
 #include "board/canvas/PaintBox.h"
 #include "board/import/DocumentImport.h"
 #include "board/import/ImportBoard.h"
 #include "board/import/uTiffImport.h"
 #include "board/uCanvas.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uMainBlock.h"
@@ -33,8 +31,9 @@
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
 #include "shared/uTypes.h"
-#include "support/TestSupport.h"
+#include "support/BoardParts.h"
 #include "support/BoardProgram.h"
+#include "support/TestSupport.h"
 #include "support/WindowDriving.h"
 
 namespace veltra::test {
@@ -74,11 +73,12 @@ class ImportBoardTest : public BoardProgramTest {
   // floating menu; what the command shows runs inside the click.
   void ClickOffice() {
     TfrmCanvas& b = *board;
-    ASSERT_TRUE(b.Floats().FloatMain);
-    Click(b.Floats().FloatMain->btnNote);
-    ASSERT_TRUE(WaitUntil([&] { return Exposed(b.Floats().FloatNote.get()); }, 20000)) << "the page ring did not open";
-    ASSERT_TRUE(b.Floats().FloatNote->btnOffice->isEnabled()) << "the Office button is offered";
-    Click(b.Floats().FloatNote->btnOffice);
+    ASSERT_TRUE(FloatMainOf(b));
+    Click(FloatMainOf(b)->btnNote);
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(FloatNoteOf(b).get()); }, 20000))
+        << "the page ring did not open";
+    ASSERT_TRUE(FloatNoteOf(b)->btnOffice->isEnabled()) << "the Office button is offered";
+    Click(FloatNoteOf(b)->btnOffice);
   }
 
   // The file dialog's answer for the next command.
@@ -120,7 +120,7 @@ class ImportBoardTest : public BoardProgramTest {
   }
 
   // What the board shows on the screen now.
-  QImage Screen() const { return board->Widgets().pb->grab().toImage(); }
+  QImage Screen() const { return PagePaintBox(*board)->grab().toImage(); }
 
   // Adds plain pages until the document has n.
   void GrowTo(int n) {

@@ -3,20 +3,21 @@
 // dialog, the page range, and the pages at the end of the lesson. A
 // document that cannot be read or converted is said to be so and leaves
 // the lesson as it was.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <sys/stat.h>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/layout/Layout.h"
 #include "board/import/uImportDlg.h"
 #include "board/import/uImportMsg.h"
+#include "board/layout/Layout.h"
 #include "board/uMenu.h"
 #include "import/ImportBoard.h"
 #include "import/ImportFixtures.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -133,11 +134,12 @@ TEST_F(PdfImport, TheHelpWindowComesFirstUntilTheTeacherSaysNotAgain) {
 TEST_F(PdfImport, ThePageStripsImportButtonImportsToo) {
   TfrmCanvas& b = StartBoard();
   b.Layout().DockToolBar(TToolPosition::fpBottom);
-  ASSERT_TRUE(WaitUntil([&] { return b.Widgets().btnNoteUp->isVisible(); })) << "the docked bar shows its page buttons";
+  ASSERT_TRUE(WaitUntil([&] { return ToolButton(b, "btnNoteUp")->isVisible(); }))
+      << "the docked bar shows its page buttons";
   const fs::path pdf = FreshDir("docs") / "three.pdf";
   MakePdf(pdf, 3);
   // The arrow beside the page button opens the strip of page kinds.
-  Click(b.Widgets().btnNoteUp);
+  Click(ToolButton(b, "btnNoteUp"));
   ASSERT_TRUE(WaitUntil([&] { return frmMenu && Exposed(frmMenu); }, 20000)) << "the page strip did not open";
   TPngImageButton* import = nullptr;
   for (TPngImageButton* button : frmMenu->Btns)
