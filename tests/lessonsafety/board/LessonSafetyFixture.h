@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/files/DocumentFiles.h"
 #include "board/canvas/PaintBox.h"
+#include "board/files/DocumentFiles.h"
 #include "board/recording/RecordingFolder.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
@@ -29,6 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MediaRecorder.h"
 #include "shared/uProjectHeader.h"
+#include "support/BoardParts.h"
 #include "support/PulseSound.h"
 
 namespace veltra::test {
@@ -122,7 +122,7 @@ struct TLessonBoard {
 
   static void Mouse(TfrmCanvas& b, QEvent::Type type, QPoint p, Qt::MouseButton button,
                     Qt::MouseButtons buttons) {
-    QWidget* pb = b.Widgets().pb;
+    QWidget* pb = PagePaintBox(b);
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
   }
@@ -137,8 +137,8 @@ struct TLessonBoard {
   }
 
   // The record button, clicked.
-  static void ClickRecord(TfrmCanvas& b) { QTest::mouseClick(b.Widgets().btnRec, Qt::LeftButton); }
-  static void ClickStop(TfrmCanvas& b) { QTest::mouseClick(b.Widgets().btnStop, Qt::LeftButton); }
+  static void ClickRecord(TfrmCanvas& b) { QTest::mouseClick(ToolButton(b, "btnRec"), Qt::LeftButton); }
+  static void ClickStop(TfrmCanvas& b) { QTest::mouseClick(ToolButton(b, "btnStop"), Qt::LeftButton); }
 };
 
 // Points the board's temporary folder at `folder` for as long as it lives.

@@ -14,13 +14,11 @@
 #include <QWindow>
 #include <iostream>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
-#include "board/pages/Pages.h"
 #include "lessonsafety/archive/LessonDrawings.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -49,7 +47,7 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 
 class LongLessonSave : public FilesTest {
  protected:
-  TfrmFloatMain& Menu() { return *board->Floats().FloatMain; }
+  TfrmFloatMain& Menu() { return *FloatMainOf(*board); }
 
   // The floating menu's item, reached as a user does: a right click on its
   // disc opens the menu, a click on the item runs it.
@@ -71,7 +69,7 @@ class LongLessonSave : public FilesTest {
     QApplication::processEvents();
   }
 
-  QImage Page() { return board->Widgets().pb->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage Page() { return PagePaintBox(*board)->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   // The message boxes shown, without the file dialogs.
   static std::vector<std::u16string> Messages() {
@@ -82,7 +80,7 @@ class LongLessonSave : public FilesTest {
   }
 
   void DrawStroke(QPoint from, QPoint to) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 12; ++i) QTest::mouseMove(pb, from + (to - from) * i / 12);
     QTest::mouseRelease(pb, Qt::LeftButton, Qt::NoModifier, to);
@@ -118,8 +116,8 @@ TEST_F(LongLessonSave, AFiveHundredPageLessonSavedThroughTheWindowOpensWithEvery
   // board keeps its picture as drawn.
   lesson::DrawLesson(BoardDocument(), std::vector<std::u16string>(pages.begin() + 1, pages.end()), drawing);
   // The board takes the pages as its own, as if they had been made one by one.
-  b.Pages().SetCurrNote(1);
-  b.Pages().LoadCurrNote(false);
+  SetCurrNote(b, 1);
+  LoadCurrNote(b, false);
 
   // The page buttons show the drawing; the teacher writes on the first page.
   Click(Menu().btnNext);
