@@ -2,11 +2,9 @@
 // strip of the screen; a new background picture, which takes the pictures
 // too.
 #include "ErasersFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/erasers/Erasers.h"
 #include "board/undo/Undo.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -38,7 +36,7 @@ TEST_F(EraseAll, TheQuestionAnsweredNoKeepsThePageAndYesErasesAllButPictures) {
   EXPECT_FALSE(Deleted(pen) || Deleted(rect));
   EXPECT_TRUE(RedNear(200, 100));
   EXPECT_TRUE(b.Undo().UndoList.empty());
-  EXPECT_FALSE(b.Widgets().btnUndo->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnUndo")->isEnabled());
 
   const std::size_t modified = ModifyEventLists[0].size();
   platform::TDialogScript::AnswerMessageBox(6);
@@ -66,7 +64,7 @@ TEST_F(EraseAll, AUsersStripTakesTheObjectsThatStartInItAndNothingElse) {
   TEventMaster& outside = PenStroke({150, 200}, {50, 200});
   const TEventMaster& picture = Picture(QRect(30, 230, 40, 40));
   b.ClearSelObjs();
-  AddSelection(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height(), &outside);
+  AddSelection(PageBitmap(b)->Width(), PageBitmap(b)->Height(), &outside);
   const std::size_t masters = MasterLists[0].size();
   b.Erasers().EraseAll(TRect{0, 0, 100, 300});
   EXPECT_TRUE(Deleted(inside));
@@ -85,7 +83,7 @@ TEST_F(EraseAll, ANewBackgroundPictureTakesEveryObjectPicturesToo) {
   background.fill(Qt::green);
   const fs::path file = FreshDir("background") / "green.png";
   ASSERT_TRUE(background.save(QString::fromStdString(file.string())));
-  b.Pages().ChangeBackground(file.u16string());
+  ChangeBackground(b, file.u16string());
   EXPECT_TRUE(Deleted(pen));
   EXPECT_TRUE(Deleted(picture));
   EXPECT_FALSE(IsBlue(Page(300, 190)));

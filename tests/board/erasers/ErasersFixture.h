@@ -7,11 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
-#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -43,7 +42,7 @@ class EraserTest : public InputTest {
   // The eraser strip's button of the kind (1 erase all, 2 object eraser,
   // 3 area eraser), opened with the arrow beside the eraser button.
   void PickFromStrip(int kind) {
-    ClickButton(board->Widgets().btnEraserUp);
+    ClickButton(ToolButton(*board, "btnEraserUp"));
     ASSERT_TRUE(strip->isVisible());
     ASSERT_EQ(strip->MenuKind(), 4);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
@@ -56,8 +55,8 @@ class EraserTest : public InputTest {
   // The free eraser of 10, 20 or 30 pixels: the eraser button, holding that
   // eraser's kind, clicked.
   void PickFreeEraser(int size) {
-    board->Widgets().btnEraser->Tag = 3 + size / 10;
-    ClickButton(board->Widgets().btnEraser);
+    ToolButton(*board, "btnEraser")->Tag = 3 + size / 10;
+    ClickButton(ToolButton(*board, "btnEraser"));
     ASSERT_EQ(board->EventKind(), TEventKind::ekFreeEraser);
     ASSERT_EQ(board->FreeEraserSize, size);
   }
@@ -95,8 +94,8 @@ class EraserTest : public InputTest {
         TMyRect{r.x(), r.y(), static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())};
     D->osP = D->msP = TMyPoint{r.x(), r.y()};
     D->oeP = D->meP = TMyPoint{r.right() + 1, r.bottom() + 1};
-    D->NoteWidth = static_cast<uint16_t>(board->PageView().MemBMP->Width());
-    D->NoteHeight = static_cast<uint16_t>(board->PageView().MemBMP->Height());
+    D->NoteWidth = static_cast<uint16_t>(PageBitmap(*board)->Width());
+    D->NoteHeight = static_cast<uint16_t>(PageBitmap(*board)->Height());
     D->Transparent = 255;
     MasterLists[0].push_back(std::move(EM));
     DetailLists[0].push_back(std::move(D));

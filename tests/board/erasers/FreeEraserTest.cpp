@@ -3,8 +3,7 @@
 // records, so the page looks the same after a redraw and after the project
 // is saved and opened again.
 #include "ErasersFixture.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -45,8 +44,8 @@ TEST_F(FreeEraser, AStrokeRecordsItsPathAndOneCutPerObjectItRubbedOut) {
   const TEventDetail* D = FindEventDetail(&E);
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->PenWidth, 20);
-  EXPECT_EQ(D->NoteWidth, b.PageView().MemBMP->Width());
-  EXPECT_EQ(D->NoteHeight, b.PageView().MemBMP->Height());
+  EXPECT_EQ(D->NoteWidth, PageBitmap(b)->Width());
+  EXPECT_EQ(D->NoteHeight, PageBitmap(b)->Height());
   EXPECT_FALSE(D->Deleted);
 
   const auto points = ErasePointsOf(E.EventID);
@@ -160,7 +159,7 @@ TEST_F(FreeEraser, AnErasedBandStaysErasedAfterARedrawAndAfterSavingAndOpening) 
   const fs::path file = FreshDir("erased-project") / "erased.vlp";
   ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
   b.PrepareNew(u"");
-  b.Pages().LoadCurrNote();
+  LoadCurrNote(b);
   ASSERT_FALSE(around());
   b.OpenDoc(file.u16string());
   EXPECT_TRUE(band());

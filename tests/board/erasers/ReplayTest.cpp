@@ -5,7 +5,7 @@
 #include "platform/Archive.h"
 #include "player/uContents43.h"
 #include "player/uPlay43.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -49,8 +49,8 @@ class ErasersReplay : public EraserTest {
     EXPECT_TRUE(platform::ExtractAll(file, folder).Ok());
     TContents43 doc;
     doc.WorkFolder = folder;
-    doc.NoteWidth = board->PageView().MemBMP->Width();
-    doc.NoteHeight = board->PageView().MemBMP->Height();
+    doc.NoteWidth = PageBitmap(*board)->Width();
+    doc.NoteHeight = PageBitmap(*board)->Height();
     EXPECT_TRUE(doc.LoadContents());
     TClock clock;
     TPlayer43 player(doc, clock);
@@ -67,7 +67,7 @@ class ErasersReplay : public EraserTest {
   // Pixels of the note that differ from the board's page by more than the
   // picture's compression and anti-aliasing explain.
   int Differing(const platform::TBitmap32& note) const {
-    const platform::TBitmap32& page = *board->PageView().MemBMP;
+    const platform::TBitmap32& page = *PageBitmap(*board);
     EXPECT_EQ(note.Width(), page.Width());
     EXPECT_EQ(note.Height(), page.Height());
     int differ = 0;

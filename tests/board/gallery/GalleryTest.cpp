@@ -16,16 +16,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
+#include "board/pictures/Pictures.h"
 #include "board/uFloatMain.h"
 #include "board/uFloatNote.h"
 #include "board/uGallery.h"
 #include "shared/uLang.h"
 #include "shared/uRunOsk.h"
-#include "board/pictures/Pictures.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -283,14 +281,15 @@ TEST_F(GalleryTest, DoubleClickPlacesThePictureInSightOnThePageAndSelectsIt) {
   ASSERT_NE(D, nullptr);
   // Centred on the page, unless the gallery stands there: then beside it.
   const int cx = (board->width() - 60) / 2, cy = (board->height() - 40) / 2;
-  const QRect gallery(board->Widgets().pb->mapFromGlobal(g.frameGeometry().topLeft()), g.frameGeometry().size());
+  const QRect gallery(PagePaintBox(*board)->mapFromGlobal(g.frameGeometry().topLeft()),
+                      g.frameGeometry().size());
   const QRect placed(D->BoundRF.X, D->BoundRF.Y, D->BoundRF.Width, D->BoundRF.Height);
   EXPECT_EQ(placed.size(), QSize(60, 40));
   if (!gallery.intersects(QRect(cx, cy, 60, 40))) {
     EXPECT_EQ(placed.topLeft(), QPoint(cx, cy));
   }
   EXPECT_FALSE(placed.intersects(gallery));
-  EXPECT_TRUE(board->Widgets().pb->rect().contains(placed));
+  EXPECT_TRUE(PagePaintBox(*board)->rect().contains(placed));
   const int x = placed.x(), y = placed.y();
   EXPECT_EQ(D->OriginRF, D->BoundRF);
   EXPECT_EQ(board->EventKind(), TEventKind::ekSelect);
@@ -317,10 +316,10 @@ TEST_F(GalleryTest, APictureDraggedFromTheListIsDroppedWhereItIsReleased) {
   std::unique_ptr<QMimeData> data(g.lv1->model()->mimeData({g.lv1->currentIndex()}));
   const QPoint at(300, 200);
   QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(board->Widgets().pb, &enter);
+  QApplication::sendEvent(PagePaintBox(*board), &enter);
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(board->Widgets().pb, &drop);
+  QApplication::sendEvent(PagePaintBox(*board), &drop);
 
   ASSERT_EQ(Pictures(), 1u);
   const TEventDetail* D = FindEventDetail(MasterLists[0].back().get());
@@ -334,7 +333,7 @@ TEST_F(GalleryTest, APictureDraggedFromTheListIsDroppedWhereItIsReleased) {
   QMimeData text;
   text.setText("not a picture");
   QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(board->Widgets().pb, &other);
+  QApplication::sendEvent(PagePaintBox(*board), &other);
   EXPECT_FALSE(other.isAccepted());
 }
 
@@ -492,23 +491,23 @@ TEST_F(GalleryTest, SetBackgroundMakesThePictureThePage) {
   QTest::mouseClick(g.btnBG, Qt::LeftButton);
   const std::u16string page = NoteFileList[static_cast<std::size_t>(board->CurrNote()) - 1];
   EXPECT_EQ(page.substr(0, 2), u"p_");
-  EXPECT_TRUE(IsReddish(Page(board->PageView().MemBMP->Width() / 2, board->PageView().MemBMP->Height() / 2)));
+  EXPECT_TRUE(IsReddish(Page(PageBitmap(*board)->Width() / 2, PageBitmap(*board)->Height() / 2)));
   EXPECT_EQ(Pictures(), 0u);  // a background, not an object
 }
 
 TEST_F(GalleryTest, WithTheFloatingMenuTheGalleryStandsAboveItUntilItCloses) {
   Begin();
   board->SetToolPosition(TToolPosition::fpFloating);
-  ASSERT_TRUE(board->Floats().FloatMain && board->Floats().FloatNote);
-  const auto onTop = [&] { return board->Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+  ASSERT_TRUE(FloatMainOf(*board) && FloatNoteOf(*board));
+  const auto onTop = [&] { return FloatMainOf(*board)->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
   ASSERT_TRUE(onTop());
-  board->Floats().FloatNote->show();
+  FloatNoteOf(*board)->show();
   // The page ring's clip-art button opens the gallery.
-  ASSERT_TRUE(board->Floats().FloatNote->btnClipart->isEnabled());
-  board->Floats().FloatNote->btnClipart->Click();
+  ASSERT_TRUE(FloatNoteOf(*board)->btnClipart->isEnabled());
+  FloatNoteOf(*board)->btnClipart->Click();
   ASSERT_TRUE(board->Pictures().frmGallery);
   EXPECT_TRUE(board->Pictures().frmGallery->isVisible());
-  EXPECT_FALSE(board->Floats().FloatNote->isVisible());
+  EXPECT_FALSE(FloatNoteOf(*board)->isVisible());
   EXPECT_FALSE(onTop());
   QTest::mouseClick(board->Pictures().frmGallery->btnClose, Qt::LeftButton);
   EXPECT_FALSE(board->Pictures().frmGallery->isVisible());

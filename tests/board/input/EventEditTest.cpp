@@ -2,9 +2,8 @@
 // event, the undo list of the pointer driver's first pen, and the records of
 // the free eraser.
 #include "InputFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/undo/Undo.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -22,7 +21,7 @@ TEST_F(EventEdits, DeletePrevEventRemovesTheNewestObjectEverywhereItIsListed) {
   const std::size_t masters = MasterLists[0].size(), details = DetailLists[0].size();
   b.Undo().UndoList = {first, second};
   b.Undo().RedoList = {second};
-  AddSelection(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height(), second);
+  AddSelection(PageBitmap(b)->Width(), PageBitmap(b)->Height(), second);
   ASSERT_EQ(SelectionList.size(), 1u);
 
   b.DeletePrevEvent(0);
@@ -74,7 +73,7 @@ TEST_P(DriverStrokes, OnlyAnObjectOfTheFirstPenGoesOnTheUndoList) {
   if (c.Undoable) {
     ASSERT_EQ(b.Undo().UndoList.size(), 1u);
     EXPECT_EQ(b.Undo().UndoList.back(), MasterLists[0].back().get());
-    EXPECT_TRUE(b.Widgets().btnUndo->isEnabled());
+    EXPECT_TRUE(ToolButton(b, "btnUndo")->isEnabled());
   } else {
     EXPECT_TRUE(b.Undo().UndoList.empty());
   }

@@ -8,16 +8,14 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTouchEvent>
-
 #include <cmath>
 #include <vector>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
-#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 
@@ -40,14 +38,14 @@ class InputTest : public BoardTest {
     b.SetPenTrans(TPenTransparency::ptNormal);
     b.SetPenColor(PenColors[kRedIndex]);
     b.SetEventKind(kind);
-    paper = b.PageView().MemBMP->PixelS(b.PageView().MemBMP->Width() - 5, 5);
+    paper = PageBitmap(b)->PixelS(PageBitmap(b)->Width() - 5, 5);
     return b;
   }
 
   // ---- mouse on the page (slot 0)
   void SendMouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
                  const QPointingDevice* device = QPointingDevice::primaryPointingDevice()) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier, device);
     QApplication::sendEvent(pb, &event);
   }
@@ -80,7 +78,7 @@ class InputTest : public BoardTest {
     QList<QEventPoint> points;
     bool anyDown = false, allUp = true;
     for (const TFinger& f : fingers) {
-      const QPointF global(board->Widgets().pb->mapToGlobal(f.At));
+      const QPointF global(PagePaintBox(*board)->mapToGlobal(f.At));
       points.append(QEventPoint(f.Id, f.State, QPointF(f.At), global));
       anyDown |= f.State == QEventPoint::State::Pressed;
       allUp &= f.State == QEventPoint::State::Released;
@@ -89,7 +87,7 @@ class InputTest : public BoardTest {
                                                                               : QEvent::TouchUpdate;
     touching = !allUp;
     QTouchEvent event(type, TouchScreen(), Qt::NoModifier, points);
-    return QApplication::sendEvent(board->Widgets().pb, &event) && event.isAccepted();
+    return QApplication::sendEvent(PagePaintBox(*board), &event) && event.isAccepted();
   }
 
   // ---- what the board recorded
@@ -102,8 +100,10 @@ class InputTest : public BoardTest {
   std::u16string PageName() const { return RecordName(NoteFileList[board->CurrNote() - 1]); }
 
   // ---- pixels
-  platform::TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y); }
-  platform::TColor32 Screen(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y) | 0xFF000000u; }
+  platform::TColor32 Page(int x, int y) const { return PageBitmap(*board)->PixelS(x, y); }
+  platform::TColor32 Screen(int x, int y) const {
+    return PagePaintBox(*board)->Surface().pixel(x, y) | 0xFF000000u;
+  }
   static int Channel(platform::TColor32 c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
   static bool IsRed(platform::TColor32 c) {
     return Channel(c, 16) > 200 && Channel(c, 8) < 60 && Channel(c, 0) < 60;

@@ -2,10 +2,9 @@
 // id, page, points with their mouse actions, rectangles, colour, width,
 // transparency) and what it paints into the page bitmap and onto the screen.
 #include "InputFixture.h"
-#include "board/menus/BoardMenus.h"
 #include "board/input/PenInput.h"
 #include "board/undo/Undo.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -34,8 +33,8 @@ TEST_F(MouseStrokes, AClickWithoutMovementLeavesADotAndOneObjectOfOnePixel) {
   EXPECT_EQ(D.PenWidth, 4);
   EXPECT_EQ(D.Transparent, 255);
   EXPECT_FALSE(D.Deleted);
-  EXPECT_EQ(D.NoteWidth, b.PageView().MemBMP->Width());
-  EXPECT_EQ(D.NoteHeight, b.PageView().MemBMP->Height());
+  EXPECT_EQ(D.NoteWidth, PageBitmap(b)->Width());
+  EXPECT_EQ(D.NoteHeight, PageBitmap(b)->Height());
   EXPECT_EQ(D.osP, P(200, 150));
   EXPECT_EQ(D.oeP, P(200, 150));
   EXPECT_EQ(D.OriginRF, (TMyRect{200, 150, 1, 1}));
@@ -421,7 +420,7 @@ TEST_F(MouseStrokes, WhileThePointerDriverHoldsTheMouseItDrawsNothingAndARightCl
   // never begun, so the object drawn before stays as it was.
   SendMouse(QEvent::MouseButtonPress, {10, 10}, Qt::RightButton, Qt::RightButton);
   SendMouse(QEvent::MouseButtonRelease, {10, 10}, Qt::RightButton, Qt::NoButton);
-  b.Menus().mnuPopup->hide();
+  PopupMenu(b)->hide();
   EXPECT_FALSE(b.PenInput().IgnoreMouseInput);
   EXPECT_EQ(*DetailLists[0].back(), earlier);
   EXPECT_EQ(FreePenLists[0].size(), earlierPoints);

@@ -2,9 +2,9 @@
 // ten at most, and the mouse events the system makes from a finger draw
 // nothing a second time.
 #include "InputFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/input/PenInput.h"
 #include "board/undo/Undo.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(TouchInput, AFreedSlotIsTakenByTheNextContactWhileOthersGoOn) {
 
 TEST_F(TouchInput, AnEleventhContactIsIgnoredAndTheTenOthersDraw) {
   TfrmCanvas& b = StartTouchBoard();
-  ASSERT_GE(b.Widgets().pb->width(), 720);
+  ASSERT_GE(PagePaintBox(b)->width(), 720);
   const std::size_t before0 = MasterLists[0].size();
   std::vector<TFinger> fingers;
   for (int i = 0; i < 11; ++i) fingers.push_back({100 + i, S::Pressed, {60 + i * 60, 100}});

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <filesystem>
 
-#include "board/menus/BoardMenus.h"
-#include "board/selection/SelectionFixture.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/Selection.h"
+#include "board/selection/SelectionFixture.h"
 #include "board/undo/Undo.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -27,7 +27,7 @@ class ObjectCommands : public SelectionTest {
   QMenu* OpenMenu(QPoint at = {700, 500}) {
     SendMouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     SendMouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-    QMenu* menu = board->Menus().mnuPopup;
+    QMenu* menu = PopupMenu(*board);
     EXPECT_TRUE(menu->isVisible());
     return menu;
   }
@@ -93,10 +93,11 @@ TEST_F(ObjectCommands, TheMenuOffersWhatTheSelectionAndClipboardAllow) {
   DrawFigure(TEventKind::ekFillRect, {100, 100}, {200, 180});
   DrawFigure(TEventKind::ekFillRect, {150, 140}, {250, 220});
   PickSelectTool();
-  const std::vector<QAction*> one{board->Menus().mnuCut, board->Menus().mnuCopy, board->Menus().mnuDelete, board->Menus().mnuSelectAll,
-                                  board->Menus().mnuBtF, board->Menus().mnuBF,   board->Menus().mnuSB,     board->Menus().mnuStB,
-                                  board->Menus().mnuReset};
-  EXPECT_EQ(Offered(), std::vector<QAction*>{board->Menus().mnuSelectAll});
+  const std::vector<QAction*> one{
+      MenuItem(*board, "mnuCut"),       MenuItem(*board, "mnuCopy"), MenuItem(*board, "mnuDelete"),
+      MenuItem(*board, "mnuSelectAll"), MenuItem(*board, "mnuBtF"),  MenuItem(*board, "mnuBF"),
+      MenuItem(*board, "mnuSB"),        MenuItem(*board, "mnuStB"),  MenuItem(*board, "mnuReset")};
+  EXPECT_EQ(Offered(), std::vector<QAction*>{MenuItem(*board, "mnuSelectAll")});
   ClickAt(kA);
   ASSERT_EQ(Selected().size(), 1u);
   EXPECT_EQ(Offered(), one);
@@ -104,11 +105,12 @@ TEST_F(ObjectCommands, TheMenuOffersWhatTheSelectionAndClipboardAllow) {
   DragFromTo({90, 90}, {260, 230});
   ASSERT_EQ(Selected().size(), 2u);
   std::vector<QAction*> two = one;
-  two.insert(two.end() - 1, {board->Menus().mnuGroup, board->Menus().mnuUngroup});
+  two.insert(two.end() - 1, {MenuItem(*board, "mnuGroup"), MenuItem(*board, "mnuUngroup")});
   EXPECT_EQ(Offered(), two);
-  ASSERT_TRUE(Choose(board->Menus().mnuCopy));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuCopy")));
   EXPECT_TRUE(SelectionList.empty());
-  EXPECT_EQ(Offered(), (std::vector<QAction*>{board->Menus().mnuPaste, board->Menus().mnuSelectAll}));
+  EXPECT_EQ(Offered(),
+            (std::vector<QAction*>{MenuItem(*board, "mnuPaste"), MenuItem(*board, "mnuSelectAll")}));
 }
 
 TEST_F(ObjectCommands, SelectAllTakesEveryLiveObjectOfThePageInEverySlot) {
@@ -118,8 +120,8 @@ TEST_F(ObjectCommands, SelectAllTakesEveryLiveObjectOfThePageInEverySlot) {
   const TEventMaster& other = AddSlotObject(2, TEventKind::ekRect, TMyRect{300, 300, 80, 60});
   PickSelectTool();
   ClickAt({450, 140});
-  ASSERT_TRUE(Choose(board->Menus().mnuDelete));
-  ASSERT_TRUE(Choose(board->Menus().mnuSelectAll));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuDelete")));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuSelectAll")));
   EXPECT_EQ(Selected(), (std::vector<const TEventMaster*>{&a, &other}));
   EXPECT_TRUE(Detail(gone).Deleted);
 }
@@ -133,10 +135,10 @@ TEST_F(ObjectCommands, PastesStepTenPixelsFurtherEachTimeWithTheStrokesPoints) {
   PickSelectTool();
   DragFromTo({90, 90}, {410, 360});
   ASSERT_EQ(Selected().size(), 2u);
-  ASSERT_TRUE(Choose(board->Menus().mnuCopy));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuCopy")));
   for (int n = 1; n <= 2; ++n) {
     const std::size_t before = MasterLists[0].size();
-    ASSERT_TRUE(Choose(board->Menus().mnuPaste));
+    ASSERT_TRUE(Choose(MenuItem(*board, "mnuPaste")));
     ASSERT_EQ(MasterLists[0].size(), before + 2);
     const TEventMaster& r = *MasterLists[0][before];
     const TEventMaster& s = *MasterLists[0][before + 1];
@@ -166,7 +168,7 @@ TEST_F(ObjectCommands, CutObjectsComeBackOnAnotherPageAndTheRecordsSurviveASave)
   const std::u16string firstPage = PageName();
   PickSelectTool();
   ClickAt({150, 140});
-  ASSERT_TRUE(Choose(board->Menus().mnuCut));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuCut")));
   EXPECT_TRUE(Detail(rect).Deleted);
   EXPECT_TRUE(SelectionList.empty());
   ASSERT_EQ(Snapshots(), 1);
@@ -177,7 +179,7 @@ TEST_F(ObjectCommands, CutObjectsComeBackOnAnotherPageAndTheRecordsSurviveASave)
   const std::u16string secondPage = PageName();
   ASSERT_NE(secondPage, firstPage);
   PickSelectTool();
-  ASSERT_TRUE(Choose(board->Menus().mnuPaste));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuPaste")));
   const TEventMaster& pasted = *MasterLists[0].back();
   const uint16_t pastedId = pasted.EventID;
   EXPECT_EQ(pasted.NoteName, secondPage);
@@ -207,19 +209,19 @@ TEST_F(ObjectCommands, CutObjectsComeBackOnAnotherPageAndTheRecordsSurviveASave)
 struct TZCase {
   const char* Name;
   QPoint Select;
-  QAction* TBoardMenus::*Item;
+  const char* Item;        // the context menu item's object name
   std::vector<int> Order;  // the objects A=0, B=1, C=2 from bottom to top
 };
 
 TEST_F(ObjectCommands, TheZOrderCommandsReorderTheSlotAndRecordIt) {
   const TZCase cases[] = {
-      {"bring A to front", kA, &TBoardMenus::mnuBtF, {1, 2, 0}},
-      {"send C to back", kC, &TBoardMenus::mnuStB, {2, 0, 1}},
-      {"bring A forward", kA, &TBoardMenus::mnuBF, {1, 0, 2}},
-      {"bring B forward", kB, &TBoardMenus::mnuBF, {0, 2, 1}},
-      {"bring C forward, already on top", kC, &TBoardMenus::mnuBF, {0, 1, 2}},
-      {"send C backward", kC, &TBoardMenus::mnuSB, {0, 2, 1}},
-      {"send A backward, already lowest", kA, &TBoardMenus::mnuSB, {0, 1, 2}},
+      {"bring A to front", kA, "mnuBtF", {1, 2, 0}},
+      {"send C to back", kC, "mnuStB", {2, 0, 1}},
+      {"bring A forward", kA, "mnuBF", {1, 0, 2}},
+      {"bring B forward", kB, "mnuBF", {0, 2, 1}},
+      {"bring C forward, already on top", kC, "mnuBF", {0, 1, 2}},
+      {"send C backward", kC, "mnuSB", {0, 2, 1}},
+      {"send A backward, already lowest", kA, "mnuSB", {0, 1, 2}},
   };
   for (const TZCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -232,7 +234,7 @@ TEST_F(ObjectCommands, TheZOrderCommandsReorderTheSlotAndRecordIt) {
     PickSelectTool();
     ClickAt(c.Select);
     ASSERT_EQ(Selected().size(), 1u);
-    ASSERT_TRUE(Choose(board->Menus().*c.Item));
+    ASSERT_TRUE(Choose(MenuItem(*board, c.Item)));
     std::vector<uint16_t> expected;
     for (int i : c.Order) expected.push_back(ids[static_cast<std::size_t>(i)]);
     EXPECT_EQ(ObjectOrder(), expected);
@@ -250,7 +252,7 @@ TEST_F(ObjectCommands, AnObjectOfAnotherSlotKeepsItsPlaceInTheZOrderCommands) {
   PickSelectTool();
   DragFromTo({90, 90}, {210, 370});
   ASSERT_EQ(Selected().size(), 2u);
-  ASSERT_TRUE(Choose(board->Menus().mnuBtF));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuBtF")));
   EXPECT_EQ(ObjectOrder(), (std::vector<uint16_t>{b, a}));
   EXPECT_EQ(MasterLists[2].front().get(), &other);
 }
@@ -277,7 +279,7 @@ TEST_F(ObjectCommands, ReturnToInitialShapeUndoesTheMoveAndTheTurnOfALine) {
   ClickAt({600, 100});
   ClickAt({260, 380});
   ASSERT_EQ(Selected().size(), 1u);
-  ASSERT_TRUE(Choose(board->Menus().mnuReset));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuReset")));
   const TEventDetail& now = Detail(line);
   EXPECT_EQ(now.msP, first.osP);
   EXPECT_EQ(now.meP, first.oeP);
@@ -306,7 +308,7 @@ TEST_F(ObjectCommands, AStrokeReturnsToThePointsItWasDrawnWith) {
   ASSERT_NE(moved.front()->mP, moved.front()->oP);
   ClickAt({600, 100});
   ClickAt({400, 400});
-  ASSERT_TRUE(Choose(board->Menus().mnuReset));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuReset")));
   for (const TFreePenPoints* p : PointsOf(0, stroke.EventID)) EXPECT_EQ(p->mP, p->oP);
 }
 
@@ -317,7 +319,7 @@ TEST_F(ObjectCommands, DeleteErasesTheObjectsForTheReplayAndTheUndoHistory) {
   const uint16_t aId = a.EventID, bId = b.EventID;
   PickSelectTool();
   ClickAt({150, 140});
-  ASSERT_TRUE(Choose(board->Menus().mnuDelete));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuDelete")));
   EXPECT_TRUE(Detail(a).Deleted);
   EXPECT_FALSE(Detail(b).Deleted);
   EXPECT_TRUE(std::find(board->Undo().UndoList.begin(), board->Undo().UndoList.end(), &a) == board->Undo().UndoList.end());
@@ -347,7 +349,7 @@ TEST_F(ObjectCommands, GroupingJoinsTheSlotZeroObjectsBeforeTheLastOneAndLeavesO
   DragFromTo({90, 90}, {390, 370});
   ASSERT_EQ(Selected().size(), 3u);
   ASSERT_EQ(Selected().back(), &other);
-  ASSERT_TRUE(Choose(board->Menus().mnuGroup));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuGroup")));
   EXPECT_EQ(ObjectOrder(), (std::vector<uint16_t>{x, a, c}));
   const TGUID g = other.Group;
   EXPECT_NE(g, TGUID{});
@@ -360,7 +362,7 @@ TEST_F(ObjectCommands, GroupingJoinsTheSlotZeroObjectsBeforeTheLastOneAndLeavesO
   ClickAt({600, 30});
   ClickAt({150, 140});
   EXPECT_GE(Selected().size(), 2u);
-  ASSERT_TRUE(Choose(board->Menus().mnuUngroup));
+  ASSERT_TRUE(Choose(MenuItem(*board, "mnuUngroup")));
   EXPECT_TRUE(SelectionList.empty());
   for (const auto& m : MasterLists[0]) EXPECT_EQ(m->Group, TGUID{});
 }
@@ -371,10 +373,11 @@ TEST_F(ObjectCommands, TheFramesMenuHandleOpensTheMenuToo) {
   PickSelectTool();
   ClickAt({280, 200});
   Press({310, 125});
-  QMenu* menu = board->Menus().mnuPopup;
+  QMenu* menu = PopupMenu(*board);
   ASSERT_TRUE(menu->isVisible());
-  EXPECT_TRUE(board->Menus().mnuCopy->isEnabled());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(board->Menus().mnuCopy).center());
+  EXPECT_TRUE(MenuItem(*board, "mnuCopy")->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                    menu->actionGeometry(MenuItem(*board, "mnuCopy")).center());
   Release({310, 125});
   EXPECT_EQ(board->ObjectCommands().ClipboardList.size(), 1u);
   EXPECT_TRUE(SelectionList.empty());

@@ -3,19 +3,19 @@
 // cache, and pictures as pages and backgrounds.
 #include <QApplication>
 #include <QDateTime>
-#include <QTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTimer>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
+#include "board/pages/Pages.h"
+#include "board/render/PageView.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uNoteList.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
 #include "platform/Dialogs.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -75,9 +75,9 @@ TEST_F(Pages, ANewDocumentHasOnePlainPageItsCacheImageAndOnePageRecord) {
   EXPECT_TRUE(StampName("w_").match(QString::fromStdU16String(NoteFileList[0])).hasMatch());
   ExpectListsAligned();
   EXPECT_EQ(b.CurrNote(), 1);
-  EXPECT_FALSE(b.Widgets().btnPrev->isEnabled());
-  EXPECT_FALSE(b.Widgets().btnNext->isEnabled());
-  EXPECT_FALSE(b.Widgets().btnNextLR->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnPrev")->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnNext")->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnNextLR")->isEnabled());
 
   ASSERT_EQ(MasterLists[0].size(), 1u);
   const TEventMaster& record = *MasterLists[0][0];
@@ -120,8 +120,8 @@ TEST_F(Pages, AddingOnPageTwoOfFiveInsertsThePageThirdAndRecordsEveryMove) {
   EXPECT_EQ(CacheNoteList[2], added);  // a page inserted in the middle caches under its own name
   EXPECT_EQ(NoteFileList[1], before[1]);
   EXPECT_EQ(NoteFileList[3], before[2]);
-  EXPECT_TRUE(b.Widgets().btnPrev->isEnabled());
-  EXPECT_TRUE(b.Widgets().btnNext->isEnabled());
+  EXPECT_TRUE(ToolButton(b, "btnPrev")->isEnabled());
+  EXPECT_TRUE(ToolButton(b, "btnNext")->isEnabled());
 
   // Page 1, four new pages, three steps back, the inserted page.
   const std::vector<std::u16string> expected = {
@@ -166,12 +166,12 @@ TEST_F(Pages, ThePageListShowsEveryPageAndRecordsThePageShownAfterIt) {
 TEST_F(Pages, MovingForwardAndBackShowsEachPageFromItsCacheWithWhatWasDrawn) {
   TfrmCanvas& b = StartBoard();
   b.LoadNote(1);  // page 2
-  b.PageView().MemBMP->FillRectS(10, 10, 60, 60, 0xFF0000FF);
+  PageBitmap(b)->FillRectS(10, 10, 60, 60, 0xFF0000FF);
   b.btnPrevMouseUp();
-  EXPECT_NE(b.PageView().MemBMP->PixelS(30, 30), 0xFF0000FFu);
+  EXPECT_NE(PageBitmap(b)->PixelS(30, 30), 0xFF0000FFu);
   b.btnNextMouseUp();
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(30, 30), 0xFF0000FFu);
-  EXPECT_EQ(b.Widgets().pb->Surface().pixel(30, 30), 0xFF0000FFu);
+  EXPECT_EQ(PageBitmap(b)->PixelS(30, 30), 0xFF0000FFu);
+  EXPECT_EQ(PagePaintBox(b)->Surface().pixel(30, 30), 0xFF0000FFu);
   const auto records = PageRecords();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2], RecordName(NoteFileList[0]));
@@ -196,7 +196,7 @@ TEST_F(Pages, LeavingAZoomedPageCachesItAtFullSizeAndRecordsTheZoom) {
   TfrmCanvas& b = StartBoard();
   b.LoadNote(1);
   b.PageView().SetBGScale(2.0);
-  b.PageView().MemBMP->SetSize(2 * W, 2 * H);
+  PageBitmap(b)->SetSize(2 * W, 2 * H);
   b.PageView().CreateSmoothObjects();
   b.UpdateCanvas(true, false);
   b.btnPrevMouseUp();
@@ -205,7 +205,7 @@ TEST_F(Pages, LeavingAZoomedPageCachesItAtFullSizeAndRecordsTheZoom) {
   ASSERT_TRUE(left.LoadFromFile(Cache(CacheNoteList[1])));
   EXPECT_EQ(left.Width(), W);
   EXPECT_EQ(left.Height(), H);
-  EXPECT_EQ(b.PageView().MemBMP->Width(), W);
+  EXPECT_EQ(PageBitmap(b)->Width(), W);
   bool zoomRecord = false;
   for (const auto& EM : MasterLists[0]) zoomRecord |= EM->Kind == TEventKind::ekZoom && EM->Scale == 1.0f;
   EXPECT_TRUE(zoomRecord);
@@ -269,14 +269,14 @@ TEST_F(Pages, ManuscriptPaperFollowsTheLanguage) {
 TEST_F(Pages, OnlyPlainAndBlackboardPagesCanBeMovedAsAWhole) {
   TfrmCanvas& b = StartBoard();
   LanguageID = 1033;
-  b.Widgets().btnSelect->Tag = 2;
+  ToolButton(b, "btnSelect")->Tag = 2;
   b.LoadNote(6);  // graph paper: the select buttons fall back to selecting objects
-  EXPECT_EQ(b.Widgets().btnSelect->Tag, 1);
-  EXPECT_EQ(b.Widgets().btnSelectLR->Tag, 1);
-  EXPECT_EQ(b.Widgets().btnSelect->Hint(), "Select Object");
-  b.Widgets().btnSelect->Tag = 2;
+  EXPECT_EQ(ToolButton(b, "btnSelect")->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnSelectLR")->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnSelect")->Hint(), "Select Object");
+  ToolButton(b, "btnSelect")->Tag = 2;
   b.LoadNote(2);
-  EXPECT_EQ(b.Widgets().btnSelect->Tag, 2);
+  EXPECT_EQ(ToolButton(b, "btnSelect")->Tag, 2);
 }
 
 TEST(PageNames, PagesMadeWithinOneMillisecondGetNamesOfTheirOwn) {
@@ -300,13 +300,13 @@ TEST(PageNames, PagesMadeWithinOneMillisecondGetNamesOfTheirOwn) {
 
 TEST_F(Pages, ShowingAPageOutsideTheCacheListChangesNothing) {
   TfrmCanvas& b = StartBoard();
-  b.PageView().MemBMP->FillRectS(0, 0, 20, 20, 0xFF123456);
-  b.Pages().SetCurrNote(5);
-  b.Pages().LoadCurrNote();
-  b.Pages().SetCurrNote(0);
-  b.Pages().LoadCurrNote();
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(5, 5), 0xFF123456u);
-  b.Pages().SetCurrNote(1);
+  PageBitmap(b)->FillRectS(0, 0, 20, 20, 0xFF123456);
+  SetCurrNote(b, 5);
+  LoadCurrNote(b);
+  SetCurrNote(b, 0);
+  LoadCurrNote(b);
+  EXPECT_EQ(PageBitmap(b)->PixelS(5, 5), 0xFF123456u);
+  SetCurrNote(b, 1);
 }
 
 TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
@@ -328,7 +328,7 @@ TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
     DetailLists[0].push_back(std::move(D));
   }
   const std::u16string plainName = NoteFileList[0];
-  b.Pages().ChangeBackground(jpeg.u16string());
+  ChangeBackground(b, jpeg.u16string());
 
   // The page keeps its picture under a picture page's name, its objects are
   // erased, and its records follow the new name.
@@ -344,11 +344,11 @@ TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
   EXPECT_EQ(page.PixelS(W / 2, (H - fitted) / 2 - 3), 0xFFFFFFFFu);
   EXPECT_GT(platform::RedOf(page.PixelS(W / 4, H / 2)), 200);
   EXPECT_GT(platform::BlueOf(page.PixelS(3 * W / 4, H / 2)), 200);
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 4, H / 2), page.PixelS(W / 4, H / 2));
+  EXPECT_EQ(PageBitmap(b)->PixelS(W / 4, H / 2), page.PixelS(W / 4, H / 2));
 
   // A PNG twice the board's width is cut, not shrunk: the middle of it fills the page.
   const auto png = Picture("wide.png", 2 * W, H / 2, 0xFFFF0000, 0xFF0000FF);
-  b.Pages().ChangeBackground(png.u16string());
+  ChangeBackground(b, png.u16string());
   ASSERT_TRUE(page.LoadFromFile(Work(NoteFileList[0])));
   EXPECT_EQ(page.PixelS(W / 2 - 3, H / 2), 0xFFFF0000u);
   EXPECT_EQ(page.PixelS(W / 2 + 3, H / 2), 0xFF0000FFu);
@@ -359,7 +359,7 @@ TEST_F(Pages, APhotoBecomesTheBackgroundShrunkToFitAndAPngAtItsOwnSize) {
 TEST_F(Pages, APicturePageKeepsItsPictureWhenThePageLookChanges) {
   TfrmCanvas& b = StartBoard();
   b.LoadNote(1);
-  b.Pages().ChangeBackground(Picture("photo.png", W, H, 0xFF00FF00, 0xFF00FF00).u16string());
+  ChangeBackground(b, Picture("photo.png", W, H, 0xFF00FF00, 0xFF00FF00).u16string());
   const std::u16string picturePage = NoteFileList[1], plainPage = NoteFileList[0];
 
   AppInfo.NoteColor = 12;  // blue
@@ -377,8 +377,8 @@ TEST_F(Pages, AnUnreadablePictureLeavesThePageAndItsObjectsAlone) {
   const auto broken = TempDir() / "broken.jpg";
   WriteFile(broken, "not a picture");
   const std::u16string name = NoteFileList[0];
-  b.Pages().ChangeBackground(broken.u16string());
-  b.Pages().ChangeBackground((TempDir() / "missing.png").u16string());
+  ChangeBackground(b, broken.u16string());
+  ChangeBackground(b, (TempDir() / "missing.png").u16string());
   EXPECT_EQ(NoteFileList[0], name);
   EXPECT_TRUE(std::filesystem::exists(Work(name)));
 }
@@ -422,7 +422,7 @@ TEST_F(Pages, PicturesChosenInTheDialogBecomeNewPages) {
   ASSERT_EQ(NoteFileList.size(), 2u);
   EXPECT_EQ(b.CurrNote(), 2);
   EXPECT_TRUE(StampName("p_").match(QString::fromStdU16String(NoteFileList[1])).hasMatch());
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 2, H / 2), 0xFF00FFFFu);
+  EXPECT_EQ(PageBitmap(b)->PixelS(W / 2, H / 2), 0xFF00FFFFu);
   ExpectListsAligned();
 
   // Cancelled dialogs change nothing.
@@ -439,7 +439,7 @@ TEST_F(Pages, PicturesChosenInTheDialogBecomeNewPages) {
   b.LoadImage();
   ASSERT_EQ(NoteFileList.size(), 4u);
   EXPECT_EQ(b.CurrNote(), 4);
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
+  EXPECT_EQ(PageBitmap(b)->PixelS(W / 2, H / 2), 0xFF00FF00u);
   ExpectListsAligned();
 }
 

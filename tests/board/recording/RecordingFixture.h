@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uVideoCap.h"
@@ -22,6 +21,7 @@
 #include "platform/CaptureDevices.h"
 #include "platform/Dialogs.h"
 #include "shared/uEvent_43.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 
@@ -91,7 +91,7 @@ class RecordingTest : public BoardTest {
   }
 
   void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
   }

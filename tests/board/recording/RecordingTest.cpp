@@ -13,9 +13,7 @@
 #include <thread>
 
 #include "RecordingFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
-#include "board/menus/BoardMenus.h"
 #include "board/recording/Recording.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uPreviewVideo.h"
@@ -25,6 +23,7 @@
 #include "platform/VideoPreview.h"
 #include "shared/uLang.h"
 #include "shared/uProjectHeader.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -53,8 +52,8 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   EXPECT_TRUE(ClockRunning(b));
-  EXPECT_FALSE(b.Menus().mnuSave->isEnabled());  // the file menus wait for the end
-  EXPECT_TRUE(b.Widgets().btnStop->isEnabled());
+  EXPECT_FALSE(MenuItem(b, "mnuSave")->isEnabled());  // the file menus wait for the end
+  EXPECT_TRUE(ToolButton(b, "btnStop")->isEnabled());
   const auto wallStart = std::chrono::steady_clock::now();
 
   Pump(1500);
@@ -102,8 +101,8 @@ TEST_F(RecordingTest, AnAudioLessonKeepsItsSoundAndStampsEveryEventWithTheSounds
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
   EXPECT_FALSE(ClockRunning(b));
-  EXPECT_FALSE(b.Widgets().btnStop->isEnabled());
-  EXPECT_TRUE(b.Menus().mnuSave->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnStop")->isEnabled());
+  EXPECT_TRUE(MenuItem(b, "mnuSave")->isEnabled());
 
   // The contents file went into the folder made for it and holds the sound.
   ASSERT_EQ(fs::path(ContentsFileName).parent_path(), lessons);
@@ -158,7 +157,7 @@ TEST_F(RecordingTest, StrokesAndPagesOfALessonLeaveTheProjectToBeSaved) {
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
   ASSERT_TRUE(fs::is_regular_file(fs::path(ContentsFileName)));
   EXPECT_TRUE(ProjectState.Modified);
-  EXPECT_TRUE(b.Menus().mnuSave->isEnabled());
+  EXPECT_TRUE(MenuItem(b, "mnuSave")->isEnabled());
 
   platform::TDialogScript::AnswerMessageBox(IDCANCEL);
   EXPECT_FALSE(Close()) << "the save question's Cancel keeps the board open";
@@ -174,7 +173,7 @@ TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSoun
   ASSERT_NE(frmPreviewVideo, nullptr);
   EXPECT_TRUE(frmPreviewVideo->isVisible());
   EXPECT_EQ(frmPreviewVideo->size(), QSize(320, 240));
-  EXPECT_FALSE(b.Widgets().btnViewVideo->isHidden());
+  EXPECT_FALSE(ToolButton(b, "btnViewVideo")->isHidden());
   // Bottom right (VideoPos 3) of a board whose tool bar floats.
   ASSERT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
   EXPECT_EQ(frmPreviewVideo->pos(), QPoint(b.width() - 320, b.height() - 240));
@@ -188,7 +187,7 @@ TEST_F(RecordingTest, ACameraLessonIsAWindowsMediaVideoOfTheProfilesSizeWithSoun
   b.btnStopClick();
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
   EXPECT_EQ(frmPreviewVideo, nullptr);
-  EXPECT_TRUE(b.Widgets().btnViewVideo->isHidden());
+  EXPECT_TRUE(ToolButton(b, "btnViewVideo")->isHidden());
 
   const auto info = platform::ProbeMediaInfo(Unpack("$Video.wmv"));
   ASSERT_TRUE(info);
@@ -236,8 +235,8 @@ TEST_P(RecordingFailure, ADeviceThatCannotOpenIsReportedAndNothingKeepsRunning) 
   EXPECT_FALSE(b.Recording().tmrRec.Enabled());
   EXPECT_NE(b.Recording().Capture()->VideoCapState, TVideoCapState::vcCapturing);
   EXPECT_EQ(frmPreviewVideo, nullptr);
-  EXPECT_FALSE(b.Widgets().btnViewVideo->isVisible());
-  EXPECT_FALSE(b.Widgets().btnStop->isEnabled());
+  EXPECT_FALSE(ToolButton(b, "btnViewVideo")->isVisible());
+  EXPECT_FALSE(ToolButton(b, "btnStop")->isEnabled());
   // No tick moves the clock afterwards.
   Pump(200);
   EXPECT_EQ(CurrMediaPos, 0.0);

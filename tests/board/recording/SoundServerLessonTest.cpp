@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "RecordingFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/recording/Recording.h"
 #include "platform/MediaProbe.h"
 #include "platform/MediaRecorder.h"
+#include "support/BoardParts.h"
 #include "support/PulseSound.h"
 
 namespace veltra::test {
@@ -200,7 +200,7 @@ TEST_P(SineSourceLesson, StrokesAreStampedWithTheirMomentAndTheFileEndsAtTheStop
   // sound later.
   ASSERT_TRUE(WaitUntil([&] { return b.Recording().tmrRec.Enabled(); }, 10'000));
   EXPECT_FALSE(RecTimeText.empty());
-  const QImage shown = b.Widgets().pb->Surface().copy(RecTimePos.X, RecTimePos.Y, 74, 40);
+  const QImage shown = PagePaintBox(b)->Surface().copy(RecTimePos.X, RecTimePos.Y, 74, 40);
   int dark = 0;
   for (int y = 0; y < shown.height(); ++y)
     for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 96 ? 1 : 0;

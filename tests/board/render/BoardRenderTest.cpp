@@ -5,14 +5,14 @@
 #include <QPainter>
 
 #include "Documents.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PageNames.h"
 #include "board/canvas/PaintBox.h"
+#include "board/render/PageView.h"
+#include "board/selection/Selection.h"
 #include "board/startup/BoardFixture.h"
 #include "board/tools/Tools.h"
 #include "platform/GdiPlus.h"
-#include "board/selection/Selection.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -24,8 +24,8 @@ class BoardRender : public BoardTest {
  protected:
   TfrmCanvas& StartBoard() {
     TfrmCanvas& b = Start();
-    W = b.PageView().MemBMP->Width();
-    H = b.PageView().MemBMP->Height();
+    W = PageBitmap(b)->Width();
+    H = PageBitmap(b)->Height();
     return b;
   }
   // An object on the current page in the board's own coordinates.
@@ -38,7 +38,7 @@ class BoardRender : public BoardTest {
   std::filesystem::path PageFile() const {
     return std::filesystem::path(WorkArea) / std::filesystem::path(NoteFileList[board->CurrNote() - 1]);
   }
-  TColor32 Surface(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y); }
+  TColor32 Surface(int x, int y) const { return PagePaintBox(*board)->Surface().pixel(x, y); }
   static TSampleObject Block(int x, int y, int w, int h) {
     TSampleObject o;
     o.Kind = TEventKind::ekFillRect;
@@ -57,11 +57,11 @@ TEST_F(BoardRender, TheRedrawPaintsThePageImageTheObjectsAndTheLogoAndTheScreenS
   EXPECT_TRUE(Near(Surface(W / 2, H / 2), NoteColor(), 0));
   AddOnPage(Block(100, 100, 60, 40));
   b.UpdateCanvas(true, true);
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(130, 120), kRed32, 0));
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(130, 120), kRed32, 0));
   EXPECT_TRUE(Near(Surface(130, 120), kRed32, 0));
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(300, 300), NoteColor(), 0));
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(300, 300), NoteColor(), 0));
   // The blank page under the objects is what the free eraser uncovers.
-  EXPECT_TRUE(Near(b.PageView().BackBmp->PixelS(130, 120), NoteColor(), 0));
+  EXPECT_TRUE(Near(BackBitmap(b)->PixelS(130, 120), NoteColor(), 0));
 }
 
 TEST_F(BoardRender, APageThatLostItsRecordIsDrawnFromItsOwnEntry) {
@@ -70,9 +70,9 @@ TEST_F(BoardRender, APageThatLostItsRecordIsDrawnFromItsOwnEntry) {
   green.Clear(0xFF00FF00);
   ASSERT_TRUE(green.SaveToFile(PageFile()));
   MasterLists[0].clear();  // no page record names the page any more
-  b.PageView().MemBMP->Clear(0xFF000000);
-  b.PageView().DrawBS();
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(W / 2, H / 2), 0xFF00FF00u);
+  PageBitmap(b)->Clear(0xFF000000);
+  RedrawPage(b);
+  EXPECT_EQ(PageBitmap(b)->PixelS(W / 2, H / 2), 0xFF00FF00u);
 }
 
 TEST_F(BoardRender, TheBlankPageHoldsThePageImageAndTheLogoAtTheBitmapsSizeAndZoom) {
@@ -84,9 +84,9 @@ TEST_F(BoardRender, TheBlankPageHoldsThePageImageAndTheLogoAtTheBitmapsSizeAndZo
   AppInfo.LogoFile = logo.u16string();
   AppInfo.LogoPos = 1;
   b.UpdateCanvas(true, false);
-  ASSERT_EQ(b.PageView().BackBmp->Width(), W);
-  EXPECT_EQ(b.PageView().BackBmp->PixelS(15, 15), 0xFFFF00FFu);
-  EXPECT_TRUE(Near(b.PageView().BackBmp->PixelS(W / 2, H / 2), NoteColor(), 0));
+  ASSERT_EQ(BackBitmap(b)->Width(), W);
+  EXPECT_EQ(BackBitmap(b)->PixelS(15, 15), 0xFFFF00FFu);
+  EXPECT_TRUE(Near(BackBitmap(b)->PixelS(W / 2, H / 2), NoteColor(), 0));
 
   // A picture put on the page is what the eraser uncovers from then on.
   TBitmap32 stripes(W, H);
@@ -94,24 +94,24 @@ TEST_F(BoardRender, TheBlankPageHoldsThePageImageAndTheLogoAtTheBitmapsSizeAndZo
   stripes.FillRectS(0, 0, W / 2, H, 0xFFFFFF00);
   ASSERT_TRUE(stripes.SaveToFile(PageFile()));
   b.UpdateCanvas(true, false);
-  EXPECT_EQ(b.PageView().BackBmp->PixelS(W / 4, H / 2), 0xFFFFFF00u);
-  EXPECT_EQ(b.PageView().BackBmp->PixelS(3 * W / 4, H / 2), 0xFF0000FFu);
+  EXPECT_EQ(BackBitmap(b)->PixelS(W / 4, H / 2), 0xFFFFFF00u);
+  EXPECT_EQ(BackBitmap(b)->PixelS(3 * W / 4, H / 2), 0xFF0000FFu);
 
   // Zoomed to 200 %: the blank page is the zoomed page, logo at its place.
   b.PageView().SetBGScale(2.0);
-  b.PageView().MemBMP->SetSize(2 * W, 2 * H);
+  PageBitmap(b)->SetSize(2 * W, 2 * H);
   b.PageView().CreateSmoothObjects();
   b.UpdateCanvas(true, false);
-  ASSERT_EQ(b.PageView().BackBmp->Width(), 2 * W);
-  ASSERT_EQ(b.PageView().BackBmp->Height(), 2 * H);
-  EXPECT_EQ(b.PageView().BackBmp->PixelS(W / 2, H), 0xFFFFFF00u);
-  EXPECT_EQ(b.PageView().BackBmp->PixelS(3 * W / 2, H), 0xFF0000FFu);
-  EXPECT_EQ(b.PageView().BackBmp->PixelS(15, 15), 0xFFFF00FFu);
+  ASSERT_EQ(BackBitmap(b)->Width(), 2 * W);
+  ASSERT_EQ(BackBitmap(b)->Height(), 2 * H);
+  EXPECT_EQ(BackBitmap(b)->PixelS(W / 2, H), 0xFFFFFF00u);
+  EXPECT_EQ(BackBitmap(b)->PixelS(3 * W / 2, H), 0xFF0000FFu);
+  EXPECT_EQ(BackBitmap(b)->PixelS(15, 15), 0xFFFF00FFu);
 }
 
 TEST_F(BoardRender, OnlyTheChangedRectangleReachesTheScreenAtTheZoom) {
   TfrmCanvas& b = StartBoard();
-  b.PageView().MemBMP->FillRectS(0, 0, W, H, 0xFF000080);
+  PageBitmap(b)->FillRectS(0, 0, W, H, 0xFF000080);
   b.PageView().RefreshRect(TRect{100, 100, 150, 120});
   EXPECT_EQ(Surface(120, 110), 0xFF000080u);
   EXPECT_TRUE(Near(Surface(200, 110), NoteColor(), 0));
@@ -119,10 +119,10 @@ TEST_F(BoardRender, OnlyTheChangedRectangleReachesTheScreenAtTheZoom) {
 
   // At 200 % the same page rectangle covers twice the pixels.
   b.PageView().SetBGScale(2.0);
-  b.PageView().MemBMP->SetSize(2 * W, 2 * H);
-  b.PageView().MemBMP->Clear(0xFF008000);
+  PageBitmap(b)->SetSize(2 * W, 2 * H);
+  PageBitmap(b)->Clear(0xFF008000);
   b.PageView().RefreshRect(TRect{100, 100, 150, 120});
-  EXPECT_EQ(b.Widgets().pb->SurfaceSize(), QSize(2 * W, 2 * H));
+  EXPECT_EQ(PagePaintBox(b)->SurfaceSize(), QSize(2 * W, 2 * H));
   EXPECT_EQ(Surface(290, 230), 0xFF008000u);
 }
 
@@ -155,7 +155,7 @@ TEST_F(BoardRender, ThePageNumberEndsTenPixelsFromTheRightEdgeAndStartsTenFromTh
                  platform::TGPSolidBrush(0xFF000000));
   }
   const QRect corner(W - 200, 0, 200, 60);
-  const auto shown = Ink(b.Widgets().pb->Surface(), corner);
+  const auto shown = Ink(PagePaintBox(b)->Surface(), corner);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown, Ink(expected, corner));
   for (const QPoint& p : shown) {
@@ -164,46 +164,46 @@ TEST_F(BoardRender, ThePageNumberEndsTenPixelsFromTheRightEdgeAndStartsTenFromTh
   }
 
   b.PageView().RemoveCurrPaper();
-  EXPECT_TRUE(Ink(b.Widgets().pb->Surface(), corner).empty());
+  EXPECT_TRUE(Ink(PagePaintBox(b)->Surface(), corner).empty());
 }
 
 TEST_F(BoardRender, AnInvertingOutlineDrawnTwiceGivesThePictureBack) {
   TfrmCanvas& b = StartBoard();
-  const QImage before = b.Widgets().pb->Surface().copy();
+  const QImage before = PagePaintBox(b)->Surface().copy();
   const TPoint square[4] = {{100, 100}, {200, 100}, {200, 180}, {100, 180}};
-  b.Widgets().pb->Canvas().Pen = TCanvasPen{0x00FFFFFF, 1, TPenStyle::psSolid, TPenMode::pmXor};
-  b.Widgets().pb->Canvas().Polygon(square);
-  EXPECT_NE(b.Widgets().pb->Surface().pixel(100, 140), before.pixel(100, 140));
-  b.Widgets().pb->Canvas().Polygon(square);
-  EXPECT_EQ(b.Widgets().pb->Surface(), before);
+  PagePaintBox(b)->Canvas().Pen = TCanvasPen{0x00FFFFFF, 1, TPenStyle::psSolid, TPenMode::pmXor};
+  PagePaintBox(b)->Canvas().Polygon(square);
+  EXPECT_NE(PagePaintBox(b)->Surface().pixel(100, 140), before.pixel(100, 140));
+  PagePaintBox(b)->Canvas().Polygon(square);
+  EXPECT_EQ(PagePaintBox(b)->Surface(), before);
 
   // The selection outline draws the one selected object's frame with that pen.
   auto info = std::make_unique<TSelEMInfo>();
   info->ModifyRPts = {TPoint{300, 300}, TPoint{400, 300}, TPoint{400, 360}, TPoint{300, 360}};
   SelectionList.push_back(std::move(info));
-  b.Widgets().pb->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psSolid, TPenMode::pmNot};
+  PagePaintBox(b)->Canvas().Pen = TCanvasPen{0, 1, TPenStyle::psSolid, TPenMode::pmNot};
   b.Selection().DrawSelectionOutline();
-  EXPECT_EQ(b.Widgets().pb->Surface().pixel(350, 300), ~before.pixel(350, 300) | 0xFF000000u);
+  EXPECT_EQ(PagePaintBox(b)->Surface().pixel(350, 300), ~before.pixel(350, 300) | 0xFF000000u);
   b.Selection().DrawSelectionOutline();
-  EXPECT_EQ(b.Widgets().pb->Surface(), before);
+  EXPECT_EQ(PagePaintBox(b)->Surface(), before);
   SelectionList.clear();
 }
 
 TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   TfrmCanvas& b = StartBoard();
-  b.PageView().MemBMP->Clear(kWhite32);
+  PageBitmap(b)->Clear(kWhite32);
   b.Tools().FPenColor = kRed;
   CurrPenWidth = 6;
   AppInfo.PenColor = 9;
-  b.PageView().DrawToolDot(*b.PageView().MemBMP, 100, 100);  // half the width: a disc 6 across
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(100, 100), kRed32));
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(102, 100), kRed32, 30));
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(105, 100), kWhite32);
+  b.PageView().DrawToolDot(*PageBitmap(b), 100, 100);  // half the width: a disc 6 across
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(100, 100), kRed32));
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(102, 100), kRed32, 30));
+  EXPECT_EQ(PageBitmap(b)->PixelS(105, 100), kWhite32);
 
   b.Tools().FPenTrans = TPenTransparency::ptLight;  // the whole width, half transparent
-  b.PageView().DrawToolDot(*b.PageView().MemBMP, 200, 100);
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(200, 100), 0xFFFF8080, 3));
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(205, 100), 0xFFFF8080, 3));
+  b.PageView().DrawToolDot(*PageBitmap(b), 200, 100);
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(200, 100), 0xFFFF8080, 3));
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(205, 100), 0xFFFF8080, 3));
 
   // A light-pen stroke of slot 2 is drawn half transparent along its points.
   TSampleObject light;
@@ -216,16 +216,16 @@ TEST_F(BoardRender, ToolDotsAndLightPenStrokesLandInTheMemoryBitmap) {
   TEventDetail& stroke = AddObject(light);
   AddStroke(2, stroke.EventID, Line({100, 300}, {300, 300}));
   b.PageView().DrawLightPenStroke(stroke, 2);
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(200, 300), 0xFFFF8080, 3));
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(200, 310), kWhite32);
-  EXPECT_TRUE(Near(b.Widgets().pb->Surface().pixel(200, 300), 0xFFFF8080, 3));
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(200, 300), 0xFFFF8080, 3));
+  EXPECT_EQ(PageBitmap(b)->PixelS(200, 310), kWhite32);
+  EXPECT_TRUE(Near(PagePaintBox(b)->Surface().pixel(200, 300), 0xFFFF8080, 3));
 
   // Two points only: a round dot of the pen's width on the last one.
   TEventDetail& tap = AddObject(light);
   AddStroke(2, tap.EventID, {{400, 400}, {401, 400}});
   b.PageView().DrawLightPenStroke(tap, 2);
-  EXPECT_TRUE(Near(b.PageView().MemBMP->PixelS(401, 400), 0xFFFF8080, 3));
-  EXPECT_EQ(b.PageView().MemBMP->PixelS(408, 400), kWhite32);
+  EXPECT_TRUE(Near(PageBitmap(b)->PixelS(401, 400), 0xFFFF8080, 3));
+  EXPECT_EQ(PageBitmap(b)->PixelS(408, 400), kWhite32);
 }
 
 }  // namespace

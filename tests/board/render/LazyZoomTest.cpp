@@ -9,11 +9,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/TileCache.h"
 #include "board/input/InputFixture.h"
 #include "board/render/PixelDifferences.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -30,7 +29,7 @@ class LazyZoom : public InputTest {
   // A page with strokes over all of it, shown from its kept picture.
   TfrmCanvas& StartWithStrokes() {
     TfrmCanvas& b = StartBoard();
-    const int W = b.PageView().MemBMP->Width(), H = b.PageView().MemBMP->Height();
+    const int W = PageBitmap(b)->Width(), H = PageBitmap(b)->Height();
     for (int i = 0; i < 8; ++i) {
       const int y = 20 + i * (H - 40) / 8;
       Drag(Line({10 + i * 7, y}, {W - 20, y + 25}, 30));
@@ -40,7 +39,8 @@ class LazyZoom : public InputTest {
   }
   // A press and a release of the mouse on the zoom button the tool bar shows.
   void ClickZoom() {
-    TPngImageButton* button = board->Widgets().btnZoom->isVisible() ? board->Widgets().btnZoom : board->Widgets().btnZoomLR;
+    TPngImageButton* button = ToolButton(*board, "btnZoom")->isVisible() ? ToolButton(*board, "btnZoom")
+                                                                         : ToolButton(*board, "btnZoomLR");
     const QPoint at(button->width() / 2, button->height() / 2);
     for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent event(type, QPointF(at), QPointF(button->mapToGlobal(at)), Qt::LeftButton,
@@ -51,17 +51,17 @@ class LazyZoom : public InputTest {
   // Lets the event loop run the idle steps until no tile is left (a bound
   // on the rounds, not on the time).
   void RunSteps() {
-    for (int i = 0; i < 10000 && board->PageView().TilesPending(); ++i) QApplication::processEvents();
+    for (int i = 0; i < 10000 && TilesPending(*board); ++i) QApplication::processEvents();
   }
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->PageView().MemBMP);
-    if (!board->PageView().PageTiles()) return -1;
+    kept.Assign(*PageBitmap(*board));
+    if (!PageTiles(*board)) return -1;
     // The page image too is painted again from the page file.
-    board->PageView().PageTiles()->Background().SetSize(0, 0);
-    board->PageView().PageTiles()->Clear();
-    board->PageView().DrawBS();
-    return Differences(kept, *board->PageView().MemBMP);
+    PageTiles(*board)->Background().SetSize(0, 0);
+    PageTiles(*board)->Clear();
+    RedrawPage(*board);
+    return Differences(kept, *PageBitmap(*board));
   }
   bool RedOnScreenNear(int x, int y) const {
     for (int dy = -2; dy <= 2; ++dy)
@@ -71,7 +71,7 @@ class LazyZoom : public InputTest {
   }
   int NonPaper() const {
     int n = 0;
-    const TBitmap32& page = *board->PageView().MemBMP;
+    const TBitmap32& page = *PageBitmap(*board);
     for (int y = 0; y < page.Height(); y += 3)
       for (int x = 0; x < page.Width(); x += 3)
         if (!IsPaper(page.PixelS(x, y))) ++n;
@@ -81,7 +81,7 @@ class LazyZoom : public InputTest {
 
 TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEventLoopRan) {
   TfrmCanvas& b = StartWithStrokes();
-  const int W0 = b.PageView().MemBMP->Width();
+  const int W0 = PageBitmap(b)->Width();
   const int inkBefore = NonPaper();
   ASSERT_GT(inkBefore, 0);
   // Two clicks, the second while the first one's tiles are still to paint.
@@ -89,8 +89,8 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
     SCOPED_TRACE(click);
     ClickZoom();
     ASSERT_GT(b.BGScale(), 1.0);
-    EXPECT_NEAR(b.PageView().MemBMP->Width(), W0 * b.BGScale(), 1);
-    EXPECT_TRUE(b.PageView().TilesPending()) << "the tiles come after the click";
+    EXPECT_NEAR(PageBitmap(b)->Width(), W0 * b.BGScale(), 1);
+    EXPECT_TRUE(TilesPending(b)) << "the tiles come after the click";
     // Not blank: the strokes stand where the zoom puts them.
     EXPECT_GT(NonPaper(), inkBefore / 2);
     const double S = b.BGScale();
@@ -99,46 +99,44 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
   }
   // The tiles the viewer sees come in the first step, before the others,
   // wherever the view stands.
-  for (QScrollBar* bar : {b.Widgets().ScrollBox1->horizontalScrollBar(), b.Widgets().ScrollBox1->verticalScrollBar()})
+  for (QScrollBar* bar : {PageScrollBox(b)->horizontalScrollBar(), PageScrollBox(b)->verticalScrollBar()})
     bar->setValue(bar->maximum());
-  const std::size_t atClick = b.PageView().PageTiles()->Pending();
-  for (int i = 0; i < 1000 && b.PageView().PageTiles()->Pending() == atClick; ++i)
-    QApplication::processEvents();
-  ASSERT_TRUE(b.PageView().TilesPending()) << "the page is larger than one step";
+  const std::size_t atClick = PageTiles(b)->Pending();
+  for (int i = 0; i < 1000 && PageTiles(b)->Pending() == atClick; ++i) QApplication::processEvents();
+  ASSERT_TRUE(TilesPending(b)) << "the page is larger than one step";
   TBitmap32 afterFirst;
-  afterFirst.Assign(*b.PageView().MemBMP);
-  const int HPos = b.Widgets().ScrollBox1->horizontalScrollBar()->value();
-  const int VPos = b.Widgets().ScrollBox1->verticalScrollBar()->value();
-  const QSize view = b.Widgets().ScrollBox1->viewport()->size();
+  afterFirst.Assign(*PageBitmap(b));
+  const int HPos = PageScrollBox(b)->horizontalScrollBar()->value();
+  const int VPos = PageScrollBox(b)->verticalScrollBar()->value();
+  const QSize view = PageScrollBox(b)->viewport()->size();
   RunSteps();
-  EXPECT_FALSE(b.PageView().TilesPending());
-  EXPECT_EQ(b.PageView().PageTiles()->Pending(), 0u);
+  EXPECT_FALSE(TilesPending(b));
+  EXPECT_EQ(PageTiles(b)->Pending(), 0u);
   int seenLate = 0;
   for (int y = VPos; y < VPos + view.height(); y += 2)
     for (int x = HPos; x < HPos + view.width(); x += 2)
-      if (afterFirst.PixelS(x, y) != b.PageView().MemBMP->PixelS(x, y)) ++seenLate;
+      if (afterFirst.PixelS(x, y) != PageBitmap(b)->PixelS(x, y)) ++seenLate;
   EXPECT_EQ(seenLate, 0) << "a visible tile came after the first step";
   // The page and the screen show the exact page: a redraw paints no tile.
   TBitmap32 lazy;
-  lazy.Assign(*b.PageView().MemBMP);
-  b.PageView().DrawBS();
-  EXPECT_EQ(b.PageView().PageTiles()->LastStats().TilesPainted, 0);
-  EXPECT_EQ(Differences(lazy, *b.PageView().MemBMP), 0);
+  lazy.Assign(*PageBitmap(b));
+  RedrawPage(b);
+  EXPECT_EQ(PageTiles(b)->LastStats().TilesPainted, 0);
+  EXPECT_EQ(Differences(lazy, *PageBitmap(b)), 0);
   EXPECT_EQ(AgainstFullRebuild(), 0);
   for (int x = 40; x < 400; x += 37)
     for (int y = 30; y < 300; y += 41)
-      ASSERT_EQ(Screen(x, y), b.PageView().MemBMP->PixelS(x, y) | 0xFF000000u) << x << "," << y;
+      ASSERT_EQ(Screen(x, y), PageBitmap(b)->PixelS(x, y) | 0xFF000000u) << x << "," << y;
 
   // A click while some tiles are painted and some are not stretches what
   // the page shows; the page still ends exact.
   ClickZoom();
-  const std::size_t third = b.PageView().PageTiles()->Pending();
-  for (int i = 0; i < 1000 && b.PageView().TilesPending() && b.PageView().PageTiles()->Pending() == third;
-       ++i)
+  const std::size_t third = PageTiles(b)->Pending();
+  for (int i = 0; i < 1000 && TilesPending(b) && PageTiles(b)->Pending() == third; ++i)
     QApplication::processEvents();
-  ASSERT_TRUE(b.PageView().TilesPending());
+  ASSERT_TRUE(TilesPending(b));
   ClickZoom();
-  EXPECT_TRUE(b.PageView().TilesPending());
+  EXPECT_TRUE(TilesPending(b));
   EXPECT_GT(NonPaper(), inkBefore / 2);
   RunSteps();
   EXPECT_EQ(AgainstFullRebuild(), 0);
@@ -147,10 +145,10 @@ TEST_F(LazyZoom, AZoomClickShowsTheStretchedPageAtOnceAndTheExactPageOnceTheEven
 TEST_F(LazyZoom, AStrokeStartedWhileTilesArePendingStaysWhole) {
   TfrmCanvas& b = StartWithStrokes();
   ClickZoom();
-  ASSERT_TRUE(b.PageView().TilesPending());
+  ASSERT_TRUE(TilesPending(b));
   const auto stroke = Line({60, 150}, {360, 170}, 40);
   Press(stroke.front());
-  EXPECT_FALSE(b.PageView().TilesPending()) << "pen down paints the page's tiles first";
+  EXPECT_FALSE(TilesPending(b)) << "pen down paints the page's tiles first";
   for (std::size_t i = 1; i < stroke.size(); ++i) {
     MoveTo(stroke[i]);
     // The event loop runs in the middle of the stroke.
@@ -182,11 +180,11 @@ TEST_P(InkAtPenUp, AStrokeReachesTheKeptPictureAtItsPenUpSoTheNextRedrawPaintsNo
   TfrmCanvas& b = StartWithStrokes();
   b.SetEventKind(c.Kind);
   b.SetPenTrans(c.Trans);
-  b.PageView().DrawBS();
+  RedrawPage(b);
   Drag(Line({80, 200}, {420, 260}, 30));
-  b.PageView().DrawBS();
-  EXPECT_EQ(b.PageView().PageTiles()->LastStats().TilesPainted, 0);
-  EXPECT_EQ(b.PageView().PageTiles()->LastStats().ObjectsRecorded, 0);
+  RedrawPage(b);
+  EXPECT_EQ(PageTiles(b)->LastStats().TilesPainted, 0);
+  EXPECT_EQ(PageTiles(b)->LastStats().ObjectsRecorded, 0);
   EXPECT_TRUE(RedNear(250, 230) || c.Trans == TPenTransparency::ptLight);
   EXPECT_EQ(AgainstFullRebuild(), 0);
 }

@@ -5,11 +5,10 @@
 // again from nothing.
 #include <gtest/gtest.h>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/TileCache.h"
 #include "board/input/InputFixture.h"
 #include "board/render/PixelDifferences.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 #include "support/TestSupport.h"
 
 namespace veltra::test {
@@ -36,18 +35,18 @@ class BoardTiles : public InputTest {
   // page bitmap is the full rebuild afterwards.
   int AgainstFullRebuild() {
     TBitmap32 kept;
-    kept.Assign(*board->PageView().MemBMP);
-    EXPECT_NE(board->PageView().PageTiles(), nullptr);
-    if (!board->PageView().PageTiles()) return -1;
-    board->PageView().PageTiles()->Clear();
-    board->PageView().DrawBS();
-    return Differences(kept, *board->PageView().MemBMP);
+    kept.Assign(*PageBitmap(*board));
+    EXPECT_NE(PageTiles(*board), nullptr);
+    if (!PageTiles(*board)) return -1;
+    PageTiles(*board)->Clear();
+    RedrawPage(*board);
+    return Differences(kept, *PageBitmap(*board));
   }
 };
 
 TEST_F(BoardTiles, ThePageKeptThroughDrawingUndoRedoZoomAndReopenIsThePageDrawnFromNothing) {
   TfrmCanvas& b = StartBoard();
-  const int W0 = b.PageView().MemBMP->Width();
+  const int W0 = PageBitmap(b)->Width();
   b.UpdateCanvas(true, true);
   Drag(Line({100, 100}, {400, 260}, 30));
   Drag(Line({420, 80}, {520, 300}, 25));
@@ -57,11 +56,11 @@ TEST_F(BoardTiles, ThePageKeptThroughDrawingUndoRedoZoomAndReopenIsThePageDrawnF
   EXPECT_TRUE(RedNear(250, 180));
   EXPECT_TRUE(RedNear(330, 330));
 
-  b.Widgets().btnUndo->Click();
+  ToolButton(b, "btnUndo")->Click();
   EXPECT_FALSE(RedNear(330, 330)) << "the last stroke is gone";
   EXPECT_TRUE(RedNear(250, 180));
   EXPECT_EQ(AgainstFullRebuild(), 0);
-  b.Widgets().btnRedo->Click();
+  ToolButton(b, "btnRedo")->Click();
   EXPECT_TRUE(RedNear(330, 330));
   EXPECT_EQ(AgainstFullRebuild(), 0);
 
@@ -73,15 +72,15 @@ TEST_F(BoardTiles, ThePageKeptThroughDrawingUndoRedoZoomAndReopenIsThePageDrawnF
 
   for (double scale : {1.5, 2.0, 1.0}) {
     SCOPED_TRACE(scale);
-    b.PageView().SetBGScale(scale);
+    SetPageScale(b, scale);
     ASSERT_TRUE(b.ApplyZoomSize());
-    EXPECT_NEAR(b.PageView().MemBMP->Width(), W0 * scale, 1);
+    EXPECT_NEAR(PageBitmap(b)->Width(), W0 * scale, 1);
     EXPECT_TRUE(RedNear(static_cast<int>(250 * scale), static_cast<int>(180 * scale)));
     EXPECT_EQ(AgainstFullRebuild(), 0);
   }
 
   TBitmap32 before;
-  before.Assign(*b.PageView().MemBMP);
+  before.Assign(*PageBitmap(b));
   const auto file = FreshDir("tiles-save") / "lesson.vlp";
   ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
   b.PrepareNew(u"");
@@ -89,7 +88,7 @@ TEST_F(BoardTiles, ThePageKeptThroughDrawingUndoRedoZoomAndReopenIsThePageDrawnF
   EXPECT_FALSE(RedNear(250, 180));
   b.OpenDoc(file.u16string());
   b.UpdateCanvas(true, true);
-  EXPECT_EQ(Differences(before, *b.PageView().MemBMP), 0) << "the reopened page is the page that was saved";
+  EXPECT_EQ(Differences(before, *PageBitmap(b)), 0) << "the reopened page is the page that was saved";
   EXPECT_EQ(AgainstFullRebuild(), 0);
 }
 

@@ -6,11 +6,10 @@
 #include <QMenu>
 
 #include "SelectionFixture.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
 #include "board/selection/ObjectCommands.h"
 #include "board/selection/Selection.h"
 #include "board/undo/Undo.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -76,7 +75,7 @@ TEST_F(SelectTool, TheHandlesAreHitInTheirTwentyPixelBoxesWithTheirCursors) {
   for (const THoverCase& c : cases) {
     Hover(c.At);
     EXPECT_EQ(board->Selection().trNum, c.trNum) << c.At.x() << ", " << c.At.y();
-    EXPECT_EQ(board->Widgets().pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
+    EXPECT_EQ(PagePaintBox(*board)->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
   }
 }
 
@@ -232,10 +231,10 @@ TEST_F(SelectTool, TheMenuHandleOpensTheContextMenu) {
   StartWithRectangle();
   ClickAt({280, 200});
   Press({310, 125});
-  EXPECT_TRUE(board->Menus().mnuPopup->isVisible());
+  EXPECT_TRUE(PopupMenu(*board)->isVisible());
   EXPECT_FALSE(DrawingFlags[0]);
   EXPECT_EQ(board->Selection().trNum, -1);
-  board->Menus().mnuPopup->close();
+  PopupMenu(*board)->close();
   Release({310, 125});
   EXPECT_EQ(Snapshots(), 0);
 }
@@ -276,7 +275,7 @@ TEST_F(SelectTool, ClickingAGroupedObjectSelectsItsGroupWhichHasOnlyRotateAndMen
   for (const THoverCase& c : cases) {
     Hover(c.At);
     EXPECT_EQ(board->Selection().trNum, c.trNum) << c.At.x() << ", " << c.At.y();
-    EXPECT_EQ(board->Widgets().pb->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
+    EXPECT_EQ(PagePaintBox(*board)->cursor().shape(), c.Cursor) << c.At.x() << ", " << c.At.y();
   }
   // The group moves as one.
   DragFromTo({250, 180}, {310, 220});
@@ -380,7 +379,7 @@ TEST_F(SelectTool, TheSnapshotNamesTheSlotOfEachObject) {
 TEST_F(SelectTool, OnAZoomedPageEditsAreMeasuredInScreenPixelsAndKeptInNoteCoordinates) {
   TEventMaster& rect = StartWithRectangle();
   // 200 % from the zoom button's strip; the rectangle now stands at (400, 300)-(720, 500).
-  Click(board->Widgets().btnZoomUp);
+  Click(ToolButton(*board, "btnZoomUp"));
   ASSERT_TRUE(strip->isVisible());
   const auto twice = std::find_if(strip->Btns.begin(), strip->Btns.end(),
                                   [](const TPngImageButton* b) { return b->Tag == 5; });
@@ -447,7 +446,7 @@ TEST_F(SelectTool, ClearingTheDocumentLeavesNoObjectSelectionCopyPageOrHistoryBe
   EXPECT_TRUE(NoteFileList.empty());
   EXPECT_TRUE(StrDataList.empty());
   EXPECT_TRUE(board->Undo().UndoList.empty());
-  EXPECT_FALSE(board->Widgets().btnUndo->isEnabled());
+  EXPECT_FALSE(ToolButton(*board, "btnUndo")->isEnabled());
   EXPECT_EQ(board->Selection().RotateAngle, 0);
 }
 

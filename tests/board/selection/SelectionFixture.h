@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
-#include "board/render/PageView.h"
 #include "shared/PngImageButton.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 
@@ -57,8 +56,8 @@ class SelectionTest : public InputTest {
     D->PenColor = kRed;
     D->PenWidth = 4;
     D->Transparent = 255;
-    D->NoteWidth = static_cast<uint16_t>(board->PageView().MemBMP->Width());
-    D->NoteHeight = static_cast<uint16_t>(board->PageView().MemBMP->Height());
+    D->NoteWidth = static_cast<uint16_t>(PageBitmap(*board)->Width());
+    D->NoteHeight = static_cast<uint16_t>(PageBitmap(*board)->Height());
     MasterLists[slot].push_back(std::move(EM));
     DetailLists[slot].push_back(std::move(D));
     board->UpdateCanvas(true, true);
@@ -79,12 +78,12 @@ class SelectionTest : public InputTest {
     }
   }
   void PickSelectTool() {
-    Click(board->Widgets().btnSelect);
+    Click(ToolButton(*board, "btnSelect"));
     ASSERT_EQ(board->EventKind(), TEventKind::ekSelect);
   }
   // The move-all button of the select button's strip.
   void PickMoveAllTool() {
-    Click(board->Widgets().btnSelUp);
+    Click(ToolButton(*board, "btnSelUp"));
     ASSERT_TRUE(strip->isVisible());
     const auto moveAll = std::find_if(strip->Btns.begin(), strip->Btns.end(),
                                       [](const TPngImageButton* b) { return b->Tag == 2; });
@@ -97,7 +96,7 @@ class SelectionTest : public InputTest {
   // ---- the pointer on the page
   void Hover(QPoint p) { SendMouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
   void ShiftPress(QPoint p) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(p), QPointF(pb->mapToGlobal(p)), Qt::LeftButton,
                       Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(pb, &event);

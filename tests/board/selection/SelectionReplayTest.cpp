@@ -5,10 +5,10 @@
 
 #include "SelectionFixture.h"
 #include "board/uVideoCap.h"
-#include "board/render/PageView.h"
 #include "platform/Archive.h"
 #include "platform/CaptureDevices.h"
 #include "player/engine43/Contents43Fixture.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -66,7 +66,7 @@ class SelectionReplay : public SelectionTest {
   TEdit Edited() {
     const TEventMaster& record = *MasterLists[0].back();
     EXPECT_EQ(record.Kind, TEventKind::ekDel);
-    return TEdit{board->PageView().MemBMP->Image().convertToFormat(QImage::Format_ARGB32), record.MediaPos};
+    return TEdit{PageBitmap(*board)->Image().convertToFormat(QImage::Format_ARGB32), record.MediaPos};
   }
 
   fs::path lessons;
@@ -128,7 +128,7 @@ TEST_F(SelectionReplay, AMoveAResizeAndARotationReplayToThePicturesTheBoardShowe
   board->btnStopClick();
   ASSERT_EQ(board->RecState(), TRecState::rcStop);
   ASSERT_EQ(Snapshots(), 3);
-  const int width = board->PageView().MemBMP->Width(), height = board->PageView().MemBMP->Height();
+  const int width = PageBitmap(*board)->Width(), height = PageBitmap(*board)->Height();
   ASSERT_LT(edits[0].MediaPos, edits[1].MediaPos);
   ASSERT_LT(edits[1].MediaPos, edits[2].MediaPos);
 

@@ -1,15 +1,13 @@
-#include "BoardFixture.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
-
-#include "board/uFloatMain.h"
-#include "board/uScreenEncoder.h"
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 
-#include <sys/stat.h>
+#include "BoardFixture.h"
+#include "board/uFloatMain.h"
+#include "board/uScreenEncoder.h"
+#include "support/BoardParts.h"
 
 using namespace veltra;
 using namespace veltra::test;
@@ -35,11 +33,11 @@ TEST_F(BoardTest, TheSaveQuestionComesFirstAndCancelKeepsTheBoardOpen) {
   const auto mark = TempDir() / "updater-ran";
   PlantUpdater(program, mark);
 
-  ASSERT_TRUE(b.Floats().FloatMain && b.Floats().FloatMain->isVisible()) << "the floating tool bar is the default";
+  ASSERT_TRUE(FloatMainOf(b) && FloatMainOf(b)->isVisible()) << "the floating tool bar is the default";
   TDialogScript::AnswerMessageBox(platform::IDCANCEL);
   EXPECT_FALSE(Close());
   EXPECT_TRUE(b.isVisible());
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible()) << "a message box does not hide the floating tool bar";
+  EXPECT_TRUE(FloatMainOf(b)->isVisible()) << "a message box does not hide the floating tool bar";
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, u"Do you want to save current lecture?");
   EXPECT_EQ(TDialogScript::Shown()[0].Style, 32u | 3u | platform::MB_TOPMOST);
@@ -114,7 +112,7 @@ TEST_F(BoardTest, DisplayMsgShowsTheBoardsCaptionAndReturnsTheAnswer) {
 TEST_F(BoardTest, ALanguageChosenInTheMenuWaitsForTheNextStart) {
   TfrmCanvas& b = Start();
   QAction* korean = nullptr;
-  for (QAction* a : b.Menus().LanguageItems)
+  for (QAction* a : MenuItem(b, "mnuLanguage")->menu()->actions())
     if (a->objectName() == "mnuKOR") korean = a;
   ASSERT_NE(korean, nullptr);
   const int before = LanguageID;
@@ -133,13 +131,20 @@ TEST_F(BoardTest, ButtonHintsFollowTheirTags) {
     int tag;
     const char* hint;
   } cases[] = {
-      {b.Widgets().btnColor, 11, "Green"},          {b.Widgets().btnColorLR, 17, "Auto pen color"},
-      {b.Widgets().btnColor, 1, "Black"},           {b.Widgets().btnFigure, 2, "Brush Pen"},
-      {b.Widgets().btnFigure, 9, "Uni-Directional Arrow"}, {b.Widgets().btnFigure, 10, "Smart Figure"},
-      {b.Widgets().btnZoom, 3, "Magnifying selected region"}, {b.Widgets().btnZoom, 0, "Magnifier"},
-      {b.Widgets().btnSelect, 2, "Note Expansion"}, {b.Widgets().btnSelect, 7, "Select Object"},
-      {b.Widgets().btnSwapMode, 2, "Intelligente Mode"}, {b.Widgets().btnPaper, 4, "Importing Document"},
-      {b.Widgets().btnEraser, 3, "Erase Region"},   {b.Widgets().btnEraser, 5, ""},
+      {ToolButton(b, "btnColor"), 11, "Green"},
+      {ToolButton(b, "btnColorLR"), 17, "Auto pen color"},
+      {ToolButton(b, "btnColor"), 1, "Black"},
+      {ToolButton(b, "btnFigure"), 2, "Brush Pen"},
+      {ToolButton(b, "btnFigure"), 9, "Uni-Directional Arrow"},
+      {ToolButton(b, "btnFigure"), 10, "Smart Figure"},
+      {ToolButton(b, "btnZoom"), 3, "Magnifying selected region"},
+      {ToolButton(b, "btnZoom"), 0, "Magnifier"},
+      {ToolButton(b, "btnSelect"), 2, "Note Expansion"},
+      {ToolButton(b, "btnSelect"), 7, "Select Object"},
+      {ToolButton(b, "btnSwapMode"), 2, "Intelligente Mode"},
+      {ToolButton(b, "btnPaper"), 4, "Importing Document"},
+      {ToolButton(b, "btnEraser"), 3, "Erase Region"},
+      {ToolButton(b, "btnEraser"), 5, ""},
   };
   for (const auto& c : cases) {
     c.button->Tag = c.tag;
@@ -148,19 +153,19 @@ TEST_F(BoardTest, ButtonHintsFollowTheirTags) {
     EXPECT_EQ(c.button->Hint(), QString::fromUtf8(c.hint)) << c.button->objectName().toStdString() << " " << c.tag;
   }
   // A Tag without a text keeps the hint the button has.
-  b.Widgets().btnPaper->Tag = 9;
-  b.Widgets().btnPaper->SetHint("kept");
+  ToolButton(b, "btnPaper")->Tag = 9;
+  ToolButton(b, "btnPaper")->SetHint("kept");
   b.LoadButtonHints();
-  EXPECT_EQ(b.Widgets().btnPaper->Hint(), "kept");
+  EXPECT_EQ(ToolButton(b, "btnPaper")->Hint(), "kept");
 }
 
 TEST_F(BoardTest, MenuCaptionsComeFromTheLanguageTexts) {
   TfrmCanvas& b = Start();
-  EXPECT_EQ(b.Menus().mnuConfig->text(), "Confirguration");
-  EXPECT_EQ(b.Menus().mnuClose->text(), "Quit Veltra");
-  EXPECT_EQ(b.Menus().mnuWarpScreen->text(), "Blind");
-  EXPECT_EQ(b.Menus().mnuReset->text(), "Return to Initial Shape");
-  EXPECT_EQ(b.Menus().mnuSwapMode->text(), "");
+  EXPECT_EQ(MenuItem(b, "mnuConfig")->text(), "Confirguration");
+  EXPECT_EQ(MenuItem(b, "mnuClose")->text(), "Quit Veltra");
+  EXPECT_EQ(MenuItem(b, "mnuWarpScreen")->text(), "Blind");
+  EXPECT_EQ(MenuItem(b, "mnuReset")->text(), "Return to Initial Shape");
+  EXPECT_EQ(MenuItem(b, "mnuSwapMode")->text(), "");
 }
 
 TEST(LanguageChoice, IdsMapToTheLanguagesTheBoardSpeaks) {

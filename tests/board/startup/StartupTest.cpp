@@ -1,21 +1,16 @@
-#include "BoardFixture.h"
-#include "board/canvas/FloatWindows.h"
-#include "board/menus/BoardMenus.h"
-#include "board/canvas/FormWidgets.h"
-
-#include "board/uFloatFigure.h"
-#include "board/uFloatMain.h"
-#include "board/gestures/Gestures.h"
-#include "board/recording/Recording.h"
-#include "board/render/PageView.h"
-#include "platform/Folders.h"
-
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <fstream>
 #include <regex>
+
+#include "BoardFixture.h"
+#include "board/gestures/Gestures.h"
+#include "board/recording/Recording.h"
+#include "board/uFloatFigure.h"
+#include "board/uFloatMain.h"
+#include "platform/Folders.h"
+#include "support/BoardParts.h"
 
 using namespace veltra;
 using namespace veltra::test;
@@ -30,9 +25,9 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
   TfrmCanvas& b = Start();
   EXPECT_FALSE(b.FirstShow);
   EXPECT_EQ(b.geometry(), QRect(0, 0, Screen().width(), Screen().height()));
-  ASSERT_TRUE(b.PageView().MemBMP);
-  EXPECT_EQ(b.PageView().MemBMP->Width(), b.width());
-  EXPECT_EQ(b.PageView().MemBMP->Height(), b.height());
+  ASSERT_TRUE(PageBitmap(b));
+  EXPECT_EQ(PageBitmap(b)->Width(), b.width());
+  EXPECT_EQ(PageBitmap(b)->Height(), b.height());
 
   // Window handles are given out in creation order.
   const char16_t* order[] = {u"TfrmCanvas",      u"TfrmSplash",     u"TfrmFloatColor", u"TfrmFloatPen",
@@ -52,21 +47,22 @@ TEST_F(BoardTest, FirstShowFillsThePrimaryScreenAndMakesTheToolWindowsInOrder) {
 
   // The tool bar floats at its default place; undo and redo are put away.
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpFloating);
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(Screen().width() - 239, 27));
-  for (TPngImageButton* btn : {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.Floats().FloatFigure->btnUndo,
-                               b.Floats().FloatFigure->btnRedo})
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(Screen().width() - 239, 27));
+  for (TPngImageButton* btn :
+       {ToolButton(b, "btnUndo"), ToolButton(b, "btnRedo"), ToolButton(b, "btnUndoLR"),
+        ToolButton(b, "btnRedoLR"), FloatFigureOf(b)->btnUndo, FloatFigureOf(b)->btnRedo})
     EXPECT_TRUE(btn->isHidden());
-  EXPECT_FALSE(b.Menus().mnuLanguage->isVisible());
-  EXPECT_FALSE(b.Floats().FloatMain->mnuLanguage->isVisible());
+  EXPECT_FALSE(MenuItem(b, "mnuLanguage")->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->mnuLanguage->isVisible());
   // No contents server is set: the upload items are offered in neither
   // menu.
-  EXPECT_FALSE(b.Menus().mnuSendFile->isVisible());
-  EXPECT_FALSE(b.Floats().FloatMain->mnuSendFile->isVisible());
+  EXPECT_FALSE(MenuItem(b, "mnuSendFile")->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->mnuSendFile->isVisible());
   EXPECT_EQ(b.Gestures().tmrGesture.Interval(), 200);
   ASSERT_TRUE(b.Recording().tmrPlayer1 && b.Recording().tmrPlayer2);
   EXPECT_EQ(b.Recording().tmrPlayer1->Interval(), 1000);
-  EXPECT_FALSE(b.Widgets().btnPaper->Hint().isEmpty() && b.Widgets().btnPrev->Hint().isEmpty());
-  EXPECT_EQ(b.Widgets().btnPrev->Hint(), "Previous Note");
+  EXPECT_FALSE(ToolButton(b, "btnPaper")->Hint().isEmpty() && ToolButton(b, "btnPrev")->Hint().isEmpty());
+  EXPECT_EQ(ToolButton(b, "btnPrev")->Hint(), "Previous Note");
 }
 
 TEST_F(BoardTest, FirstStartMakesTheFoldersButWritesNoSettingsUntilExit) {
@@ -173,10 +169,10 @@ TEST_F(BoardTest, ClosingWritesTheDefaultsAndTheNextStartReadsChangesBack) {
   EXPECT_EQ(CurrPenWidth, 7);
   EXPECT_EQ(AppInfo.NoteColor, 3);
   EXPECT_EQ(LanguageID, 1042);
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(100, 200));
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(100, 200));
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_EQ(UserGalleryList, (std::vector<std::u16string>{u"/srv/art", u"/srv/maps"}));
-  b.Floats().FloatMain->move(300, 40);
+  FloatMainOf(b)->move(300, 40);
   ASSERT_TRUE(Close());
   EXPECT_EQ(Ini(u"Gallery", u"User"), u"/srv/art;/srv/maps");
   EXPECT_EQ(Ini(u"Position", u"FloatingX"), u"300");
@@ -218,7 +214,7 @@ TEST_F(BoardTest, ProfileNamesAndTheFloatingWindowFollowTheirOwnRules) {
   TfrmCanvas& b = Start();
   EXPECT_EQ(AppInfo.VideoProfile, u"Profile 320x240 300K.prx");
   EXPECT_EQ(AppInfo.AudioProfile, u"");
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(Screen().width() - 239, 27));
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(Screen().width() - 239, 27));
 }
 
 TEST_F(BoardTest, WithoutRememberingTheToolPositionItIsNotWrittenBack) {

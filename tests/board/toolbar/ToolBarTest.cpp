@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/tools/Tools.h"
@@ -17,8 +15,9 @@
 #include "board/uFloatMain.h"
 #include "board/uFloatPen.h"
 #include "board/uMenu.h"
-#include "platform/Resources.h"
 #include "board/undo/Undo.h"
+#include "platform/Resources.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -50,8 +49,8 @@ class ToolBar : public BoardTest {
 
 struct TToolCase {
   TEventKind Kind;
-  TPngImageButton* TFormWidgets::*Button;
-  TPngImageButton* TFormWidgets::*ButtonLR;
+  const char* Button;  // the buttons' object names on both bars
+  const char* ButtonLR;
   const char16_t *Normal, *Pressed, *Over;  // the chosen skin
   const char16_t* Centre;                   // the floating main window's picture
 };
@@ -62,77 +61,78 @@ TEST_P(ToolSkins, TheChosenToolLooksPressedOnBothBarsAndTheOtherGroupsAreRelease
   const TToolCase& c = GetParam();
   TfrmCanvas& b = StartBoard();
   // Start from another group's tool so that its reset shows too.
-  b.Widgets().btnSelect->Tag = b.Widgets().btnSelectLR->Tag = 1;
+  ToolButton(b, "btnSelect")->Tag = ToolButton(b, "btnSelectLR")->Tag = 1;
   b.SetEventKind(c.Kind == TEventKind::ekSelect ? TEventKind::ekFree : TEventKind::ekSelect);
   b.SetEventKind(c.Kind);
 
   EXPECT_EQ(b.EventKind(), c.Kind);
-  EXPECT_TRUE(Dressed(b.Widgets().*c.Button, c.Normal, c.Pressed, c.Over));
-  EXPECT_TRUE(Dressed(b.Widgets().*c.ButtonLR, c.Normal, c.Pressed, c.Over));
-  ASSERT_TRUE(b.Floats().FloatMain);
-  EXPECT_EQ(b.Floats().FloatMain->imgMain->pixmap().toImage(),
-            Skin(c.Centre).convertToFormat(b.Floats().FloatMain->imgMain->pixmap().toImage().format()));
+  EXPECT_TRUE(Dressed(ToolButton(b, c.Button), c.Normal, c.Pressed, c.Over));
+  EXPECT_TRUE(Dressed(ToolButton(b, c.ButtonLR), c.Normal, c.Pressed, c.Over));
+  ASSERT_TRUE(FloatMainOf(b));
+  EXPECT_EQ(FloatMainOf(b)->imgMain->pixmap().toImage(),
+            Skin(c.Centre).convertToFormat(FloatMainOf(b)->imgMain->pixmap().toImage().format()));
   if (c.Kind != TEventKind::ekSelect) {
-    EXPECT_TRUE(Dressed(b.Widgets().btnSelect, u"Select", u"Select_Down", u"Select_Over"));
-    EXPECT_FALSE(b.Floats().FloatPen->btnMoveAll->Down());
+    EXPECT_TRUE(Dressed(ToolButton(b, "btnSelect"), u"Select", u"Select_Down", u"Select_Over"));
+    EXPECT_FALSE(FloatPenOf(b)->btnMoveAll->Down());
   } else {
-    EXPECT_TRUE(Dressed(b.Widgets().btnFigure, u"FreePen", u"FreePen_Down", u"FreePen_Over"));
-    EXPECT_TRUE(b.Floats().FloatPen->btnSelect->Down());
+    EXPECT_TRUE(Dressed(ToolButton(b, "btnFigure"), u"FreePen", u"FreePen_Down", u"FreePen_Over"));
+    EXPECT_TRUE(FloatPenOf(b)->btnSelect->Down());
   }
   // Exactly the tool's button is held in the floating pen and figure window.
   for (int k = 1; k <= 10; ++k) {
     const bool held =
         (k <= 9 && c.Kind == static_cast<TEventKind>(static_cast<int>(TEventKind::ekFree) + k - 1)) ||
         (k == 10 && c.Kind == TEventKind::ekSmartFigure);
-    EXPECT_EQ(b.Floats().FloatFigure->FigureButton(k)->Down(), held) << k;
+    EXPECT_EQ(FloatFigureOf(b)->FigureButton(k)->Down(), held) << k;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolSkins,
-    ::testing::Values(
-        TToolCase{TEventKind::ekFree, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, u"FreePen_down",
-                  u"FreePen_Down", u"FreePen_Over", u"f_s_m_pen"},
-        TToolCase{TEventKind::ekBrush, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, u"BrushPen_down",
-                  u"BrushPen_Down", u"BrushPen_Over", u"f_s_m_brushpen"},
-        TToolCase{TEventKind::ekFillEllipse, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR,
-                  u"FILLELLIPSE_down", u"FILLELLIPSE_Down", u"FILLELLIPSE_Over", u"f_s_m_fillellipse"},
-        TToolCase{TEventKind::ekEArrow, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR, u"EARROW_down",
-                  u"EARROW_Down", u"EARROW_Over", u"f_s_m_Earrow"},
-        TToolCase{TEventKind::ekSmartFigure, &TFormWidgets::btnFigure, &TFormWidgets::btnFigureLR,
-                  u"SMARTFIGURE_Down", u"SMARTFIGURE_Down", u"SMARTFIGURE_Over", u"f_s_m_smartfigure"},
-        TToolCase{TEventKind::ekSelect, &TFormWidgets::btnSelect, &TFormWidgets::btnSelectLR, u"Select_down",
-                  u"Select_Down", u"Select_Over", u"f_s_m_select_mode"},
-        TToolCase{TEventKind::ekSelEraser, &TFormWidgets::btnEraser, &TFormWidgets::btnEraserLR, u"ERASER_select",
-                  u"ERASER_SELECT_Down", u"ERASER_SELECT_Over", u"f_s_m_eraser_select"},
-        TToolCase{TEventKind::ekAreaEraser, &TFormWidgets::btnEraser, &TFormWidgets::btnEraserLR,
-                  u"ERASERAREA_down", u"ERASERAREA_Down", u"ERASERAREA_Over", u"f_s_m_eraserarea"},
-        TToolCase{TEventKind::ekZoomRect, &TFormWidgets::btnZoom, &TFormWidgets::btnZoomLR, u"ZoomRect_down",
-                  u"ZoomRect_Down", u"ZoomRect_Over", u"f_s_m_zoomrect"}));
+    ::testing::Values(TToolCase{TEventKind::ekFree, "btnFigure", "btnFigureLR", u"FreePen_down",
+                                u"FreePen_Down", u"FreePen_Over", u"f_s_m_pen"},
+                      TToolCase{TEventKind::ekBrush, "btnFigure", "btnFigureLR", u"BrushPen_down",
+                                u"BrushPen_Down", u"BrushPen_Over", u"f_s_m_brushpen"},
+                      TToolCase{TEventKind::ekFillEllipse, "btnFigure", "btnFigureLR", u"FILLELLIPSE_down",
+                                u"FILLELLIPSE_Down", u"FILLELLIPSE_Over", u"f_s_m_fillellipse"},
+                      TToolCase{TEventKind::ekEArrow, "btnFigure", "btnFigureLR", u"EARROW_down",
+                                u"EARROW_Down", u"EARROW_Over", u"f_s_m_Earrow"},
+                      TToolCase{TEventKind::ekSmartFigure, "btnFigure", "btnFigureLR", u"SMARTFIGURE_Down",
+                                u"SMARTFIGURE_Down", u"SMARTFIGURE_Over", u"f_s_m_smartfigure"},
+                      TToolCase{TEventKind::ekSelect, "btnSelect", "btnSelectLR", u"Select_down",
+                                u"Select_Down", u"Select_Over", u"f_s_m_select_mode"},
+                      TToolCase{TEventKind::ekSelEraser, "btnEraser", "btnEraserLR", u"ERASER_select",
+                                u"ERASER_SELECT_Down", u"ERASER_SELECT_Over", u"f_s_m_eraser_select"},
+                      TToolCase{TEventKind::ekAreaEraser, "btnEraser", "btnEraserLR", u"ERASERAREA_down",
+                                u"ERASERAREA_Down", u"ERASERAREA_Over", u"f_s_m_eraserarea"},
+                      TToolCase{TEventKind::ekZoomRect, "btnZoom", "btnZoomLR", u"ZoomRect_down",
+                                u"ZoomRect_Down", u"ZoomRect_Over", u"f_s_m_zoomrect"}));
 
 TEST_F(ToolBar, TheBrushForcesTheOpaquePenAndOtherToolsGiveTheChoiceBackUnchanged) {
   TfrmCanvas& b = StartBoard();
   b.SetEventKind(TEventKind::ekFree);
   b.Tools().btnPenTransClick();
   ASSERT_EQ(b.PenTrans(), TPenTransparency::ptLight);
-  EXPECT_TRUE(Dressed(b.Widgets().btnPenTrans, u"Trans_down", u"Trans_Down", u"Trans_over"));
-  EXPECT_TRUE(b.Floats().FloatFigure->btnPenTrans->Down());
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnPenTrans"), u"Trans_down", u"Trans_Down", u"Trans_over"));
+  EXPECT_TRUE(FloatFigureOf(b)->btnPenTrans->Down());
 
   b.SetEventKind(TEventKind::ekBrush);
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
-  EXPECT_TRUE(Dressed(b.Widgets().btnPenTrans, u"Trans", u"Trans_down", u"trans_over"));
-  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.Floats().FloatFigure->btnPenTrans})
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnPenTrans"), u"Trans", u"Trans_down", u"trans_over"));
+  for (const TPngImageButton* t :
+       {ToolButton(b, "btnPenTrans"), ToolButton(b, "btnPenTransLR"), FloatFigureOf(b)->btnPenTrans})
     EXPECT_FALSE(t->isEnabled());
   b.Tools().btnPenTransClick();  // the brush stays opaque
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
 
   b.SetEventKind(TEventKind::ekLine);
-  for (const TPngImageButton* t : {b.Widgets().btnPenTrans, b.Widgets().btnPenTransLR, b.Floats().FloatFigure->btnPenTrans})
+  for (const TPngImageButton* t :
+       {ToolButton(b, "btnPenTrans"), ToolButton(b, "btnPenTransLR"), FloatFigureOf(b)->btnPenTrans})
     EXPECT_TRUE(t->isEnabled());
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   b.Tools().btnPenTransClick();
-  EXPECT_EQ(b.Floats().FloatMain->imgMain->pixmap().toImage(),
-            Skin(u"f_s_m_trans_line").convertToFormat(b.Floats().FloatMain->imgMain->pixmap().toImage().format()));
+  EXPECT_EQ(FloatMainOf(b)->imgMain->pixmap().toImage(),
+            Skin(u"f_s_m_trans_line").convertToFormat(FloatMainOf(b)->imgMain->pixmap().toImage().format()));
 }
 
 TEST_F(ToolBar, ThePenCursorFollowsTheToolAndTheFreePenAlwaysShowsIt) {
@@ -144,7 +144,7 @@ TEST_F(ToolBar, ThePenCursorFollowsTheToolAndTheFreePenAlwaysShowsIt) {
       {TEventKind::ekMoveAll, Qt::SizeAllCursor}, {TEventKind::ekFree, platform::AppCursor(1).shape()}};
   for (const auto& [kind, shape] : cases) {
     b.SetEventKind(kind);
-    EXPECT_EQ(b.Widgets().pb->cursor().shape(), shape) << static_cast<int>(kind);
+    EXPECT_EQ(PagePaintBox(b)->cursor().shape(), shape) << static_cast<int>(kind);
   }
 }
 
@@ -154,22 +154,22 @@ TEST_F(ToolBar, AColourChoiceDressesBothColourButtonsAndReturnsToTheDrawingTool)
   b.SetEventKind(TEventKind::ekSelect);
   b.SetPenColor(PenColors[12]);
   EXPECT_EQ(b.PenColor(), PenColors[12]);
-  EXPECT_TRUE(Dressed(b.Widgets().btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
-  EXPECT_TRUE(Dressed(b.Widgets().btnColorLR, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
-  EXPECT_EQ(b.Widgets().btnColor->Tag, 13);
-  EXPECT_EQ(b.Widgets().btnColorLR->Tag, 13);
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnColor"), u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnColorLR"), u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
+  EXPECT_EQ(ToolButton(b, "btnColor")->Tag, 13);
+  EXPECT_EQ(ToolButton(b, "btnColorLR")->Tag, 13);
   EXPECT_EQ(AppInfo.PenColor, 12);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(b.Floats().FloatColor->ColorBtns[i]->Down(), i == 12) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(FloatColorOf(b)->ColorBtns[i]->Down(), i == 12) << i;
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
 
   // A colour outside the sixteen (the automatic one) is kept but dresses nothing.
   constexpr TColor automatic = 0x00111111;
   b.SetPenColor(automatic);
   EXPECT_EQ(b.PenColor(), automatic);
-  EXPECT_EQ(b.Widgets().btnColor->Tag, 13);
+  EXPECT_EQ(ToolButton(b, "btnColor")->Tag, 13);
   EXPECT_EQ(AppInfo.PenColor, 12);
-  EXPECT_TRUE(Dressed(b.Widgets().btnColor, u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
-  for (int i = 0; i < 16; ++i) EXPECT_FALSE(b.Floats().FloatColor->ColorBtns[i]->Down()) << i;
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnColor"), u"BLUE", u"BLUE_DOWN", u"BLUE_OVER"));
+  for (int i = 0; i < 16; ++i) EXPECT_FALSE(FloatColorOf(b)->ColorBtns[i]->Down()) << i;
 }
 
 TEST_F(ToolBar, PenKindTenIsKeptOnTheFigureButtonAndItsClickChoosesTheSmartFigure) {
@@ -177,8 +177,8 @@ TEST_F(ToolBar, PenKindTenIsKeptOnTheFigureButtonAndItsClickChoosesTheSmartFigur
   b.ChangePenKind(2);
   EXPECT_EQ(b.EventKind(), TEventKind::ekBrush);
   b.ChangePenKind(10);
-  EXPECT_EQ(b.Widgets().btnFigure->Tag, 10);
-  EXPECT_EQ(b.Widgets().btnFigureLR->Tag, 10);
+  EXPECT_EQ(ToolButton(b, "btnFigure")->Tag, 10);
+  EXPECT_EQ(ToolButton(b, "btnFigureLR")->Tag, 10);
   EXPECT_EQ(b.EventKind(), TEventKind::ekBrush);
   b.btnFigureClick();
   EXPECT_EQ(b.EventKind(), TEventKind::ekSmartFigure);
@@ -192,16 +192,16 @@ TEST_F(ToolBar, TheWidthButtonsShowWidthsOneToTenAndKeepTheirPictureForOthers) {
   AppInfo.FPenWidth4 = 8;
   CurrPenWidth = 3;
   b.ChangePenWidthRes();
-  EXPECT_TRUE(Dressed(b.Widgets().btnWidth, u"p3", u"p3_down", u"p3_over"));
-  EXPECT_TRUE(Dressed(b.Widgets().btnWidthLR, u"p3", u"p3_down", u"p3_over"));
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnWidth"), u"p3", u"p3_down", u"p3_over"));
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnWidthLR"), u"p3", u"p3_down", u"p3_over"));
   // Two equal configured widths: the later mark wins.
-  EXPECT_FALSE(b.Floats().FloatColor->WidthBtns[1]->Down());
-  EXPECT_TRUE(b.Floats().FloatColor->WidthBtns[2]->Down());
+  EXPECT_FALSE(FloatColorOf(b)->WidthBtns[1]->Down());
+  EXPECT_TRUE(FloatColorOf(b)->WidthBtns[2]->Down());
   CurrPenWidth = 12;
   b.ChangePenWidthRes();
-  EXPECT_TRUE(Dressed(b.Widgets().btnWidth, u"p3", u"p3_down", u"p3_over"));
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnWidth"), u"p3", u"p3_down", u"p3_over"));
   // A width no setting has holds none of the floating window's width buttons.
-  for (TPngImageButton* w : b.Floats().FloatColor->WidthBtns) EXPECT_FALSE(w->Down());
+  for (TPngImageButton* w : FloatColorOf(b)->WidthBtns) EXPECT_FALSE(w->Down());
 }
 
 TEST_F(ToolBar, TheArrowButtonsPointAwayFromTheBar) {
@@ -214,8 +214,11 @@ TEST_F(ToolBar, TheArrowButtonsPointAwayFromTheBar) {
   for (const auto& [position, n, d, o] : cases) {
     b.SetToolPosition(position);
     const bool vertical = position == TToolPosition::fpLeft || position == TToolPosition::fpRight;
-    for (TPngImageButton* arrow : vertical ? std::vector{b.Widgets().btnColorUpLR, b.Widgets().btnEraserUpLR, b.Widgets().btnZoomUpLR}
-                                           : std::vector{b.Widgets().btnColorUp, b.Widgets().btnEraserUp, b.Widgets().btnZoomUp})
+    for (TPngImageButton* arrow :
+         vertical ? std::vector{ToolButton(b, "btnColorUpLR"), ToolButton(b, "btnEraserUpLR"),
+                                ToolButton(b, "btnZoomUpLR")}
+                  : std::vector{ToolButton(b, "btnColorUp"), ToolButton(b, "btnEraserUp"),
+                                ToolButton(b, "btnZoomUp")})
       EXPECT_TRUE(Dressed(arrow, n, d, o)) << static_cast<int>(position);
   }
 }
@@ -224,17 +227,17 @@ TEST_F(ToolBar, TheFreeEraserOfAnUnknownSizeChangesNoPictureAndHoldsNoButton) {
   TfrmCanvas& b = StartBoard();
   b.FreeEraserSize = 20;
   b.SetEventKind(TEventKind::ekFreeEraser);
-  EXPECT_TRUE(Dressed(b.Widgets().btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
-  EXPECT_TRUE(b.Floats().FloatEraser->btnEraser20->Down());
-  EXPECT_FALSE(b.Floats().FloatPen->btnSelect->Down());
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnEraser"), u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
+  EXPECT_TRUE(FloatEraserOf(b)->btnEraser20->Down());
+  EXPECT_FALSE(FloatPenOf(b)->btnSelect->Down());
 
   b.SetEventKind(TEventKind::ekFree);
   b.FreeEraserSize = 25;
   b.SetEventKind(TEventKind::ekFreeEraser);
   EXPECT_EQ(b.EventKind(), TEventKind::ekFreeEraser);
-  EXPECT_TRUE(Dressed(b.Widgets().btnEraser, u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
-  for (const TPngImageButton* e : b.Floats().FloatEraser->Buttons()) EXPECT_FALSE(e->Down());
-  EXPECT_TRUE(b.Floats().FloatMain->imgMain->pixmap().isNull());
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnEraser"), u"ERASER20", u"ERASER20_Down", u"ERASER20_Over"));
+  for (const TPngImageButton* e : FloatEraserOf(b)->Buttons()) EXPECT_FALSE(e->Down());
+  EXPECT_TRUE(FloatMainOf(b)->imgMain->pixmap().isNull());
 }
 
 TEST_F(ToolBar, SelectKindTwoMovesThePageOnlyOnPagesThatCanMove) {
@@ -243,13 +246,13 @@ TEST_F(ToolBar, SelectKindTwoMovesThePageOnlyOnPagesThatCanMove) {
   NoteFileList[b.CurrNote() - 1] = u"p_000000000000001.bmp";
   b.SetSelect(2);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
-  EXPECT_EQ(b.Widgets().btnSelect->Tag, 1);
-  EXPECT_EQ(b.Widgets().btnSelectLR->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnSelect")->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnSelectLR")->Tag, 1);
   NoteFileList[b.CurrNote() - 1] = u"w_000000000000001.bmp";
   b.SetSelect(2);
   EXPECT_EQ(b.EventKind(), TEventKind::ekMoveAll);
-  EXPECT_EQ(b.Widgets().btnSelect->Tag, 2);
-  EXPECT_TRUE(Dressed(b.Widgets().btnSelect, u"MoveAll_down", u"MoveAll_Down", u"MoveAll_Over"));
+  EXPECT_EQ(ToolButton(b, "btnSelect")->Tag, 2);
+  EXPECT_TRUE(Dressed(ToolButton(b, "btnSelect"), u"MoveAll_down", u"MoveAll_Down", u"MoveAll_Over"));
 }
 
 TEST_F(ToolBar, AnsweringNoToEraseAllErasesNothingButEmptiesTheUndoHistory) {
@@ -266,27 +269,27 @@ TEST_F(ToolBar, AnsweringNoToEraseAllErasesNothingButEmptiesTheUndoHistory) {
   EXPECT_TRUE(b.Undo().UndoList.empty());
   EXPECT_TRUE(b.Undo().RedoList.empty());
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
-  EXPECT_EQ(b.Widgets().btnEraser->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnEraser")->Tag, 1);
 }
 
 // ---- long press and strips
 
 TEST_F(ToolBar, AShortPressOnTheColourButtonDoesNothingAndAHeldOneOpensTheColourStrip) {
   TfrmCanvas& b = StartBoard();
-  Click(b.Widgets().btnColor, QEvent::MouseButtonPress);
-  Click(b.Widgets().btnColor, QEvent::MouseButtonRelease);
+  Click(ToolButton(b, "btnColor"), QEvent::MouseButtonPress);
+  Click(ToolButton(b, "btnColor"), QEvent::MouseButtonRelease);
   EXPECT_FALSE(WaitUntil([&] { return strip->isVisible(); }, 500));
 
-  Click(b.Widgets().btnColor, QEvent::MouseButtonPress);
+  Click(ToolButton(b, "btnColor"), QEvent::MouseButtonPress);
   ASSERT_TRUE(WaitUntil([&] { return strip->isVisible(); }, 2000));
   EXPECT_TRUE(b.Tools().bBtnClick);
   EXPECT_EQ(strip->MenuKind(), 2);
   EXPECT_EQ(strip->BtnCount, 16);
   // Above the bottom bar, at the pressed button.
-  EXPECT_EQ(strip->x(), b.Widgets().btnColor->mapToGlobal(QPoint(0, 0)).x());
-  EXPECT_EQ(strip->y() + strip->height(), b.Widgets().pnlHorizontal->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_EQ(strip->x(), ToolButton(b, "btnColor")->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(strip->y() + strip->height(), FormWidget(b, "pnlHorizontal")->mapToGlobal(QPoint(0, 0)).y());
   const TEventKind kind = b.EventKind();
-  Click(b.Widgets().btnColor, QEvent::MouseButtonRelease);
+  Click(ToolButton(b, "btnColor"), QEvent::MouseButtonRelease);
   EXPECT_EQ(b.EventKind(), kind);
 
   // A strip button makes the choice and closes the strip.
@@ -301,39 +304,40 @@ TEST_F(ToolBar, AShortPressOnTheFigureButtonIsItsClickAndAHeldOneOpensThePenStri
   TfrmCanvas& b = StartBoard();
   b.ChangePenKind(4);
   b.SetEventKind(TEventKind::ekSelect);
-  Click(b.Widgets().btnFigure, QEvent::MouseButtonPress);
-  Click(b.Widgets().btnFigure, QEvent::MouseButtonRelease);
+  Click(ToolButton(b, "btnFigure"), QEvent::MouseButtonPress);
+  Click(ToolButton(b, "btnFigure"), QEvent::MouseButtonRelease);
   EXPECT_EQ(b.EventKind(), TEventKind::ekRect);
 
   b.SetToolPosition(TToolPosition::fpLeft);
   b.SetEventKind(TEventKind::ekSelect);
-  Click(b.Widgets().btnFigureLR, QEvent::MouseButtonPress);
+  Click(ToolButton(b, "btnFigureLR"), QEvent::MouseButtonPress);
   ASSERT_TRUE(WaitUntil([&] { return strip->isVisible(); }, 2000));
-  Click(b.Widgets().btnFigureLR, QEvent::MouseButtonRelease);
+  Click(ToolButton(b, "btnFigureLR"), QEvent::MouseButtonRelease);
   EXPECT_EQ(strip->MenuKind(), 3);
   EXPECT_EQ(b.EventKind(), TEventKind::ekSelect);
   // Beside the left bar, 180 pixels down.
-  EXPECT_EQ(strip->x(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).x() + b.Widgets().pnlVertical->width());
-  EXPECT_EQ(strip->y(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).y() + 180);
+  EXPECT_EQ(strip->x(), FormWidget(b, "pnlVertical")->mapToGlobal(QPoint(0, 0)).x() +
+                            FormWidget(b, "pnlVertical")->width());
+  EXPECT_EQ(strip->y(), FormWidget(b, "pnlVertical")->mapToGlobal(QPoint(0, 0)).y() + 180);
 }
 
 TEST_F(ToolBar, StripOpenersAndClicksDoNothingWhileAStrokeRuns) {
   TfrmCanvas& b = StartBoard();
   DrawingFlags[3] = true;
-  b.Tools().OpenMenuStrip(2, b.Widgets().btnColorUp);
-  Click(b.Widgets().btnColor, QEvent::MouseButtonPress);
+  b.Tools().OpenMenuStrip(2, ToolButton(b, "btnColorUp"));
+  Click(ToolButton(b, "btnColor"), QEvent::MouseButtonPress);
   EXPECT_FALSE(WaitUntil([&] { return strip->isVisible(); }, 500));
   b.SetEventKind(TEventKind::ekFree);
   b.Tools().btnPenTransClick();
   EXPECT_EQ(b.PenTrans(), TPenTransparency::ptNormal);
   DrawingFlags[3] = false;
-  Click(b.Widgets().btnColor, QEvent::MouseButtonRelease);
+  Click(ToolButton(b, "btnColor"), QEvent::MouseButtonRelease);
 }
 
 TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete) {
   TfrmCanvas& b = StartBoard();
   b.SetEventKind(TEventKind::ekFree);
-  const QImage before = b.Widgets().btnFigure->PngNormal();
+  const QImage before = ToolButton(b, "btnFigure")->PngNormal();
   b.Tools().SkinSource = [](std::u16string_view name) {
     return QString::fromStdU16String(std::u16string(name)).compare("BrushPen_down", Qt::CaseInsensitive) == 0
                ? QImage()
@@ -347,14 +351,14 @@ TEST_F(ToolBar, AMissingButtonPictureLeavesTheOldPictureAndTheToolChangeComplete
   EXPECT_EQ(b.EventKind(), TEventKind::ekBrush);
   // The normal and pressed pictures (one picture under two spellings) stay
   // as they were, the mouse-over picture still changes.
-  EXPECT_EQ(b.Widgets().btnFigure->PngNormal(), before);
-  EXPECT_EQ(b.Widgets().btnFigure->PngNormal(), Skin(u"FreePen_down"));
-  EXPECT_EQ(b.Widgets().btnFigure->PngPress(), Skin(u"FreePen_Down"));
-  EXPECT_EQ(b.Widgets().btnFigure->PngEnter(), Skin(u"BrushPen_Over"));
-  EXPECT_TRUE(b.Floats().FloatFigure->btnBrushPen->Down());
-  EXPECT_FALSE(b.Widgets().btnPenTrans->isEnabled());
-  EXPECT_EQ(b.Floats().FloatMain->imgMain->pixmap().toImage(),
-            Skin(u"f_s_m_brushpen").convertToFormat(b.Floats().FloatMain->imgMain->pixmap().toImage().format()));
+  EXPECT_EQ(ToolButton(b, "btnFigure")->PngNormal(), before);
+  EXPECT_EQ(ToolButton(b, "btnFigure")->PngNormal(), Skin(u"FreePen_down"));
+  EXPECT_EQ(ToolButton(b, "btnFigure")->PngPress(), Skin(u"FreePen_Down"));
+  EXPECT_EQ(ToolButton(b, "btnFigure")->PngEnter(), Skin(u"BrushPen_Over"));
+  EXPECT_TRUE(FloatFigureOf(b)->btnBrushPen->Down());
+  EXPECT_FALSE(ToolButton(b, "btnPenTrans")->isEnabled());
+  EXPECT_EQ(FloatMainOf(b)->imgMain->pixmap().toImage(),
+            Skin(u"f_s_m_brushpen").convertToFormat(FloatMainOf(b)->imgMain->pixmap().toImage().format()));
   // Reported once, whatever the spelling and however often it is asked for.
   EXPECT_EQ(b.Tools().MissingSkins, std::vector<std::u16string>{u"BrushPen_down"});
 }

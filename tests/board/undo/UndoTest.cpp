@@ -3,13 +3,12 @@
 // it, and the six buttons that follow it (hidden, but enabled by its state).
 #include <functional>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uFloatFigure.h"
 #include "board/uMenu.h"
-#include "platform/Dialogs.h"
 #include "board/undo/Undo.h"
+#include "platform/Dialogs.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -31,14 +30,16 @@ class Undo : public InputTest {
     return *MasterLists[0].back();
   }
   static bool Hidden(const TEventMaster& M) { return FindEventDetail(&M)->Deleted; }
-  void ClickUndo() { board->Widgets().btnUndo->Click(); }
-  void ClickRedo() { board->Widgets().btnRedo->Click(); }
+  void ClickUndo() { ToolButton(*board, "btnUndo")->Click(); }
+  void ClickRedo() { ToolButton(*board, "btnRedo")->Click(); }
   // The undo group and the redo group: enabled as given.
   ::testing::AssertionResult Buttons(bool undo, bool redo) const {
     const TfrmCanvas& b = *board;
-    for (const TPngImageButton* u : {b.Widgets().btnUndo, b.Widgets().btnUndoLR, b.Floats().FloatFigure->btnUndo})
+    for (const TPngImageButton* u :
+         {ToolButton(b, "btnUndo"), ToolButton(b, "btnUndoLR"), FloatFigureOf(b)->btnUndo})
       if (u->isEnabled() != undo) return ::testing::AssertionFailure() << u->objectName().toStdString();
-    for (const TPngImageButton* r : {b.Widgets().btnRedo, b.Widgets().btnRedoLR, b.Floats().FloatFigure->btnRedo})
+    for (const TPngImageButton* r :
+         {ToolButton(b, "btnRedo"), ToolButton(b, "btnRedoLR"), FloatFigureOf(b)->btnRedo})
       if (r->isEnabled() != redo) return ::testing::AssertionFailure() << r->objectName().toStdString();
     return ::testing::AssertionSuccess();
   }
@@ -47,12 +48,13 @@ class Undo : public InputTest {
 TEST_F(Undo, TheButtonsAreHiddenButFollowTheHistory) {
   TfrmCanvas& b = StartBoard();
   for (const TPngImageButton* button :
-       {b.Widgets().btnUndo, b.Widgets().btnRedo, b.Widgets().btnUndoLR, b.Widgets().btnRedoLR, b.Floats().FloatFigure->btnUndo, b.Floats().FloatFigure->btnRedo})
+       {ToolButton(b, "btnUndo"), ToolButton(b, "btnRedo"), ToolButton(b, "btnUndoLR"),
+        ToolButton(b, "btnRedoLR"), FloatFigureOf(b)->btnUndo, FloatFigureOf(b)->btnRedo})
     EXPECT_TRUE(button->isHidden()) << button->objectName().toStdString();
   EXPECT_TRUE(Buttons(false, false));
   DriverStroke({50, 100}, {300, 100});
   EXPECT_TRUE(Buttons(true, false));
-  EXPECT_TRUE(b.Widgets().btnUndo->isHidden());
+  EXPECT_TRUE(ToolButton(b, "btnUndo")->isHidden());
 }
 
 TEST_F(Undo, UndoHidesTheNewestAndRedoShowsTheLastUndoneFirst) {
@@ -67,7 +69,7 @@ TEST_F(Undo, UndoHidesTheNewestAndRedoShowsTheLastUndoneFirst) {
   EXPECT_FALSE(RedNear(150, 200));
   EXPECT_TRUE(Buttons(true, true));
   // The ring's button undoes as the bar's does.
-  b.Floats().FloatFigure->btnUndo->Click();
+  FloatFigureOf(b)->btnUndo->Click();
   EXPECT_TRUE(Hidden(A) && Hidden(B));
   EXPECT_EQ(b.Undo().RedoList, (std::vector<TEventMaster*>{&B, &A}));
   EXPECT_TRUE(Buttons(false, true));

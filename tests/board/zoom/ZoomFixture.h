@@ -7,13 +7,12 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/input/InputFixture.h"
 #include "board/uMenu.h"
 #include "board/uNavi.h"
-#include "board/render/PageView.h"
 #include "platform/Dialogs.h"
 #include "shared/uMath.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 
@@ -27,17 +26,19 @@ class ZoomTest : public InputTest {
   TfrmCanvas& StartZoomBoard() {
     TfrmCanvas& b = StartBoard(TEventKind::ekFree);
     b.SetToolPosition(TToolPosition::fpBottom);
-    baseW = b.PageView().MemBMP->Width();
-    baseH = b.PageView().MemBMP->Height();
+    baseW = PageBitmap(b)->Width();
+    baseH = PageBitmap(b)->Height();
     return b;
   }
 
   // The zoom button of the bottom bar, pressed and released.
-  void ClickZoomButton() { QTest::mouseClick(board->Widgets().btnZoom, Qt::LeftButton, {}, QPoint(10, 10)); }
+  void ClickZoomButton() {
+    QTest::mouseClick(ToolButton(*board, "btnZoom"), Qt::LeftButton, {}, QPoint(10, 10));
+  }
   // Opens the zoom strip with its arrow and clicks its button of the Tag
   // (1 in, 2 out, 3 rectangle, 4..7 100 % .. 400 %).
   void ClickStrip(int tag) {
-    QTest::mouseClick(board->Widgets().btnZoomUp, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(ToolButton(*board, "btnZoomUp"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(strip->isVisible());
     TPngImageButton* button = nullptr;
     for (TPngImageButton* b : strip->Btns)
@@ -63,8 +64,8 @@ class ZoomTest : public InputTest {
     return n;
   }
 
-  QScrollBar* HBar() const { return board->Widgets().ScrollBox1->horizontalScrollBar(); }
-  QScrollBar* VBar() const { return board->Widgets().ScrollBox1->verticalScrollBar(); }
+  QScrollBar* HBar() const { return PageScrollBox(*board)->horizontalScrollBar(); }
+  QScrollBar* VBar() const { return PageScrollBox(*board)->verticalScrollBar(); }
 
   TfrmMenu*& strip = frmMenu;  // the tool bar's strip, made beside the board
   int baseW = 0, baseH = 0;

@@ -4,9 +4,8 @@
 #include <QWidget>
 
 #include "ZoomFixture.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/zoom/Zoom.h"
-#include "board/render/PageView.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -38,14 +37,14 @@ TEST_F(ZoomTest, StrokesDrawnBeforeAZoomAreShownOnTheZoomedPageAndInTheNavigator
   const QPoint a1(150, 150), a2(350, 250), b1(150, 250), b2(350, 150);
   Drag(Line(a1, a2, 20));
   Drag(Line(b1, b2, 20));
-  ASSERT_TRUE(InkNear(b.Widgets().pb->grab().toImage(), (a1 + a2) / 2, 2)) << "the stroke was not drawn";
+  ASSERT_TRUE(InkNear(PagePaintBox(b)->grab().toImage(), (a1 + a2) / 2, 2)) << "the stroke was not drawn";
   ClickStrip(5);
   ASSERT_NEAR(b.BGScale(), 2.0, 1e-6);
   // The page the user sees: each stroke at twice its place, along its length.
   ASSERT_TRUE(WaitUntil(
-      [&] { return b.Widgets().pb->size() == QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()); },
+      [&] { return PagePaintBox(b)->size() == QSize(PageBitmap(b)->Width(), PageBitmap(b)->Height()); },
       5000));
-  const QImage shown = b.Widgets().pb->grab().toImage();
+  const QImage shown = PagePaintBox(b)->grab().toImage();
   for (const auto& [from, to] : {std::pair{a1, a2}, std::pair{b1, b2}})
     for (int i = 1; i < 8; ++i) {
       const QPoint at = (from + (to - from) * i / 8) * 2;

@@ -6,10 +6,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/recording/RecordingFixture.h"
-#include "board/render/PageView.h"
 #include "player/engine43/Contents43Fixture.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -43,12 +42,12 @@ TEST_F(ZoomReplay, TheEnginePlaysTheLessonToTheScaleAndScrollTheBoardShowed) {
   b.btnRecClick();
   ASSERT_EQ(b.RecState(), TRecState::rcRecording);
   Pump(300);
-  QTest::mouseClick(b.Widgets().btnZoom, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(ToolButton(b, "btnZoom"), Qt::LeftButton, {}, QPoint(10, 10));
   Pump(200);
-  QTest::mouseClick(b.Widgets().btnZoom, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseClick(ToolButton(b, "btnZoom"), Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_NEAR(b.BGScale(), 1.44, 1e-6);
-  QScrollBar* h = b.Widgets().ScrollBox1->horizontalScrollBar();
-  QScrollBar* v = b.Widgets().ScrollBox1->verticalScrollBar();
+  QScrollBar* h = PageScrollBox(b)->horizontalScrollBar();
+  QScrollBar* v = PageScrollBox(b)->verticalScrollBar();
   for (int i = 0; i < 3; ++i) {
     Pump(150);
     h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -60,7 +59,7 @@ TEST_F(ZoomReplay, TheEnginePlaysTheLessonToTheScaleAndScrollTheBoardShowed) {
   Pump(800);
   b.btnStopClick();
   ASSERT_EQ(b.RecState(), TRecState::rcStop);
-  const int width = b.PageView().MemBMP->Width(), height = b.PageView().MemBMP->Height();
+  const int width = PageBitmap(b)->Width(), height = PageBitmap(b)->Height();
 
   const std::filesystem::path folder = FreshDir("zoom-replay");
   ASSERT_TRUE(platform::ExtractAll(std::filesystem::path(ContentsFileName), folder).Ok());

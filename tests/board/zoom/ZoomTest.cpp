@@ -6,16 +6,13 @@
 #include <QMouseEvent>
 #include <functional>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/layout/Layout.h"
 #include "ZoomFixture.h"
-#include "board/menus/BoardMenus.h"
+#include "board/layout/Layout.h"
 #include "board/tools/Tools.h"
 #include "board/uFloatMain.h"
 #include "board/zoom/Zoom.h"
-#include "board/render/PageView.h"
 #include "shared/uLang.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -52,12 +49,12 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
     const int shown143 = Shown(Lang(u"Messages", 143));
     s.Act(*this);
     EXPECT_NEAR(b.BGScale(), s.Scale, 1e-6);
-    EXPECT_NEAR(b.PageView().MemBMP->Width(), baseW * s.Scale, 0.51);
-    EXPECT_NEAR(b.PageView().MemBMP->Height(), baseH * s.Scale, 0.51);
+    EXPECT_NEAR(PageBitmap(b)->Width(), baseW * s.Scale, 0.51);
+    EXPECT_NEAR(PageBitmap(b)->Height(), baseH * s.Scale, 0.51);
     // The screen shows the whole zoomed page and scrolls to its far edge.
-    EXPECT_EQ(b.Widgets().pb->size(), QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()));
+    EXPECT_EQ(PagePaintBox(b)->size(), QSize(PageBitmap(b)->Width(), PageBitmap(b)->Height()));
     if (s.Scale > 1) {
-      EXPECT_EQ(HBar()->maximum(), b.PageView().MemBMP->Width() - b.Widgets().ScrollBox1->viewport()->width());
+      EXPECT_EQ(HBar()->maximum(), PageBitmap(b)->Width() - PageScrollBox(b)->viewport()->width());
     }
     ASSERT_EQ(CountOf(TEventKind::ekZoom), records + (s.Recorded ? 1 : 0));
     if (s.Recorded) {
@@ -68,13 +65,13 @@ TEST_F(ZoomTest, EachCommandStepsTheFactorAndThePageBitmapAndRecordsOnce) {
       EXPECT_EQ(z->NoteName, PageName());
     }
     EXPECT_EQ(Shown(Lang(u"Messages", 143)), shown143 + (s.Message == 143 ? 1 : 0));
-    EXPECT_EQ(b.Widgets().btnZoom->Tag, s.Tag);
-    EXPECT_EQ(b.Widgets().btnZoomLR->Tag, s.Tag);
+    EXPECT_EQ(ToolButton(b, "btnZoom")->Tag, s.Tag);
+    EXPECT_EQ(ToolButton(b, "btnZoomLR")->Tag, s.Tag);
     // Zoomed, the navigator shows the page and the tool bar stays where it is.
     const bool zoomed = s.Scale > 1;
     EXPECT_EQ(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible(), zoomed);
-    EXPECT_EQ(b.Menus().mnuPosition->isEnabled(), !zoomed);
-    EXPECT_EQ(b.Floats().FloatMain->mnuPosition->isEnabled(), !zoomed);
+    EXPECT_EQ(MenuItem(b, "mnuPosition")->isEnabled(), !zoomed);
+    EXPECT_EQ(FloatMainOf(b)->mnuPosition->isEnabled(), !zoomed);
     // Every command gives the pen back.
     EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   }
@@ -87,7 +84,7 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   const int dw = b.Layout().BoardBoundsOnScreen().width();
   EXPECT_EQ(b.Zoom().frmNavi->pos(),
             QPoint(dw - b.Zoom().frmNavi->width() - 18,
-                   b.height() - b.Zoom().frmNavi->height() - b.Widgets().pnlHorizontal->height()));
+                   b.height() - b.Zoom().frmNavi->height() - FormWidget(b, "pnlHorizontal")->height()));
   // Shortly after, the frame shows the visible part: at the top-left, as
   // wide as the view's share of the page.
   ASSERT_TRUE(WaitUntil([&] { return !b.Zoom().frmNavi->ZoomCurrR().isEmpty(); }, 2000));
@@ -95,7 +92,7 @@ TEST_F(ZoomTest, TheNavigatorStandsAboveTheBottomBarAtTheRightEdge) {
   const QSize picture = b.Zoom().frmNavi->imgNavigator->size();
   EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
   EXPECT_NEAR(frame.width(),
-              picture.width() * b.Widgets().ScrollBox1->viewport()->width() / double(b.PageView().MemBMP->Width()), 1);
+              picture.width() * PageScrollBox(b)->viewport()->width() / double(PageBitmap(b)->Width()), 1);
   // It cannot be closed while the page is zoomed.
   EXPECT_FALSE(b.Zoom().frmNavi->close());
   EXPECT_TRUE(b.Zoom().frmNavi->isVisible());
@@ -124,8 +121,8 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
 
   const int w = static_cast<int>(Round(double(baseW) * FW / (to.x() - from.x())));
   const int h = static_cast<int>(Round(double(w) * baseH / baseW));
-  EXPECT_EQ(b.PageView().MemBMP->Width(), w);
-  EXPECT_EQ(b.PageView().MemBMP->Height(), h);
+  EXPECT_EQ(PageBitmap(b)->Width(), w);
+  EXPECT_EQ(PageBitmap(b)->Height(), h);
   EXPECT_NEAR(b.BGScale(), double(w) / baseW, 1e-6);
   EXPECT_EQ(HBar()->value(), Round32(double(w) * from.x() / baseW));
   EXPECT_EQ(VBar()->value(), Round32(double(h) * from.y() / baseH));
@@ -138,8 +135,8 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_TRUE(b.Zoom().frmNavi && b.Zoom().frmNavi->isVisible());
   // The layout stays as it is on both menus while zoomed.
-  EXPECT_FALSE(b.Menus().mnuPosition->isEnabled());
-  EXPECT_FALSE(b.Floats().FloatMain->mnuPosition->isEnabled());
+  EXPECT_FALSE(MenuItem(b, "mnuPosition")->isEnabled());
+  EXPECT_FALSE(FloatMainOf(b)->mnuPosition->isEnabled());
   // The screen holds the page, no band left on it: the view's corner is the page's.
   const QPoint corner(HBar()->value() + 3, VBar()->value() + 3);
   EXPECT_EQ(Screen(corner.x(), corner.y()), Page(corner.x(), corner.y()) | 0xFF000000u);
@@ -148,7 +145,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   // window's size is refused.
   ClickStrip(4);
   ASSERT_EQ(b.BGScale(), 1.0);
-  ASSERT_EQ(b.Widgets().btnZoom->Tag, 3);
+  ASSERT_EQ(ToolButton(b, "btnZoom")->Tag, 3);
   ClickZoomButton();
   ASSERT_EQ(b.EventKind(), TEventKind::ekZoomRect);
   const int zooms = CountOf(TEventKind::ekZoom);
@@ -158,7 +155,7 @@ TEST_F(ZoomTest, TheDraggedBandFillsTheWindowWithItsTopLeftCornerAtTheViewsTopLe
   Release(QPoint(100 + FW / 20, 150));
   EXPECT_EQ(Shown(Lang(u"Messages", 126)), shown + 1);
   EXPECT_EQ(b.BGScale(), 1.0);
-  EXPECT_EQ(b.PageView().MemBMP->Width(), baseW);
+  EXPECT_EQ(PageBitmap(b)->Width(), baseW);
   EXPECT_EQ(CountOf(TEventKind::ekZoom), zooms);
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
 
@@ -223,12 +220,12 @@ TEST_F(ZoomTest, AZoomBeyondTheBudgetSaysSoAndKeepsThePage) {
   ClickZoomButton();
   EXPECT_EQ(Shown(message), 1);
   EXPECT_EQ(b.BGScale(), 1.0);
-  EXPECT_EQ(b.PageView().MemBMP->Width(), baseW);
+  EXPECT_EQ(PageBitmap(b)->Width(), baseW);
   EXPECT_EQ(CountOf(TEventKind::ekZoom), 0);
   EXPECT_FALSE(b.Zoom().frmNavi);
   // The buttons now offer zooming out.
-  EXPECT_EQ(b.Widgets().btnZoom->Tag, 2);
-  EXPECT_EQ(b.Widgets().btnZoomLR->Tag, 2);
+  EXPECT_EQ(ToolButton(b, "btnZoom")->Tag, 2);
+  EXPECT_EQ(ToolButton(b, "btnZoomLR")->Tag, 2);
 
   // A fixed factor beyond the budget is refused with the same message.
   desktop = 5000;

@@ -16,9 +16,6 @@
 #include <functional>
 #include <optional>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
@@ -31,6 +28,7 @@
 #include "platform/Resources.h"
 #include "shared/uEvent_43.h"
 #include "shared/uLang.h"
+#include "support/BoardParts.h"
 #include "support/XServer.h"
 
 namespace veltra::test {
@@ -61,7 +59,7 @@ std::vector<TToolForm*> Rings() {
 class FloatMain : public BoardTest {
  protected:
   void TearDown() override {
-    if (board && board->Floats().FloatMain) board->Floats().FloatMain->mnuMenu->hide();
+    if (board && FloatMainOf(*board)) FloatMainOf(*board)->mnuMenu->hide();
     DrawingFlags.fill(false);
     BoardTest::TearDown();
   }
@@ -70,7 +68,7 @@ class FloatMain : public BoardTest {
   TfrmFloatMain& StartFloating() {
     TfrmCanvas& b = Start();
     if (b.ToolPosition() != TToolPosition::fpFloating) b.SetToolPosition(TToolPosition::fpFloating);
-    fm = b.Floats().FloatMain.get();
+    fm = FloatMainOf(b).get();
     EXPECT_EQ(fm, frmFloatMain);
     fm->move(kMenuPlace);
     // Both windows are on the screen, as they are when a user clicks.
@@ -263,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                  TEventKind::ekMoveAll, 2,
                  [](TfrmCanvas& b) {
                    EXPECT_TRUE(frmFloatPen->btnMoveAll->isEnabled());
-                   EXPECT_EQ(b.Widgets().btnSelect->Tag, 2);
+                   EXPECT_EQ(ToolButton(b, "btnSelect")->Tag, 2);
                  }},
         TRimCase{"ModeOnlySelectsOnMusicPaper", &TfrmFloatMain::btnPenMode,
                  []() -> TToolForm* { return frmFloatPen; }, 2, [](TfrmCanvas& b) { b.LoadNote(3); },
@@ -276,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  TEventKind::ekLine,
                  3,
-                 [](TfrmCanvas& b) { EXPECT_EQ(b.Widgets().btnFigure->Tag, 3); }},
+                 [](TfrmCanvas& b) { EXPECT_EQ(ToolButton(b, "btnFigure")->Tag, 3); }},
         TRimCase{"EraserTakesTheLastEraserAgain",
                  &TfrmFloatMain::btnEraser,
                  []() -> TToolForm* { return frmFloatEraser; },
@@ -284,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  TEventKind::ekAreaEraser,
                  3,
-                 [](TfrmCanvas& b) { EXPECT_EQ(b.Widgets().btnEraser->Tag, 3); }},
+                 [](TfrmCanvas& b) { EXPECT_EQ(ToolButton(b, "btnEraser")->Tag, 3); }},
         TRimCase{"EraserFirstClickPicksTheObjectEraserNeverEraseAll",
                  &TfrmFloatMain::btnEraser,
                  []() -> TToolForm* { return frmFloatEraser; },
@@ -398,7 +396,7 @@ TEST_F(FloatMain, NoRimButtonActsWhileAStrokeIsBeingDrawn) {
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
   EXPECT_EQ(b.CurrNote(), page);
   EXPECT_EQ(m.btnPenMode->Tag, 2);
-  EXPECT_EQ(b.Widgets().btnFigure->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnFigure")->Tag, 1);
   b.pbMouseUp(Qt::LeftButton, {}, 140, 120);
 
   ASSERT_FALSE(isDrawing());
@@ -580,7 +578,7 @@ TEST_F(FloatMain, ItemsOfTheBoardsFeaturesAreEnabled) {
   TfrmFloatMain& m = StartFloating();
   TfrmCanvas& b = *board;
   for (QAction* a : {m.mnuMultiUser, m.mnuMultiUser2, m.mnuMultiUser3, m.mnuMultiUser4, m.mnuGesture}) {
-    b.Menus().SetCommandEnabled(a, true);  // what the board does when a recording ends
+    SetMenuCommandEnabled(b, a, true);  // what the board does when a recording ends
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   }
   for (QAction* a : {m.mnuNew, m.mnuOpen, m.mnuSave, m.mnuSaveas, m.mnuSaveNote, m.mnuPrintNote, m.mnuTools,
@@ -659,10 +657,10 @@ TEST_F(FloatMain, GestureItemTogglesItsMarkAndTheBoards) {
   const bool before = m.mnuGesture->isChecked();
   m.mnuGestureClick();
   EXPECT_EQ(m.mnuGesture->isChecked(), !before);
-  EXPECT_EQ(b.Menus().mnuGesture->isChecked(), !before);
+  EXPECT_EQ(MenuItem(b, "mnuGesture")->isChecked(), !before);
   m.mnuGestureClick();
   EXPECT_EQ(m.mnuGesture->isChecked(), before);
-  EXPECT_EQ(b.Menus().mnuGesture->isChecked(), before);
+  EXPECT_EQ(MenuItem(b, "mnuGesture")->isChecked(), before);
 }
 
 TEST_F(FloatMain, ALanguageItemIsChosenAndStoredForTheNextStart) {

@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
@@ -24,6 +22,7 @@
 #include "board/uFloatRec.h"
 #include "board/uFloatZoom.h"
 #include "shared/uEvent_43.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -40,16 +39,16 @@ class Rings : public BoardTest {
     b.SetPenTrans(TPenTransparency::ptNormal);
     b.SetPenColor(PenColors[0]);
     b.ChangePenKind(1);
-    b.Floats().FloatMain->btnFigure->Tag = 1;
-    b.Floats().FloatMain->btnPenMode->Tag = 2;
-    b.Floats().FloatMain->btnEraser->Tag = 3;
-    b.Floats().FloatMain->btnZoom->Tag = 7;
+    FloatMainOf(b)->btnFigure->Tag = 1;
+    FloatMainOf(b)->btnPenMode->Tag = 2;
+    FloatMainOf(b)->btnEraser->Tag = 3;
+    FloatMainOf(b)->btnZoom->Tag = 7;
     for (QWidget* ring : AllRings(b)) ring->show();
     return b;
   }
   static std::vector<TFloatRing*> AllRings(TfrmCanvas& b) {
-    return {b.Floats().FloatColor.get(), b.Floats().FloatPen.get(), b.Floats().FloatFigure.get(), b.Floats().FloatEraser.get(),
-            b.Floats().FloatNote.get(),  b.Floats().FloatRec.get(), b.Floats().FloatZoom.get()};
+    return {FloatColorOf(b).get(), FloatPenOf(b).get(), FloatFigureOf(b).get(), FloatEraserOf(b).get(),
+            FloatNoteOf(b).get(),  FloatRecOf(b).get(), FloatZoomOf(b).get()};
   }
   // A real click in the middle of the button.
   static void ClickOn(TPngImageButton* button) {
@@ -57,7 +56,7 @@ class Rings : public BoardTest {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
   }
   void PressOnPage(QEvent::Type type, QPoint p) {
-    QWidget* pb = board->Widgets().pb;
+    QWidget* pb = PagePaintBox(*board);
     QMouseEvent event(type, QPointF(p), QPointF(pb->mapToGlobal(p)), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pb, &event);
@@ -81,58 +80,58 @@ struct TClickCase {
 };
 
 TPngImageButton* Lime(TfrmCanvas& b) {
-  return b.Floats().FloatColor->ColorBtns[10];
+  return FloatColorOf(b)->ColorBtns[10];
 }
 TPngImageButton* Navy(TfrmCanvas& b) {
-  return b.Floats().FloatColor->ColorBtns[4];
+  return FloatColorOf(b)->ColorBtns[4];
 }
 TPngImageButton* Width1(TfrmCanvas& b) {
-  return b.Floats().FloatColor->WidthBtns[0];
+  return FloatColorOf(b)->WidthBtns[0];
 }
 TPngImageButton* Width3(TfrmCanvas& b) {
-  return b.Floats().FloatColor->WidthBtns[2];
+  return FloatColorOf(b)->WidthBtns[2];
 }
 TPngImageButton* Width4(TfrmCanvas& b) {
-  return b.Floats().FloatColor->WidthBtns[3];
+  return FloatColorOf(b)->WidthBtns[3];
 }
 TPngImageButton* Line(TfrmCanvas& b) {
-  return b.Floats().FloatFigure->btnLine;
+  return FloatFigureOf(b)->btnLine;
 }
 TPngImageButton* Ellipse(TfrmCanvas& b) {
-  return b.Floats().FloatFigure->btnCircle;
+  return FloatFigureOf(b)->btnCircle;
 }
 TPngImageButton* Brush(TfrmCanvas& b) {
-  return b.Floats().FloatFigure->btnBrushPen;
+  return FloatFigureOf(b)->btnBrushPen;
 }
 TPngImageButton* EArrow(TfrmCanvas& b) {
-  return b.Floats().FloatFigure->btnEArrow;
+  return FloatFigureOf(b)->btnEArrow;
 }
 TPngImageButton* Trans(TfrmCanvas& b) {
-  return b.Floats().FloatFigure->btnPenTrans;
+  return FloatFigureOf(b)->btnPenTrans;
 }
 TPngImageButton* EraseAll(TfrmCanvas& b) {
-  return b.Floats().FloatEraser->btnEraserAll;
+  return FloatEraserOf(b)->btnEraserAll;
 }
 TPngImageButton* EraseObject(TfrmCanvas& b) {
-  return b.Floats().FloatEraser->btnEraserSel;
+  return FloatEraserOf(b)->btnEraserSel;
 }
 TPngImageButton* EraseArea(TfrmCanvas& b) {
-  return b.Floats().FloatEraser->btnEraserArea;
+  return FloatEraserOf(b)->btnEraserArea;
 }
 TPngImageButton* Select(TfrmCanvas& b) {
-  return b.Floats().FloatPen->btnSelect;
+  return FloatPenOf(b)->btnSelect;
 }
 TPngImageButton* MoveAll(TfrmCanvas& b) {
-  return b.Floats().FloatPen->btnMoveAll;
+  return FloatPenOf(b)->btnMoveAll;
 }
 TPngImageButton* Blackboard(TfrmCanvas& b) {
-  return b.Floats().FloatNote->btnBlackBoard;
+  return FloatNoteOf(b)->btnBlackBoard;
 }
 TPngImageButton* GraphPaper(TfrmCanvas& b) {
-  return b.Floats().FloatNote->btnGlyphNote;
+  return FloatNoteOf(b)->btnGlyphNote;
 }
 TPngImageButton* ZoomRect(TfrmCanvas& b) {
-  return b.Floats().FloatZoom->btnZoomRect;
+  return FloatZoomOf(b)->btnZoomRect;
 }
 
 constexpr TColor kBlack = RGBColor(0, 0, 0);
@@ -276,7 +275,7 @@ TEST_P(RingClicks, LeaveTheBoardAndTheRimButtonsInTheChosenState) {
   for (TButtonOf button : c.Clicks) {
     // The floating window enables the move-page button when it opens the
     // ring, for the page then current.
-    if (button == MoveAll) b.Floats().FloatPen->btnMoveAll->setEnabled(true);
+    if (button == MoveAll) FloatPenOf(b)->btnMoveAll->setEnabled(true);
     ClickOn(button(b));
   }
 
@@ -285,7 +284,7 @@ TEST_P(RingClicks, LeaveTheBoardAndTheRimButtonsInTheChosenState) {
   EXPECT_EQ(CurrPenWidth, c.Width);
   EXPECT_EQ(b.PenTrans(), c.Trans);
   EXPECT_EQ(NoteFileList.size(), pages + static_cast<std::size_t>(c.NewPages));
-  EXPECT_EQ(((*b.Floats().FloatMain).*c.Rim)->Tag, c.RimTag);
+  EXPECT_EQ(((*FloatMainOf(b)).*c.Rim)->Tag, c.RimTag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, RingClicks, ::testing::ValuesIn(kClickCases),
@@ -294,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, RingClicks, ::testing::ValuesIn(kClickCases),
 TEST_F(Rings, ClicksWhileAStrokeIsDrawnChangeNothing) {
   TfrmCanvas& b = StartFloating();
   const std::size_t pages = NoteFileList.size();
-  b.Floats().FloatPen->btnMoveAll->setEnabled(true);
+  FloatPenOf(b)->btnMoveAll->setEnabled(true);
   PressOnPage(QEvent::MouseButtonPress, QPoint(100, 100));
   ASSERT_TRUE(isDrawing());
   for (TButtonOf button : {Lime, Width4, Line, Trans, EraseObject, EraseAll, Select, MoveAll, Blackboard})
@@ -306,17 +305,17 @@ TEST_F(Rings, ClicksWhileAStrokeIsDrawnChangeNothing) {
   EXPECT_EQ(CurrPenWidth, 3);
   EXPECT_EQ(b.PenTrans(), ptNormal);
   EXPECT_EQ(NoteFileList.size(), pages);
-  EXPECT_EQ(b.Floats().FloatMain->btnFigure->Tag, 1);
-  EXPECT_EQ(b.Floats().FloatMain->btnEraser->Tag, 3);
-  EXPECT_EQ(b.Floats().FloatMain->btnPenMode->Tag, 2);
+  EXPECT_EQ(FloatMainOf(b)->btnFigure->Tag, 1);
+  EXPECT_EQ(FloatMainOf(b)->btnEraser->Tag, 3);
+  EXPECT_EQ(FloatMainOf(b)->btnPenMode->Tag, 2);
 }
 
 TEST_F(Rings, TheTransparencyHandlerLeavesTheBrushOpaque) {
   TfrmCanvas& b = StartFloating();
   b.ChangePenKind(2);
-  ASSERT_FALSE(b.Floats().FloatFigure->btnPenTrans->isEnabled());
+  ASSERT_FALSE(FloatFigureOf(b)->btnPenTrans->isEnabled());
   // Even when reached without the button, the brush stays opaque.
-  b.Floats().FloatFigure->btnPenTransClick();
+  FloatFigureOf(b)->btnPenTransClick();
   EXPECT_EQ(b.PenTrans(), ptNormal);
 }
 
@@ -326,12 +325,12 @@ TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   b.Hooks.SetZoom = {};
   b.Hooks.DocumentPrint = {};
   b.Hooks.OpenClipart = {};
-  b.Floats().FloatZoom->EnableZoomButtons();
-  b.Floats().FloatNote->hide();
-  b.Floats().FloatNote->show();
-  for (TPngImageButton* z : b.Floats().FloatZoom->Buttons()) EXPECT_FALSE(z->isEnabled());
-  EXPECT_FALSE(b.Floats().FloatNote->btnOffice->isEnabled());
-  EXPECT_FALSE(b.Floats().FloatNote->btnClipart->isEnabled());
+  FloatZoomOf(b)->EnableZoomButtons();
+  FloatNoteOf(b)->hide();
+  FloatNoteOf(b)->show();
+  for (TPngImageButton* z : FloatZoomOf(b)->Buttons()) EXPECT_FALSE(z->isEnabled());
+  EXPECT_FALSE(FloatNoteOf(b)->btnOffice->isEnabled());
+  EXPECT_FALSE(FloatNoteOf(b)->btnClipart->isEnabled());
 
   std::vector<int> zooms;
   int imports = 0, galleries = 0;
@@ -342,39 +341,40 @@ TEST_F(Rings, ZoomAndImportButtonsWorkOnceTheBoardOffersThem) {
   b.Hooks.DocumentPrint = [&] { ++imports; };
   b.Hooks.OpenClipart = [&] { ++galleries; };
   // The rings look at the board's features whenever they open.
-  for (QWidget* ring : {static_cast<QWidget*>(b.Floats().FloatZoom.get()), static_cast<QWidget*>(b.Floats().FloatNote.get())}) {
+  for (QWidget* ring :
+       {static_cast<QWidget*>(FloatZoomOf(b).get()), static_cast<QWidget*>(FloatNoteOf(b).get())}) {
     ring->hide();
     ring->show();
   }
   b.ChangePenKind(4);
-  b.Floats().FloatMain->btnFigure->Tag = 4;
-  b.Floats().FloatZoom->btnZoom100->SetDown(true);
+  FloatMainOf(b)->btnFigure->Tag = 4;
+  FloatZoomOf(b)->btnZoom100->SetDown(true);
 
-  ClickOn(b.Floats().FloatZoom->btnZoomRect);
+  ClickOn(FloatZoomOf(b)->btnZoomRect);
   EXPECT_EQ(b.EventKind(), TEventKind::ekZoomRect);
-  EXPECT_EQ(b.Floats().FloatMain->btnZoom->Tag, 3);
-  EXPECT_FALSE(b.Floats().FloatZoom->btnZoom100->Down());
+  EXPECT_EQ(FloatMainOf(b)->btnZoom->Tag, 3);
+  EXPECT_FALSE(FloatZoomOf(b)->btnZoom100->Down());
   // Any other zoom action returns to the last drawing tool.
-  ClickOn(b.Floats().FloatZoom->btnZoom200);
+  ClickOn(FloatZoomOf(b)->btnZoom200);
   EXPECT_EQ(b.EventKind(), TEventKind::ekRect);
-  EXPECT_EQ(b.Floats().FloatMain->btnZoom->Tag, 0);
+  EXPECT_EQ(FloatMainOf(b)->btnZoom->Tag, 0);
   EXPECT_EQ(zooms, (std::vector<int>{3, 5}));
 
-  ClickOn(b.Floats().FloatNote->btnOffice);
-  ClickOn(b.Floats().FloatNote->btnClipart);
+  ClickOn(FloatNoteOf(b)->btnOffice);
+  ClickOn(FloatNoteOf(b)->btnClipart);
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(galleries, 1);
 }
 
 TEST_F(Rings, ABackgroundClickGivesTheFloatingWindowTheFocus) {
   TfrmCanvas& b = StartFloating();
-  b.Floats().FloatMain->show();
-  b.Floats().FloatColor->raise();
-  b.Floats().FloatColor->activateWindow();
-  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == b.Floats().FloatColor.get(); }));
+  FloatMainOf(b)->show();
+  FloatColorOf(b)->raise();
+  FloatColorOf(b)->activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == FloatColorOf(b).get(); }));
   // On the ring, inside the circle of buttons.
-  QTest::mouseClick(b.Floats().FloatColor.get(), Qt::LeftButton, Qt::NoModifier, QPoint(136, 70));
-  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == b.Floats().FloatMain.get(); }));
+  QTest::mouseClick(FloatColorOf(b).get(), Qt::LeftButton, Qt::NoModifier, QPoint(136, 70));
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == FloatMainOf(b).get(); }));
 }
 
 TEST_F(Rings, EachRingIsCutToItsRingAndHoldsItsButtonsOnIt) {
@@ -409,8 +409,8 @@ TEST_F(Rings, EachRingIsCutToItsRingAndHoldsItsButtonsOnIt) {
   // it records; the button stays on the ring, clear of its neighbour.
   QImage pause(40, 40, QImage::Format_ARGB32);
   pause.fill(Qt::red);
-  b.Floats().FloatRec->btnRec->SetPngNormal(pause);
-  EXPECT_EQ(b.Floats().FloatRec->btnRec->geometry(), QRect(95, 230, 27, 27));
+  FloatRecOf(b)->btnRec->SetPngNormal(pause);
+  EXPECT_EQ(FloatRecOf(b)->btnRec->geometry(), QRect(95, 230, 27, 27));
 }
 
 }  // namespace

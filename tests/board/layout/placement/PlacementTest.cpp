@@ -5,22 +5,18 @@
 #include <QAction>
 #include <QImageReader>
 
-#include "board/canvas/FloatWindows.h"
-#include "board/canvas/FormWidgets.h"
-#include "board/desktop/DesktopMode.h"
-#include "board/layout/Layout.h"
 #include "board/canvas/PageNames.h"
+#include "board/desktop/DesktopMode.h"
 #include "board/desktop/uWinMode.h"
-#include "board/menus/BoardMenus.h"
+#include "board/layout/Layout.h"
 #include "board/startup/BoardFixture.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatMain.h"
 #include "board/uMenu.h"
 #include "board/uPreviewVideo.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
 #include "platform/Messages.h"
 #include "platform/Screens.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -82,29 +78,30 @@ TEST_P(BarPlaces, TheBarOfThePositionStandsAtItsEdgeAndTheOtherIsHidden) {
   b.SetToolPosition(TToolPosition::fpMulti);  // away first, so that every case is a change
   b.SetToolPosition(c.Position);
 
-  EXPECT_EQ(b.Widgets().pnlHorizontal->isVisibleTo(&b), !c.Horizontal.isEmpty());
-  EXPECT_EQ(b.Widgets().pnlVertical->isVisibleTo(&b), !c.Vertical.isEmpty());
+  EXPECT_EQ(FormWidget(b, "pnlHorizontal")->isVisibleTo(&b), !c.Horizontal.isEmpty());
+  EXPECT_EQ(FormWidget(b, "pnlVertical")->isVisibleTo(&b), !c.Vertical.isEmpty());
   if (!c.Horizontal.isEmpty()) {
-    EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), c.Horizontal);
+    EXPECT_EQ(FormWidget(b, "pnlHorizontal")->geometry(), c.Horizontal);
   }
   if (!c.Vertical.isEmpty()) {
-    EXPECT_EQ(b.Widgets().pnlVertical->geometry(), c.Vertical);
+    EXPECT_EQ(FormWidget(b, "pnlVertical")->geometry(), c.Vertical);
   }
-  EXPECT_EQ(b.Floats().FloatMain->isVisible(), c.Position == TToolPosition::fpFloating);
+  EXPECT_EQ(FloatMainOf(b)->isVisible(), c.Position == TToolPosition::fpFloating);
   EXPECT_EQ(AppInfo.ToolPos, static_cast<int>(c.Position));
   // The position in use is the one item that cannot be chosen, in both menus.
-  const std::pair<QAction*, TToolPosition> items[] = {{b.Menus().mnuBottom, TToolPosition::fpBottom},
-                                                      {b.Menus().mnuTop, TToolPosition::fpTop},
-                                                      {b.Menus().mnuLeft, TToolPosition::fpLeft},
-                                                      {b.Menus().mnuRight, TToolPosition::fpRight},
-                                                      {b.Menus().mnuFloating, TToolPosition::fpFloating}};
+  const std::pair<QAction*, TToolPosition> items[] = {
+      {MenuItem(b, "mnuBottom"), TToolPosition::fpBottom},
+      {MenuItem(b, "mnuTop"), TToolPosition::fpTop},
+      {MenuItem(b, "mnuLeft"), TToolPosition::fpLeft},
+      {MenuItem(b, "mnuRight"), TToolPosition::fpRight},
+      {MenuItem(b, "mnuFloating"), TToolPosition::fpFloating}};
   for (const auto& [item, position] : items) EXPECT_EQ(item->isEnabled(), position != c.Position);
   const std::pair<QAction*, TToolPosition> floating[] = {
-      {b.Floats().FloatMain->mnuBottom, TToolPosition::fpBottom},
-      {b.Floats().FloatMain->mnuTop, TToolPosition::fpTop},
-      {b.Floats().FloatMain->mnuLeft, TToolPosition::fpLeft},
-      {b.Floats().FloatMain->mnuRight, TToolPosition::fpRight},
-      {b.Floats().FloatMain->mnuFloating, TToolPosition::fpFloating}};
+      {FloatMainOf(b)->mnuBottom, TToolPosition::fpBottom},
+      {FloatMainOf(b)->mnuTop, TToolPosition::fpTop},
+      {FloatMainOf(b)->mnuLeft, TToolPosition::fpLeft},
+      {FloatMainOf(b)->mnuRight, TToolPosition::fpRight},
+      {FloatMainOf(b)->mnuFloating, TToolPosition::fpFloating}};
   for (const auto& [item, position] : floating) EXPECT_EQ(item->isEnabled(), position != c.Position);
 }
 
@@ -134,59 +131,59 @@ TEST_F(Placement, TheSamePositionAgainChangesNothing) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpBottom);
   AppInfo.ToolPos = 99;
-  b.Widgets().pnlHorizontal->setGeometry(7, 7, 70, 7);
-  b.Widgets().btnColorUp->SetPngNormal(QImage());
-  b.Floats().FloatMain->show();
+  FormWidget(b, "pnlHorizontal")->setGeometry(7, 7, 70, 7);
+  ToolButton(b, "btnColorUp")->SetPngNormal(QImage());
+  FloatMainOf(b)->show();
   frmMenu->show();
 
   b.SetToolPosition(TToolPosition::fpBottom);
 
   EXPECT_EQ(AppInfo.ToolPos, 99);
-  EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), QRect(7, 7, 70, 7));
-  EXPECT_TRUE(b.Widgets().btnColorUp->PngNormal().isNull()) << "the arrows were dressed again";
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_EQ(FormWidget(b, "pnlHorizontal")->geometry(), QRect(7, 7, 70, 7));
+  EXPECT_TRUE(ToolButton(b, "btnColorUp")->PngNormal().isNull()) << "the arrows were dressed again";
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
   EXPECT_TRUE(frmMenu->isVisible());
 }
 
 TEST_F(Placement, ADockedPositionHidesTheFloatingWindowsAndClosesTheStrip) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.Floats().FloatColor->show();
+  FloatColorOf(b)->show();
   frmMenu->show();
-  b.Menus().mnuLeft->trigger();
+  MenuItem(b, "mnuLeft")->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpLeft);
-  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
-  EXPECT_FALSE(b.Floats().FloatColor->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->isVisible());
+  EXPECT_FALSE(FloatColorOf(b)->isVisible());
   EXPECT_FALSE(frmMenu->isVisible());
 }
 
 TEST_F(Placement, TheFloatingWindowsPlaceIsKeptAndComesBackInsideTheScreen) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.Floats().FloatMain->move(1500, 700);
-  b.Menus().mnuBottom->trigger();
+  FloatMainOf(b)->move(1500, 700);
+  MenuItem(b, "mnuBottom")->trigger();
   EXPECT_EQ(b.ToolPosition(), TToolPosition::fpBottom);
   EXPECT_EQ(AppInfo.FloatingX, 1500);
   EXPECT_EQ(AppInfo.FloatingY, 700);
 
   // Back to floating on the same screen: where it was.
-  b.Menus().mnuFloating->trigger();
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(1500, 700));
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
-  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  MenuItem(b, "mnuFloating")->trigger();
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(1500, 700));
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
+  EXPECT_TRUE(FloatMainOf(b)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
   // On a smaller screen it is pulled in at the right and bottom edges.
-  b.Menus().mnuTop->trigger();
+  MenuItem(b, "mnuTop")->trigger();
   screen = OneMonitor(1024, 768);
-  b.Menus().mnuFloating->trigger();
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(1024 - b.Floats().FloatMain->width(), 768 - b.Floats().FloatMain->height()));
+  MenuItem(b, "mnuFloating")->trigger();
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(1024 - FloatMainOf(b)->width(), 768 - FloatMainOf(b)->height()));
 
   // A place left of or above the screen comes in at that edge.
-  b.Menus().mnuRight->trigger();
+  MenuItem(b, "mnuRight")->trigger();
   AppInfo.FloatingX = -40;
   AppInfo.FloatingY = -3;
-  b.Menus().mnuFloating->trigger();
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(0, 0));
+  MenuItem(b, "mnuFloating")->trigger();
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(0, 0));
 }
 
 TEST_F(Placement, ThePositionItemsShowThePageAndTheToolOnTheNewBar) {
@@ -194,58 +191,59 @@ TEST_F(Placement, ThePositionItemsShowThePageAndTheToolOnTheNewBar) {
   b.SetToolPosition(TToolPosition::fpBottom);
   b.LoadNote(1);  // page 2 of 2
   ASSERT_EQ(b.CurrNote(), 2);
-  b.Widgets().btnNextLR->setEnabled(true);
-  b.Widgets().btnPrevLR->setEnabled(false);
-  b.Menus().mnuRight->trigger();
-  EXPECT_FALSE(b.Widgets().btnNextLR->isEnabled());
-  EXPECT_TRUE(b.Widgets().btnPrevLR->isEnabled());
+  ToolButton(b, "btnNextLR")->setEnabled(true);
+  ToolButton(b, "btnPrevLR")->setEnabled(false);
+  MenuItem(b, "mnuRight")->trigger();
+  EXPECT_FALSE(ToolButton(b, "btnNextLR")->isEnabled());
+  EXPECT_TRUE(ToolButton(b, "btnPrevLR")->isEnabled());
 }
 
 TEST_F(Placement, TheFloatingWindowStaysShownWhileItStepsOutOfTheTopBand) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  ASSERT_TRUE(b.Floats().FloatMain->isVisible());
+  ASSERT_TRUE(FloatMainOf(b)->isVisible());
   b.SetFormFloat();
-  EXPECT_FALSE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
   b.UnSetFormFloat();
-  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_TRUE(FloatMainOf(b)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
 
   // A message box leaves it on top and shown afterwards.
   platform::TDialogScript::AnswerMessageBox(platform::IDOK);
   b.DisplayMsg(u"hello", 64, 0);
-  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
+  EXPECT_TRUE(FloatMainOf(b)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
 
   // Docked, the hidden floating window is left as it is.
   b.SetToolPosition(TToolPosition::fpBottom);
   b.SetFormFloat();
-  EXPECT_TRUE(b.Floats().FloatMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(FloatMainOf(b)->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(Placement, LeavingTheProgramHidesTheFloatingWindowsAndComingBackShowsTheDisc) {
   TfrmCanvas& b = StartBoard();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.Floats().FloatColor->show();
+  FloatColorOf(b)->show();
   platform::TMessage off{platform::WM_ACTIVATEAPP, 0, 0, 0};
   b.Dispatch(off);
-  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
-  EXPECT_FALSE(b.Floats().FloatColor->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->isVisible());
+  EXPECT_FALSE(FloatColorOf(b)->isVisible());
   platform::TMessage on{platform::WM_ACTIVATEAPP, 1, 0, 0};
   b.Dispatch(on);
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
-  EXPECT_FALSE(b.Floats().FloatColor->isVisible()) << "the rings stay closed until asked for";
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
+  EXPECT_FALSE(FloatColorOf(b)->isVisible()) << "the rings stay closed until asked for";
 }
 
 TEST_F(Placement, EachDesktopModeStartsWithItsWindowAndTheBoardComesBack) {
   TfrmCanvas& b = StartBoard();
-  for (TPngImageButton* button : {b.Widgets().btnSwapMode, b.Widgets().btnSwapModeLR, b.Widgets().btnSwapModeUp, b.Widgets().btnSwapModeUpLR})
+  for (TPngImageButton* button : {ToolButton(b, "btnSwapMode"), ToolButton(b, "btnSwapModeLR"),
+                                  ToolButton(b, "btnSwapModeUp"), ToolButton(b, "btnSwapModeUpLR")})
     EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-  EXPECT_FALSE(b.Menus().mnuSwapMode->isEnabled());
+  EXPECT_FALSE(MenuItem(b, "mnuSwapMode")->isEnabled());
   for (int kind : {1, 2}) {
     b.SetWindowMode(kind);
-    EXPECT_EQ(b.Widgets().btnSwapMode->Tag, kind);
+    EXPECT_EQ(ToolButton(b, "btnSwapMode")->Tag, kind);
     EXPECT_EQ(b.ClassState(), TClassState::csWinMode);
     EXPECT_FALSE(b.isVisible());
     ASSERT_TRUE(frmWinMode);
@@ -276,11 +274,11 @@ TEST_P(MoveAll, OnlyANamedPlainOrBlackboardPageMovesAsAWhole) {
   const int language = LanguageID;
   LanguageID = c.Language;
   NoteFileList = c.Pages;
-  b.Pages().SetCurrNote(c.Page);
+  SetCurrNote(b, c.Page);
   b.SetSelect(2);
   LanguageID = language;
   EXPECT_EQ(b.EventKind(), c.Expected);
-  EXPECT_EQ(b.Widgets().btnSelect->Tag, c.Expected == TEventKind::ekMoveAll ? 2 : 1);
+  EXPECT_EQ(ToolButton(b, "btnSelect")->Tag, c.Expected == TEventKind::ekMoveAll ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,8 +407,8 @@ TEST_F(ScreenChange, PagesObjectsAndErasuresAreScaledAlike) {
   EXPECT_EQ(b.size(), QSize(1280, 1024));
   EXPECT_EQ(b.OldFormWidth, 1280);
   EXPECT_EQ(b.OldFormHeight, 1024);
-  ASSERT_TRUE(b.PageView().MemBMP);
-  EXPECT_EQ(QSize(b.PageView().MemBMP->Width(), b.PageView().MemBMP->Height()), QSize(1280, 1024));
+  ASSERT_TRUE(PageBitmap(b));
+  EXPECT_EQ(QSize(PageBitmap(b)->Width(), PageBitmap(b)->Height()), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(WorkArea, page1), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(CacheArea, CacheNoteList[0]), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(WorkArea, longPage), QSize(1280, 2048));
@@ -468,7 +466,7 @@ TEST_F(ScreenChange, AChangeThatKeepsTheBoardsSizeLeavesThePagesAndMovesTheBars)
   EXPECT_EQ(b.size(), QSize(kOldW, kOldH));
   EXPECT_EQ(std::filesystem::last_write_time(file), written);
   EXPECT_EQ(line, before);
-  EXPECT_EQ(b.Widgets().pnlHorizontal->geometry(), QRect(0, kOldH - 45, kOldW + 1280, 45));
+  EXPECT_EQ(FormWidget(b, "pnlHorizontal")->geometry(), QRect(0, kOldH - 45, kOldW + 1280, 45));
 }
 
 // The pointer driver's window: keeps the notices it gets.
@@ -483,19 +481,19 @@ class TDriverWindow : public platform::TMessageWindow {
 TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEveryReturnStep) {
   TfrmCanvas& b = StartAt1024();
   b.SetToolPosition(TToolPosition::fpFloating);
-  b.Floats().FloatMain->move(900, 600);
+  FloatMainOf(b)->move(900, 600);
   TDriverWindow driver;
   b.DriverHandle = driver.Handle();
   frmPreviewVideo = new TfrmPreviewVideo();
   frmPreviewVideo->show();
   b.ChangePenKind(3);
-  b.Floats().FloatColor->show();
+  FloatColorOf(b)->show();
   SavedBoardPos = {0, 0};
 
   b.SetClassState(TClassState::csWinMode);
   EXPECT_FALSE(b.isVisible());
-  EXPECT_FALSE(b.Floats().FloatMain->isVisible());
-  EXPECT_FALSE(b.Floats().FloatColor->isVisible());
+  EXPECT_FALSE(FloatMainOf(b)->isVisible());
+  EXPECT_FALSE(FloatColorOf(b)->isVisible());
   EXPECT_FALSE(frmPreviewVideo->isVisible());
   EXPECT_TRUE(b.DesktopMode().ViewPreviewVideo);
   ASSERT_EQ(driver.Notices.size(), 1u);
@@ -511,11 +509,11 @@ TEST_F(ScreenChange, ComingBackFromTheDesktopModeAfterAChangeOfTheScreensRunsEve
   EXPECT_TRUE(b.isVisible());
   EXPECT_EQ(b.size(), QSize(1280, 1024));
   EXPECT_EQ(PictureSize(WorkArea, NoteFileList[0]), QSize(1280, 1024));
-  EXPECT_TRUE(b.Floats().FloatMain->isVisible());
-  EXPECT_EQ(b.Floats().FloatMain->pos(), QPoint(900, 600));
+  EXPECT_TRUE(FloatMainOf(b)->isVisible());
+  EXPECT_EQ(FloatMainOf(b)->pos(), QPoint(900, 600));
   EXPECT_EQ(b.pos(), QPoint(0, 0));
   EXPECT_EQ(b.EventKind(), TEventKind::ekFree);
-  EXPECT_EQ(b.Widgets().btnFigure->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnFigure")->Tag, 1);
   EXPECT_TRUE(frmPreviewVideo->isVisible());
   EXPECT_FALSE(b.DesktopMode().ViewPreviewVideo);
   ASSERT_EQ(driver.Notices.size(), 2u);

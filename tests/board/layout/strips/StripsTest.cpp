@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <functional>
 
-#include "board/canvas/FormWidgets.h"
+#include "board/desktop/uWinMode.h"
 #include "board/multiuser/MultiUser.h"
 #include "board/startup/BoardFixture.h"
 #include "board/tools/Tools.h"
-#include "board/desktop/uWinMode.h"
 #include "board/uMenu.h"
 #include "board/uMenu_User1.h"
 #include "board/uMenu_User2.h"
 #include "board/uMenu_User3.h"
 #include "platform/Resources.h"
 #include "shared/uEvent_43.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -67,7 +67,7 @@ class Strips : public BoardTest {
   // opener, a user's strip above the multi-user bar.
   void Open(TfrmCanvas& b, TfrmMenu& strip, int kind) {
     if (&strip == forms[0] && b.ToolPosition() != TToolPosition::fpMulti) {
-      b.Tools().OpenMenuStrip(kind, b.Widgets().btnColorUp);
+      b.Tools().OpenMenuStrip(kind, ToolButton(b, "btnColorUp"));
     } else {
       strip.SetMenuKind(kind);
       strip.move(100, 300);
@@ -205,7 +205,7 @@ const TStripCase kStripCases[] = {
      4,
      [](TfrmCanvas& b) {
        EXPECT_EQ(b.EventKind(), TEventKind::ekRect);
-       EXPECT_EQ(b.Widgets().btnFigureLR->Tag, 4);
+       EXPECT_EQ(ToolButton(b, "btnFigureLR")->Tag, 4);
      }},
     {"ErasersFromTheRightBar",
      0,
@@ -247,7 +247,7 @@ const TStripCase kStripCases[] = {
      kWidthHints, true, 7,
      [](TfrmCanvas& b) {
        EXPECT_EQ(CurrPenWidth, 7);
-       EXPECT_TRUE(Dressed(b.Widgets().btnWidthLR, u"p7", u"p7_down", u"p7_over"));
+       EXPECT_TRUE(Dressed(ToolButton(b, "btnWidthLR"), u"p7", u"p7_down", u"p7_over"));
      }},
     {"FirstUsersColours", 0, 8, TToolPosition::fpMulti, Upward(16), 16 * 36 + 8, kColours, true, kColourHints,
      true, 13,
@@ -379,29 +379,31 @@ INSTANTIATE_TEST_SUITE_P(ByPosition, StripKinds, ::testing::ValuesIn(kStripCases
 TEST_F(Strips, TheFirstItemStandsNextToTheBarWhereverTheBarIs) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
   TfrmMenu& strip = *forms[0];
-  b.Tools().OpenMenuStrip(2, b.Widgets().btnColorUp);
-  const QPoint bar = b.Widgets().pnlHorizontal->mapToGlobal(QPoint(0, 0));
-  EXPECT_EQ(strip.x(), b.Widgets().btnColorUp->mapToGlobal(QPoint(0, 0)).x());
+  b.Tools().OpenMenuStrip(2, ToolButton(b, "btnColorUp"));
+  const QPoint bar = FormWidget(b, "pnlHorizontal")->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(strip.x(), ToolButton(b, "btnColorUp")->mapToGlobal(QPoint(0, 0)).x());
   EXPECT_EQ(strip.y() + strip.height(), bar.y());
   EXPECT_EQ(strip.Btns.front()->Tag, 16);
   EXPECT_EQ(strip.Btns.back()->Tag, 1);
 
   b.SetToolPosition(TToolPosition::fpTop);
-  b.Tools().OpenMenuStrip(2, b.Widgets().btnColorUp);
-  EXPECT_EQ(strip.y(), b.Widgets().pnlHorizontal->mapToGlobal(QPoint(0, 0)).y() + b.Widgets().pnlHorizontal->height());
+  b.Tools().OpenMenuStrip(2, ToolButton(b, "btnColorUp"));
+  EXPECT_EQ(strip.y(), FormWidget(b, "pnlHorizontal")->mapToGlobal(QPoint(0, 0)).y() +
+                           FormWidget(b, "pnlHorizontal")->height());
   EXPECT_EQ(strip.Btns.front()->Tag, 1);
 
   b.SetToolPosition(TToolPosition::fpLeft);
-  b.Tools().OpenMenuStrip(4, b.Widgets().btnEraserUpLR);
-  const QPoint left = b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0));
-  EXPECT_EQ(strip.x(), left.x() + b.Widgets().pnlVertical->width());
-  EXPECT_EQ(strip.y(), left.y() + b.Widgets().btnEraserUpLR->y() - 40);
+  b.Tools().OpenMenuStrip(4, ToolButton(b, "btnEraserUpLR"));
+  const QPoint left = FormWidget(b, "pnlVertical")->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(strip.x(), left.x() + FormWidget(b, "pnlVertical")->width());
+  EXPECT_EQ(strip.y(), left.y() + ToolButton(b, "btnEraserUpLR")->y() - 40);
   EXPECT_EQ(strip.Btns.front()->Tag, 1);
 
   b.SetToolPosition(TToolPosition::fpRight);
-  b.Tools().OpenMenuStrip(24, b.Widgets().btnPenWidthUpLR);
-  EXPECT_EQ(strip.x() + strip.width(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).x());
-  EXPECT_EQ(strip.y(), b.Widgets().pnlVertical->mapToGlobal(QPoint(0, 0)).y() + b.Widgets().btnPenWidthUpLR->y() - 40);
+  b.Tools().OpenMenuStrip(24, ToolButton(b, "btnPenWidthUpLR"));
+  EXPECT_EQ(strip.x() + strip.width(), FormWidget(b, "pnlVertical")->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(strip.y(), FormWidget(b, "pnlVertical")->mapToGlobal(QPoint(0, 0)).y() +
+                           ToolButton(b, "btnPenWidthUpLR")->y() - 40);
 }
 
 TEST_F(Strips, DuringAScreenRecordingTheWindowModeStripHoldsOnlyTheWindowMode) {
@@ -539,7 +541,7 @@ TEST_F(Strips, AClickClosesTheStripAlsoWhenTheOperationAsksTheUser) {
   QTest::mouseClick(Button(strip, 1), Qt::LeftButton, {}, QPoint(20, 18));
   ASSERT_EQ(platform::TDialogScript::Shown().size(), 2u);
   EXPECT_FALSE(strip.isVisible());
-  EXPECT_EQ(b.Widgets().btnEraser->Tag, 1);
+  EXPECT_EQ(ToolButton(b, "btnEraser")->Tag, 1);
   EXPECT_EQ(b.EventKind(), TEventKind::ekLine);
 }
 
@@ -572,7 +574,7 @@ TEST_F(Strips, LosingTheFocusClosesTheStripExceptInTheMultiUserMode) {
   TfrmCanvas& b = StartAt(TToolPosition::fpBottom);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
   TfrmMenu& strip = *forms[0];
-  b.Tools().OpenMenuStrip(3, b.Widgets().btnFigureUp);
+  b.Tools().OpenMenuStrip(3, ToolButton(b, "btnFigureUp"));
   ASSERT_TRUE(QTest::qWaitForWindowActive(&strip));
   b.activateWindow();
   EXPECT_TRUE(WaitUntil([&] { return !strip.isVisible(); }, 2000));

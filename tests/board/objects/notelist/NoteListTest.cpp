@@ -6,15 +6,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
-#include "board/canvas/FormWidgets.h"
-#include "board/menus/BoardMenus.h"
-#include "board/uNoteList.h"
 #include "board/input/InputFixture.h"
-#include "board/pages/Pages.h"
+#include "board/uNoteList.h"
 #include "platform/Dialogs.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -38,9 +35,9 @@ class NoteList : public InputTest {
     original = NoteFileList;
     originalCache = CacheNoteList;
     if (shown != b.CurrNote()) {
-      b.Pages().MemBmpToCache(b.CurrNote());
-      b.Pages().SetCurrNote(shown);
-      b.Pages().LoadCurrNote(false);
+      MemBmpToCache(b, b.CurrNote());
+      SetCurrNote(b, shown);
+      LoadCurrNote(b, false);
     }
     TDialogScript::Begin();  // forget what the setup showed
     return b;
@@ -58,7 +55,7 @@ class NoteList : public InputTest {
       act(*list);
       if (list->isVisible()) QTest::mouseClick(list->btnClose, Qt::LeftButton);
     });
-    QTest::mouseClick(board->Widgets().btnPaperList, Qt::LeftButton);
+    QTest::mouseClick(ToolButton(*board, "btnPaperList"), Qt::LeftButton);
     EXPECT_TRUE(ran) << "the page list was not shown";
   }
 
@@ -156,7 +153,7 @@ TEST_F(NoteList, DeletingPagesTwoAndThreeOfFiveRemovesTheirFilesAndDisablesTheir
     EXPECT_GT(LiveEventsOn(strokePages[kept]), 0) << kept;
   }
   EXPECT_TRUE(ProjectState.Modified);
-  EXPECT_TRUE(b.Menus().mnuSave->isEnabled());
+  EXPECT_TRUE(MenuItem(b, "mnuSave")->isEnabled());
   // The page clicked last is shown, or the last page when it is gone.
   EXPECT_EQ(b.CurrNote(), 3);
   EXPECT_EQ(StrokesShown(), std::vector<int>{4});
@@ -354,9 +351,9 @@ TEST_F(NoteList, ASavedAndReopenedProjectKeepsTheOrderAndNoStrokesOfDeletedPages
   EXPECT_EQ(LiveEventsOn(strokePages[1]), 0);
   const std::vector<std::vector<int>> strokesOf{{3}, {0}, {2}};
   for (int page = 1; page <= 3; ++page) {
-    b.Pages().MemBmpToCache(b.CurrNote());
-    b.Pages().SetCurrNote(page);
-    b.Pages().LoadCurrNote(false);
+    MemBmpToCache(b, b.CurrNote());
+    SetCurrNote(b, page);
+    LoadCurrNote(b, false);
     EXPECT_EQ(StrokesShown(), strokesOf[page - 1]) << page;
   }
 }

@@ -4,17 +4,15 @@
 // drawing of the same records) must hold the live stroke's pixels, up to
 // the edge pixels anti-aliasing may shade differently.
 #include <QTest>
-
 #include <cmath>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/FilesFixture.h"
 #include "board/input/PenInput.h"
-#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
 #include "player/uContents43.h"
 #include "player/uDraw43.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -88,7 +86,7 @@ class LiveRebuild : public FilesTest, public ::testing::WithParamInterface<TPenC
   // A wave across the page, drawn with the mouse on the paint box; a tablet
   // reports a changing pressure with every point.
   void DrawWave(TfrmCanvas& b, bool tablet) {
-    QWidget* pb = b.Widgets().pb;
+    QWidget* pb = PagePaintBox(b);
     const auto at = [](int i) { return QPoint(80 + 6 * i, 260 + static_cast<int>(std::lround(70 * std::sin(i / 7.0)))); };
     if (tablet) b.PenInput().TabletPackets.Push(0.6);
     QTest::mousePress(pb, Qt::LeftButton, Qt::NoModifier, at(0));
@@ -107,21 +105,21 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
   b.SetPenTrans(c.Trans);
   b.SetPenColor(kBlue);
   b.SetEventKind(c.Kind);
-  const TColor32 paper = b.PageView().MemBMP->PixelS(b.PageView().MemBMP->Width() - 5, 5);
+  const TColor32 paper = PageBitmap(b)->PixelS(PageBitmap(b)->Width() - 5, 5);
   DrawWave(b, c.Tablet);
   ASSERT_FALSE(DetailLists[0].empty());
   ASSERT_EQ(MasterLists[0].back()->Kind, c.Kind);
   ASSERT_EQ(DetailLists[0].back()->isTablet, c.Tablet);
   TBitmap32 live;
-  live.Assign(*b.PageView().MemBMP);
+  live.Assign(*PageBitmap(b));
 
   const fs::path file = Out("wave.vlp");
   ASSERT_TRUE(b.SaveDoc(file.u16string(), 0));
   b.PrepareNew(u"");
   b.OpenDoc(file.u16string());
   ASSERT_FALSE(DetailLists[0].empty());
-  b.PageView().DrawBS();
-  const TPictureDiff board = Compare(live, *b.PageView().MemBMP, paper);
+  RedrawPage(b);
+  const TPictureDiff board = Compare(live, *PageBitmap(b), paper);
   ASSERT_GT(board.Ink, 1000) << "the wave left too little ink to compare";
   EXPECT_EQ(board.Far, 0) << board.Different << " of " << board.Ink << " pixels differ";
   EXPECT_LT(board.Different, board.Ink / 50) << "of " << board.Ink << " pixels";
@@ -129,8 +127,8 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
   if (!c.Player) return;
   // The player draws the same records into the same blank page.
   player43::TContents43 doc;
-  doc.NoteWidth = b.PageView().MemBMP->Width();
-  doc.NoteHeight = b.PageView().MemBMP->Height();
+  doc.NoteWidth = PageBitmap(b)->Width();
+  doc.NoteHeight = PageBitmap(b)->Height();
   for (const auto& m : MasterLists[0]) doc.MasterLists[0].push_back(std::make_unique<TEventMaster>(*m));
   for (const auto& d : DetailLists[0]) doc.DetailLists[0].push_back(std::make_unique<TEventDetail>(*d));
   for (const TFreePenPoints& p : FreePenLists[0]) {
@@ -139,9 +137,9 @@ TEST_P(LiveRebuild, TheStrokeComesBackAsItWasDrawnAfterSaveAndOpen) {
     doc.FreePenLists[0].push_back(std::move(q));
   }
   TBitmap32 played;
-  played.Assign(*b.PageView().BackBmp);
+  played.Assign(*BackBitmap(b));
   TBitmap32 back;
-  back.Assign(*b.PageView().BackBmp);
+  back.Assign(*BackBitmap(b));
   for (const auto& m : doc.MasterLists[0])
     if (m->Kind == c.Kind) player43::DrawEvent43(doc, played, *m, true, &back);
   const TPictureDiff player = Compare(live, played, paper);

@@ -2,14 +2,12 @@
 // painted: the screen must still hold every pixel of the stroke so far, and
 // the page number must stay on top of ink that runs under it.
 #include <QTest>
-
 #include <cmath>
 
-#include "board/canvas/FormWidgets.h"
 #include "board/canvas/PaintBox.h"
 #include "board/startup/BoardFixture.h"
-#include "board/render/PageView.h"
 #include "platform/Bitmap32.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -35,13 +33,13 @@ class LiveScreen : public BoardTest, public ::testing::WithParamInterface<TLiveC
     b.UpdateCanvas(false, true);
     return b;
   }
-  TColor32 Screen(int x, int y) const { return board->Widgets().pb->Surface().pixel(x, y) | 0xFF000000u; }
-  TColor32 Page(int x, int y) const { return board->PageView().MemBMP->PixelS(x, y) | 0xFF000000u; }
+  TColor32 Screen(int x, int y) const { return PagePaintBox(*board)->Surface().pixel(x, y) | 0xFF000000u; }
+  TColor32 Page(int x, int y) const { return PageBitmap(*board)->PixelS(x, y) | 0xFF000000u; }
   // The pixels where the screen shows something over the page: the page number.
   std::vector<QPoint> Overlay() const {
     std::vector<QPoint> over;
-    for (int y = 0; y < board->PageView().MemBMP->Height(); ++y)
-      for (int x = 0; x < board->PageView().MemBMP->Width(); ++x)
+    for (int y = 0; y < PageBitmap(*board)->Height(); ++y)
+      for (int x = 0; x < PageBitmap(*board)->Width(); ++x)
         if (Screen(x, y) != Page(x, y)) over.push_back({x, y});
     return over;
   }
@@ -55,20 +53,20 @@ TEST_P(LiveScreen, EveryPixelTheStrokeHasPaintedIsOnTheScreenBeforeThePenIsLifte
   const auto at = [](int i) {
     return QPoint(300 + static_cast<int>(200 * std::sin(i / 40.0)), 150 + i + static_cast<int>(30 * std::sin(i / 3.0)));
   };
-  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(0));
+  QTest::mousePress(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, at(0));
   for (int i = 1; i <= 300; ++i) {
-    QTest::mouseMove(b.Widgets().pb, at(i));
+    QTest::mouseMove(PagePaintBox(b), at(i));
     if (i % 100 != 0) continue;
     int wrong = 0;
-    for (int y = 0; y < b.PageView().MemBMP->Height(); ++y)
-      for (int x = 0; x < b.PageView().MemBMP->Width(); ++x)
+    for (int y = 0; y < PageBitmap(b)->Height(); ++y)
+      for (int x = 0; x < PageBitmap(b)->Width(); ++x)
         if (Screen(x, y) != Page(x, y) && !std::binary_search(number.begin(), number.end(), QPoint(x, y), [](QPoint a, QPoint c) {
               return a.y() != c.y() ? a.y() < c.y() : a.x() < c.x();
             }))
           ++wrong;
     EXPECT_EQ(wrong, 0) << "after " << i << " moves";
   }
-  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, at(300));
+  QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, at(300));
   EXPECT_EQ(Overlay(), number);
 }
 
@@ -76,7 +74,7 @@ TEST_P(LiveScreen, ThePageNumberStaysOverInkDrawnUnderIt) {
   TfrmCanvas& b = StartDrawing(GetParam());
   const std::vector<QPoint> number = Overlay();
   ASSERT_FALSE(number.empty());
-  int left = b.PageView().MemBMP->Width(), right = 0, top = b.PageView().MemBMP->Height(), bottom = 0;
+  int left = PageBitmap(b)->Width(), right = 0, top = PageBitmap(b)->Height(), bottom = 0;
   for (const QPoint& p : number) {
     left = std::min(left, p.x()), right = std::max(right, p.x());
     top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
@@ -85,8 +83,8 @@ TEST_P(LiveScreen, ThePageNumberStaysOverInkDrawnUnderIt) {
   for (const QPoint& p : number) shown.push_back(Screen(p.x(), p.y()));
   // Across the number from left to right, through its middle, in short steps.
   const int y = (top + bottom) / 2;
-  QTest::mousePress(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, QPoint(left - 120, y));
-  for (int x = left - 116; x <= right + 60; x += 4) QTest::mouseMove(b.Widgets().pb, QPoint(x, y));
+  QTest::mousePress(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, QPoint(left - 120, y));
+  for (int x = left - 116; x <= right + 60; x += 4) QTest::mouseMove(PagePaintBox(b), QPoint(x, y));
   // The ink reached the page under the number, and the number still shows.
   EXPECT_NE(Page((left + right) / 2, y), Page(left - 200, y));
   int dark = 0, kept = 0;
@@ -101,7 +99,7 @@ TEST_P(LiveScreen, ThePageNumberStaysOverInkDrawnUnderIt) {
   }
   ASSERT_GT(dark, 10);
   EXPECT_EQ(kept, dark);
-  QTest::mouseRelease(b.Widgets().pb, Qt::LeftButton, Qt::NoModifier, QPoint(right + 60, y));
+  QTest::mouseRelease(PagePaintBox(b), Qt::LeftButton, Qt::NoModifier, QPoint(right + 60, y));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pens, LiveScreen,

@@ -3,15 +3,13 @@
 // board shows, caches and saves exactly what it did when every page was
 // turned into a bitmap file at open.
 #include <QImageReader>
-
 #include <cmath>
 
 #include "board/canvas/PageRender.h"
 #include "board/files/FilesFixture.h"
 #include "board/render/PixelDifferences.h"
 #include "board/uNoteList.h"
-#include "board/render/PageView.h"
-#include "board/pages/Pages.h"
+#include "support/BoardParts.h"
 
 namespace veltra::test {
 namespace {
@@ -125,12 +123,12 @@ TEST_F(OpenStoredPages, PagesShowCacheAndSaveAsWhenTheyWereConvertedAtOpen) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
     const auto expected = Load(oldCache / fs::path(NoteFileList[i]));
-    EXPECT_EQ(Differences(*Load(b.Pages().CacheImageFile(static_cast<int>(i) + 1)), *expected), 0);
-    b.Pages().SetCurrNote(static_cast<int>(i) + 1);
-    b.Pages().LoadCurrNote(false);
-    EXPECT_EQ(Differences(*b.PageView().MemBMP, *expected), 0) << "the page shown";
-    b.PageView().DrawBS();
-    EXPECT_EQ(Differences(*b.PageView().MemBMP, *expected), 0) << "the page drawn again from its file";
+    EXPECT_EQ(Differences(*Load(CacheImageFile(b, static_cast<int>(i) + 1)), *expected), 0);
+    SetCurrNote(b, static_cast<int>(i) + 1);
+    LoadCurrNote(b, false);
+    EXPECT_EQ(Differences(*PageBitmap(b), *expected), 0) << "the page shown";
+    RedrawPage(b);
+    EXPECT_EQ(Differences(*PageBitmap(b), *expected), 0) << "the page drawn again from its file";
   }
 
   // A save writes the page members the converted document wrote.
@@ -253,9 +251,9 @@ TEST_F(OpenStoredPages, PagesWithDrawingAreDrawnWhenFirstNeededAsTheOpenDrewThem
   auto expectShown = [&](std::size_t i, const char* how) {
     SCOPED_TRACE(std::string(how) + ", page " + std::to_string(i + 1));
     ASSERT_EQ(b.CurrNote(), static_cast<int>(i) + 1);
-    EXPECT_EQ(Differences(*b.PageView().MemBMP, *reference(i)), 0) << "the page shown";
-    b.PageView().DrawBS();
-    EXPECT_EQ(Differences(*b.PageView().MemBMP, *reference(i)), 0) << "the page drawn again";
+    EXPECT_EQ(Differences(*PageBitmap(b), *reference(i)), 0) << "the page shown";
+    RedrawPage(b);
+    EXPECT_EQ(Differences(*PageBitmap(b), *reference(i)), 0) << "the page drawn again";
   };
   expectShown(0, "at the open");
   for (std::size_t i = 1; i < NoteFileList.size(); ++i) {
@@ -270,7 +268,7 @@ TEST_F(OpenStoredPages, PagesWithDrawingAreDrawnWhenFirstNeededAsTheOpenDrewThem
   // The readers of cache images find every page's image, the one the open drew.
   for (std::size_t i = 0; i < NoteFileList.size(); ++i) {
     SCOPED_TRACE("cache image of page " + std::to_string(i + 1));
-    EXPECT_EQ(Differences(*Load(b.Pages().CacheImageFile(static_cast<int>(i) + 1)), *reference(i)), 0);
+    EXPECT_EQ(Differences(*Load(CacheImageFile(b, static_cast<int>(i) + 1)), *reference(i)), 0);
   }
 
   // The pages save as they did right after the open, and as the converted
@@ -309,20 +307,20 @@ TEST_F(OpenStoredPages, ThePageListDrawsThePagesNotShownYetAsTheOpenDrewThem) {
     EXPECT_EQ(Differences(*Load(file), *reference), 0);
     // Asked again, the image is not drawn again.
     const auto written = fs::last_write_time(file);
-    EXPECT_EQ(b.Pages().CacheImageFile(static_cast<int>(i) + 1), file);
+    EXPECT_EQ(CacheImageFile(b, static_cast<int>(i) + 1), file);
     EXPECT_EQ(fs::last_write_time(file), written);
   }
   // A page moved to after the list shows from its image as it was drawn.
-  b.Pages().SetCurrNote(3);
-  b.Pages().LoadCurrNote(false);
-  EXPECT_EQ(Differences(*b.PageView().MemBMP, *Load(expected / fs::path(NoteFileList[2]))), 0);
+  SetCurrNote(b, 3);
+  LoadCurrNote(b, false);
+  EXPECT_EQ(Differences(*PageBitmap(b), *Load(expected / fs::path(NoteFileList[2]))), 0);
   EXPECT_EQ(FilesIn(fs::path(CacheArea)), made);
 }
 
 TEST_F(OpenStoredPages, APageWhosePictureCannotBeDecodedShowsBlankNotThePageBefore) {
   TfrmCanvas& b = StartBoard();
   // Whatever the board showed before the open.
-  b.PageView().MemBMP->Clear(0xFF102030);
+  PageBitmap(b)->Clear(0xFF102030);
   // The header of a picture of the board's size, then bytes that are not
   // a picture: the open reads only the header.
   std::string broken = JpegOf(Photo(W, H, 4));
@@ -339,11 +337,11 @@ TEST_F(OpenStoredPages, APageWhosePictureCannotBeDecodedShowsBlankNotThePageBefo
   p.Members["p_240102120000009.jpg"] = broken;
   b.OpenDoc(p.Pack("broken-page.vlp").u16string());
   ASSERT_EQ(NoteFileList.size(), 1u);
-  ASSERT_EQ(b.PageView().MemBMP->Width(), W);
-  ASSERT_EQ(b.PageView().MemBMP->Height(), H);
+  ASSERT_EQ(PageBitmap(b)->Width(), W);
+  ASSERT_EQ(PageBitmap(b)->Height(), H);
   const QRgb blank = platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255);
-  EXPECT_EQ(b.PageView().MemBMP->Image().pixel(W / 2, H / 2), blank);
-  EXPECT_EQ(b.PageView().MemBMP->Image().pixel(3, 3), blank);
+  EXPECT_EQ(PageBitmap(b)->Image().pixel(W / 2, H / 2), blank);
+  EXPECT_EQ(PageBitmap(b)->Image().pixel(3, 3), blank);
   // The user hears which page lost its picture.
   EXPECT_EQ(ShownTexts().size(), 1u);
   EXPECT_TRUE(Contains(ShownTexts(), u"page 1 "));
@@ -366,13 +364,13 @@ TEST_F(OpenStoredPages, APageThatCannotBeDecodedIsNamedOnceAndTheOthersOpen) {
   EXPECT_TRUE(Contains(ShownTexts(), u"page 3 "));
   // Blank in the note colour, with what was drawn on it.
   const QRgb blank = platform::ColorRefToARGB(NoteColorAt(AppInfo.NoteColor), 255);
-  EXPECT_EQ(b.PageView().MemBMP->Image().pixel(W - 3, H - 3), blank);
-  EXPECT_NE(b.PageView().MemBMP->Image().pixel(W / 2 + 60, H / 3 + 40), blank);
+  EXPECT_EQ(PageBitmap(b)->Image().pixel(W - 3, H - 3), blank);
+  EXPECT_NE(PageBitmap(b)->Image().pixel(W / 2 + 60, H / 3 + 40), blank);
   // Back to it later: the page left is kept, and nothing is asked again.
   b.btnNextMouseUp();
   b.btnPrevMouseUp();
   EXPECT_EQ(ShownTexts().size(), 1u);
-  EXPECT_EQ(b.PageView().MemBMP->Image().pixel(W - 3, H - 3), blank);
+  EXPECT_EQ(PageBitmap(b)->Image().pixel(W - 3, H - 3), blank);
 }
 
 }  // namespace
