@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "../export/ExportSupport.h"
+#include "../export/window/ExportBoard.h"
 #include "board/canvas/PaintBox.h"
 #include "board/files/DocumentFiles.h"
 #include "board/files/ProjectUpgrade.h"

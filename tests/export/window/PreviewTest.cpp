@@ -10,6 +10,7 @@
 
 #include "../ExportSupport.h"
 #include "board/export/uPreview.h"
+#include "support/BoardProgram.h"
 
 namespace veltra::test {
 namespace {

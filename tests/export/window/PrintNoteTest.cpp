@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "../ExportSupport.h"
+#include "ExportBoard.h"
 #include "board/export/PageOnPaper.h"
 #include "board/export/uPrint.h"
 #include "support/BoardParts.h"

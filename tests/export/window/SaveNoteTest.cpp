@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <cstdlib>
 
-#include "../ExportSupport.h"
+#include "ExportBoard.h"
 #include "board/export/uSelSaveSlide.h"
 #include "board/files/Files.h"
 #include "board/uFloatMain.h"

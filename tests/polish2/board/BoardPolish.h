@@ -11,7 +11,7 @@
 
 #include "board/config/uConfig.h"
 #include "board/uFloatMain.h"
-#include "export/ExportSupport.h"
+#include "export/window/ExportBoard.h"
 #include "support/BoardParts.h"
 
 namespace veltra::test {
