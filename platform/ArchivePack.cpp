@@ -123,9 +123,8 @@ class ParallelDeflate {
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
   // A member to compress (not empty); its slot. Members are added, and later
-  // taken, in archive order.
-  // The blocks the entry takes from the previous archive (PackEntry::reuse)
-  // are left out.
+  // taken, in archive order. The blocks it takes from the previous archive
+  // (PackEntry::reuse) are not compressed here.
   std::size_t Add(const PackEntry& entry) {
     auto m = std::make_unique<Member>();
     m->entry = &entry;
