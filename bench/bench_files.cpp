@@ -268,7 +268,8 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
   if (kept) *kept = report.CopiedMembers.size();
   if (blocksKept) *blocksKept = report.BlocksTakenOver;
   if (!r.Ok() || !report.Written) return std::nullopt;
-  return TSaved{std::move(pages.Pages), std::move(slotFiles.Files), *report.Written, std::move(report.Blocks)};
+  return TSaved{std::move(pages.Pages), std::move(slotFiles.Files), *report.Written,
+                std::move(report.Blocks)};
 }
 
 void BM_SaveProject(benchmark::State& state) {

@@ -4,12 +4,13 @@
 // previous archive copied from it as they are, the archive replaced only
 // once it is complete.
 #include "platform/ArchiveInternal.h"
-#include "platform/ContentDigest.h"
 
 #include <functional>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
+
+#include "platform/ContentDigest.h"
 
 namespace veltra::platform {
 
@@ -156,7 +157,8 @@ class ParallelDeflate {
   std::optional<Block> Take(std::size_t slot, std::size_t block) {
     Member& m = *members_[slot];
     const std::size_t t = m.taskOf[block];
-    if (t == kNoTask) throw std::logic_error("a block taken from the previous archive was asked of the compressor");
+    if (t == kNoTask)
+      throw std::logic_error("a block taken from the previous archive was asked of the compressor");
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return results_[t].ready || !error_.empty(); });
     if (!error_.empty()) {
@@ -416,7 +418,8 @@ bool BlocksDescribe(const std::vector<TDeflatedBlock>& blocks, const zip_stat_t&
 // on their own and are taken from there. The last block of either member is
 // always compressed again (only a stream's last block ends it). The blocks
 // are read and compared on every core.
-void MarkReusableBlocks(PackJob& job, std::vector<PackEntry>& entries, const std::vector<std::size_t>& toDeflate) {
+void MarkReusableBlocks(PackJob& job, std::vector<PackEntry>& entries,
+                        const std::vector<std::size_t>& toDeflate) {
   if (!job.previous || !job.previousBlocks || job.previousBlocks->empty()) return;
   struct Candidate {
     std::size_t entry = 0, block = 0;
@@ -444,12 +447,14 @@ void MarkReusableBlocks(PackJob& job, std::vector<PackEntry>& entries, const std
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kDeflateBlock));
     const std::uint64_t from = c.block * kDeflateBlock;
     for (std::size_t got = 0; got < bytes.size();) {
-      const ssize_t n = pread(fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+      const ssize_t n =
+          pread(fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       got += static_cast<std::size_t>(n);
     }
-    if (crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) == c.old->Crc && DigestOf(bytes) == c.old->Digest)
+    if (crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) == c.old->Crc &&
+        DigestOf(bytes) == c.old->Digest)
       entries[c.entry].reuse[c.block] = 1;
   });
 }
@@ -840,7 +845,8 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
       // blocks, for the next pack.
       if (job.previousBlocks) {
         const auto known = job.previousBlocks->find(entry.name);
-        if (known != job.previousBlocks->end() && BlocksDescribe(known->second, *job.previous->Find(entry.name)))
+        if (known != job.previousBlocks->end() &&
+            BlocksDescribe(known->second, *job.previous->Find(entry.name)))
           job.blocks[entry.name] = known->second;
       }
       // A deflated member keeps libzip's default, which takes the source's

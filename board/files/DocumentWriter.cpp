@@ -125,8 +125,8 @@ void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinS
     const auto memory = previous->PointMemory.find(slot);
     const auto file = previous->Members.find(pointFile);
     const auto twin = previous->Members.find(pointTwin);
-    if (memory != previous->PointMemory.end() && memory->second == pointMemory && file != previous->Members.end() &&
-        twin != previous->Members.end()) {
+    if (memory != previous->PointMemory.end() && memory->second == pointMemory &&
+        file != previous->Members.end() && twin != previous->Members.end()) {
       written.Files.Members[pointFile] = file->second;
       written.Files.Members[pointTwin] = twin->second;
       written.Reused.push_back(pointTwin);
@@ -136,8 +136,8 @@ void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinS
   }
   // The records of every family first; each file and twin is then written
   // from them on a core of its own.
-  const std::vector<TEMInfo> masters =
-      Records<TEMInfo>(doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
+  const std::vector<TEMInfo> masters = Records<TEMInfo>(
+      doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
   std::vector<TFreePenInfo> points;
   if (!pointsKept) {
     points.reserve(pointList.size() + pointList.size() / 16);

@@ -266,7 +266,8 @@ TEST(SlotFilesAgain, PointsUnchangedInMemoryKeepTheLastSavesFilesAndAnyChangeWri
   const std::vector<TCase> cases = {
       {"nothing changed", [](TDocumentLists&) {}, false},
       {"a point moved in place", [](TDocumentLists& l) { l.FreePens[3][4].oP.X += 1; }, true},
-      {"a point's pressure changed in place", [](TDocumentLists& l) { l.FreePens[3].back().Press += 0.25f; }, true},
+      {"a point's pressure changed in place", [](TDocumentLists& l) { l.FreePens[3].back().Press += 0.25f; },
+       true},
       {"a stroke more", [](TDocumentLists& l) { AddWriterStroke(l, 3, 600); }, true},
       {"a point erased", [](TDocumentLists& l) { l.FreePens[3].erase(l.FreePens[3].begin() + 2); }, true},
       {"only a detail changed", [](TDocumentLists& l) { l.Details[3].at(1)->Deleted = true; }, false},
@@ -277,7 +278,8 @@ TEST(SlotFilesAgain, PointsUnchangedInMemoryKeepTheLastSavesFilesAndAnyChangeWri
     // What the last save remembers of the point files stands for them when
     // they are not encoded: a mark in its digests shows which were taken.
     TSavedSlotFiles previous = last.Files;
-    for (const char* name : {"FreePts_3.dat", "FreePts_3.xml"}) previous.Members[platform::Utf8ToUtf16(name)].Low ^= 1;
+    for (const char* name : {"FreePts_3.dat", "FreePts_3.xml"})
+      previous.Members[platform::Utf8ToUtf16(name)].Low ^= 1;
     const fs::path again = FreshDir("memory/again");
     const TSlotFilesWritten second = WriteSlotFiles(again, lists.View(), stamp, kCodePage, &previous);
     const fs::path fresh = FreshDir("memory/fresh");
@@ -288,9 +290,11 @@ TEST(SlotFilesAgain, PointsUnchangedInMemoryKeepTheLastSavesFilesAndAnyChangeWri
       EXPECT_EQ(fs::exists(again / name), c.pointsWritten) << name;
       if (c.pointsWritten) {
         EXPECT_EQ(ReadFile(again / name), ReadFile(fresh / name)) << name;
-        EXPECT_EQ(second.Files.Members.at(platform::Utf8ToUtf16(name)), full.Files.Members.at(platform::Utf8ToUtf16(name)));
+        EXPECT_EQ(second.Files.Members.at(platform::Utf8ToUtf16(name)),
+                  full.Files.Members.at(platform::Utf8ToUtf16(name)));
       } else {
-        EXPECT_EQ(second.Files.Members.at(platform::Utf8ToUtf16(name)), previous.Members.at(platform::Utf8ToUtf16(name)))
+        EXPECT_EQ(second.Files.Members.at(platform::Utf8ToUtf16(name)),
+                  previous.Members.at(platform::Utf8ToUtf16(name)))
             << name << " was encoded again";
       }
     }

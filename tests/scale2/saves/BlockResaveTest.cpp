@@ -49,7 +49,9 @@ void AddStroke(TDocumentLists& lists, int s) {
   for (int i = 0; i < kPointsPerStroke; ++i) {
     TFreePenPoints F;
     F.EventID = id;
-    F.MouseAction = i == 0 ? TMouseBtn::mobDown : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp : TMouseBtn::mobMove;
+    F.MouseAction = i == 0                      ? TMouseBtn::mobDown
+                    : i + 1 == kPointsPerStroke ? TMouseBtn::mobUp
+                                                : TMouseBtn::mobMove;
     F.Press = static_cast<float>((s + i) % 64) / 64.0f;
     F.oP = F.mP = {x + 2 * i + (s + i) % 3, y + i + (i * s) % 5};
     lists.FreePens[kSlot].push_back(F);
@@ -115,7 +117,8 @@ struct TSavedLesson {
 
   // The members written again and packed over the file, taking what the
   // last pack reported.
-  platform::TZipAddOptions::TReport Resave(const std::map<std::string, std::vector<platform::TDeflatedBlock>>& blocks) {
+  platform::TZipAddOptions::TReport Resave(
+      const std::map<std::string, std::vector<platform::TDeflatedBlock>>& blocks) {
     WriteMembers(Folder, Lists);
     platform::TZipAddOptions::TReport report;
     platform::TZipAddOptions options = Options();
@@ -164,7 +167,8 @@ TEST(BlockResave, ChangedWriterFilesKeepTheirUnchangedBlocksAndHoldWhatASaveFrom
       EXPECT_TRUE(bytes == file) << name << " is not the file packed";
     }
     // The blocks reported are the new member's, for the next resave.
-    EXPECT_EQ(BlocksOf(report, "FreePts_2.dat"), (fs::file_size(lesson.Folder / "FreePts_2.dat") + (1 << 20) - 1) >> 20);
+    EXPECT_EQ(BlocksOf(report, "FreePts_2.dat"),
+              (fs::file_size(lesson.Folder / "FreePts_2.dat") + (1 << 20) - 1) >> 20);
     lesson.Last = report;
   }
 }
@@ -175,29 +179,27 @@ TEST(BlockResave, DeflatesWholeWhenThePreviousArchiveOrItsBlocksDoNotMatch) {
     // Spoils the previous save as it is known; the blocks to pass.
     std::function<std::map<std::string, std::vector<platform::TDeflatedBlock>>(TSavedLesson&)> spoil;
   };
-  const TCase cases[] = {
-      {"the archive written again behind the board's back",
-       [](TSavedLesson& l) {
-         // The same bytes under a new stamp: the board cannot tell what
-         // changed, so nothing of it is trusted.
-         const fs::path copy = l.File.parent_path() / "copy.vlp";
-         fs::copy_file(l.File, copy);
-         fs::rename(copy, l.File);
-         return l.Last.Blocks;
-       }},
-      {"blocks that do not add up to the previous member",
-       [](TSavedLesson& l) {
-         auto blocks = l.Last.Blocks;
-         for (auto& [name, list] : blocks) list.front().CompressedSize += 1;
-         return blocks;
-       }},
-      {"blocks whose bytes differ from the file's",
-       [](TSavedLesson& l) {
-         auto blocks = l.Last.Blocks;
-         for (auto& [name, list] : blocks)
-           for (platform::TDeflatedBlock& b : list) b.Digest.Low ^= 1;
-         return blocks;
-       }}};
+  const TCase cases[] = {{"the archive written again behind the board's back",
+                          [](TSavedLesson& l) {
+                            // The same bytes under a new stamp: the board cannot tell what
+                            // changed, so nothing of it is trusted.
+                            const fs::path copy = l.File.parent_path() / "copy.vlp";
+                            fs::copy_file(l.File, copy);
+                            fs::rename(copy, l.File);
+                            return l.Last.Blocks;
+                          }},
+                         {"blocks that do not add up to the previous member",
+                          [](TSavedLesson& l) {
+                            auto blocks = l.Last.Blocks;
+                            for (auto& [name, list] : blocks) list.front().CompressedSize += 1;
+                            return blocks;
+                          }},
+                         {"blocks whose bytes differ from the file's", [](TSavedLesson& l) {
+                            auto blocks = l.Last.Blocks;
+                            for (auto& [name, list] : blocks)
+                              for (platform::TDeflatedBlock& b : list) b.Digest.Low ^= 1;
+                            return blocks;
+                          }}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     TSavedLesson lesson;
