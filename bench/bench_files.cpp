@@ -163,6 +163,7 @@ struct TSaved {
   TSavedPages Pages;
   TSavedSlotFiles Slots;
   platform::TFileStamp Stamp;
+  std::map<std::string, std::vector<platform::TDeflatedBlock>> Blocks;
 };
 
 // The member folder of a save, as SaveDoc assembles it; the pages and record
@@ -244,7 +245,7 @@ fs::path ArchiveOf(int pages) {
 // One save as the board makes it; what the next save of the file may take over.
 std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optional<TSaved>& previous,
                            double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr,
-                           double* cpu = nullptr) {
+                           double* cpu = nullptr, std::size_t* blocksKept = nullptr) {
   const fs::path folder = BenchFolder() / "save";
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -256,6 +257,7 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
   if (previous) {
     options.PreviousArchive = archive;
     options.PreviousStamp = previous->Stamp;
+    options.PreviousBlocks = previous->Blocks;
     for (const std::u16string& m : pages.Reused) options.CopyFromPrevious.push_back(platform::Utf16ToUtf8(m));
     for (const std::u16string& m : slotFiles.Reused) options.CopyFromPrevious.push_back(platform::Utf16ToUtf8(m));
   }
@@ -264,8 +266,10 @@ std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optio
   if (pack) *pack += Seconds(std::chrono::steady_clock::now() - assembled);
   if (cpu) *cpu += ProcessCpuSeconds() - cpuStart;
   if (kept) *kept = report.CopiedMembers.size();
+  if (blocksKept) *blocksKept = report.BlocksTakenOver;
   if (!r.Ok() || !report.Written) return std::nullopt;
-  return TSaved{std::move(pages.Pages), std::move(slotFiles.Files), *report.Written};
+  return TSaved{std::move(pages.Pages), std::move(slotFiles.Files), *report.Written,
+                std::move(report.Blocks)};
 }
 
 void BM_SaveProject(benchmark::State& state) {
@@ -307,7 +311,7 @@ void BM_ResaveOnePage(benchmark::State& state) {
   const fs::path archive = ArchiveOf(l.Pages);
   std::optional<TSaved> saved = Save(l, archive, std::nullopt);
   double assemble = 0, pack = 0, cpu = 0;
-  std::size_t kept = 0;
+  std::size_t kept = 0, blocksKept = 0;
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -317,7 +321,7 @@ void BM_ResaveOnePage(benchmark::State& state) {
     fs::remove(picture);
     PaintPage(picture, page, round);
     state.ResumeTiming();
-    saved = Save(l, archive, saved, &assemble, &pack, &kept, &cpu);
+    saved = Save(l, archive, saved, &assemble, &pack, &kept, &cpu, &blocksKept);
     if (!saved) {
       state.SkipWithError("the project could not be saved again");
       break;
@@ -329,6 +333,7 @@ void BM_ResaveOnePage(benchmark::State& state) {
   state.counters["save_ms"] = (assemble + pack) / n * 1000;
   state.counters["save_cpu_s"] = cpu / n;
   state.counters["members_kept"] = static_cast<double>(kept);
+  state.counters["blocks_kept"] = static_cast<double>(blocksKept);
 }
 BENCHMARK(BM_ResaveOnePage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ResaveOnePage)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ContentDigest.h"
 
 namespace veltra::platform {
 
@@ -93,6 +96,17 @@ struct [[nodiscard]] TZipData {
   bool Ok() const { return Error.empty(); }
 };
 
+// One block of a deflated member as a pack compressed it: the member's
+// bytes are cut into blocks of a fixed size (the last may be shorter), each
+// deflated on its own and laid end to end.
+struct TDeflatedBlock {
+  std::uint64_t Size = 0;            // uncompressed bytes
+  std::uint32_t Crc = 0;             // CRC-32 of those
+  TContentDigest Digest;             // of those
+  std::uint64_t CompressedSize = 0;  // bytes of raw deflate data in the member
+  friend bool operator==(const TDeflatedBlock&, const TDeflatedBlock&) = default;
+};
+
 // Settings of packing. A file whose extension (after the last dot, compared
 // without case, without the dot) is listed in AddStoreSuffixes is stored
 // uncompressed; every other file is deflated at AddCompLevel (1..9).
@@ -115,12 +129,24 @@ struct TZipAddOptions {
   std::filesystem::path PreviousArchive;
   std::optional<TFileStamp> PreviousStamp;
   std::vector<std::string> CopyFromPrevious;
+  // The blocks of the previous archive's deflated members as the pack that
+  // wrote it reported them (TReport::Blocks). A member of the folder that
+  // differs from the previous archive's takes over, from there, the
+  // compressed bytes of every block whose bytes did not change (each block
+  // is deflated on its own, see RawDeflate.h) and deflates only the others.
+  // Blocks that do not describe the previous member exactly (sizes, CRC)
+  // are not used: the member is deflated whole.
+  std::map<std::string, std::vector<TDeflatedBlock>> PreviousBlocks;
   // When set, a pack that succeeds tells here the stamp of the archive just
-  // written, once it is in place, and the members it took over from the
-  // previous archive.
+  // written, once it is in place, the members it took over from the
+  // previous archive, the blocks of every deflated member (for the next
+  // pack's PreviousBlocks) and how many blocks it took over from the
+  // previous archive within members that changed.
   struct TReport {
     std::optional<TFileStamp> Written;
     std::vector<std::string> CopiedMembers;
+    std::map<std::string, std::vector<TDeflatedBlock>> Blocks;
+    std::size_t BlocksTakenOver = 0;
   };
   TReport* Report = nullptr;
   // The member written first when the folder holds it; the others follow in

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/ContentDigest.h"
+
 namespace veltra::platform {
 
 namespace archive {
@@ -29,6 +31,10 @@ struct PackEntry {
   // Deflated at the quick level though its suffix is listed (see
   // kTrialBytes).
   bool quick = false;
+  // Per block of a member that is deflated: whether the block's compressed
+  // bytes are taken from the previous archive's member `previous`, whose
+  // block of the same place held the same bytes.
+  std::vector<char> reuse;
 };
 
 // The archive a pack replaces, open for reading while the new one is
@@ -45,10 +51,19 @@ struct PreviousArchive {
   }
 };
 
+using BlockMap = std::map<std::string, std::vector<TDeflatedBlock>>;
+
 struct PackJob {
   int dirFd = -1;
   int level = 9;
   PreviousArchive* previous = nullptr;
+  // What the caller holds of the previous archive's blocks; empty without.
+  const BlockMap* previousBlocks = nullptr;
+  // What goes into the report: the blocks of every deflated member, and how
+  // many blocks were taken from the previous archive. Written on the thread
+  // that runs libzip.
+  BlockMap blocks;
+  std::size_t blocksTakenOver = 0;
   ProgressReporter* progress = nullptr;
   std::string failure;  // the first failure of a source, in our words
   std::exception_ptr thrown;
@@ -91,6 +106,7 @@ class ParallelDeflate {
   struct Block {
     std::vector<std::uint8_t> data;  // a piece of raw deflate stream
     uLong crc = 0;                   // of the uncompressed bytes
+    TContentDigest digest;           // of the uncompressed bytes
     std::uint64_t size = 0;          // uncompressed bytes
     bool ready = false;
   };
@@ -108,13 +124,18 @@ class ParallelDeflate {
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
   // A member to compress (not empty); its slot. Members are added, and later
-  // taken, in archive order.
+  // taken, in archive order. The blocks it takes from the previous archive
+  // (PackEntry::reuse) are not compressed here.
   std::size_t Add(const PackEntry& entry) {
     auto m = std::make_unique<Member>();
     m->entry = &entry;
-    m->firstTask = tasks_.size();
     m->blocks = static_cast<std::size_t>((entry.size + kDeflateBlock - 1) / kDeflateBlock);
-    for (std::size_t b = 0; b < m->blocks; ++b) tasks_.push_back({members_.size(), b});
+    m->taskOf.assign(m->blocks, kNoTask);
+    for (std::size_t b = 0; b < m->blocks; ++b) {
+      if (b < entry.reuse.size() && entry.reuse[b]) continue;
+      m->taskOf[b] = tasks_.size();
+      tasks_.push_back({members_.size(), b});
+    }
     members_.push_back(std::move(m));
     return members_.size() - 1;
   }
@@ -135,7 +156,9 @@ class ParallelDeflate {
   // for the compressors to go on.
   std::optional<Block> Take(std::size_t slot, std::size_t block) {
     Member& m = *members_[slot];
-    const std::size_t t = m.firstTask + block;
+    const std::size_t t = m.taskOf[block];
+    if (t == kNoTask)
+      throw std::logic_error("a block taken from the previous archive was asked of the compressor");
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return results_[t].ready || !error_.empty(); });
     if (!error_.empty()) {
@@ -152,9 +175,11 @@ class ParallelDeflate {
   }
 
  private:
+  static constexpr std::size_t kNoTask = SIZE_MAX;
   struct Member {
     const PackEntry* entry = nullptr;
-    std::size_t firstTask = 0, blocks = 0;
+    std::size_t blocks = 0;
+    std::vector<std::size_t> taskOf;  // per block; kNoTask when it is not compressed here
     // The file, opened by the first block read and checked once.
     std::once_flag opened;
     UniqueFd fd;
@@ -217,6 +242,7 @@ class ParallelDeflate {
           if (!own) own.emplace(m.entry->quick ? kQuickLevel : level_);
           block.data = own->Compress(input, b + 1 == m.blocks);
           block.crc = crc32(0, input.data(), static_cast<uInt>(length));
+          block.digest = DigestOf(input);
           block.size = length;
           block.ready = true;
         }
@@ -365,6 +391,74 @@ bool WorthDeflating(int dirFd, const PackEntry& entry) {
   }
 }
 
+// Whether the blocks describe the previous archive's deflated member `old`
+// exactly as a pack of ours cut it: blocks of kDeflateBlock bytes but the
+// last, adding up to its size, its compressed size and its CRC.
+bool BlocksDescribe(const std::vector<TDeflatedBlock>& blocks, const zip_stat_t& old) {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+  if (blocks.empty() || (old.valid & kNeeded) != kNeeded || old.comp_method != ZIP_CM_DEFLATE) return false;
+  std::uint64_t size = 0, compressed = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const TDeflatedBlock& block = blocks[b];
+    const bool last = b + 1 == blocks.size();
+    if (block.Size == 0 || block.Size > kDeflateBlock || (!last && block.Size != kDeflateBlock) ||
+        block.CompressedSize == 0)
+      return false;
+    size += block.Size;
+    compressed += block.CompressedSize;
+    crc = crc32_combine(crc, block.Crc, static_cast<z_off_t>(block.Size));
+  }
+  return size == old.size && compressed == old.comp_size && crc == old.crc;
+}
+
+// Marks, for every entry to deflate that the previous archive holds deflated
+// with blocks the caller still knows, the blocks whose bytes equal the
+// previous member's block at the same place: their compressed bytes stand
+// on their own and are taken from there. The last block of either member is
+// always compressed again (only a stream's last block ends it). The blocks
+// are read and compared on every core.
+void MarkReusableBlocks(PackJob& job, std::vector<PackEntry>& entries,
+                        const std::vector<std::size_t>& toDeflate) {
+  if (!job.previous || !job.previousBlocks || job.previousBlocks->empty()) return;
+  struct Candidate {
+    std::size_t entry = 0, block = 0;
+    const TDeflatedBlock* old = nullptr;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t i : toDeflate) {
+    PackEntry& entry = entries[i];
+    if (entry.copied || entry.quick) continue;
+    const auto known = job.previousBlocks->find(entry.name);
+    const std::optional<zip_stat_t> old = job.previous->Find(entry.name);
+    if (known == job.previousBlocks->end() || !old || !BlocksDescribe(known->second, *old)) continue;
+    const auto blocks = static_cast<std::size_t>((entry.size + kDeflateBlock - 1) / kDeflateBlock);
+    const std::size_t shared = std::min(blocks, known->second.size());
+    if (shared < 2) continue;
+    entry.previous = old->index;
+    entry.reuse.assign(blocks, 0);
+    for (std::size_t b = 0; b + 1 < shared; ++b) candidates.push_back({i, b, &known->second[b]});
+  }
+  ForEachOnCores(candidates.size(), [&](std::size_t k) {
+    const Candidate& c = candidates[k];
+    const PackEntry& entry = entries[c.entry];
+    UniqueFd fd(openat(job.dirFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return;  // compressed, where reading reports what is wrong
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kDeflateBlock));
+    const std::uint64_t from = c.block * kDeflateBlock;
+    for (std::size_t got = 0; got < bytes.size();) {
+      const ssize_t n =
+          pread(fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      got += static_cast<std::size_t>(n);
+    }
+    if (crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) == c.old->Crc &&
+        DigestOf(bytes) == c.old->Digest)
+      entries[c.entry].reuse[c.block] = 1;
+  });
+}
+
 struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
@@ -406,6 +500,7 @@ class FileSource {
         // A copied member counts as its uncompressed bytes, like the others.
         if (copy_ && opened_) job_.progress->Add(static_cast<std::int64_t>(entry_.size));
         copy_.reset();
+        old_.reset();
         if (opened_) job_.progress->FinishMember();
         std::vector<std::uint8_t>().swap(block_.data);
         opened_ = false;
@@ -491,6 +586,9 @@ class FileSource {
       compSize_ = 0;
       crc_ = crc32(0, nullptr, 0);
       delivered_ = false;
+      made_.clear();
+      old_.reset();
+      oldAt_ = 0;
       opened_ = true;
       job_.progress->StartMember(entry_.name);
       return 0;
@@ -522,13 +620,22 @@ class FileSource {
       // before is written.
       while (done_ == block_.data.size()) {
         if (nextBlock_ == parallel_->Blocks(slot_)) {
+          if (!delivered_) job_.blocks[entry_.name] = made_;
           delivered_ = true;
           return 0;
         }
-        std::optional<ParallelDeflate::Block> next = parallel_->Take(slot_, nextBlock_);
-        if (!next) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+        std::optional<ParallelDeflate::Block> next;
+        if (nextBlock_ < entry_.reuse.size() && entry_.reuse[nextBlock_]) {
+          next = TakeOver(nextBlock_);
+          if (!next) return -1;
+          ++job_.blocksTakenOver;
+        } else {
+          next = parallel_->Take(slot_, nextBlock_);
+          if (!next) return Fail(job_.failure, ZIP_ER_INTERNAL, 0);
+        }
         crc_ = crc32_combine(crc_, next->crc, static_cast<z_off_t>(next->size));
         compSize_ += next->data.size();
+        made_.push_back({next->size, static_cast<std::uint32_t>(next->crc), next->digest, next->data.size()});
         job_.progress->Add(static_cast<std::int64_t>(next->size));
         block_ = std::move(*next);
         done_ = 0;
@@ -554,6 +661,44 @@ class FileSource {
     return static_cast<zip_int64_t>(got);
   }
 
+  // The compressed bytes of the previous member's block `b`, read on from
+  // where the last one taken ended (blocks are taken in order).
+  std::optional<ParallelDeflate::Block> TakeOver(std::size_t b) {
+    const std::vector<TDeflatedBlock>& known = job_.previousBlocks->at(entry_.name);
+    const TDeflatedBlock& old = known[b];
+    std::uint64_t at = 0;
+    for (std::size_t k = 0; k < b; ++k) at += known[k].CompressedSize;
+    if (!old_) {
+      old_.reset(zip_fopen_index(job_.previous->za.get(), entry_.previous, ZIP_FL_COMPRESSED));
+      oldAt_ = 0;
+    }
+    const auto failed = [&] {
+      Fail("Cannot read " + Quoted(entry_.name) + " of the previous archive", ZIP_ER_READ, 0);
+      return std::nullopt;
+    };
+    if (!old_ || at < oldAt_) return failed();
+    ParallelDeflate::Block block;
+    std::vector<std::uint8_t> skipped(std::min<std::uint64_t>(at - oldAt_, kChunk));
+    while (oldAt_ < at) {
+      const zip_int64_t n =
+          zip_fread(old_.get(), skipped.data(), std::min<std::uint64_t>(skipped.size(), at - oldAt_));
+      if (n <= 0) return failed();
+      oldAt_ += static_cast<std::uint64_t>(n);
+    }
+    block.data.resize(static_cast<std::size_t>(old.CompressedSize));
+    for (std::size_t got = 0; got < block.data.size();) {
+      const zip_int64_t n = zip_fread(old_.get(), block.data.data() + got, block.data.size() - got);
+      if (n <= 0) return failed();
+      got += static_cast<std::size_t>(n);
+    }
+    oldAt_ += old.CompressedSize;
+    block.crc = old.Crc;
+    block.digest = old.Digest;
+    block.size = old.Size;
+    block.ready = true;
+    return block;
+  }
+
   zip_int64_t Changed() {
     return Fail(Quoted(entry_.name) + " changed while the archive was written", ZIP_ER_READ, 0);
   }
@@ -575,6 +720,12 @@ class FileSource {
   std::uint64_t compSize_ = 0;
   uLong crc_ = 0;
   bool delivered_ = false;
+  // The blocks delivered so far, for the report.
+  std::vector<TDeflatedBlock> made_;
+  // The previous archive's member, compressed, from which blocks are taken
+  // over, and how far it has been read.
+  std::unique_ptr<zip_file_t, ZipFileCloser> old_;
+  std::uint64_t oldAt_ = 0;
   zip_error_t error_;
   UniqueFd fd_;
   std::unique_ptr<zip_file_t, ZipFileCloser> copy_;
@@ -611,7 +762,11 @@ TZipResult ListFolder(int dirFd, const fs::path& folder, const fs::path& archive
     if (!S_ISREG(st.st_mode))
       return Failure(Quoted(name) + " in " + Quoted(folder.string()) + " is not a regular file");
     if (!IsPlainMemberName(name)) return Failure(Quoted(name) + " cannot be the name of an archive member");
-    entries.push_back({name, static_cast<std::uint64_t>(st.st_size), st.st_mtime});
+    PackEntry entry;
+    entry.name = name;
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+    entry.mtime = st.st_mtime;
+    entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return {};
@@ -668,6 +823,7 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
       entries[asked[k]].previous = job.previous->Find(entries[asked[k]].name)->index;
     }
   }
+  MarkReusableBlocks(job, entries, toDeflate);
   for (std::size_t i : toDeflate)
     if (!entries[i].copied) slotOf[i] = parallel.Add(entries[i]);
   parallel.Start();
@@ -685,6 +841,14 @@ TZipResult WriteArchive(const std::string& path, std::vector<PackEntry>& entries
     const auto at = static_cast<zip_uint64_t>(index);
     if (entry.copied) {
       copied.push_back(entry.name);
+      // The member's compressed bytes are the previous one's: so are its
+      // blocks, for the next pack.
+      if (job.previousBlocks) {
+        const auto known = job.previousBlocks->find(entry.name);
+        if (known != job.previousBlocks->end() &&
+            BlocksDescribe(known->second, *job.previous->Find(entry.name)))
+          job.blocks[entry.name] = known->second;
+      }
       // A deflated member keeps libzip's default, which takes the source's
       // deflated bytes as they are; a stored one is stored again.
       const bool wasStored = job.previous->Find(entry.name)->comp_method == ZIP_CM_STORE;
@@ -810,6 +974,7 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   job.dirFd = dirFd.Get();
   job.progress = &progress;
   job.previous = previous ? &*previous : nullptr;
+  job.previousBlocks = previous ? &options.PreviousBlocks : nullptr;
   std::vector<std::string> copied;
   if (TZipResult written = WriteArchive(temp, entries, options, job, copied); !written.Ok()) return written;
 
@@ -819,6 +984,8 @@ TZipResult PackInto(const fs::path& folder, const fs::path& asked, const TZipAdd
   if (options.Report) {
     options.Report->Written = StampOf(archive);
     options.Report->CopiedMembers = std::move(copied);
+    options.Report->Blocks = std::move(job.blocks);
+    options.Report->BlocksTakenOver = job.blocksTakenOver;
   }
   return {};
 }

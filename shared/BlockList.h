@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -190,6 +191,17 @@ class TBlockList {
     const std::size_t gone = list.FSize - kept;
     if (gone > 0) list.Shrink(kept);
     return gone;
+  }
+
+  // The records in order as runs of records side by side, one per block:
+  // for work on many records at once (a digest of the list's memory).
+  template <typename Take>
+  void ForEachRun(Take take) const {
+    for (std::size_t b = 0, left = FSize; left > 0; ++b) {
+      const std::size_t n = std::min(left, kBlockRecords);
+      take(std::span<const T>(FBlocks[b].get(), n));
+      left -= n;
+    }
   }
 
   friend bool operator==(const TBlockList& a, const TBlockList& b) {

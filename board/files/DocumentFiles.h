@@ -129,6 +129,10 @@ void WriteSlotFiles(const std::filesystem::path& folder, TDocumentView doc, cons
 // stands instead of writing and packing it again.
 struct TSavedSlotFiles {
   std::map<std::u16string, platform::TContentDigest> Members;
+  // Per slot, the digest of its point list's memory as it was saved: the
+  // same memory makes the same point file and twin, which are then not
+  // encoded again to tell (a list holds millions of points).
+  std::map<int, platform::TContentDigest> PointMemory;
 };
 
 struct TSlotFilesWritten {
@@ -138,7 +142,9 @@ struct TSlotFilesWritten {
 
 // WriteSlotFiles remembering what it wrote: a member (not empty) whose
 // digest equals the one `previous` recorded for its name is not written but
-// listed in Reused; the others are written as above.
+// listed in Reused; the others are written as above. The point file and twin
+// of a slot whose points lie in memory exactly as `previous` saw them are
+// reused without being encoded.
 [[nodiscard]] TSlotFilesWritten WriteSlotFiles(const std::filesystem::path& folder, TDocumentView doc,
                                                const TTwinStamp& stamp, int codePage,
                                                const TSavedSlotFiles* previous);

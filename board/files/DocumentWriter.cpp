@@ -87,6 +87,16 @@ void WriteTwin(const fs::path& file, TTwinWriter& twin, const QString& child, st
   twin.Save(file);
 }
 
+// The digest of the list's records as they lie in memory.
+platform::TContentDigest PointMemoryDigest(const TPenPointList& points) {
+  platform::TDigestBuilder digest;
+  digest.Add(static_cast<std::uint64_t>(points.size()));
+  points.ForEachRun([&digest](std::span<const TFreePenPoints> run) {
+    digest.Add(std::span(reinterpret_cast<const std::uint8_t*>(run.data()), run.size_bytes()));
+  });
+  return digest.Result();
+}
+
 // One member of a slot: a record file or a twin. Its digest is that of
 // everything its bytes are made from, so that a member whose digest did not
 // change since the last save holds the same bytes as that save's member.
@@ -101,15 +111,38 @@ struct TSlotMember {
 void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinStamp& stamp, int codePage,
                const TSavedSlotFiles* previous, TSlotFilesWritten& written) {
   CompleteEmptyRectangles(doc.Details[slot], doc.FreePens[slot]);
+  // The points are the bulk of a writer's records. Their file and twin are
+  // made of nothing but the points' values, so when the list's memory is
+  // byte for byte what the last save saw (a padding byte that differs only
+  // makes them be encoded again) both are those of the last save.
+  const TPenPointList& pointList = doc.FreePens[slot];
+  const platform::TContentDigest pointMemory = PointMemoryDigest(pointList);
+  written.Files.PointMemory[slot] = pointMemory;
+  const std::u16string pointFile = SlotFileName(TSlotFamily::FreePts, slot, u".dat");
+  const std::u16string pointTwin = SlotFileName(TSlotFamily::FreePts, slot, u".xml");
+  bool pointsKept = false;
+  if (previous && !pointList.empty()) {
+    const auto memory = previous->PointMemory.find(slot);
+    const auto file = previous->Members.find(pointFile);
+    const auto twin = previous->Members.find(pointTwin);
+    if (memory != previous->PointMemory.end() && memory->second == pointMemory &&
+        file != previous->Members.end() && twin != previous->Members.end()) {
+      written.Files.Members[pointFile] = file->second;
+      written.Files.Members[pointTwin] = twin->second;
+      written.Reused.push_back(pointTwin);
+      written.Reused.push_back(pointFile);
+      pointsKept = true;
+    }
+  }
   // The records of every family first; each file and twin is then written
   // from them on a core of its own.
-  const std::vector<TEMInfo> masters =
-      Records<TEMInfo>(doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
-  // Straight from the list: the points of every writer are taken on every
-  // save, to tell whether they changed.
+  const std::vector<TEMInfo> masters = Records<TEMInfo>(
+      doc.Masters[slot], [codePage](const TEventMaster& EM) { return ToInfo(EM, codePage); });
   std::vector<TFreePenInfo> points;
-  points.reserve(doc.FreePens[slot].size() + doc.FreePens[slot].size() / 16);
-  ForEachStoredPoint(doc.FreePens[slot], [&points](const TFreePenPoints& p) { points.push_back(ToInfo(p)); });
+  if (!pointsKept) {
+    points.reserve(pointList.size() + pointList.size() / 16);
+    ForEachStoredPoint(pointList, [&points](const TFreePenPoints& p) { points.push_back(ToInfo(p)); });
+  }
   const std::vector<TEDInfo> details =
       Records<TEDInfo>(doc.Details[slot], [](const TEventDetail& D) { return ToInfo(D); });
   const std::vector<TModifyEventInfo> modifies =
@@ -170,11 +203,12 @@ void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinS
     WriteTwin(file, writer, Indexed("EMInfo_", slot), std::span<const TEMInfo>(masters),
               [codePage](TTwinWriter& w, const TEMInfo& r) { w.Master(r, codePage); });
   });
-  twin(TSlotFamily::FreePts, pointStore, [&](const fs::path& file) {
-    TTwinWriter writer(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
-    WriteTwin(file, writer, Indexed("FreePenInfo_", slot), std::span<const TFreePenInfo>(points),
-              [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); });
-  });
+  if (!pointsKept)
+    twin(TSlotFamily::FreePts, pointStore, [&](const fs::path& file) {
+      TTwinWriter writer(Indexed("EventDetail_", slot), Indexed("FreePenInfo_", slot));
+      WriteTwin(file, writer, Indexed("FreePenInfo_", slot), std::span<const TFreePenInfo>(points),
+                [](TTwinWriter& w, const TFreePenInfo& r) { w.FreePen(r); });
+    });
   twin(TSlotFamily::ED, detailStore, [&](const fs::path& file) {
     TTwinWriter writer(Indexed("EventDetail_", slot), Indexed("EDInfo_", slot));
     WriteTwin(file, writer, Indexed("EDInfo_", slot), std::span<const TEDInfo>(details),
@@ -194,7 +228,7 @@ void WriteSlot(const fs::path& folder, int slot, TDocumentView doc, const TTwinS
               });
   });
   recordFile(SlotFileName(TSlotFamily::EM, slot, u".dat"), emStore);
-  recordFile(SlotFileName(TSlotFamily::FreePts, slot, u".dat"), pointStore);
+  if (!pointsKept) recordFile(pointFile, pointStore);
   recordFile(SlotFileName(TSlotFamily::ED, slot, u".dat"), detailStore);
   recordFile(SlotFileName(TSlotFamily::ModifyEvent, slot, u".dat"), modifyStore);
   recordFile(SlotFileName(TSlotFamily::ErasePts, slot, u".dat"), eraseStore);

@@ -209,13 +209,15 @@ bool EnsureTempPath() { return !TempPath.empty() || InitTempPath(); }
 // The project file the last save wrote, as it left it, with what it holds
 // of the page pictures and the record files: the next save of that file
 // takes an unchanged page or record file from there instead of writing it
-// again, as long as the file on disk is still the one written (another
+// again, and of a changed record file the compressed blocks that did not
+// change, as long as the file on disk is still the one written (another
 // program may have replaced it since).
 struct TLastSave {
   fs::path Archive;
   platform::TFileStamp Stamp;
   TSavedPages Pages;
   TSavedSlotFiles Slots;
+  std::map<std::string, std::vector<platform::TDeflatedBlock>> Blocks;
 };
 std::optional<TLastSave> LastSave;
 std::vector<std::string> KeptByLastSave;
@@ -433,6 +435,7 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
       if (previous) {
         zipOptions.PreviousArchive = previous->Archive;
         zipOptions.PreviousStamp = previous->Stamp;
+        zipOptions.PreviousBlocks = previous->Blocks;
         for (const std::u16string& member : pages.Reused)
           zipOptions.CopyFromPrevious.push_back(platform::Utf16ToUtf8(member));
         for (const std::u16string& member : slotFiles.Reused)
@@ -450,11 +453,13 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
         zipOptions.PreviousArchive.clear();
         zipOptions.PreviousStamp.reset();
         zipOptions.CopyFromPrevious.clear();
+        zipOptions.PreviousBlocks.clear();
         packed = platform::PackFolder(folder, target, zipOptions, zipProgress);
       }
       if (packed.Ok() && !contents) KeptByLastSave = report.CopiedMembers;
       if (packed.Ok() && !contents && report.Written) {
-        LastSave = TLastSave{target, *report.Written, std::move(pages.Pages), std::move(slotFiles.Files)};
+        LastSave = TLastSave{target, *report.Written, std::move(pages.Pages), std::move(slotFiles.Files),
+                             std::move(report.Blocks)};
       } else if (packed.Ok() && LastSave && LastSave->Archive == target) {
         LastSave.reset();
       }

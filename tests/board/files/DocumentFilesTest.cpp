@@ -243,6 +243,66 @@ TEST(SlotFilesAgain, LeaveOutExactlyTheMembersThatWouldBeWrittenAsTheLastSaveWro
   }
 }
 
+// The same document saved again and again, as the board does: a writer's
+// points that lie in memory as the last save saw them are not encoded again
+// (the last save's digests of their file and twin stand), while any change
+// to them, in place or not, has both written as a save from nothing writes
+// them.
+TEST(SlotFilesAgain, PointsUnchangedInMemoryKeepTheLastSavesFilesAndAnyChangeWritesThem) {
+  namespace fs = std::filesystem;
+  constexpr int kCodePage = 1252;
+  const TTwinStamp stamp{u"lesson.vlp", u"2024/01/02"};
+  TDocumentLists lists;
+  for (int slot : {0, 3})
+    for (int s = 0; s < 3; ++s) AddWriterStroke(lists, slot, 100 * s + slot);
+  TSlotFilesWritten last = WriteSlotFiles(FreshDir("memory/first"), lists.View(), stamp, kCodePage, nullptr);
+
+  struct TCase {
+    const char* name;
+    std::function<void(TDocumentLists&)> edit;
+    bool pointsWritten;  // writer 3's point file and twin
+  };
+  // One after the other on the same lists.
+  const std::vector<TCase> cases = {
+      {"nothing changed", [](TDocumentLists&) {}, false},
+      {"a point moved in place", [](TDocumentLists& l) { l.FreePens[3][4].oP.X += 1; }, true},
+      {"a point's pressure changed in place", [](TDocumentLists& l) { l.FreePens[3].back().Press += 0.25f; },
+       true},
+      {"a stroke more", [](TDocumentLists& l) { AddWriterStroke(l, 3, 600); }, true},
+      {"a point erased", [](TDocumentLists& l) { l.FreePens[3].erase(l.FreePens[3].begin() + 2); }, true},
+      {"only a detail changed", [](TDocumentLists& l) { l.Details[3].at(1)->Deleted = true; }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.edit(lists);
+    // What the last save remembers of the point files stands for them when
+    // they are not encoded: a mark in its digests shows which were taken.
+    TSavedSlotFiles previous = last.Files;
+    for (const char* name : {"FreePts_3.dat", "FreePts_3.xml"})
+      previous.Members[platform::Utf8ToUtf16(name)].Low ^= 1;
+    const fs::path again = FreshDir("memory/again");
+    const TSlotFilesWritten second = WriteSlotFiles(again, lists.View(), stamp, kCodePage, &previous);
+    const fs::path fresh = FreshDir("memory/fresh");
+    const TSlotFilesWritten full = WriteSlotFiles(fresh, lists.View(), stamp, kCodePage, nullptr);
+    const std::set<std::string> reused = Utf8Names(second.Reused);
+    for (const char* name : {"FreePts_3.dat", "FreePts_3.xml"}) {
+      EXPECT_EQ(reused.contains(name), !c.pointsWritten) << name;
+      EXPECT_EQ(fs::exists(again / name), c.pointsWritten) << name;
+      if (c.pointsWritten) {
+        EXPECT_EQ(ReadFile(again / name), ReadFile(fresh / name)) << name;
+        EXPECT_EQ(second.Files.Members.at(platform::Utf8ToUtf16(name)),
+                  full.Files.Members.at(platform::Utf8ToUtf16(name)));
+      } else {
+        EXPECT_EQ(second.Files.Members.at(platform::Utf8ToUtf16(name)),
+                  previous.Members.at(platform::Utf8ToUtf16(name)))
+            << name << " was encoded again";
+      }
+    }
+    // The next round starts from what a save of these lists remembers.
+    last = WriteSlotFiles(FreshDir("memory/first"), lists.View(), stamp, kCodePage, nullptr);
+  }
+}
+
 TEST(TextLists, EntriesEndInCrLfAndAnyLineEndReadsBack) {
   EXPECT_EQ(EncodeTextList({u"a.jpg", u"b.jpg"}, 1252), "a.jpg\r\nb.jpg\r\n");
   EXPECT_EQ(EncodeTextList({}, 1252), "");
