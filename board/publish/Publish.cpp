@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the index page and the replay's pages take from their host.
-constexpr std::array<const char*, 5> kHostFiles{"index.html", "h5utils.js", "range.css", "jquery.min.js",
-                                                "jquery.jswipe-0.1.2.js"};
+constexpr std::array<const char*, 6> kHostFiles{"index.html", "h5utils.js", "range.css", "jquery.min.js",
+                                                "jquery.jswipe-0.1.2.js", "replayclock.js"};
 // The references the replay's pages make to the host's root; the published
 // copies make them relative so that the folder works below any address.
 constexpr std::array<const char*, 4> kRootReferences{"/h5utils.js", "/range.css", "/jquery.min.js",
@@ -69,6 +69,15 @@ std::string WithRelativeHostReferences(std::string text) {
     }
   }
   return text;
+}
+
+// The replay page as the index page shows it: before the replay's own
+// script, the one that lets a running replay keep to the media's clock.
+std::string WithReplayClock(std::string page) {
+  constexpr std::string_view kClock = "<script src=\"replayclock.js\"></script>";
+  const std::size_t head = page.find("<head>");
+  page.insert(head == std::string::npos ? 0 : head + std::string_view("<head>").size(), kClock);
+  return page;
 }
 
 bool WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
@@ -190,8 +199,11 @@ TPublishResult PublishLesson(const fs::path& lessonIn, const fs::path& folderIn,
       // The page the index shows in its frame, under a name that every web
       // server sends as a page: most static servers know no type for .php and
       // send it as a download, which the browser will not show in a frame.
-      if (name == "main.php" && !WriteWhole(work / kPublishedReplayPage, bytes))
-        return {"The folder " + Quoted(folderIn) + " cannot be written."};
+      if (name == "main.php") {
+        const std::string shown = WithReplayClock(text);
+        if (!WriteWhole(work / kPublishedReplayPage, std::vector<std::uint8_t>(shown.begin(), shown.end())))
+          return {"The folder " + Quoted(folderIn) + " cannot be written."};
+      }
       continue;
     }
     const platform::TZipResult r = reader.ExtractMember(name, work);

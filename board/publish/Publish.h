@@ -21,7 +21,8 @@ struct [[nodiscard]] TPublishResult {
 };
 
 struct TPublishOptions {
-  // The host files (h5utils.js, range.css, the jQuery files, index.html);
+  // The host files (h5utils.js, range.css, the jQuery files, index.html,
+  // replayclock.js);
   // empty: "WebHost" beside the program.
   std::filesystem::path HostFiles;
   // The FFmpeg program; empty: "ffmpeg" on the PATH.
@@ -31,8 +32,8 @@ struct TPublishOptions {
 // The name the pages give the browser-playable media.
 inline constexpr const char* kPublishedMedia = "$Video.mp4";
 // The replay page as the index page shows it: main.php under a name that
-// every web server sends as HTML. main.php itself stays for the players that
-// ask for it by that name.
+// every web server sends as HTML, with replayclock.js loaded first. main.php
+// itself stays as it was for the players that ask for it by that name.
 inline constexpr const char* kPublishedReplayPage = "main.html";
 
 TPublishResult PublishLesson(const std::filesystem::path& lesson, const std::filesystem::path& folder,

@@ -207,11 +207,13 @@ TEST_P(PublishedMedia, IsWhatBrowsersPlayAndTheReplayIsAllThereIs) {
   const std::set<std::string> names = FolderNames(dir / "web");
   const std::set<std::string> expected{"main.php",   "main.html", "main_ios.html", "0.js",
                                        "1500.js",    "n1.jpg",    "$Video.mp4",    "index.html",
-                                       "h5utils.js", "range.css", "jquery.min.js", "jquery.jswipe-0.1.2.js"};
+                                       "h5utils.js", "range.css", "jquery.min.js", "jquery.jswipe-0.1.2.js",
+                                       "replayclock.js"};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(Streams(dir / "web" / "$Video.mp4"), c.Streams);
   // The host files are ours, shipped beside the program.
-  for (const char* host : {"index.html", "h5utils.js", "range.css", "jquery.min.js", "jquery.jswipe-0.1.2.js"})
+  for (const char* host :
+       {"index.html", "h5utils.js", "range.css", "jquery.min.js", "jquery.jswipe-0.1.2.js", "replayclock.js"})
     EXPECT_EQ(ReadText(dir / "web" / host), ReadText(BinDir() / "WebHost" / host)) << host;
 
   // The pages find the host files beside them; nothing else changed.
@@ -223,8 +225,11 @@ TEST_P(PublishedMedia, IsWhatBrowsersPlayAndTheReplayIsAllThereIs) {
   }
   EXPECT_EQ(ios, expectedIos);
   EXPECT_EQ(ReadText(dir / "web" / "main.php"), ReplayLesson(c.MediaKind, 3)["main.php"]);
-  // The same page under a name every server sends as HTML, for the index.
-  EXPECT_EQ(ReadText(dir / "web" / "main.html"), ReplayLesson(c.MediaKind, 3)["main.php"]);
+  // The same page under a name every server sends as HTML, for the index,
+  // which keeps its drawing to the media's clock.
+  // (This page has no head: the script comes first.)
+  EXPECT_EQ(ReadText(dir / "web" / "main.html"),
+            "<script src=\"replayclock.js\"></script>" + ReplayLesson(c.MediaKind, 3)["main.php"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PublishedMedia,
@@ -274,13 +279,15 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
   // stroke only when its time comes again.
   steps.append(QJsonObject{{"do", "seek"}, {"to", between}, {"paused", false}});
   steps.append(QJsonObject{{"do", "play"}, {"until", changeMs + 1800}});
-  // Played three times as fast the replay falls behind the media; its own
-  // time reports make the page re-open it where the media is.
+  // The drawing keeps to the media's clock when that clock runs faster or
+  // slower than the computer's, as it does on a busy computer.
   steps.append(QJsonObject{{"do", "seek"}, {"to", 0}, {"paused", true}});
   steps.append(QJsonObject{{"do", "play"}, {"until", third.LastMs + 800}, {"rate", 3}});
+  steps.append(QJsonObject{{"do", "seek"}, {"to", 0}, {"paused", true}});
+  steps.append(QJsonObject{{"do", "play"}, {"until", first.LastMs + 1700}, {"rate", 0.5}});
   const fs::path shot = FreshDir("webhost-shot") / "index.png";
   const TBrowserRun run = Drive(folder.string(), probes, steps, shot);
-  ASSERT_EQ(run.Steps.size(), 9u);
+  ASSERT_EQ(run.Steps.size(), 11u);
 
   for (const std::string& e : run.Errors) ADD_FAILURE() << "the page reported: " << e;
   std::set<std::string> asked;
@@ -318,9 +325,10 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
   ASSERT_EQ(end.Probes.size(), probes.size());
   EXPECT_TRUE(!Drawn(end.Probes[0]) && !Drawn(end.Probes[1])) << "the page change came again";
 
-  bool reopened = false;
-  for (const TSample& s : run.Steps[8]) reopened = reopened || OpenedPlaying(s.Query, 1000);
-  EXPECT_TRUE(reopened) << "the replay was never brought back to the media's time";
+  CheckPlay(run.Steps[8], 0, "playing three times as fast", probes, changeMs);
+  EXPECT_GE(run.Steps[8].back().M0, third.LastMs + 800) << "the media did not play";
+  CheckPlay(run.Steps[10], 0, "playing at half speed", probes, changeMs);
+  EXPECT_GE(run.Steps[10].back().M0, first.LastMs + 1700) << "the media did not play";
   EXPECT_TRUE(fs::file_size(shot) > 0);
   std::printf("screenshot of the published lesson: %s\n", shot.c_str());
 }

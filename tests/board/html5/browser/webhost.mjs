@@ -166,8 +166,8 @@ try {
     const done = { do: step.do, samples: [] };
     result.steps.push(done);
     if (step.do === "play") {
-      // A rate other than 1 leaves the replay, which runs in real time,
-      // behind the media.
+      // A rate other than 1 runs the media's clock apart from the
+      // computer's, as a busy computer does.
       await page.evaluate((rate) => {
         const media = document.getElementById("media");
         media.playbackRate = rate;
