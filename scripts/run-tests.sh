@@ -9,4 +9,9 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
   export XDG_RUNTIME_DIR
 fi
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+# Most tests spend their time waiting for windows, sound, browsers and child
+# programs rather than computing: a machine of few cores still runs four at
+# a time.
+jobs=$(nproc)
+if [ "$jobs" -lt 4 ]; then jobs=4; fi
+ctest --output-on-failure -j "$jobs" --timeout 300
