@@ -30,6 +30,9 @@ namespace {
 struct TSample {
   double T = 0;
   std::vector<std::array<int, 4>> Probes;  // r, g, b, a
+  // When the page first set a timer of each delay (page time, ms); only
+  // when asked for.
+  std::map<int, double> TimersSet;
 };
 
 struct TReplayRun {
@@ -42,7 +45,7 @@ class Html5BrowserLesson : public RecordingTest {
  protected:
   // Plays the page of the unpacked lesson and samples the probes.
   TReplayRun Play(const fs::path& lesson, const std::string& query, const std::vector<TStrokeProbe>& probes,
-                  int durationMs, const std::string& page = "main.php") {
+                  int durationMs, const std::string& page = "main.php", bool timers = false) {
     QJsonArray points;
     for (const TStrokeProbe& p : probes) points.append(QJsonObject{{"x", p.At.X}, {"y", p.At.Y}});
     const QJsonObject config{{"root", QString::fromStdString(lesson.string())},
@@ -52,12 +55,15 @@ class Html5BrowserLesson : public RecordingTest {
                              {"probes", points},
                              {"radius", 3},
                              {"duration", durationMs},
-                             {"interval", 100}};
+                             {"interval", 100},
+                             {"timers", timers}};
     TReplayRun run;
     const QJsonObject result = RunBrowserScript("replay.mjs", config, durationMs + 120000);
     for (const QJsonValue s : result["samples"].toArray()) {
       TSample sample;
       sample.T = s["t"].toDouble();
+      const QJsonObject set = s["timers"].toObject();
+      for (auto it = set.begin(); it != set.end(); ++it) sample.TimersSet[it.key().toInt()] = it.value().toDouble();
       for (const QJsonValue p : s["probes"].toArray()) {
         const QJsonArray c = p.toArray();
         sample.Probes.push_back({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()});
@@ -176,21 +182,26 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
 
   // The page of iPhone and iPad hosts draws the same lesson on its own
   // canvases (its video, which a host serves, is not there). The page starts
-  // that video three seconds after it opened, and at four seconds moves it
-  // on by four seconds past the asked time, as its hosts expect; on a slow
-  // machine the sampling outlasts both. So the drawing is judged on the
-  // samples taken before the page's own move (page time, from its opening),
-  // and the refused start of the absent video says nothing about it.
+  // that video three seconds after its script ran, and at four seconds moves
+  // it on by four seconds past the asked time, as its hosts expect. So the
+  // drawing is judged on the last sample taken before the page's own move,
+  // counted from when the page set its four-second timer (a busy machine may
+  // take seconds to load the page), and the refused start of the absent
+  // video says nothing about it.
   const TReplayRun ios =
-      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500, "main_ios.html");
+      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 6000, "main_ios.html", true);
   ASSERT_FALSE(ios.Samples.empty());
   for (const std::string& e : ios.Errors)
     if (e.starts_with("pageerror") && e.find("no supported sources") == std::string::npos)
       ADD_FAILURE() << "main_ios.html reported: " << e;
   EXPECT_EQ(ios.Status.count("/jquery.min.js") ? ios.Status.at("/jquery.min.js") : 0, 200);
   const TSample* beforeMove = nullptr;
-  for (const TSample& sample : ios.Samples)
-    if (sample.T < 3900 && sample.Probes.size() == probes.size()) beforeMove = &sample;
+  for (const TSample& sample : ios.Samples) {
+    const auto moveSet = sample.TimersSet.find(4000);
+    if (moveSet != sample.TimersSet.end() && sample.T < moveSet->second + 3900 &&
+        sample.Probes.size() == probes.size())
+      beforeMove = &sample;
+  }
   ASSERT_NE(beforeMove, nullptr) << "no sample of the page's drawing before its own move at four seconds";
   EXPECT_TRUE(Drawn(beforeMove->Probes[1])) << "sampled at " << beforeMove->T << " ms";
   EXPECT_FALSE(Drawn(beforeMove->Probes[2])) << "sampled at " << beforeMove->T << " ms";

@@ -6,11 +6,14 @@
 // CONFIG: { "root": folder of the unpacked lesson, "page": "main.php",
 //           "query": "jumpTime=0&pause=false", "chromium": "/usr/bin/chromium",
 //           "probes": [{"x": 10, "y": 20}], "radius": 3,
-//           "duration": 8000, "interval": 100 }
+//           "duration": 8000, "interval": 100, "timers": false }
 // The folder is served on loopback together with our own stand-ins for the
 // files a host's web server adds (/h5utils.js, /range.css, the jQuery files).
-// Prints one JSON object: { samples: [{ t, probes: [[r, g, b, a]] }],
-// errors: [text], requests: [{ url, status }] }.
+// Prints one JSON object: { samples: [{ t, probes: [[r, g, b, a]], timers }],
+// errors: [text], requests: [{ url, status }] }. With "timers", each sample
+// tells when the page first set a timer of each delay ({ "4000": ms }, page
+// time): a page that acts on timers of its own acts that long after it set
+// them, however slowly it loaded.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -95,6 +98,18 @@ try {
   page.on("response", (response) => result.requests.push({ url: response.url(), status: response.status() }));
   page.on("requestfailed", (request) => result.requests.push({ url: request.url(), status: 0 }));
 
+  if (config.timers) {
+    await page.addInitScript(() => {
+      const set = window.setTimeout;
+      const first = {};
+      window.__timersFirstSet = first;
+      window.setTimeout = function (handler, delay, ...rest) {
+        const key = String(Number(delay) || 0);
+        if (!(key in first)) first[key] = performance.now();
+        return set.call(window, handler, delay, ...rest);
+      };
+    });
+  }
   const query = config.query ? "?" + config.query : "";
   await page.goto(`http://127.0.0.1:${port}/${config.page}${query}`, { waitUntil: "commit" });
   const radius = config.radius ?? 3;
@@ -103,11 +118,13 @@ try {
     const sample = await page.evaluate(
       ({ probes, radius }) => {
         const canvas = document.getElementById("canvas");
-        if (!canvas) return { t: performance.now(), probes: [] };
+        const timers = window.__timersFirstSet || {};
+        if (!canvas) return { t: performance.now(), probes: [], timers };
         const context = canvas.getContext("2d");
         // The strongest pixel round each probe point.
         return {
           t: performance.now(),
+          timers,
           probes: probes.map(({ x, y }) => {
             const size = 2 * radius + 1;
             const data = context.getImageData(x - radius, y - radius, size, size).data;
