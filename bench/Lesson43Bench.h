@@ -15,6 +15,9 @@
 //   8 hours need some 16,000 ids of slot 0.
 #pragma once
 
+#include <QImage>
+#include <QString>
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -66,9 +69,11 @@ struct TLesson {
   [[nodiscard]] double Seconds() const { return kLessonSeconds * Hours; }
   [[nodiscard]] int Notes() const { return kNotes * Hours; }
   int Objects = 0;
+  // photos: every note of a dense lesson starts with a 3000 x 2000 photo
+  // of its own (a JPEG), shown at 1500 x 1000 under what is written on it.
   explicit TLesson(const std::string& name = "bench-jump", int noteW = kLessonNoteW, int noteH = kLessonNoteH,
-                   int hours = 1, bool teacher = false)
-      : Folder(name, noteW, noteH), NoteW(noteW), NoteH(noteH), Hours(hours) {
+                   int hours = 1, bool teacher = false, bool photos = false)
+      : Folder(name, noteW, noteH), NoteW(noteW), NoteH(noteH), Hours(hours), Photos(photos) {
     std::vector<std::string> notes;
     for (int n = 0; n < Notes(); ++n) notes.push_back(NoteName(n));
     if (teacher)
@@ -76,6 +81,7 @@ struct TLesson {
     else
       WriteDense();
     Folder.Write(notes);
+    if (Photos) WritePhotos();
     Archive = Folder.Dir().parent_path() / ("veltra-" + name + "-" + std::to_string(::getpid()) + ".vlt");
     const platform::TZipResult r = platform::PackFolder(Folder.Dir(), Archive, platform::TZipAddOptions{});
     if (!r.Ok()) {
@@ -90,6 +96,23 @@ struct TLesson {
 
  private:
   int Masters = 0;
+  bool Photos = false;
+
+  // The notes' photos and the text list that names them.
+  void WritePhotos() const {
+    std::string names;
+    for (int n = 0; n < Notes(); ++n) {
+      const std::string name = "photo" + std::to_string(n) + ".jpg";
+      names += name + "\r\n";
+      QImage image(3000, 2000, QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] = qRgb(x * 255 / 3000, y * 255 / 2000, (x * 7 + y * 13 + n * 31) % 256);
+      }
+      image.save(QString::fromStdString((Folder.Dir() / name).string()), "JPEG", 90);
+    }
+    std::ofstream(Folder.Dir() / "StrData.dat", std::ios::binary) << names;
+  }
 
   void WriteDense() {
     const int perNote = kEvents / kNotes;
@@ -104,6 +127,12 @@ struct TLesson {
       const int w = (n / kNotes) % player43::kTrackCount;
       Folder.Master(0, static_cast<float>(start + 0.01), static_cast<int>(TEventKind::ekNoteChange), ++ids[0],
                     note);
+      if (Photos) {
+        const int id = ++ids[0];
+        Folder.Master(0, static_cast<float>(start + 0.02), static_cast<int>(TEventKind::ekImage), id, note, -1, n);
+        Folder.Detail(0, id, {(NoteW - 1500) / 2, (NoteH - 1000) / 2, 1500, 1000});
+        ++Objects;
+      }
       for (int e = 1; e < perNote; ++e) {
         const float pos = static_cast<float>(start + noteSpan * e / perNote);
         const int x = 10 + (e * 37) % (NoteW - 80), y = 10 + (e * 53) % (NoteH - 60);
@@ -203,6 +232,12 @@ inline TLesson& LessonHD(int hours = 1, bool teacher = false) {
         std::string(teacher ? "bench-teacher-hd-" : "bench-jump-hd-") + std::to_string(hours) + "h", kHDNoteW,
         kHDNoteH, hours, teacher);
   return *lesson;
+}
+
+// The one-hour dense lesson on full-HD notes with a photo on every note.
+inline TLesson& LessonHDPhotos() {
+  static TLesson lesson("bench-jump-hd-photos", kHDNoteW, kHDNoteH, 1, false, true);
+  return lesson;
 }
 
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM"); 0 when not found.

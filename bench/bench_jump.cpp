@@ -31,6 +31,9 @@
 // BM_JumpHDSeekSteps: 50 jumps a second apart on one note, as a thumb
 // dragged along the bar gives them, through the tile picture and (Whole)
 // painting the whole note.
+// BM_JumpHDPhotos/photos: the jumps of BM_JumpHD/hours:1/teacher:0, made
+// once before they are measured, in that lesson with a 3000 x 2000 photo
+// under the writing of every note (photos:1) and without (photos:0).
 // BM_Jump41181, BM_Jump411710: the same jumps in a one-hour lesson of each
 // older format (50,000 recorded states on 20 notes), its player drawing
 // into a note view as the window gives it one.
@@ -56,6 +59,7 @@
 #include "player/engine41/Contents41Fixture.h"
 #include "player/uPlay411710.h"
 #include "player/uPlay41181.h"
+#include "platform/PictureCache.h"
 
 namespace veltra::test {
 // The engine tests' folder builders write under the test's temporary
@@ -161,8 +165,10 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// warm: the jumps are made once before they are measured, so that what
+// the notes show (their photos) has been shown once.
 void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, bool keep = true,
-                bool withinNote = false, bool steps = false) {
+                bool withinNote = false, bool steps = false, bool warm = false) {
   player43::TContents43 doc;
   lesson.Folder.Configure(doc);
   if (!doc.LoadContents()) {
@@ -183,6 +189,12 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   // The calling thread's own time per jump: what a busy machine's other
   // work does not stretch, the workers' share left out.
   std::vector<double> cpu;
+  if (warm)
+    for (int i = 0; i < kJumps; ++i) {
+      clock.Pos = seconds * (((i * 7) % kJumps) + 0.5) / kJumps;
+      player.JumpContents();
+    }
+  const auto decodes = platform::ObjectPictures().Stats().Decodes;
   for (auto _ : state) {
     times.clear();
     cpu.clear();
@@ -218,6 +230,7 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   state.counters["min_ms"] = times.front();
   state.counters["events"] = lesson.Events();
   state.counters["pen_points"] = lesson.Points;
+  state.counters["picture_decodes"] = static_cast<double>(platform::ObjectPictures().Stats().Decodes - decodes);
 }
 
 void BM_Jump(benchmark::State& state) {
@@ -235,6 +248,15 @@ void BM_JumpHDWhole(benchmark::State& state) {
   JumpLesson(state, LessonOf(state), kHDNoteW, kHDNoteH - 200, false);
 }
 BENCHMARK(BM_JumpHDWhole)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The one-hour dense lesson with a 3000 x 2000 photo under the writing of
+// every note (photos:1), beside the same lesson without (photos:0), once
+// every note has been shown (goal: median 15 ms and max 30 ms at most).
+void BM_JumpHDPhotos(benchmark::State& state) {
+  JumpLesson(state, state.range(0) != 0 ? LessonHDPhotos() : LessonHD(1, false), kHDNoteW, kHDNoteH - 200, true,
+             false, false, true);
+}
+BENCHMARK(BM_JumpHDPhotos)->ArgName("photos")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // What the player holds for the lesson: loaded, shown in a full-HD view and
 // jumped through, measured as the growth of the resident memory at its peak.

@@ -16,11 +16,15 @@
 // Beside them, at 1,000 strokes: the page painted whole as the board painted
 // it before it kept its picture (DrawBSFullPage), the page image, the copy
 // onto the screen surface, a page half light-pen and cut by free-eraser
-// strokes, and the zoom. One frame at 60 Hz is 16.7 ms.
+// strokes, and the zoom. One frame at 60 Hz is 16.7 ms. Pictures under the
+// strokes (a 3000 x 2000 photo, 100 photos of 800 x 600), beside the same
+// page without them:
+//   bench_render --benchmark_filter='Picture'
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QString>
 
 #include <cmath>
 #include <filesystem>
@@ -30,6 +34,7 @@
 #include "board/canvas/PageRender.h"
 #include "board/canvas/TileCache.h"
 #include "platform/Bitmap32.h"
+#include "platform/PictureCache.h"
 #include "shared/uEvent_43.h"
 #include "shared/uTypes.h"
 
@@ -507,6 +512,160 @@ void DrawBSFullPageCutAndLight(benchmark::State& state) {
   ResetEventLists();
 }
 BENCHMARK(DrawBSFullPageCutAndLight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Pictures under the strokes: one 3000 x 2000 phone photo shown at
+// 1500 x 1000, or 100 photos of 800 x 600 shown in a 10 x 10 grid over the
+// whole page, first in drawing order so that the 1,000 strokes lie over
+// them. Each case runs beside the same page without pictures (pictures:0).
+constexpr int kPhotoW = 3000, kPhotoH = 2000, kSmallW = 800, kSmallH = 600;
+
+// The folder of the photos (made once) becomes the board's work folder.
+void UsePictureFolder() {
+  static const std::filesystem::path folder = [] {
+    const auto dir = std::filesystem::temp_directory_path() / "veltra-bench-pictures";
+    std::filesystem::create_directories(dir);
+    const auto photo = [](int w, int h, int seed, const std::filesystem::path& file) {
+      if (std::filesystem::exists(file)) return;
+      QImage image(w, h, QImage::Format_RGB32);
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+          row[x] = qRgb((x * 255) / w, (y * 255) / h, (x * 7 + y * 13 + seed * 31) % 256);
+      }
+      image.save(QString::fromStdString(file.string()), "JPEG", 90);
+    };
+    photo(kPhotoW, kPhotoH, 0, dir / "photo.jpg");
+    for (int i = 0; i < 100; ++i) photo(kSmallW, kSmallH, i, dir / ("small" + std::to_string(i) + ".jpg"));
+    return dir;
+  }();
+  WorkArea = folder.u16string() + u"/";
+}
+
+// Puts the pictures under the document's strokes: their masters first in
+// slot 0's list, their details after the strokes' (ids after theirs).
+void AddPictures(int pictures) {
+  if (pictures == 0) return;
+  UsePictureFolder();
+  StrDataList.clear();
+  std::vector<std::unique_ptr<TEventMaster>> masters;
+  for (int i = 0; i < pictures; ++i) {
+    TMyRect at;
+    if (pictures == 1) {
+      StrDataList.push_back(u"photo.jpg");
+      at = {210, 40, 1500, 1000};
+    } else {
+      StrDataList.push_back(u"small" + QString::number(i).toStdU16String() + u".jpg");
+      const int cw = kWidth / 10, ch = kHeight / 10;
+      at = {(i % 10) * cw + 6, (i / 10) * ch + 4, static_cast<uint16_t>(cw - 12), static_cast<uint16_t>(ch - 8)};
+    }
+    auto EM = std::make_unique<TEventMaster>();
+    EM->Kind = TEventKind::ekImage;
+    EM->EventID = static_cast<uint16_t>(DetailLists[0].size());
+    EM->NoteName = kPage;
+    EM->StrData = static_cast<uint16_t>(i);
+    auto D = std::make_unique<TEventDetail>();
+    D->EventID = EM->EventID;
+    D->OriginRF = D->BoundRF = at;
+    D->Transparent = 255;
+    D->NoteWidth = kWidth;
+    D->NoteHeight = kHeight;
+    DetailLists[0].push_back(std::move(D));
+    masters.push_back(std::move(EM));
+  }
+  MasterLists[0].insert(MasterLists[0].begin(), std::make_move_iterator(masters.begin()),
+                        std::make_move_iterator(masters.end()));
+}
+
+void PictureCounters(benchmark::State& state, std::uint64_t decodesBefore) {
+  const TPictureCache::TStats stats = ObjectPictures().Stats();
+  state.counters["picture_decodes"] = static_cast<double>(stats.Decodes - decodesBefore);
+  state.counters["picture_bytes"] = static_cast<double>(stats.Bytes);
+}
+
+// A full rebuild of the page on 2 tile workers (every object recorded and
+// every tile painted). cold:1 gives the decoded pictures back before each
+// one, so that it reads and decodes them again.
+void PictureFullRebuild(benchmark::State& state) {
+  const int pictures = static_cast<int>(state.range(0));
+  const bool cold = state.range(1) != 0;
+  MakeDocument();
+  AddPictures(pictures);
+  TTiledPage tiled(2);
+  ObjectPictures().Clear();
+  const auto decodes = ObjectPictures().Stats().Decodes;
+  for (auto _ : state) {
+    if (cold) ObjectPictures().Clear();
+    tiled.tiles.Clear();
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  PictureCounters(state, decodes);
+  ResetEventLists();
+  StrDataList.clear();
+}
+BENCHMARK(PictureFullRebuild)
+    ->ArgNames({"pictures", "cold"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reading and decoding the 3000 x 2000 photo and keeping it at the size the
+// page shows it: what a cold rebuild pays once beside a warm one.
+void PictureDecode(benchmark::State& state) {
+  UsePictureFolder();
+  const auto file = std::filesystem::path(WorkArea) / "photo.jpg";
+  for (auto _ : state) {
+    ObjectPictures().Clear();
+    benchmark::DoNotOptimize(ObjectPictures().Shown(file, {0, 0, 1500, 1000, true}));
+  }
+}
+BENCHMARK(PictureDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PictureEdits(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pictures", "place", "edit"});
+  for (const int edit : {0, 1})
+    for (const int place : {0, 1})
+      for (const int pictures : {0, 1, 100}) b->Args({pictures, place, edit});
+  b->Iterations(kEdits);
+}
+
+// One stroke over the pictures deleted and brought back (edit:0) or moved
+// 30 pixels and back (edit:1), one redraw each, on 2 tile workers; place 0
+// a stroke half-way through the document, 1 the last drawn.
+void PictureEdit(benchmark::State& state) {
+  const int pictures = static_cast<int>(state.range(0));
+  MakeDocument();
+  AddPictures(pictures);
+  const int edited = state.range(1) == 0 ? kStrokes / 2 : kStrokes - 1;
+  TEventDetail& D = StrokeDetail(edited);
+  std::vector<TFreePenPoints*> points;
+  for (TFreePenPoints& F : FreePenLists[0])
+    if (F.EventID == D.EventID) points.push_back(&F);
+  TTiledPage tiled(2);
+  tiled.Render();
+  const auto decodes = ObjectPictures().Stats().Decodes;
+  int step = 30;
+  for (auto _ : state) {
+    if (state.range(2) == 0) {
+      D.Deleted = !D.Deleted;
+    } else {
+      D.BoundRF.X += step;
+      for (TFreePenPoints* F : points) F->mP.X += step;
+      step = -step;
+    }
+    TDocumentEdits::Object(D);
+    tiled.Render();
+    benchmark::DoNotOptimize(tiled.page.PixelS(960, 540));
+  }
+  PictureCounters(state, decodes);
+  ResetEventLists();
+  StrDataList.clear();
+}
+BENCHMARK(PictureEdit)->Apply(PictureEdits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A zoom of the 1,000-stroke page to 2x and 3x, as the board's zoom command
 // runs it, up to the first screen update: the page bitmap made at the new

@@ -112,6 +112,16 @@ TGPImage::TGPImage(const std::filesystem::path& fileName) : d(std::make_unique<I
   d->image = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+TGPImage::TGPImage(const QImage& decoded) : d(std::make_unique<Impl>()) {
+  if (decoded.isNull()) {
+    d->status = TStatus::UnknownImageFormat;
+    return;
+  }
+  d->image = decoded.format() == QImage::Format_ARGB32_Premultiplied
+                 ? decoded
+                 : decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 TGPImage::~TGPImage() = default;
 
 TStatus TGPImage::GetLastStatus() const {
@@ -122,6 +132,9 @@ int TGPImage::GetWidth() const {
 }
 int TGPImage::GetHeight() const {
   return d->image.height();
+}
+std::size_t TGPImage::Bytes() const {
+  return static_cast<std::size_t>(d->image.sizeInBytes());
 }
 
 void TGPImageAttributes::SetColorMatrixAlpha(float alphaFactor) {
@@ -369,6 +382,13 @@ void TGPGraphics::ScaleTransform(float sx, float sy, TMatrixOrder order) {
 void TGPGraphics::ResetTransform() {
   d->world.reset();
   d->vectorValid = false;
+}
+
+bool TGPGraphics::WorldTranslation(double& dx, double& dy) const {
+  if (d->world.type() > QTransform::TxTranslate) return false;
+  dx = d->world.dx();
+  dy = d->world.dy();
+  return true;
 }
 
 void TGPGraphics::SetClip(const TGPGraphicsPath& path, TCombineMode mode) {

@@ -24,6 +24,7 @@
 //   objects may share one bitmap; each keeps its own transform and clip.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "platform/Colors.h"
 #include "platform/GPTypes.h"
 
+class QImage;
 class QPainter;
 class QTransform;
 
@@ -128,6 +130,8 @@ class TGPGraphicsPath {
 class TGPImage {
  public:
   explicit TGPImage(const std::filesystem::path& fileName);
+  // A picture decoded already; a null one counts as a file that could not be read.
+  explicit TGPImage(const QImage& decoded);
   virtual ~TGPImage();
   TGPImage(const TGPImage&) = delete;
   TGPImage& operator=(const TGPImage&) = delete;
@@ -135,6 +139,8 @@ class TGPImage {
   [[nodiscard]] TStatus GetLastStatus() const;
   [[nodiscard]] int GetWidth() const;
   [[nodiscard]] int GetHeight() const;
+  // What its pixels take in memory.
+  [[nodiscard]] std::size_t Bytes() const;
 
  private:
   friend class TGPGraphics;
@@ -215,6 +221,9 @@ class TGPGraphics {
   void RotateTransform(float angleDegrees, TMatrixOrder order = TMatrixOrder::MatrixOrderPrepend);
   void ScaleTransform(float sx, float sy, TMatrixOrder order = TMatrixOrder::MatrixOrderPrepend);
   void ResetTransform();
+  // True when the world transform only moves (no turn, no scale); dx and dy
+  // then hold the move.
+  [[nodiscard]] bool WorldTranslation(double& dx, double& dy) const;
 
   // The path, under the current world transform, fixed in pixels.
   void SetClip(const TGPGraphicsPath& path, TCombineMode mode = TCombineMode::CombineModeReplace);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/GdiPlus.h"
+#include "platform/PictureCache.h"
 #include "player/uDraw43.h"
 #include "player/uViewLayout.h"
 #include "shared/uSmoothPen.h"
@@ -264,8 +265,7 @@ void TDraw41::DrawFigureInto(TGPGraphics& G, const TDrawState41& S, int W, int H
   const TGPPointF b{static_cast<float>(b0.X), static_cast<float>(b0.Y)};
   switch (S.Kind) {
     case TDrawTool::ntImage: {
-      TGPBitmap img(S.ImageFile);
-      G.DrawImage(img, R.X, R.Y, R.Width, R.Height);
+      (void)DrawPicture(G, S.ImageFile, R);
       break;
     }
     case TDrawTool::ntLine: {
@@ -313,10 +313,7 @@ bool TDraw41::DrawFigure(const TDrawState41& S, bool Live) {
   const int k = static_cast<int>(S.Kind);
   if (k < 1 || k > 10 || IsStrokeKind(S.Kind) || !HasNoteSize41(S) || FCanvas.NoteBmp.Empty()) return false;
   if (S.Kind == TDrawTool::ntImage) {
-    std::error_code ec;
-    if (S.ImageFile.empty() || !std::filesystem::is_regular_file(S.ImageFile, ec)) return false;
-    TGPBitmap probe(S.ImageFile);
-    if (probe.GetLastStatus() != TStatus::Ok) return false;
+    if (S.ImageFile.empty() || !ObjectPictures().Decoded(S.ImageFile)) return false;
   }
   const int W = FCanvas.NoteBmp.Width(), H = FCanvas.NoteBmp.Height();
   {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/GdiPlus.h"
+#include "platform/PictureCache.h"
 #include "shared/uSmoothPen.h"
 #include "shared/uBrushPath.h"
 #include "shared/uSpline.h"
@@ -154,18 +155,15 @@ std::unique_ptr<TGPPen> MakePen(const TEventDetail& D, TColor32 color, float wid
   return pen;
 }
 
-// The picture an image object shows; nullptr when its name is unsafe or the file unreadable.
-std::unique_ptr<TGPImage> LoadObjectImage(const TContents43& Doc, uint16_t strData) {
+// Draws the picture of an image object stretched into R; a name that is
+// unsafe or a file that cannot be read draws nothing.
+void DrawObjectImage(const TContents43& Doc, uint16_t strData, TGPGraphics& G, const TGPRectF& R) {
   if (strData >= Doc.StrDataList.size() || !IsPlainName43(Doc.StrDataList[strData])) {
     WriteTrace(u"DrawEvent43: an image object without a usable file name is skipped");
-    return nullptr;
+    return;
   }
-  auto img = std::make_unique<TGPImage>(Doc.WorkFolder / fs::path(Doc.StrDataList[strData]));
-  if (img->GetLastStatus() != TStatus::Ok) {
+  if (DrawPicture(G, Doc.WorkFolder / fs::path(Doc.StrDataList[strData]), R) == TStatus::FileNotFound)
     WriteTrace(u"DrawEvent43: the image cannot be read: " + Doc.StrDataList[strData]);
-    return nullptr;
-  }
-  return img;
 }
 
 // An opaque free-pen stroke through the smoothing pen, as the board draws it.
@@ -310,7 +308,7 @@ void DrawShapeInto(const TContents43* Doc, TGPGraphics& G, const TEventDetail& D
   switch (Kind) {
     case TEventKind::ekImage:
       if (!Doc) break;
-      if (auto img = LoadObjectImage(*Doc, StrData)) G.DrawImage(*img, R.X, R.Y, R.Width, R.Height);
+      DrawObjectImage(*Doc, StrData, G, R);
       break;
     default: {
       TGPGraphicsPath path(TFillMode::FillModeAlternate);
@@ -706,7 +704,7 @@ void DrawModifiedObject43(const TContents43& Doc, TBitmap32& Bmp, TEventKind Kin
   bool light = false;
   switch (Kind) {
     case TEventKind::ekImage:
-      if (auto img = LoadObjectImage(Doc, E.StrData)) G.DrawImage(*img, Rt.X, Rt.Y, Rt.Width, Rt.Height);
+      DrawObjectImage(Doc, E.StrData, G, Rt);
       break;
     case TEventKind::ekFree: {
       const auto pts = StrokePoints43(Doc, t, D.EventID);

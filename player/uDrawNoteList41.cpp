@@ -8,6 +8,7 @@
 
 #include "platform/Colors.h"
 #include "platform/GdiPlus.h"
+#include "platform/PictureCache.h"
 #include "player/uContents43.h"
 #include "player/uDraw43.h"
 #include "player/uLogo.h"
@@ -167,13 +168,11 @@ bool DrawNoteObject41(const TNoteListSource41& src, const TNoteObject41& obj, TB
   switch (obj.Kind) {
     case TDrawTool::ntImage: {
       if (obj.ImageName.empty()) return false;
-      const platform::TGPBitmap image(src.WorkFolder / fs::path(obj.ImageName));
-      if (image.GetLastStatus() != platform::TStatus::Ok) {
+      rotate();
+      if (platform::DrawPicture(G, src.WorkFolder / fs::path(obj.ImageName), R) == platform::TStatus::FileNotFound) {
         WriteTrace(u"DrawNoteList41: the picture cannot be read: " + obj.ImageName);
         return false;
       }
-      rotate();
-      G.DrawImage(image, R.X, R.Y, R.Width, R.Height);
       return true;
     }
     case TDrawTool::ntFree:

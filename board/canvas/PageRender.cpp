@@ -11,6 +11,7 @@
 
 #include "board/canvas/PageNames.h"
 #include "platform/Bitmap32.h"
+#include "platform/PictureCache.h"
 #include "shared/uBrushPath.h"
 #include "shared/uMath.h"
 #include "shared/uTrace.h"
@@ -695,8 +696,7 @@ void TObjectPainter::Draw(const TPageObjects& objects, const TEventMaster& EM, c
       if (EM.StrData >= texts.size()) break;
       const std::u16string& name = texts[EM.StrData];
       if (!IsPlainFileName(name)) break;
-      const platform::TGPBitmap image{objects.Source().WorkFolder / std::filesystem::path(name)};
-      G.DrawImage(image, R.X, R.Y, R.Width, R.Height);
+      (void)platform::DrawPicture(G, objects.Source().WorkFolder / std::filesystem::path(name), R);
       break;
     }
     case TEventKind::ekFree:

@@ -130,7 +130,12 @@ Files Contents43(const BoardHeader& header, const std::string& media) {
   files["VLT.dat"] = BoardHeaderBytes(header);
   files["Notes.inx"] = "240101120000000.jpg\r\n";
   files["240101120000000.jpg"] = "not really a picture";
-  files["StrData.dat"] = "";
+  std::string texts;
+  for (const auto& p : lesson.Pictures) {
+    texts += p.File + "\r\n";
+    files[p.File] = p.Bytes;
+  }
+  files["StrData.dat"] = texts;
   files["EM_0.dat"] = std::string(40, '\0');
   if (header.MediaKind == 1) files["$Audio.wma"] = media;
   if (header.MediaKind == 2) files["$Video.wmv"] = media;
@@ -154,7 +159,7 @@ std::string LessonMedia(std::uint8_t mediaKind, double seconds) {
 }
 
 Files Lesson43Files(const Lesson43& lesson) {
-  constexpr int kStartRec = 29, kNoteChange = 1, kFree = 3;
+  constexpr int kStartRec = 29, kNoteChange = 1, kImage = 2, kFree = 3;
   constexpr int kDown = 1, kMove = 2, kUp = 3;
   BoardHeader header;
   header.MediaKind = lesson.MediaKind;
@@ -180,9 +185,9 @@ Files Lesson43Files(const Lesson43& lesson) {
     }
   }
   int id = 0;
-  const auto master = [&](float pos, int kind, int eventId, const std::string& note) {
+  const auto master = [&](float pos, int kind, int eventId, const std::string& note, int strData) {
     RecordBuilder b(EMLayout(21));
-    b.Float("MediaPos", pos).Int("Kind", kind).Int("StrData", 0).Int("EventID", eventId);
+    b.Float("MediaPos", pos).Int("Kind", kind).Int("StrData", strData).Int("EventID", eventId);
     b.Int("TouchIndex", 0).Str("NoteName", note);
     AppendRecord(files, "EM_0.dat", b);
   };
@@ -192,14 +197,31 @@ Files Lesson43Files(const Lesson43& lesson) {
     int Kind;
     const LessonStroke* Stroke;
     std::string Note;
+    int Picture = -1;
   };
   std::vector<TItem> items{{0, kStartRec, nullptr, lesson.Notes.front()}};
   for (const auto& c : lesson.NoteChanges) items.push_back({c.Pos, kNoteChange, nullptr, c.Note});
   for (const auto& s : lesson.Strokes) items.push_back({s.Start, kFree, &s, s.Note});
+  for (std::size_t i = 0; i < lesson.Pictures.size(); ++i)
+    items.push_back({lesson.Pictures[i].Pos, kImage, nullptr, lesson.Pictures[i].Note, static_cast<int>(i)});
   std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) { return a.Pos < b.Pos; });
   for (const auto& item : items) {
     const int eventId = ++id;
-    master(item.Pos, item.Kind, eventId, item.Note);
+    master(item.Pos, item.Kind, eventId, item.Note, std::max(item.Picture, 0));
+    if (item.Picture >= 0) {
+      const LessonPicture& p = lesson.Pictures[static_cast<std::size_t>(item.Picture)];
+      RecordBuilder d(EDLayout());
+      d.Int("EventID", eventId);
+      d.Int("osP.X", p.X).Int("osP.Y", p.Y).Int("msP.X", p.X).Int("msP.Y", p.Y);
+      d.Int("oeP.X", p.X + p.Width).Int("oeP.Y", p.Y + p.Height).Int("meP.X", p.X + p.Width).Int("meP.Y", p.Y + p.Height);
+      for (const char* r : {"OriginRF", "BoundRF"})
+        d.Int(std::string(r) + ".X", p.X).Int(std::string(r) + ".Y", p.Y).Int(std::string(r) + ".Width", p.Width).Int(
+            std::string(r) + ".Height", p.Height);
+      d.Int("PenWidth", 1).Int("Transparent", 255);
+      d.Int("NoteWidth", lesson.NoteWidth).Int("NoteHeight", lesson.NoteHeight);
+      AppendRecord(files, "ED_0.dat", d);
+      continue;
+    }
     if (!item.Stroke) continue;
     const LessonStroke& s = *item.Stroke;
     RecordBuilder d(EDLayout());

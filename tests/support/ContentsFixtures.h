@@ -71,6 +71,15 @@ struct LessonStroke {
   std::uint32_t Color = 0x0000FF;  // Windows colour (red)
   int Width = 8;
 };
+// A picture placed on a note (an inserted photo): the member File, with
+// the bytes given, stretched into its frame at its time.
+struct LessonPicture {
+  float Pos = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;  // note pixels
+  std::string Note = "n1";
+  std::string File;
+  std::string Bytes;
+};
 struct LessonNoteChange {
   float Pos = 0;
   std::string Note;
@@ -80,6 +89,7 @@ struct Lesson43 {
   std::vector<std::string> Notes{"n1"};  // picture names without ".jpg"
   std::vector<LessonNoteChange> NoteChanges;
   std::vector<LessonStroke> Strokes;
+  std::vector<LessonPicture> Pictures;
   double Seconds = 12;
   std::uint8_t MediaKind = 1;  // 1 audio, 2 video (320 x 240)
 };
