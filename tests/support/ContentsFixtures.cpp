@@ -130,12 +130,7 @@ Files Contents43(const BoardHeader& header, const std::string& media) {
   files["VLT.dat"] = BoardHeaderBytes(header);
   files["Notes.inx"] = "240101120000000.jpg\r\n";
   files["240101120000000.jpg"] = "not really a picture";
-  std::string texts;
-  for (const auto& p : lesson.Pictures) {
-    texts += p.File + "\r\n";
-    files[p.File] = p.Bytes;
-  }
-  files["StrData.dat"] = texts;
+  files["StrData.dat"] = "";
   files["EM_0.dat"] = std::string(40, '\0');
   if (header.MediaKind == 1) files["$Audio.wma"] = media;
   if (header.MediaKind == 2) files["$Video.wmv"] = media;
@@ -169,7 +164,12 @@ Files Lesson43Files(const Lesson43& lesson) {
   header.LogoFile.clear();
   Files files;
   files["VLT.dat"] = BoardHeaderBytes(header);
-  files["StrData.dat"] = "";
+  std::string texts;
+  for (const auto& p : lesson.Pictures) {
+    texts += p.File + "\r\n";
+    files[p.File] = p.Bytes;
+  }
+  files["StrData.dat"] = texts;
   std::string list;
   for (const auto& n : lesson.Notes) list += n + ".jpg\r\n";
   files["Notes.inx"] = list;

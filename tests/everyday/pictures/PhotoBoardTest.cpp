@@ -3,18 +3,24 @@
 // the strokes at once, and a stroke drawn over the photo with the mouse is
 // there on the screen as soon as the pen lifts.
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
 #include "board/files/FilesFixture.h"
 #include "board/uFloatMain.h"
 #include "support/BoardParts.h"
+#include "support/BoardProgram.h"
+#include "support/WindowDriving.h"
 
 namespace veltra::test {
 namespace PhotoBoardTest {
 
 constexpr TColor kBlue = 0x00FF0000;  // Windows colour value
 constexpr int kStrokes = 1000;
+// Bounds of the waits, generous for a busy 2-core machine: what a user
+// calls "at once", not a speed goal (those are the benchmarks').
+constexpr int kShowWithinMs = 10000, kInkWithinMs = 3000;
 
 // A photo of 3000 x 2000 that changes smoothly, so that it can be told at
 // any place shrunk: red across, green down.
@@ -41,6 +47,16 @@ bool Near(QRgb a, QRgb b, int tolerance) {
 
 class PhotoBoard : public FilesTest {
  protected:
+  // The board on a full-HD screen, as in a classroom.
+  TfrmCanvas& StartOnFullHD() {
+    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    UseOneScreen(*board, QSize(1920, 1080));
+    board->show();
+    W = board->width();
+    H = board->height();
+    return *board;
+  }
+
   // Where the photo lies on the page: the middle three quarters.
   [[nodiscard]] QRect PhotoRect() const { return {W / 8, H / 8, 3 * W / 4, 3 * H / 4}; }
   // Stroke i: a short blue line in the photo's right half.
@@ -74,6 +90,7 @@ class PhotoBoard : public FilesTest {
       EM.Kind = kind;
       EM.EventID = id;
       EM.NoteName = QString::fromStdString(page).toStdU16String();
+      if (kind == TEventKind::ekImage) EM.StrData = 0;
       masters += RecordBytes(ToInfo(EM));
       TEventDetail D;
       D.EventID = id;
@@ -129,8 +146,11 @@ class PhotoBoard : public FilesTest {
 };
 
 TEST_F(PhotoBoard, OpensWholeAndInksAStrokeOverThePhotoAtThePensLift) {
-  TfrmCanvas& b = StartBoard();
-  ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && Exposed(&Menu()); }));
+  TfrmCanvas& b = StartOnFullHD();
+  ASSERT_TRUE(WaitUntil([&] { return Exposed(&b) && Exposed(&Menu()) && !b.FirstShow; }, 20000));
+  W = b.width();
+  H = b.height();
+  ASSERT_GE(W, 1800) << "the board fills the screen";
   const fs::path project = MakeProject();
 
   // Opened from the menu, the page shows whole: the photo where nothing is
@@ -151,8 +171,11 @@ TEST_F(PhotoBoard, OpensWholeAndInksAStrokeOverThePhotoAtThePensLift) {
   platform::TDialogScript::AnswerFileDialog(project.u16string());
   ChooseFromMenu(Menu().mnuOpen);
   ASSERT_EQ(NoteFileList.size(), 1u) << "the project did not open";
-  ASSERT_TRUE(WaitUntil(shown, std::max<int>(1, 10000 - static_cast<int>(open.elapsed()))))
-      << "the page did not show the photo and its strokes within 10 s of the click";
+  // The click returns once the board has done what it does at once; the
+  // page must be up within a few seconds of the click all told.
+  const bool opened = WaitUntil(shown, std::max<int>(1, kShowWithinMs - static_cast<int>(open.elapsed())));
+  ASSERT_TRUE(opened && open.elapsed() <= kShowWithinMs)
+      << "the page showed the photo and its strokes " << open.elapsed() << " ms after the click";
 
   // A stroke across the bare left half of the photo, with the mouse.
   QWidget* pb = PagePaintBox(b);
@@ -169,8 +192,9 @@ TEST_F(PhotoBoard, OpensWholeAndInksAStrokeOverThePhotoAtThePensLift) {
     return !Near(middle, before, 40) && screen.pixel(from + (to - from) / 4) == middle &&
            PhotoShows(screen, (from + to) / 2 + QPoint(0, 25));
   };
-  EXPECT_TRUE(WaitUntil(inked, std::max<int>(1, 3000 - static_cast<int>(lift.elapsed()))))
-      << "the stroke was not on the screen within 3 s of the pen's lift";
+  const bool seen = WaitUntil(inked, std::max<int>(1, kInkWithinMs - static_cast<int>(lift.elapsed())));
+  EXPECT_TRUE(seen && lift.elapsed() <= kInkWithinMs)
+      << "the stroke was on the screen " << lift.elapsed() << " ms after the pen's lift";
   EXPECT_EQ(DetailLists[0].size(), static_cast<std::size_t>(kStrokes) + 2) << "the stroke became an object";
 }
 

@@ -57,6 +57,7 @@ class PhotoPage : public ::testing::Test {
       o.NoteWidth = kW;
       o.NoteHeight = kH;
       AddObject(o);
+      MasterLists[0].back()->StrData = 0;
     } else {
       // The same event ids as with the photo: the strokes look alike.
       TSampleObject o;

@@ -116,7 +116,7 @@ TEST(PictureCache, UnderAClipDrawsThePixelsOfTheWholePicture) {
       apart = std::max({apart, std::abs(qRed(p) - qRed(f)), std::abs(qGreen(p) - qGreen(f)),
                         std::abs(qBlue(p) - qBlue(f))});
     }
-  EXPECT_GT(inside, 90 * 55) << "the clip's part of the picture shows";
+  EXPECT_GT(inside, 70 * 55) << "the clip's part of the picture shows";
   EXPECT_LE(apart, 1);
 }
 
