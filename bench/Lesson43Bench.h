@@ -17,7 +17,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -107,7 +106,8 @@ struct TLesson {
       QImage image(3000, 2000, QImage::Format_RGB32);
       for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) row[x] = qRgb(x * 255 / 3000, y * 255 / 2000, (x * 7 + y * 13 + n * 31) % 256);
+        for (int x = 0; x < image.width(); ++x)
+          row[x] = qRgb(x * 255 / 3000, y * 255 / 2000, (x * 7 + y * 13 + n * 31) % 256);
       }
       image.save(QString::fromStdString((Folder.Dir() / name).string()), "JPEG", 90);
     }
@@ -129,7 +129,8 @@ struct TLesson {
                     note);
       if (Photos) {
         const int id = ++ids[0];
-        Folder.Master(0, static_cast<float>(start + 0.02), static_cast<int>(TEventKind::ekImage), id, note, -1, n);
+        Folder.Master(0, static_cast<float>(start + 0.02), static_cast<int>(TEventKind::ekImage), id, note,
+                      -1, n);
         Folder.Detail(0, id, {(NoteW - 1500) / 2, (NoteH - 1000) / 2, 1500, 1000});
         ++Objects;
       }

@@ -56,10 +56,10 @@
 #include <vector>
 
 #include "Lesson43Bench.h"
+#include "platform/PictureCache.h"
 #include "player/engine41/Contents41Fixture.h"
 #include "player/uPlay411710.h"
 #include "player/uPlay41181.h"
-#include "platform/PictureCache.h"
 
 namespace veltra::test {
 // The engine tests' folder builders write under the test's temporary
@@ -230,7 +230,8 @@ void JumpLesson(benchmark::State& state, TLesson& lesson, int viewW, int viewH, 
   state.counters["min_ms"] = times.front();
   state.counters["events"] = lesson.Events();
   state.counters["pen_points"] = lesson.Points;
-  state.counters["picture_decodes"] = static_cast<double>(platform::ObjectPictures().Stats().Decodes - decodes);
+  state.counters["picture_decodes"] =
+      static_cast<double>(platform::ObjectPictures().Stats().Decodes - decodes);
 }
 
 void BM_Jump(benchmark::State& state) {
@@ -253,10 +254,16 @@ BENCHMARK(BM_JumpHDWhole)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterat
 // every note (photos:1), beside the same lesson without (photos:0), once
 // every note has been shown (goal: median 15 ms and max 30 ms at most).
 void BM_JumpHDPhotos(benchmark::State& state) {
-  JumpLesson(state, state.range(0) != 0 ? LessonHDPhotos() : LessonHD(1, false), kHDNoteW, kHDNoteH - 200, true,
-             false, false, true);
+  JumpLesson(state, state.range(0) != 0 ? LessonHDPhotos() : LessonHD(1, false), kHDNoteW, kHDNoteH - 200,
+             true, false, false, true);
 }
-BENCHMARK(BM_JumpHDPhotos)->ArgName("photos")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_JumpHDPhotos)
+    ->ArgName("photos")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // What the player holds for the lesson: loaded, shown in a full-HD view and
 // jumped through, measured as the growth of the resident memory at its peak.

@@ -25,7 +25,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -556,7 +555,8 @@ void AddPictures(int pictures) {
     } else {
       StrDataList.push_back(u"small" + QString::number(i).toStdU16String() + u".jpg");
       const int cw = kWidth / 10, ch = kHeight / 10;
-      at = {(i % 10) * cw + 6, (i / 10) * ch + 4, static_cast<uint16_t>(cw - 12), static_cast<uint16_t>(ch - 8)};
+      at = {(i % 10) * cw + 6, (i / 10) * ch + 4, static_cast<uint16_t>(cw - 12),
+            static_cast<uint16_t>(ch - 8)};
     }
     auto EM = std::make_unique<TEventMaster>();
     EM->Kind = TEventKind::ekImage;

@@ -128,7 +128,8 @@ TPictureCache::TPicture TPictureCache::Decode(const std::filesystem::path& file)
   return image;
 }
 
-std::shared_ptr<const TGPImage> TPictureCache::Shown(const std::filesystem::path& file, const TPlacement& at) {
+std::shared_ptr<const TGPImage> TPictureCache::Shown(const std::filesystem::path& file,
+                                                     const TPlacement& at) {
   TFileStamp stamp;
   if (!StampOf(file, stamp)) return nullptr;
   if (!std::isfinite(at.OffsetX) || !std::isfinite(at.OffsetY) || !std::isfinite(at.Width) ||
@@ -150,7 +151,8 @@ std::shared_ptr<const TGPImage> TPictureCache::Shown(const std::filesystem::path
     canvas.Clear(0x00000000);
     {
       TGPGraphics G(canvas);
-      G.SetSmoothingMode(at.Smooth ? TSmoothingMode::SmoothingModeAntiAlias : TSmoothingMode::SmoothingModeNone);
+      G.SetSmoothingMode(at.Smooth ? TSmoothingMode::SmoothingModeAntiAlias
+                                   : TSmoothingMode::SmoothingModeNone);
       if (G.DrawImage(*source, at.OffsetX, at.OffsetY, at.Width, at.Height) != TStatus::Ok) return nullptr;
     }
     return std::make_shared<const TGPImage>(canvas.Image());
@@ -188,7 +190,8 @@ TStatus DrawPicture(TGPGraphics& G, const std::filesystem::path& file, TGPRectF 
     const double x = R.X + dx, y = R.Y + dy;
     const double left = std::floor(std::min(x, x + R.Width)) - kCanvasMargin;
     const double top = std::floor(std::min(y, y + R.Height)) - kCanvasMargin;
-    const TPictureCache::TPlacement at{static_cast<float>(x - left), static_cast<float>(y - top), R.Width, R.Height,
+    const TPictureCache::TPlacement at{static_cast<float>(x - left), static_cast<float>(y - top), R.Width,
+                                       R.Height,
                                        G.GetSmoothingMode() == TSmoothingMode::SmoothingModeAntiAlias};
     if (std::isfinite(left) && std::isfinite(top)) {
       if (const auto shown = cache.Shown(file, at)) {

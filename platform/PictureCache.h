@@ -51,7 +51,8 @@ class TPictureCache {
   // The picture of file as drawing it at that placement lays it down, on a
   // transparent bitmap whose (0, 0) is the device pixel (Left, Top); null
   // when it cannot be read.
-  [[nodiscard]] std::shared_ptr<const TGPImage> Shown(const std::filesystem::path& file, const TPlacement& at);
+  [[nodiscard]] std::shared_ptr<const TGPImage> Shown(const std::filesystem::path& file,
+                                                      const TPlacement& at);
 
   void SetLimit(std::size_t bytes);
   // Gives back every picture.

@@ -169,7 +169,8 @@ bool DrawNoteObject41(const TNoteListSource41& src, const TNoteObject41& obj, TB
     case TDrawTool::ntImage: {
       if (obj.ImageName.empty()) return false;
       rotate();
-      if (platform::DrawPicture(G, src.WorkFolder / fs::path(obj.ImageName), R) == platform::TStatus::FileNotFound) {
+      if (platform::DrawPicture(G, src.WorkFolder / fs::path(obj.ImageName), R) ==
+          platform::TStatus::FileNotFound) {
         WriteTrace(u"DrawNoteList41: the picture cannot be read: " + obj.ImageName);
         return false;
       }

@@ -213,10 +213,15 @@ Files Lesson43Files(const Lesson43& lesson) {
       RecordBuilder d(EDLayout());
       d.Int("EventID", eventId);
       d.Int("osP.X", p.X).Int("osP.Y", p.Y).Int("msP.X", p.X).Int("msP.Y", p.Y);
-      d.Int("oeP.X", p.X + p.Width).Int("oeP.Y", p.Y + p.Height).Int("meP.X", p.X + p.Width).Int("meP.Y", p.Y + p.Height);
+      d.Int("oeP.X", p.X + p.Width)
+          .Int("oeP.Y", p.Y + p.Height)
+          .Int("meP.X", p.X + p.Width)
+          .Int("meP.Y", p.Y + p.Height);
       for (const char* r : {"OriginRF", "BoundRF"})
-        d.Int(std::string(r) + ".X", p.X).Int(std::string(r) + ".Y", p.Y).Int(std::string(r) + ".Width", p.Width).Int(
-            std::string(r) + ".Height", p.Height);
+        d.Int(std::string(r) + ".X", p.X)
+            .Int(std::string(r) + ".Y", p.Y)
+            .Int(std::string(r) + ".Width", p.Width)
+            .Int(std::string(r) + ".Height", p.Height);
       d.Int("PenWidth", 1).Int("Transparent", 255);
       d.Int("NoteWidth", lesson.NoteWidth).Int("NoteHeight", lesson.NoteHeight);
       AppendRecord(files, "ED_0.dat", d);

@@ -49,7 +49,8 @@ class PhotoBoard : public FilesTest {
  protected:
   // The board on a full-HD screen, as in a classroom.
   TfrmCanvas& StartOnFullHD() {
-    board = std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
+    board =
+        std::make_unique<TfrmCanvas>(std::vector<std::u16string>{}, TCanvasEnvironment{settings, program});
     UseOneScreen(*board, QSize(1920, 1080));
     board->show();
     W = board->width();
@@ -96,7 +97,8 @@ class PhotoBoard : public FilesTest {
       D.EventID = id;
       D.osP = D.msP = {r.left(), r.top()};
       D.oeP = D.meP = {r.left() + r.width(), r.top() + r.height()};
-      D.OriginRF = D.BoundRF = {r.left(), r.top(), static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())};
+      D.OriginRF = D.BoundRF = {r.left(), r.top(), static_cast<uint16_t>(r.width()),
+                                static_cast<uint16_t>(r.height())};
       D.NoteWidth = static_cast<uint16_t>(W);
       D.NoteHeight = static_cast<uint16_t>(H);
       D.PenColor = colour;
@@ -139,7 +141,8 @@ class PhotoBoard : public FilesTest {
   // The photo shows at the page point, shrunk into its frame.
   [[nodiscard]] bool PhotoShows(const QImage& screen, QPoint at) const {
     const QRect p = PhotoRect();
-    const QRgb expected = PhotoColour((at.x() - p.left() + 0.5) / p.width(), (at.y() - p.top() + 0.5) / p.height());
+    const QRgb expected =
+        PhotoColour((at.x() - p.left() + 0.5) / p.width(), (at.y() - p.top() + 0.5) / p.height());
     return Near(screen.pixel(at), expected, 14);
   }
   static bool Blue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; }
@@ -156,7 +159,8 @@ TEST_F(PhotoBoard, OpensWholeAndInksAStrokeOverThePhotoAtThePensLift) {
   // Opened from the menu, the page shows whole: the photo where nothing is
   // drawn on it, the strokes over it.
   const QRect photo = PhotoRect();
-  const std::vector<QPoint> bare = {photo.topLeft() + QPoint(20, 20), photo.center() - QPoint(photo.width() / 4, 0),
+  const std::vector<QPoint> bare = {photo.topLeft() + QPoint(20, 20),
+                                    photo.center() - QPoint(photo.width() / 4, 0),
                                     QPoint(photo.left() + 30, photo.bottom() - 20)};
   const auto shown = [&] {
     const QImage screen = Screen();

@@ -149,7 +149,8 @@ TEST(PictureCache, AFileChangedOrReplacedOnDiskIsReadAgain) {
 TEST(PictureCache, GivesBackTheLeastRecentlyShownPicturesPastItsLimit) {
   const fs::path dir = FreshDir("pictures-limit");
   std::vector<fs::path> files;
-  for (int i = 0; i < 3; ++i) files.push_back(Save(Grain(100, 100, i), dir / ("p" + std::to_string(i) + ".png")));
+  for (int i = 0; i < 3; ++i)
+    files.push_back(Save(Grain(100, 100, i), dir / ("p" + std::to_string(i) + ".png")));
   // Room for about two pictures of 100 x 100.
   TPictureCache cache(2 * 100 * 100 * 4 + 4096);
   const auto decodesFor = [&](std::size_t i) {
@@ -209,8 +210,10 @@ TEST(PictureCache, AnUnreadablePictureDrawsNothingAndIsNotReadOnEveryDraw) {
   bmp.Clear(0xFFFFFFFF);
   TGPGraphics G(bmp);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(platform::DrawPicture(G, dir / "broken.jpg", {0, 0, 40, 40}, cache), platform::TStatus::FileNotFound);
-    EXPECT_EQ(platform::DrawPicture(G, dir / "missing.jpg", {0, 0, 40, 40}, cache), platform::TStatus::FileNotFound);
+    EXPECT_EQ(platform::DrawPicture(G, dir / "broken.jpg", {0, 0, 40, 40}, cache),
+              platform::TStatus::FileNotFound);
+    EXPECT_EQ(platform::DrawPicture(G, dir / "missing.jpg", {0, 0, 40, 40}, cache),
+              platform::TStatus::FileNotFound);
   }
   EXPECT_EQ(bmp.PixelS(20, 20), 0xFFFFFFFFu);
   EXPECT_EQ(cache.Stats().Decodes, 1u);
