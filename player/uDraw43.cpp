@@ -438,18 +438,25 @@ void DrawEvent43(const TContents43& Doc, TBitmap32& Bmp, const TEventMaster& M, 
   // changed outside the box are put back: a clip would blend the
   // anti-aliased edges it cuts a little differently from the whole drawing.
   std::optional<TKeepOutside> keep;
-  if (Within && M.Kind != TEventKind::ekFreeEraser) {
+  // A picture is laid down pixel by pixel: cut at the box it gives there
+  // the pixels of the whole, without keeping the rest of the note aside.
+  TPixelBox clip;
+  if (Within && M.Kind == TEventKind::ekImage) {
+    clip = Within->Intersected({0, 0, W, H});
+    if (clip.Empty()) return;
+  } else if (Within && M.Kind != TEventKind::ekFreeEraser) {
     static const std::vector<TErasePoint43*> kNoErases;
     static const std::vector<TPenPoint43*> kNoPens;
     const bool stroke = M.Kind == TEventKind::ekFree || M.Kind == TEventKind::ekBrush;
-    const TPixelBox area = M.Kind == TEventKind::ekImage
-                               ? TPixelBox{0, 0, W, H}
-                               : EventArea43(W, H, M.Kind, *D, stroke ? Doc.PenPointsOf(t, D->EventID) : kNoPens,
-                                             kNoErases);
+    const TPixelBox area =
+        EventArea43(W, H, M.Kind, *D, stroke ? Doc.PenPointsOf(t, D->EventID) : kNoPens, kNoErases);
     if (area.Empty() || !area.Intersects(*Within)) return;
     keep.emplace(Bmp, area, *Within);
   }
   TGPGraphics G(Bmp);
+  if (!clip.Empty())
+    G.SetClip(TGPRectF{static_cast<float>(clip.Left), static_cast<float>(clip.Top),
+                       static_cast<float>(clip.Right - clip.Left), static_cast<float>(clip.Bottom - clip.Top)});
   switch (M.Kind) {
     case TEventKind::ekImage:
       G.SetSmoothingMode(TSmoothingMode::SmoothingModeAntiAlias);

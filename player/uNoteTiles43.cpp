@@ -86,9 +86,11 @@ class TNoteTiles43::TSource final : public TTileSource {
         p.Key = s.M;
         p.Points = stroke ? &doc.PenPointsOf(s.Track, D.EventID) : &kNoPens;
         const auto& erases = eraser ? doc.ErasePointsOf(s.Track, D.EventID) : kNoErases;
-        p.Painter = eraser;
-        p.Area = EventArea43(W, H, kind, D, *p.Points, erases);
+        const bool image = kind == TEventKind::ekImage;
+        p.Painter = eraser || image;
+        p.Area = image ? TPixelBox{0, 0, W, H} : EventArea43(W, H, kind, D, *p.Points, erases);
         sig.Add(std::uint64_t{1} << 8 | static_cast<std::uint64_t>(kind));
+        if (image) sig.Add(static_cast<std::uint64_t>(s.M->StrData));
         sig.AddPoints(*p.Points);
         sig.AddPoints(erases);
       } else {
@@ -156,7 +158,8 @@ class TNoteTiles43::TSource final : public TTileSource {
       if (s.E)
         DrawModifiedObject43(FDoc, picture, s.E->Kind, *s.D, *s.E, *s.M, nullptr, &box);
       else
-        DrawEvent43(FDoc, picture, *s.M, true, &FBackground, &box);
+        // A picture is never drawn into the clean note the eraser's source is.
+        DrawEvent43(FDoc, picture, *s.M, true, s.M->Kind == TEventKind::ekImage ? nullptr : &FBackground, &box);
     } catch (const std::exception& e) {
       WriteTrace(u"NoteTiles43: " + platform::Utf8ToUtf16(e.what()));
     }
@@ -235,6 +238,7 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
   static const std::vector<TPenPoint43*> kNoPens;
   static const std::vector<TErasePoint43*> kNoErases;
   std::vector<TPixelBox> areas(steps.size());
+  std::size_t pictures = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const TNoteStep43& s = steps[i];
     const TEventDetail& D = *s.D;
@@ -247,7 +251,13 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
       continue;
     }
     const TEventKind kind = s.M->Kind;
-    if (kind == TEventKind::ekImage) return 0;
+    if (kind == TEventKind::ekImage) {
+      // Pictures laid first go into the eraser's source as well, band by band.
+      if (i != pictures) return 0;
+      ++pictures;
+      areas[i] = {0, 0, W, H};
+      continue;
+    }
     if (doc.FindDetail(*s.M) != s.D) return 0;  // not the detail a drawing of the master finds
     const bool stroke = kind == TEventKind::ekFree || kind == TEventKind::ekBrush;
     const bool eraser = kind == TEventKind::ekFreeEraser;
@@ -279,10 +289,14 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
       if (!areas[i].Intersects(band)) continue;
       const TNoteStep43& s = steps[i];
       try {
-        if (s.E)
+        if (s.E) {
           DrawModifiedObject43(doc, into, s.E->Kind, *s.D, *s.E, *s.M, nullptr, &band);
-        else
+        } else if (i < pictures) {
+          DrawEvent43(doc, into, *s.M, true, nullptr, &band);
+          if (from) DrawEvent43(doc, *from, *s.M, true, nullptr, &band);
+        } else {
           DrawEventInBand43(doc, into, *s.M, from, band);
+        }
       } catch (const std::exception& e) {
         if (failures[b].empty()) failures[b] = e.what();
       }

@@ -1009,6 +1009,13 @@ void MarkObjectDrawn(TContents43& doc, int track, uint16_t id) {
   for (int i : doc.ErasePositionsOf(track, id)) doc.MarkEraseDrawn(track, i);
 }
 
+// How many steps from the first are pictures laid by their master.
+std::size_t LeadingPictures(const std::vector<TNoteStep43>& steps) {
+  std::size_t n = 0;
+  while (n < steps.size() && !steps[n].E && steps[n].M->Kind == TEventKind::ekImage) ++n;
+  return n;
+}
+
 // The note file's name without its extension, as masters name their note.
 std::u16string NoteBase(const std::u16string& file) {
   return file.size() > 4 ? file.substr(0, file.size() - 4) : file;
@@ -1036,6 +1043,11 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
   const std::u16string note = FDoc.CurrNoteFile + u"|" + *key;
   const bool tiled =
       (FTiles && FTiles->BackgroundKey() == *key && FTiles->Shows(FDoc.CurrNoteFile)) || FPaintedWhole == note;
+  // Pictures laid first on the clean note are the eraser's source after a jump.
+  const std::size_t pictures = jump ? LeadingPictures(steps) : 0;
+  std::u16string backKey = *key;
+  for (std::size_t i = 0; i < pictures; ++i)
+    backKey += u"|" + platform::Utf8ToUtf16(std::to_string(reinterpret_cast<std::uintptr_t>(steps[i].M)));
   if (!tiled) {
     if (!FTiles) FTiles = std::make_unique<TNoteTiles43>();
     // The picture just read is laid into the note, and into the eraser's
@@ -1053,9 +1065,18 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
     FPaintedWhole.clear();
     const TTilePicture::TStats stats = FTiles->Render(FDoc, steps, FDoc.CurrNoteFile, FDoc.NoteBmp);
     FLastRedraw = {stats.TilesPainted, stats.ObjectsRecorded, stats.Objects, true};
-    if (jump) CopyBitmap(FTiles->Background(), FDoc.BackBmp);
+    if (jump && pictures > 0) {
+      if (FPicturesBackKey != backKey) {
+        CopyBitmap(FTiles->Background(), FPicturesBack);
+        for (std::size_t i = 0; i < pictures; ++i) DrawEvent43(FDoc, FPicturesBack, *steps[i].M, true, nullptr);
+        FPicturesBackKey = backKey;
+      }
+      CopyBitmap(FPicturesBack, FDoc.BackBmp);
+    } else if (jump) {
+      CopyBitmap(FTiles->Background(), FDoc.BackBmp);
+    }
   }
-  if (jump) FBackKey = *key;
+  if (jump) FBackKey = backKey;
   return true;
 }
 
@@ -1073,8 +1094,14 @@ bool TPlayer43::JumpThroughTiles(double P) {
     const int k = static_cast<int>(M.Kind);
     if ((k >= 2 && k <= 11) || k == 31) {
       laidSnapshot.reset();
-      // An image becomes the eraser's source: such a note is redrawn whole.
-      if (M.Kind == TEventKind::ekImage) return false;
+      // A picture becomes the eraser's source: through the tiles only
+      // pictures laid before any other object, and no eraser after them.
+      const bool picture = M.Kind == TEventKind::ekImage;
+      if (picture && !std::all_of(steps.begin(), steps.end(), [](const TNoteStep43& s) {
+            return !s.E && s.M->Kind == TEventKind::ekImage;
+          }))
+        return false;
+      if (M.Kind == TEventKind::ekFreeEraser && LeadingPictures(steps) > 0) return false;
       const TEventDetail* D = FDoc.FindDetail(M);
       if (D && !D->Deleted) steps.push_back({&M, nullptr, D, d.Track});
     } else if (k >= 20 && k <= 24) {

@@ -232,8 +232,12 @@ class TPlayer43 {
   TRedrawStats FLastRedraw;
   // The note (and clean picture) the last redraw painted whole, not through the tiles.
   std::u16string FPaintedWhole;
-  // The clean picture the last jump left in BackBmp.
+  // The clean picture the last jump left in BackBmp (and the pictures laid on it).
   std::u16string FBackKey;
+  // The clean note with the pictures a jump through the tiles laid first,
+  // the eraser's source then, kept for the next jump onto that note.
+  platform::TBitmap32 FPicturesBack;
+  std::u16string FPicturesBackKey;
   // What ViewBackBmp was stretched from (a clean note's key), empty when not known.
   std::u16string FViewBackShows;
 };
