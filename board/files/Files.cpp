@@ -37,6 +37,7 @@
 #include "platform/Folders.h"
 #include "platform/SaveJournal.h"
 #include "shared/RecordStorage.h"
+#include "shared/uDocumentKind.h"
 #include "shared/uLang.h"
 #include "shared/uMath.h"
 #include "shared/uProgress.h"
@@ -56,7 +57,7 @@ constexpr std::string_view kSaveFolder = "$tmp_Veltra4_save";
 constexpr std::size_t kMaxProjectName = 255;
 constexpr std::u16string_view kProjectFilter = u"Veltra Project File|*.vlp";
 
-constexpr int kIconQuestion = 32, kIconWarning = 48, kIconError = 16;
+constexpr int kIconError = 16, kIconQuestion = 32, kIconWarning = 48, kIconInformation = 64;
 constexpr int kButtonsOk = 0, kButtonsYesNoCancel = 3, kButtonsYesNo = 4;
 constexpr int kYes = 6, kNo = 7;
 
@@ -80,6 +81,7 @@ std::u16string RecordingKeptText(const std::u16string& name, const fs::path& kep
 std::u16string CannotOpenText(const std::u16string& name) {
   return name + u" - The file cannot be opened: it is damaged or it is not a project file.";
 }
+std::u16string LessonNotProjectText(const std::u16string& name) { return name + u" - " + Lang(u"Messages", 180); }
 std::u16string CannotUpgradeText(const std::u16string& name) {
   return name +
          u" - The project cannot be upgraded: it is damaged or incomplete, or no copy can be written beside it. "
@@ -684,6 +686,25 @@ bool TFiles::CheckProjectVersion(const std::u16string& Filename, std::u16string&
   }
   WriteTrace(u"CheckProjectVersion: " + Filename + u": unknown version " + Text(read.VersionText));
   Board.DisplayMsg(UnknownVersionText(shown, read.VersionText), kIconWarning, kButtonsOk);
+  return false;
+}
+
+bool TFiles::AcceptHandedFile(const std::u16string& FileName) {
+  const std::u16string shown = FileNameOf(FileName);
+  const TOutsideName checked = PathFromOutside(FileName);
+  const TDocumentKind kind = checked.Ok() ? DocumentKindOfFile(checked.Path) : TDocumentKind::dkNone;
+  if (kind == TDocumentKind::dkLesson) {
+    WriteTrace(u"AcceptHandedFile: a lesson: " + FileName);
+    Board.DisplayMsg(LessonNotProjectText(shown), kIconInformation, kButtonsOk);
+    return false;
+  }
+  // A project of another version (its header not first) or a damaged one
+  // under its own name goes on to the open, which says what is wrong.
+  if (kind == TDocumentKind::dkProject ||
+      QString::fromStdU16String(PathText(PathOf(FileName).extension())).toUpper() == QLatin1String(".VLP"))
+    return true;
+  WriteTrace(u"AcceptHandedFile: not a project: " + FileName);
+  Board.DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
   return false;
 }
 
