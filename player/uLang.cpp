@@ -52,9 +52,6 @@ constexpr std::u16string_view kWebLessonStalled =
 constexpr std::u16string_view kNewVersionNoUpdater =
     u"Version %s of VeltraPlayer is available. Ask the person who looks after this computer to install it.";
 
-constexpr std::u16string_view kProjectNotLesson =
-    u"This file is a Veltra project, not a recorded lesson: open it in Veltra.";
-
 constexpr TPlayerText kTexts[] = {
     {u"Common", 1, {}},       {u"Common", 2, {}},       {u"Common", 4, {}},
     {u"Messages", 100, {}},   {u"Messages", 102, {}},   {u"Messages", 103, {}},   {u"Messages", 104, {}},
@@ -63,7 +60,6 @@ constexpr TPlayerText kTexts[] = {
     {u"Messages", 114, kNoDiskSpace},   {u"Messages", 115, kWebLinkUsed},   {u"Messages", 116, kWebLinkIncomplete},   {u"Messages", 117, kWebLinkDamaged},
     {u"Messages", 118, kWebLinkScheme},   {u"Messages", 119, kWebLinkName},   {u"Messages", 120, kWebDownloadFailed},   {u"Messages", 121, kWebLinkUnreadable},
     {u"Messages", 122, kNewVersionNoUpdater},   {u"Messages", 123, kWebLessonOverDisk},   {u"Messages", 124, kWebLessonOverSize},   {u"Messages", 125, kWebLessonStalled},
-    {u"Messages", 140, kProjectNotLesson},
     {u"Print", 600, {}},      {u"Print", 601, {}},      {u"Print", 602, {}},      {u"Print", 603, {}},
     {u"Print", 604, {}},      {u"Print", 605, {}},
     {u"Progress", 1100, {}},  {u"Progress", 1101, {}},  {u"Progress", 1104, {}},

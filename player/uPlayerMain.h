@@ -541,8 +541,6 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   void RunContentsLoader(const std::u16string& FileName);
   void DropContents();
   void ShowUnsupportedMessage();
-  // A project of the board handed to the player: where it opens.
-  void ShowProjectMessage();
   void ShowOpenError(const std::string& text);
 
   std::vector<std::u16string> FCommandLine;

@@ -89,7 +89,6 @@ constexpr TLangText kTexts[] = {
     {u"Messages", 173, u"The file cannot be opened: it holds more than %s files."},
     {u"Messages", 174, u"The file cannot be opened: one of its pages is a picture too large for the board."},
     {u"Messages", 175, u"The file cannot be opened: its contents need %s of disk space, and less is free."},
-    {u"Messages", 180, u"The file cannot be opened: it is a recorded lesson, which VeltraPlayer plays."},
     {u"Messages", 185, u"The picture cannot be inserted: it cannot be read as a picture or kept with the document."},
     {u"Messages", 186, u"The picture cannot be inserted: it is too large for the board."},
     {u"Messages", 187, u"A recording of %s, %s long, was interrupted. Recover it?"},

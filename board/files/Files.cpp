@@ -57,7 +57,7 @@ constexpr std::string_view kSaveFolder = "$tmp_Veltra4_save";
 constexpr std::size_t kMaxProjectName = 255;
 constexpr std::u16string_view kProjectFilter = u"Veltra Project File|*.vlp";
 
-constexpr int kIconError = 16, kIconQuestion = 32, kIconWarning = 48, kIconInformation = 64;
+constexpr int kIconQuestion = 32, kIconWarning = 48, kIconError = 16;
 constexpr int kButtonsOk = 0, kButtonsYesNoCancel = 3, kButtonsYesNo = 4;
 constexpr int kYes = 6, kNo = 7;
 
@@ -81,7 +81,6 @@ std::u16string RecordingKeptText(const std::u16string& name, const fs::path& kep
 std::u16string CannotOpenText(const std::u16string& name) {
   return name + u" - The file cannot be opened: it is damaged or it is not a project file.";
 }
-std::u16string LessonNotProjectText(const std::u16string& name) { return name + u" - " + Lang(u"Messages", 180); }
 std::u16string CannotUpgradeText(const std::u16string& name) {
   return name +
          u" - The project cannot be upgraded: it is damaged or incomplete, or no copy can be written beside it. "
@@ -690,21 +689,18 @@ bool TFiles::CheckProjectVersion(const std::u16string& Filename, std::u16string&
 }
 
 bool TFiles::AcceptHandedFile(const std::u16string& FileName) {
-  const std::u16string shown = FileNameOf(FileName);
   const TOutsideName checked = PathFromOutside(FileName);
   const TDocumentKind kind = checked.Ok() ? DocumentKindOfFile(checked.Path) : TDocumentKind::dkNone;
-  if (kind == TDocumentKind::dkLesson) {
-    WriteTrace(u"AcceptHandedFile: a lesson: " + FileName);
-    Board.DisplayMsg(LessonNotProjectText(shown), kIconInformation, kButtonsOk);
-    return false;
-  }
   // A project of another version (its header not first) or a damaged one
-  // under its own name goes on to the open, which says what is wrong.
+  // under its own name goes on to the open, which says what is wrong. A
+  // lesson, whatever its name, is not a project: the player plays it.
   if (kind == TDocumentKind::dkProject ||
-      QString::fromStdU16String(PathText(PathOf(FileName).extension())).toUpper() == QLatin1String(".VLP"))
+      (kind == TDocumentKind::dkNone &&
+       QString::fromStdU16String(PathText(PathOf(FileName).extension())).toUpper() == QLatin1String(".VLP")))
     return true;
-  WriteTrace(u"AcceptHandedFile: not a project: " + FileName);
-  Board.DisplayMsg(CannotOpenText(shown), kIconError, kButtonsOk);
+  WriteTrace(u"AcceptHandedFile: " + FileName +
+             (kind == TDocumentKind::dkLesson ? u": a recorded lesson" : u": not a project"));
+  Board.DisplayMsg(CannotOpenText(FileNameOf(FileName)), kIconError, kButtonsOk);
   return false;
 }
 

@@ -109,7 +109,8 @@ void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
   const std::filesystem::path path = PathFromOutside(FileName).Path;
   const TDocumentKind kind = DocumentKindOfFile(path);
   if (kind == TDocumentKind::dkProject) {
-    ShowProjectMessage();
+    // The board's project holds no recording to play.
+    ShowUnsupportedMessage();
     return;
   }
   const bool webLink = kind != TDocumentKind::dkLesson && ext == u".VLX";
@@ -391,11 +392,6 @@ void TfrmPlayerMain::ZipTotalProgress(int Percent) {
 
 void TfrmPlayerMain::ShowUnsupportedMessage() {
   platform::MessageBox(this, Lang(u"Messages", 100), u"VeltraPlayer",
-                       platform::MB_TOPMOST | platform::MB_ICONINFORMATION);
-}
-
-void TfrmPlayerMain::ShowProjectMessage() {
-  platform::MessageBox(this, Lang(u"Messages", 140), u"VeltraPlayer",
                        platform::MB_TOPMOST | platform::MB_ICONINFORMATION);
 }
 

@@ -16,8 +16,6 @@ using namespace opening_fixture;
 const QColor kPageColour(40, 120, 200);
 constexpr char16_t kNotAProject[] =
     u" - The file cannot be opened: it is damaged or it is not a project file.";
-constexpr char16_t kALesson[] =
-    u" - The file cannot be opened: it is a recorded lesson, which VeltraPlayer plays.";
 
 enum class TContent { Project, Lesson, Text };
 enum class TRoute { CommandLine, SecondStart };
@@ -117,8 +115,8 @@ std::vector<TCase> Cases() {
   } files[] = {
       {"ProjectWithoutExtension", TContent::Project, "Week 3", nullptr},
       {"ProjectSavedAsZip", TContent::Project, "Week 3.zip", nullptr},
-      {"LessonWithoutExtension", TContent::Lesson, "Fractions", kALesson},
-      {"LessonByItsName", TContent::Lesson, "Fractions.vlt", kALesson},
+      {"LessonWithoutExtension", TContent::Lesson, "Fractions", kNotAProject},
+      {"LessonByItsName", TContent::Lesson, "Fractions.vlt", kNotAProject},
       {"TextWithoutExtension", TContent::Text, "notes", kNotAProject},
       {"TextNamedAsProject", TContent::Text, "notes.vlp", kNotAProject},
   };

@@ -18,9 +18,6 @@ namespace player_opening_test {
 namespace fs = std::filesystem;
 using namespace opening_fixture;
 
-constexpr char16_t kProjectText[] =
-    u"This file is a Veltra project, not a recorded lesson: open it in Veltra.";
-
 enum class TContent { Lesson, Project, Text };
 enum class TRoute { CommandLine, SecondStart };
 
@@ -90,8 +87,8 @@ std::vector<TCase> Cases() {
       {"LessonWithoutExtension", TContent::Lesson, "Fractions", nullptr},
       {"LessonSavedAsZip", TContent::Lesson, "Fractions.zip", nullptr},
       {"LessonNamedAsWebLink", TContent::Lesson, "Fractions.VLX", nullptr},
-      {"ProjectWithoutExtension", TContent::Project, "Week 3", kProjectText},
-      {"ProjectNamedAsLesson", TContent::Project, "Week 3.vlt", kProjectText},
+      {"ProjectWithoutExtension", TContent::Project, "Week 3", kUnsupportedText},
+      {"ProjectNamedAsLesson", TContent::Project, "Week 3.vlt", kUnsupportedText},
       {"TextWithoutExtension", TContent::Text, "notes", kUnsupportedText},
       {"TextNamedAsLesson", TContent::Text, "notes.vlt", kUnsupportedText},
   };
