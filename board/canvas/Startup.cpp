@@ -395,8 +395,7 @@ void TfrmCanvas::FormShowSteps(std::unique_ptr<TfrmSplash>& splash) {
 void TfrmCanvas::OpenStartupProject() {
   if (!FCommandLine.empty()) {
     const std::u16string& arg = FCommandLine.front();
-    if (QString::fromStdU16String(std::filesystem::path(arg).extension().u16string()).toUpper() == ".VLP")
-      OpenDoc(arg);
+    if (!arg.empty() && FFiles->AcceptHandedFile(arg)) OpenDoc(arg);
   }
   FUpdateCheck->StartUpdateCheck();
 }

@@ -7,6 +7,7 @@
 
 
 #include "board/desktop/uWinMode.h"
+#include "board/files/Files.h"
 #include "board/uFloatColor.h"
 #include "board/uFloatEraser.h"
 #include "board/uFloatFigure.h"
@@ -113,13 +114,15 @@ void TfrmCanvas::WMCopyData(platform::TMessage& message) {
       const auto canonical = std::filesystem::weakly_canonical(p, ec);
       if (!ec) path = PathText(canonical);
     }
-    const QString ext = QString::fromStdU16String(PathText(PathOfText(path).extension())).toUpper();
-    if (ext != ".VLP") return;
-    // The sender waits until this handler returns: the save question and the
-    // open (with its own messages) run once it has gone back to its work.
+    // An empty path only brings the board to the front.
+    if (path.empty()) return;
+    // The sender waits until this handler returns: the look at the file, the
+    // save question and the open (with their own messages) run once it has
+    // gone back to its work.
     QMetaObject::invokeMethod(
         this,
         [this, path] {
+          if (!FFiles->AcceptHandedFile(path)) return;
           if (RefusedWhileImporting()) return;
           if (ProjectState.Modified && !ConfirmSave(false)) return;
           OpenDoc(path);

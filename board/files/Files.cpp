@@ -37,6 +37,7 @@
 #include "platform/Folders.h"
 #include "platform/SaveJournal.h"
 #include "shared/RecordStorage.h"
+#include "shared/uDocumentKind.h"
 #include "shared/uLang.h"
 #include "shared/uMath.h"
 #include "shared/uProgress.h"
@@ -684,6 +685,22 @@ bool TFiles::CheckProjectVersion(const std::u16string& Filename, std::u16string&
   }
   WriteTrace(u"CheckProjectVersion: " + Filename + u": unknown version " + Text(read.VersionText));
   Board.DisplayMsg(UnknownVersionText(shown, read.VersionText), kIconWarning, kButtonsOk);
+  return false;
+}
+
+bool TFiles::AcceptHandedFile(const std::u16string& FileName) {
+  const TOutsideName checked = PathFromOutside(FileName);
+  const TDocumentKind kind = checked.Ok() ? DocumentKindOfFile(checked.Path) : TDocumentKind::dkNone;
+  // A project of another version (its header not first) or a damaged one
+  // under its own name goes on to the open, which says what is wrong. A
+  // lesson, whatever its name, is not a project: the player plays it.
+  if (kind == TDocumentKind::dkProject ||
+      (kind == TDocumentKind::dkNone &&
+       QString::fromStdU16String(PathText(PathOf(FileName).extension())).toUpper() == QLatin1String(".VLP")))
+    return true;
+  WriteTrace(u"AcceptHandedFile: " + FileName +
+             (kind == TDocumentKind::dkLesson ? u": a recorded lesson" : u": not a project"));
+  Board.DisplayMsg(CannotOpenText(FileNameOf(FileName)), kIconError, kButtonsOk);
   return false;
 }
 

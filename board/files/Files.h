@@ -39,6 +39,11 @@ class TFiles {
   [[nodiscard]] const std::string& SaveFailure() const { return FSaveFailure; }
   bool SaveDocAs(const std::u16string& Title);
   void OpenDoc(const std::u16string& FileName);
+  // A file handed to the board from outside (its command line, a second
+  // start, the desktop): true when it is to be opened as a project, known
+  // by its content or, when that names no file of ours, by its ".vlp" name.
+  // A recorded lesson, or a file that is neither, is told here: false.
+  bool AcceptHandedFile(const std::u16string& FileName);
   // The document changed: the project is to be saved again.
   void SetModified();
   // Asks whether to save the project before it is let go; false keeps it.

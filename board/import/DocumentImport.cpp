@@ -103,7 +103,11 @@ struct TWaitCursor {
 TImportRoute RouteOf(const std::u16string& fileName) {
   const QString ext = Upper(fs::path(fileName));
   if (ext == ".PDF") return TImportRoute::Pdf;
-  if (ext == ".JPG" || ext == ".BMP" || ext == ".GIF" || ext == ".PNG" || ext == ".TIFF") return TImportRoute::Picture;
+  // Both spellings of JPEG and TIFF name the same pictures: each page of a
+  // TIFF becomes a page of its own, fitted as a picture.
+  if (ext == ".JPG" || ext == ".JPEG" || ext == ".BMP" || ext == ".GIF" || ext == ".PNG" || ext == ".TIF" ||
+      ext == ".TIFF")
+    return TImportRoute::Picture;
   // Windows metafiles are pictures that only the office program reads.
   if (ext == ".WMF" || ext == ".EMF") return TImportRoute::PictureByOffice;
   return TImportRoute::Office;
@@ -114,7 +118,7 @@ std::u16string ImportFilter(int languageId) {
       u"All file|*.*|MS Office PowerPoint|*.ppt; *.pptx|MS Office Word|*.DOC; *.DOCX|MS Office Excel| *.XLS; "
       u"*.XLSX|";
   filter += languageId == kKorean ? u"Acrobat File" : u"Acrobat file";
-  filter += u"|*.pdf|Image file|*.bmp; *.jpg; *.gif; *.png; *.wmf; *.emf; *.tiff|txt file|*.txt|Html file|*.html; *.htm";
+  filter += u"|*.pdf|Image file|*.bmp; *.jpg; *.jpeg; *.gif; *.png; *.wmf; *.emf; *.tif; *.tiff|txt file|*.txt|Html file|*.html; *.htm";
   if (languageId == kKorean) filter += u"|HWP file|*.hwp";
   return filter;
 }

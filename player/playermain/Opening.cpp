@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/MediaPlayer.h"
 #include "player/uLang.h"
+#include "shared/uDocumentKind.h"
 #include "shared/uOutsideName.h"
 #include "shared/uProgress.h"
 #include "shared/uTrace.h"
@@ -102,28 +103,39 @@ void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
                          platform::MB_ICONERROR | platform::MB_TOPMOST | platform::MB_OK);
     return;
   }
+  // A lesson or a project is known by its content whatever its name (a
+  // download saved under another name, a renamed file), as the desktop
+  // knows it; only a web link, a small text file, is known by its name.
+  const std::filesystem::path path = PathFromOutside(FileName).Path;
+  const TDocumentKind kind = DocumentKindOfFile(path);
+  if (kind == TDocumentKind::dkProject) {
+    // The board's project holds no recording to play.
+    ShowUnsupportedMessage();
+    return;
+  }
+  const bool webLink = kind != TDocumentKind::dkLesson && ext == u".VLX";
   std::u16string contents;
-  if (ext == u".VLT") {
+  if (!webLink) {
     // A file that cannot be played is refused before the open contents is
-    // given up.
-    if (DetectContentsVersion(FileName) == 0) {
+    // given up; a FIFO or a device is never read as an archive.
+    std::error_code ec;
+    if ((std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) ||
+        DetectContentsVersion(FileName) == 0) {
       ShowUnsupportedMessage();
       return;
     }
     contents = FileName;
-  } else if (ext == u".VLX") {
+  } else {
     contents = OpenDescriptor(FileName);
     if (contents.empty()) return;
     if (DetectContentsVersion(contents) == 0) {
       ShowUnsupportedMessage();
       return;
     }
-  } else {
-    return;
   }
 
   SaveBookmark();
-  OpenMode = ext == u".VLT" ? 1 : 2;
+  OpenMode = webLink ? 2 : 1;
   if (OpenMode == 2) DescriptorFileName = FileName;
   ContentsFile.clear();
   bool opened = false;

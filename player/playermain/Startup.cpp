@@ -14,7 +14,6 @@
 #include "player/uConfig.h"
 #include "player/uLang.h"
 #include "player/uUpdateThread.h"
-#include "shared/uOutsideName.h"
 #include "shared/uProgress.h"
 #include "shared/uToolkitTexts.h"
 #include "shared/uTrace.h"
@@ -67,13 +66,6 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 void ProgressFont(QWidget* w) { player::SetFormFont(w); }
 TfrmProgress::TTexts ProgressTexts() {
   return {QLang(u"Progress", 1100), QLang(u"Progress", 1101), QLang(u"Common", 2)};
-}
-
-// A name handed in from outside: empty when it is no path at all.
-std::u16string UpperExtension(const std::u16string& path) {
-  const TOutsideName checked = PathFromOutside(path);
-  if (!checked.Ok()) return {};
-  return QString::fromStdString(checked.Path.extension().string()).toUpper().toStdU16String();
 }
 
 }  // namespace
@@ -317,8 +309,10 @@ void TfrmPlayerMain::WMCopyData(platform::TMessage& Message) {
   const std::size_t count = data->cbData / 2;
   std::u16string path;
   for (std::size_t i = 0; i < count && units[i] != u'\0'; ++i) path.push_back(units[i]);
-  const std::u16string ext = UpperExtension(path);
-  if (ext != u".VLT" && ext != u".VLX") return;
+  // An empty path only brought the window to the front. Any other is
+  // opened: the open knows a lesson by its content, whatever its name, and
+  // tells the user about a file it cannot play.
+  if (path.empty()) return;
   ReceivedFile = path;
   platform::PostMessage(Handle(), WM_OPEN_RECEIVED, 0, 0);
 }

@@ -318,13 +318,13 @@ TEST_F(PlayerTest, OpeningTheSameFileAgainReplacesThePlayFolder) {
   EXPECT_TRUE(WaitMediaOpen());
 }
 
-TEST_F(PlayerTest, OtherExtensionsAreIgnored) {
+TEST_F(PlayerTest, ALessonUnderAnotherExtensionOpensByItsContent) {
   auto& w = Start();
   const fs::path file = PackContents("lesson.zip", Contents43(BoardHeader{}, SampleWma()));
   w.OpenFile(file.u16string());
-  EXPECT_TRUE(ContentsFile.empty());
+  EXPECT_EQ(ContentsFile, file.u16string());
   EXPECT_TRUE(platform::TDialogScript::Shown().empty());
-  EXPECT_TRUE(WorkFolder.empty());
+  EXPECT_FALSE(WorkFolder.empty());
 }
 
 TEST_F(PlayerTest, TheCommandLineFileOpensOnceAfterTheFirstShow) {

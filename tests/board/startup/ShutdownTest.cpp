@@ -75,16 +75,22 @@ TEST_F(BoardTest, AHandedOverPathIsTakenOnlyForProjects) {
     platform::COPYDATASTRUCT cds{1, 513, block.data()};
     platform::SendCopyData(b.Handle(), 0, cds);
   };
-  handOver(u"/lessons/week1.vlt");
   handOver(u"");
   QCoreApplication::processEvents();
-  EXPECT_TRUE(TDialogScript::Shown().empty()) << "contents files and empty paths are not the board's";
-  TDialogScript::AnswerMessageBox(platform::IDCANCEL);
-  handOver(u"/lessons/week1.VLP");
-  EXPECT_TRUE(TDialogScript::Shown().empty()) << "the question waits until the sender has its answer";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "an empty path only brings the board to the front";
+  handOver(u"/lessons/week1.vlt");
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "the file is looked at once the sender has its answer";
   ASSERT_TRUE(WaitUntil([] { return !TDialogScript::Shown().empty(); }));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, u"Do you want to save current lecture?");
+  EXPECT_EQ(TDialogScript::Shown()[0].Text,
+            u"week1.vlt - The file cannot be opened: it is damaged or it is not a project file.")
+      << "no project: told, and no save question";
+  TDialogScript::AnswerMessageBox(platform::IDCANCEL);
+  handOver(u"/lessons/week1.VLP");
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "the question waits until the sender has its answer";
+  ASSERT_TRUE(WaitUntil([] { return TDialogScript::Shown().size() > 1; }));
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Text, u"Do you want to save current lecture?");
   EXPECT_TRUE(ProjectState.Modified) << "Cancel keeps the current document";
 }
 

@@ -159,8 +159,9 @@ TEST(ImportRoutes, TheExtensionChoosesTheRoute) {
       {u"/a/p.GIF", TImportRoute::Picture},          {u"/a/p.png", TImportRoute::Picture},
       {u"/a/scan.TIFF", TImportRoute::Picture},      {u"/a/clip.wmf", TImportRoute::PictureByOffice},
       {u"/a/clip.EMF", TImportRoute::PictureByOffice},
-      // These two go with the other documents, to the office program.
-      {u"/a/photo.jpeg", TImportRoute::Office},      {u"/a/scan.tif", TImportRoute::Office},
+      // The other spellings of JPEG and TIFF are the same pictures.
+      {u"/a/photo.jpeg", TImportRoute::Picture},     {u"/a/scan.tif", TImportRoute::Picture},
+      {u"/a/PHOTO.JPEG", TImportRoute::Picture},     {u"/a/scan.Tif", TImportRoute::Picture},
       {u"/a/deck.pptx", TImportRoute::Office},       {u"/a/notes.txt", TImportRoute::Office},
       {u"/a/.pdf", TImportRoute::Office},            {u"/a/no extension", TImportRoute::Office},
   };
