@@ -12,6 +12,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/html5/Html5Lesson.h"
@@ -36,6 +37,7 @@ struct TDrawn {
 // for the script "After" (after the page's start when empty).
 struct TStarving {
   const char* Name;
+  const char* Page;
   const char* After;
   int At, For;
 };
@@ -117,7 +119,7 @@ TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
   for (const TDrawn& d : drawn) probes.append(QJsonObject{{"x", d.At.X}, {"y", d.At.Y}});
   const QJsonObject config{
       {"root", QString::fromStdString(lesson.string())},
-      {"page", "main.php"},
+      {"page", starving.Page},
       {"query", "jumpTime=0&pause=false"},
       {"chromium", QString::fromStdString(ChromiumPath())},
       {"probes", probes},
@@ -131,8 +133,15 @@ TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
       {"starve",
        QJsonArray{QJsonObject{{"after", starving.After}, {"at", starving.At}, {"for", starving.For}}}}};
   const QJsonObject result = RunBrowserScript("replay.mjs", config, 180000);
-  for (const QJsonValue e : result["errors"].toArray())
-    ADD_FAILURE() << "the page reported: " << e.toString().toStdString();
+  for (const QJsonValue v : result["errors"].toArray()) {
+    const std::string e = v.toString().toStdString();
+    // The iPhone page plays a video and reports to its host, both absent
+    // here: its own errors are all that count.
+    if (std::string_view(starving.Page) == "main_ios.html" &&
+        (!e.starts_with("pageerror") || e.find("no supported sources") != std::string::npos))
+      continue;
+    ADD_FAILURE() << "the page reported: " << e;
+  }
 
   // The browser was starved as asked.
   const QJsonArray starved = result["starved"].toArray();
@@ -193,12 +202,15 @@ TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
 // Late while the first page's script arrives, so that its strokes' timers
 // are set long after the page's own; late from there past the page change,
 // so that both pages' scripts come in at once; late across the page change
-// itself, with both scripts in place.
-INSTANTIATE_TEST_SUITE_P(Browsers, StarvedReplay,
-                         ::testing::Values(TStarving{"WhileTheFirstScriptLoads", "0.js", 0, 700},
-                                           TStarving{"FromTheStartPastThePageChange", "0.js", 0, 2400},
-                                           TStarving{"AcrossThePageChange", "", 1000, 1400}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+// itself, with both scripts in place. The iPhone page shares the replay's
+// timing with the browsers' page.
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, StarvedReplay,
+    ::testing::Values(TStarving{"WhileTheFirstScriptLoads", "main.php", "0.js", 0, 700},
+                      TStarving{"FromTheStartPastThePageChange", "main.php", "0.js", 0, 2400},
+                      TStarving{"AcrossThePageChange", "main.php", "", 1000, 1400},
+                      TStarving{"IPhonePageWhileTheFirstScriptLoads", "main_ios.html", "0.js", 0, 700}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace starved_replay_test
 }  // namespace veltra::test
