@@ -8,7 +8,7 @@
 //           "probes": [{"x": 10, "y": 20}], "radius": 3,
 //           "duration": 8000, "interval": 100, "timers": false,
 //           "untilDrawn": 2, "starve": [{"after": "0.js", "at": 0, "for": 1500}],
-//           "inkLog": false }
+//           "inkLog": false, "slow": {"/0.js": 2500} }
 // The folder is served on loopback together with our own stand-ins for the
 // files a host's web server adds (/h5utils.js, /range.css, the jQuery files).
 // Prints one JSON object: { samples: [{ t, probes: [[r, g, b, a]], timers }],
@@ -23,6 +23,7 @@
 // to the drawing layer, in the order done: { t, op: "ink" | "clear" |
 // "erase" | "copy", style }, "clear" when the whole layer was cleared; and
 // with "starve", when the page was kept busy: "starved": [{ from, to }].
+// "slow" holds back the server's answer for the files named, by ms each.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -64,6 +65,8 @@ const server = createServer(async (request, response) => {
   try {
     const address = new URL(request.url, "http://127.0.0.1");
     const name = decodeURIComponent(address.pathname);
+    const slow = (config.slow || {})[name];
+    if (slow) await new Promise((resolve) => setTimeout(resolve, slow));
     if (name === "/favicon.ico") {
       response.writeHead(204).end();
       return;

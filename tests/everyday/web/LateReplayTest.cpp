@@ -1,10 +1,9 @@
 // A lesson's web replay opened on its own in headless Chromium while the
 // browser is kept from running it on time (its main thread held busy, as a
-// loaded machine holds it): however late the replay's timers run, the
-// drawing keeps the lesson's order. Each stroke comes after the one before
-// it and never before its time, the page change clears the first page's
-// strokes after the last of them, and no stroke of that page is drawn on the
-// next one.
+// loaded machine holds it, or its first script slow to come): however late
+// the replay's timers and scripts run, the drawing keeps the lesson's order. Each stroke comes after the one
+// before it and never before its time, the page change clears the first page's strokes after the last of
+// them, and no stroke of that page is drawn on the next one.
 #include <QColor>
 #include <QImage>
 #include <QJsonArray>
@@ -19,7 +18,7 @@
 #include "support/Browser.h"
 
 namespace veltra::test {
-namespace starved_replay_test {
+namespace late_replay_test {
 
 const std::u16string kFirstPage = u"w_250101090000001";
 const std::u16string kSecondPage = u"w_250101090000002";
@@ -33,16 +32,20 @@ struct TDrawn {
   bool OnFirstPage;
 };
 
-// The page's main thread held busy "For" ms, "At" ms after the page asked
-// for the script "After" (after the page's start when empty).
-struct TStarving {
+// How the replay is made late: the page's main thread held busy "For" ms
+// (none when 0), "At" ms after the page asked for the script "After" (after
+// the page's start when empty); the server's answer for the script "Slow"
+// held back "SlowFor" ms.
+struct TLateness {
   const char* Name;
   const char* Page;
   const char* After;
   int At, For;
+  const char* Slow;
+  int SlowFor;
 };
 
-void PrintTo(const TStarving& s, std::ostream* os) {
+void PrintTo(const TLateness& s, std::ostream* os) {
   *os << s.Name;
 }
 
@@ -59,7 +62,7 @@ std::string CssColour(TColor c) {
       .toStdString();
 }
 
-class StarvedReplay : public Html5Lesson, public ::testing::WithParamInterface<TStarving> {
+class LateReplay : public Html5Lesson, public ::testing::WithParamInterface<TLateness> {
  protected:
   // Two strokes on the first page, a page change at 1.8 s, a stroke and a
   // filled rectangle on the second; a point every 20 ms, as a hand draws.
@@ -96,7 +99,7 @@ class StarvedReplay : public Html5Lesson, public ::testing::WithParamInterface<T
 
   // The replay's files and its pages' pictures, as a lesson unpacked.
   static fs::path Unpacked() {
-    const fs::path folder = FreshDir("starved-lesson");
+    const fs::path folder = FreshDir("late-lesson");
     html5::WriteHtml5(Build(), folder);
     QImage white(800, 600, QImage::Format_RGB32);
     white.fill(Qt::white);
@@ -106,12 +109,12 @@ class StarvedReplay : public Html5Lesson, public ::testing::WithParamInterface<T
   }
 };
 
-TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
+TEST_P(LateReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
   if (const std::string missing = MissingBrowserTools(); !missing.empty())
     VELTRA_MISSING(missing << " missing (scripts/setup-deps.sh installs them): the web replay cannot be "
                               "played in a browser here");
   ASSERT_EQ(EnsureDriver(), "");
-  const TStarving& starving = GetParam();
+  const TLateness& late = GetParam();
   const std::vector<TDrawn> drawn = Record();
   const fs::path lesson = Unpacked();
 
@@ -119,7 +122,7 @@ TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
   for (const TDrawn& d : drawn) probes.append(QJsonObject{{"x", d.At.X}, {"y", d.At.Y}});
   const QJsonObject config{
       {"root", QString::fromStdString(lesson.string())},
-      {"page", starving.Page},
+      {"page", late.Page},
       {"query", "jumpTime=0&pause=false"},
       {"chromium", QString::fromStdString(ChromiumPath())},
       {"probes", probes},
@@ -130,23 +133,26 @@ TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
       {"untilDrawn", static_cast<int>(drawn.size()) - 1},
       {"interval", 100},
       {"inkLog", true},
-      {"starve",
-       QJsonArray{QJsonObject{{"after", starving.After}, {"at", starving.At}, {"for", starving.For}}}}};
+      {"starve", late.For ? QJsonArray{QJsonObject{{"after", late.After}, {"at", late.At}, {"for", late.For}}}
+                          : QJsonArray{}},
+      {"slow", late.SlowFor ? QJsonObject{{QString("/") + late.Slow, late.SlowFor}} : QJsonObject{}}};
   const QJsonObject result = RunBrowserScript("replay.mjs", config, 180000);
   for (const QJsonValue v : result["errors"].toArray()) {
     const std::string e = v.toString().toStdString();
     // The iPhone page plays a video and reports to its host, both absent
     // here: its own errors are all that count.
-    if (std::string_view(starving.Page) == "main_ios.html" &&
+    if (std::string_view(late.Page) == "main_ios.html" &&
         (!e.starts_with("pageerror") || e.find("no supported sources") != std::string::npos))
       continue;
     ADD_FAILURE() << "the page reported: " << e;
   }
 
   // The browser was starved as asked.
-  const QJsonArray starved = result["starved"].toArray();
-  ASSERT_FALSE(starved.isEmpty()) << "the page was never kept busy";
-  EXPECT_GE(starved[0]["to"].toDouble() - starved[0]["from"].toDouble(), starving.For);
+  if (late.For) {
+    const QJsonArray starved = result["starved"].toArray();
+    ASSERT_FALSE(starved.isEmpty()) << "the page was never kept busy";
+    EXPECT_GE(starved[0]["to"].toDouble() - starved[0]["from"].toDouble(), late.For);
+  }
 
   std::vector<TOp> ops;
   for (const QJsonValue v : result["inkLog"].toArray())
@@ -199,18 +205,19 @@ TEST_P(StarvedReplay, KeepsTheLessonsOrderAndNoStrokeOutlivesItsPage) {
   }
 }
 
-// Late while the first page's script arrives, so that its strokes' timers
-// are set long after the page's own; late from there past the page change,
-// so that both pages' scripts come in at once; late across the page change
-// itself, with both scripts in place. The iPhone page shares the replay's
-// timing with the browsers' page.
+// Busy while the first page's script arrives, so that its strokes' timers
+// are set long after the page's own; busy across the page change itself,
+// with both scripts in place; the first page's script slower to come than
+// the second page's, which the page asks for meanwhile. The iPhone page
+// shares the replay's timing with the browsers' page.
 INSTANTIATE_TEST_SUITE_P(
-    Browsers, StarvedReplay,
-    ::testing::Values(TStarving{"WhileTheFirstScriptLoads", "main.php", "0.js", 0, 700},
-                      TStarving{"FromTheStartPastThePageChange", "main.php", "0.js", 0, 2400},
-                      TStarving{"AcrossThePageChange", "main.php", "", 1000, 1400},
-                      TStarving{"IPhonePageWhileTheFirstScriptLoads", "main_ios.html", "0.js", 0, 700}),
+    Browsers, LateReplay,
+    ::testing::Values(TLateness{"BusyWhileTheFirstScriptLoads", "main.php", "0.js", 0, 700, "", 0},
+                      TLateness{"BusyAcrossThePageChange", "main.php", "", 1000, 1400, "", 0},
+                      TLateness{"FirstScriptSlowerThanTheSecond", "main.php", "", 0, 0, "0.js", 2500},
+                      TLateness{"IPhonePageBusyWhileTheFirstScriptLoads", "main_ios.html", "0.js", 0, 700, "",
+                                0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-}  // namespace starved_replay_test
+}  // namespace late_replay_test
 }  // namespace veltra::test
