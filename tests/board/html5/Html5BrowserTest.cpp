@@ -44,26 +44,31 @@ struct TReplayRun {
 class Html5BrowserLesson : public RecordingTest {
  protected:
   // Plays the page of the unpacked lesson and samples the probes.
+  // With untilDrawn, sampling ends once that probe shows ink (durationMs
+  // is then only the limit).
   TReplayRun Play(const fs::path& lesson, const std::string& query, const std::vector<TStrokeProbe>& probes,
-                  int durationMs, const std::string& page = "main.php", bool timers = false) {
+                  int durationMs, const std::string& page = "main.php", bool timers = false,
+                  int untilDrawn = -1) {
     QJsonArray points;
     for (const TStrokeProbe& p : probes) points.append(QJsonObject{{"x", p.At.X}, {"y", p.At.Y}});
-    const QJsonObject config{{"root", QString::fromStdString(lesson.string())},
-                             {"page", QString::fromStdString(page)},
-                             {"query", QString::fromStdString(query)},
-                             {"chromium", QString::fromStdString(ChromiumPath())},
-                             {"probes", points},
-                             {"radius", 3},
-                             {"duration", durationMs},
-                             {"interval", 100},
-                             {"timers", timers}};
+    QJsonObject config{{"root", QString::fromStdString(lesson.string())},
+                       {"page", QString::fromStdString(page)},
+                       {"query", QString::fromStdString(query)},
+                       {"chromium", QString::fromStdString(ChromiumPath())},
+                       {"probes", points},
+                       {"radius", 3},
+                       {"duration", durationMs},
+                       {"interval", 100},
+                       {"timers", timers}};
+    if (untilDrawn >= 0) config["untilDrawn"] = untilDrawn;
     TReplayRun run;
     const QJsonObject result = RunBrowserScript("replay.mjs", config, durationMs + 120000);
     for (const QJsonValue s : result["samples"].toArray()) {
       TSample sample;
       sample.T = s["t"].toDouble();
       const QJsonObject set = s["timers"].toObject();
-      for (auto it = set.begin(); it != set.end(); ++it) sample.TimersSet[it.key().toInt()] = it.value().toDouble();
+      for (auto it = set.begin(); it != set.end(); ++it)
+        sample.TimersSet[it.key().toInt()] = it.value().toDouble();
       for (const QJsonValue p : s["probes"].toArray()) {
         const QJsonArray c = p.toArray();
         sample.Probes.push_back({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()});
@@ -162,9 +167,11 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_TRUE(Drawn(run.Samples.back().Probes[3])) << "the last stroke stays on its page";
 
   // Opened paused between the two strokes: the first stands, the second
-  // waits; opened paused on the new page: only its stroke.
+  // waits; opened paused on the new page: only its stroke. A paused page
+  // draws what it shows at once, as soon as the browser runs it.
   const int between = static_cast<int>((first.LastMs + second.FirstMs) / 2);
-  const TReplayRun still = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500);
+  const TReplayRun still = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 60000,
+                                "main.php", false, 1);
   ASSERT_FALSE(still.Samples.empty());
   EXPECT_TRUE(still.Errors.empty());
   const TSample& shown = still.Samples.back();
@@ -174,7 +181,8 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_FALSE(Drawn(shown.Probes[3]));
 
   const int late = static_cast<int>(third.LastMs) + 100;
-  const TReplayRun end = Play(lesson, "jumpTime=" + std::to_string(late) + "&pause=true", probes, 2500);
+  const TReplayRun end =
+      Play(lesson, "jumpTime=" + std::to_string(late) + "&pause=true", probes, 60000, "main.php", false, 3);
   ASSERT_FALSE(end.Samples.empty());
   EXPECT_TRUE(end.Errors.empty());
   EXPECT_FALSE(Drawn(end.Samples.back().Probes[1]));
@@ -188,8 +196,8 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   // counted from when the page set its four-second timer (a busy machine may
   // take seconds to load the page), and the refused start of the absent
   // video says nothing about it.
-  const TReplayRun ios =
-      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 6000, "main_ios.html", true);
+  const TReplayRun ios = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 6000,
+                              "main_ios.html", true);
   ASSERT_FALSE(ios.Samples.empty());
   for (const std::string& e : ios.Errors)
     if (e.starts_with("pageerror") && e.find("no supported sources") == std::string::npos)
