@@ -322,11 +322,24 @@ constexpr std::string_view kLibraryRequest = R"JS(function Request(valuename) {
 
 // The pages' scripts run in the order asked for, however they arrive: a
 // page's script that ran after the next page's would draw on that page.
+// While the replay runs, the next page's script is fetched as soon as the
+// current one is asked for, so that a slow server or a busy browser does
+// not hold the page change back; it runs only at its time.
 constexpr std::string_view kLibraryTiming = R"JS(function appendScript(page) {
     var script = document.createElement("script");
     script.async = false;
     script.src = page;
     document.getElementsByTagName("head")[0].appendChild(script);
+}
+function fetchNextPage() {
+    if (pause != "false" || globalIndex >= noteChangePage.length) {
+        return;
+    }
+    var link = document.createElement("link");
+    link.rel = "preload";
+    link.as = "script";
+    link.href = noteChangePage[globalIndex];
+    document.getElementsByTagName("head")[0].appendChild(link);
 }
 function include() {
     if (noteChangeTime.length == 0) {
@@ -338,10 +351,12 @@ function include() {
     bt = noteChangeTime[globalIndex];
     appendScript(noteChangePage[globalIndex]);
     globalIndex += 1;
+    fetchNextPage();
 }
 function include2(page, time) {
     bt = time;
     appendScript(page);
+    fetchNextPage();
 }
 function calcTime(playTime) {
     if (pause == "false") {

@@ -24,6 +24,12 @@
 // "erase" | "copy", style }, "clear" when the whole layer was cleared; and
 // with "starve", when the page was kept busy: "starved": [{ from, to }].
 // "slow" holds back the server's answer for the files named, by ms each.
+// With "afterDrawn", sampling goes on that many ms once "untilDrawn" is
+// met. With "untilTimer": { "delay": 4000, "before": 100 }, sampling ends
+// "before" ms ahead of the moment the first timer of that delay comes due,
+// however late the page set it ("duration" is then only the limit). Each
+// sample also tells when each of the page's scripts had arrived ({ "0.js":
+// ms }, page time).
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -179,18 +185,23 @@ try {
   const query = config.query ? "?" + config.query : "";
   await page.goto(`http://127.0.0.1:${port}/${config.page}${query}`, { waitUntil: "commit" });
   const radius = config.radius ?? 3;
-  const deadline = Date.now() + (config.duration ?? 8000);
+  let deadline = Date.now() + (config.duration ?? 8000);
+  let drawnSeen = false;
   while (Date.now() < deadline) {
     const sample = await page.evaluate(
       ({ probes, radius }) => {
         const canvas = document.getElementById("canvas");
         const timers = window.__timersFirstSet || {};
-        if (!canvas) return { t: performance.now(), probes: [], timers };
+        const scripts = {};
+        for (const e of performance.getEntriesByType("resource"))
+          if (e.name.endsWith(".js") && e.responseEnd > 0) scripts[e.name.split("/").pop()] = e.responseEnd;
+        if (!canvas) return { t: performance.now(), probes: [], timers, scripts };
         const context = canvas.getContext("2d");
         // The strongest pixel round each probe point.
         return {
           t: performance.now(),
           timers,
+          scripts,
           probes: probes.map(({ x, y }) => {
             const size = 2 * radius + 1;
             const data = context.getImageData(x - radius, y - radius, size, size).data;
@@ -205,7 +216,16 @@ try {
     );
     result.samples.push(sample);
     const until = config.untilDrawn;
-    if (until !== undefined && sample.probes.length > until && sample.probes[until][3] > 128) break;
+    if (until !== undefined && !drawnSeen && sample.probes.length > until && sample.probes[until][3] > 128) {
+      if (!config.afterDrawn) break;
+      drawnSeen = true;
+      deadline = Math.min(deadline, Date.now() + config.afterDrawn);
+    }
+    const timer = config.untilTimer;
+    if (timer) {
+      const set = sample.timers[String(timer.delay)];
+      if (set !== undefined && sample.t >= set + timer.delay - timer.before) break;
+    }
     await new Promise((resolve) => setTimeout(resolve, config.interval ?? 100));
   }
   if (config.inkLog) result.inkLog = await page.evaluate(() => window.__inkLog || []);
