@@ -38,8 +38,14 @@ struct TSample {
   std::map<std::string, double> Scripts;
 };
 
+struct TInk {
+  double T = 0;
+  std::string Op;  // "ink", "clear" (the whole layer), "erase", "copy"
+};
+
 struct TReplayRun {
   std::vector<TSample> Samples;
+  std::vector<TInk> InkLog;  // what was done to the drawing layer, in order
   std::vector<std::string> Errors;
   std::map<std::string, int> Status;  // path -> HTTP status
 };
@@ -83,6 +89,8 @@ class Html5BrowserLesson : public RecordingTest {
       run.Samples.push_back(std::move(sample));
     }
     for (const QJsonValue e : result["errors"].toArray()) run.Errors.push_back(e.toString().toStdString());
+    for (const QJsonValue i : result["inkLog"].toArray())
+      run.InkLog.push_back({i["t"].toDouble(), i["op"].toString().toStdString()});
     for (const QJsonValue r : result["requests"].toArray()) {
       const QString url = r["url"].toString();
       run.Status[QUrl(url).path().toStdString()] = r["status"].toInt();
@@ -138,7 +146,7 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   // Sampled until the last stroke shows and a while after, however late a
   // busy machine gets the page going.
   const TReplayRun run = Play(lesson, "jumpTime=0&pause=false", probes, 60000, "main.php", false, 3,
-                              QJsonObject{{"afterDrawn", 4500}});
+                              QJsonObject{{"afterDrawn", 4500}, {"inkLog", true}});
   ASSERT_FALSE(run.Samples.empty());
   for (const std::string& e : run.Errors) ADD_FAILURE() << "the page reported: " << e;
   EXPECT_EQ(run.Status.count("/main.php") ? run.Status.at("/main.php") : 0, 200);
@@ -176,6 +184,18 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
         EXPECT_NEAR(s.Probes[i][1], static_cast<int>((c >> 8) & 0xFF), 40) << p.Name;
         EXPECT_NEAR(s.Probes[i][2], static_cast<int>((c >> 16) & 0xFF), 40) << p.Name;
       }
+    }
+    if (drawnAt < 0 && onFirstPage) {
+      // A page that a busy machine runs late, or samples far apart, may
+      // miss a stroke that the page change soon takes away: then its ink
+      // must still have gone onto the layer in its time, before the page
+      // change cleared it (the replay's clock runs nothing before its time).
+      double cleared = -1;
+      for (const TInk& ink : run.InkLog)
+        if (ink.Op == "clear" && ink.T >= changeMs && cleared < 0) cleared = ink.T;
+      for (const TInk& ink : run.InkLog)
+        if (ink.Op == "ink" && ink.T >= shownFrom && (cleared < 0 || ink.T < cleared) && drawnAt < 0)
+          drawnAt = ink.T;
     }
     ASSERT_GE(drawnAt, 0) << p.Name << " was never drawn";
     EXPECT_LE(drawnAt, std::max(p.LastMs, started) + kMargin)
