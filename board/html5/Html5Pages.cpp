@@ -1,10 +1,13 @@
 // The fixed parts of the replay's two pages: the canvases, the page table
 // of the lesson's page visits, and the script library that draws what the
 // event scripts schedule (the smoothing pen, the eraser, shapes, arrows,
-// images, page changes) and keeps the media in step with the host.
+// images, page changes) and keeps the media in step with the host. While
+// the replay runs, its timers go through the replay's clock (ReplayClock.h),
+// which runs them in the lesson's order however late the browser is.
 #include <cstdio>
 #include <string_view>
 
+#include "ReplayClock.h"
 #include "board/html5/Html5Export.h"
 #include "board/html5/Html5Text.h"
 
@@ -317,10 +320,26 @@ constexpr std::string_view kLibraryRequest = R"JS(function Request(valuename) {
 }
 )JS";
 
+// The pages' scripts run in the order asked for, however they arrive: a
+// page's script that ran after the next page's would draw on that page.
+// While the replay runs, the next page's script is fetched as soon as the
+// current one is asked for, so that a slow server or a busy browser does
+// not hold the page change back; it runs only at its time.
 constexpr std::string_view kLibraryTiming = R"JS(function appendScript(page) {
     var script = document.createElement("script");
+    script.async = false;
     script.src = page;
     document.getElementsByTagName("head")[0].appendChild(script);
+}
+function fetchNextPage() {
+    if (pause != "false" || globalIndex >= noteChangePage.length) {
+        return;
+    }
+    var link = document.createElement("link");
+    link.rel = "preload";
+    link.as = "script";
+    link.href = noteChangePage[globalIndex];
+    document.getElementsByTagName("head")[0].appendChild(link);
 }
 function include() {
     if (noteChangeTime.length == 0) {
@@ -332,10 +351,12 @@ function include() {
     bt = noteChangeTime[globalIndex];
     appendScript(noteChangePage[globalIndex]);
     globalIndex += 1;
+    fetchNextPage();
 }
 function include2(page, time) {
     bt = time;
     appendScript(page);
+    fetchNextPage();
 }
 function calcTime(playTime) {
     if (pause == "false") {
@@ -541,6 +562,7 @@ void MakeHtml5_Header(TStringList& Html, const THtml5Input& input, const TObject
   AppendLines(Html, kLibraryRequest);
   AppendLines(Html, kLibraryTiming);
   AppendLines(Html, kSyncMedia);
+  AppendLines(Html, kReplayClockScript);
   AppendLines(Html, kStartUp);
 }
 
@@ -554,6 +576,7 @@ void MakeHtml5_Header_IOS(TStringList& Html, const TObjectList<TEventMaster>& ma
   AppendLines(Html, kLibraryDrawing);
   AppendLines(Html, kLibraryTiming);
   AppendLines(Html, kSyncMediaIOS);
+  AppendLines(Html, kReplayClockScript);
   AppendLines(Html, kStartUp);
 }
 

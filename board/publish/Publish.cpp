@@ -73,6 +73,7 @@ std::string WithRelativeHostReferences(std::string text) {
 
 // The replay page as the index page shows it: before the replay's own
 // script, the one that lets a running replay keep to the media's clock.
+// Pages that carry the same clock inline leave the work to the first.
 std::string WithReplayClock(std::string page) {
   constexpr std::string_view kClock = "<script src=\"replayclock.js\"></script>";
   const std::size_t head = page.find("<head>");

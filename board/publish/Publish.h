@@ -32,7 +32,8 @@ struct TPublishOptions {
 // The name the pages give the browser-playable media.
 inline constexpr const char* kPublishedMedia = "$Video.mp4";
 // The replay page as the index page shows it: main.php under a name that
-// every web server sends as HTML, with replayclock.js loaded first. main.php
+// every web server sends as HTML, with replayclock.js loaded first (pages
+// saved before they carried the clock inline get it from there). main.php
 // itself stays as it was for the players that ask for it by that name.
 inline constexpr const char* kPublishedReplayPage = "main.html";
 

@@ -1,40 +1,76 @@
-// Runs the replay's drawing on the lesson media's clock while the replay is
-// shown running inside the lesson's index page.
+// The running replay's clock: every timer the replay sets is kept until the
+// lesson reaches the time it was set for, and timers run in the order of
+// those times, however late the browser gets round to them.
 //
 // The replay schedules each event with setTimeout, its lesson time less the
-// time the replay stood at when it scheduled (`bt`). On the computer's own
-// clock the drawing runs ahead of the sound whenever the media plays slower
-// than real time: a busy computer, a moment's stall, a slower playback rate.
-// Here every such timer is kept until the media reaches the lesson time it
-// was meant for, so a stroke is never drawn before the media is at it.
+// time the replay stood at when it scheduled (`bt`). Left to the browser,
+// each page's script counts from when it arrived: a script that a busy
+// browser runs late draws its strokes late, after the page change that the
+// next page's script brings, and they land on the wrong page. Here every
+// timer is due at its lesson time on one clock:
+// - inside the lesson's index page, the media's (the index's lessonMediaMs),
+//   so that a slow or stalled media never has its drawing run ahead;
+// - otherwise the time the replay was asked for (jumpTime) plus the time
+//   since the browser was asked for the page.
+// A timer due in the past runs at once, after those due before it, in the
+// order it was set.
 //
-// Outside the index page (the replay opened on its own, or by a player
-// application), or when the replay stands still, nothing changes.
+// The replay's pages carry this script inline; a published folder also loads
+// it first, for pages saved before they did. Whichever comes first is the
+// clock. A replay that stands still (pause other than "false") is left to
+// the browser's own timers.
 (function () {
   "use strict";
-  var clock = null;
+  if (window.replayClockInstalled) return;
+  window.replayClockInstalled = true;
+
+  // A value of the page's address, as the replay's Request reads it.
+  function queryValue(name) {
+    var address = unescape(String(window.location.href));
+    var hash = address.indexOf("#");
+    if (hash >= 0) address = address.substring(0, hash);
+    var at = address.indexOf("?");
+    if (at < 0) return "";
+    var pairs = address.substring(at + 1).split("&");
+    for (var i = 0; i < pairs.length; i++) {
+      var pair = pairs[i].split("=");
+      if (pair[0].toUpperCase() == name.toUpperCase()) return pair.length > 1 ? pair[1] : "";
+    }
+    return "";
+  }
+  if (queryValue("pause") !== "false") return;
+
+  var host = null;
   try {
     if (window.parent !== window && typeof window.parent.lessonMediaMs === "function") {
-      clock = window.parent.lessonMediaMs;
+      host = window.parent.lessonMediaMs;
     }
   } catch (e) {
-    // A parent page of another origin: the computer's clock, as before.
+    // A parent page of another origin: the page's own clock.
   }
-  if (!clock || !/[?&]pause=false(&|$)/.test(window.location.search)) return;
+  var asked = Number(queryValue("jumpTime"));
+  if (!(asked >= 0)) asked = 0;
+
+  function lessonMs() {
+    if (host) {
+      var t = Number(host());
+      return isFinite(t) ? t : 0;
+    }
+    // performance.now() counts from when the browser was asked for the page.
+    return asked + performance.now();
+  }
 
   var nativeSetTimeout = window.setTimeout;
   var nativeClearTimeout = window.clearTimeout;
-  var kTick = 10; // ms between looks at the media's clock
+  // The media's clock is looked at this often (ms); the page's own clock
+  // tells when the next timer is due.
+  var kTick = 10;
   var firstId = 1000000000; // above the ids the browser gives its own timers
   var nextId = firstId;
-  var waiting = []; // a binary heap ordered by (due, order)
+  var waiting = []; // a binary heap ordered by (due, id)
   var byId = {};
-  var ticking = false;
-
-  function mediaMs() {
-    var t = Number(clock());
-    return isFinite(t) ? t : 0;
-  }
+  var wakeTimer = null;
+  var wakeDue = Infinity;
 
   function earlier(a, b) {
     return a.due < b.due || (a.due === b.due && a.id < b.id);
@@ -70,8 +106,9 @@
   }
 
   function tick() {
-    ticking = false;
-    var now = mediaMs();
+    wakeTimer = null;
+    wakeDue = Infinity;
+    var now = lessonMs();
     // Those that come due while these run wait for the next look, as a
     // browser's own timers do.
     var due = [];
@@ -90,19 +127,23 @@
     wake();
   }
 
+  // Looks again when the first timer is due (on the media's clock, soon).
   function wake() {
-    if (ticking || !waiting.length) return;
-    ticking = true;
-    nativeSetTimeout.call(window, tick, kTick);
+    if (!waiting.length) return;
+    var next = waiting[0].due;
+    if (wakeTimer !== null && wakeDue <= next) return;
+    if (wakeTimer !== null) nativeClearTimeout.call(window, wakeTimer);
+    var wait = host ? kTick : Math.max(0, next - lessonMs());
+    wakeDue = next;
+    wakeTimer = nativeSetTimeout.call(window, tick, wait);
   }
 
   window.setTimeout = function (handler, delay) {
     var args = Array.prototype.slice.call(arguments, 2);
     var run = typeof handler === "function" ? handler : function () { (0, eval)(String(handler)); };
-    var now = mediaMs();
+    var now = lessonMs();
     var wait = Math.max(0, Number(delay) || 0);
-    // The replay's times count from `bt`, where it stands in the lesson; a
-    // timer meant for the past runs at once, in the order it was set.
+    // The replay's times count from `bt`, where it stands in the lesson.
     var from = typeof window.bt === "number" && isFinite(window.bt) ? window.bt : now;
     var entry = { id: nextId++, due: Math.max(now, from + wait), run: run, args: args, cancelled: false };
     byId[entry.id] = entry;

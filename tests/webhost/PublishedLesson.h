@@ -15,9 +15,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +62,7 @@ struct TSample {
   double M0 = 0, M1 = 0;
   std::string Query;
   std::vector<std::array<int, 4>> Probes;
+  std::string Ready;  // the replay document's readyState
 };
 
 struct TBrowserRun {
@@ -84,9 +87,10 @@ inline bool OpenedPlaying(const std::string& query, double from,
 
 // While the media plays, a stroke is never drawn before its time in the
 // media, and is drawn once its time has passed (a margin for a busy
-// machine); the page change takes the first page's strokes away. The
-// strokes are those of RecordLesson, the samples those of one play step
-// begun at media time `from`.
+// machine, counted from when the replay opened there had loaded, or from
+// the stroke's time if later); the page change takes the first page's
+// strokes away, within the same margin. The strokes are those of RecordLesson, the samples those
+// of one play step begun at media time `from`.
 inline void CheckPlay(const std::vector<TSample>& samples, double from, const std::string& label,
                       const std::vector<TStrokeProbe>& probes, double changeMs) {
   constexpr double kMargin = 1500;
@@ -94,26 +98,39 @@ inline void CheckPlay(const std::vector<TSample>& samples, double from, const st
   for (std::size_t i = 0; i < probes.size(); ++i) {
     const TStrokeProbe& p = probes[i];
     const bool onFirstPage = i < 2;
+    // Where the media stood when each replay opened had loaded.
+    std::map<std::string, double> loadedAt;
     for (const TSample& s : samples) {
       // The replay is still being opened there.
       if (!OpenedPlaying(s.Query, from, s.M1) || s.Probes.empty()) continue;
       ASSERT_EQ(s.Probes.size(), probes.size()) << label << " at " << s.M0 << " (" << s.Query << ")";
       ++probed;
+      if (s.Ready == "complete") loadedAt.emplace(s.Query, s.M0);
+      const auto loaded = loadedAt.find(s.Query);
       const bool drawn = Drawn(s.Probes[i]);
       if (s.M1 < p.FirstMs - 200) {
-        EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1 << " (" << s.Query << ")";
+        EXPECT_FALSE(drawn) << label << ": " << p.Name << " drawn at media " << s.M1 << " (" << s.Query
+                            << ")";
       }
-      if (s.M0 > p.LastMs + kMargin && (!onFirstPage || s.M1 < changeMs - 200)) {
-        EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0 << " (" << s.Query << ")";
+      if (loaded != loadedAt.end() && s.M0 > std::max(p.LastMs, loaded->second) + kMargin &&
+          (!onFirstPage || s.M1 < changeMs - 200)) {
+        EXPECT_TRUE(drawn) << label << ": " << p.Name << " missing at media " << s.M0 << " (" << s.Query
+                           << ")";
       }
-      if (onFirstPage && s.M0 > changeMs + kMargin) {
+      if (onFirstPage && loaded != loadedAt.end() && s.M0 > std::max(changeMs, loaded->second) + kMargin) {
         EXPECT_FALSE(drawn) << label << ": " << p.Name << " still drawn at media " << s.M0
                             << " after the page change (" << s.Query << ")";
       }
     }
   }
-  // Most samples saw the replay running from the media's time.
-  EXPECT_GE(probed, samples.size() * probes.size() / 2) << label;
+  // Most samples from the first that saw the replay running from the
+  // media's time saw it so (a busy machine may take long to open it).
+  std::size_t first = 0;
+  while (first < samples.size() &&
+         (!OpenedPlaying(samples[first].Query, from, samples[first].M1) || samples[first].Probes.empty()))
+    ++first;
+  EXPECT_GT(probed, 0u) << label;
+  EXPECT_GE(probed, (samples.size() - first) * probes.size() / 2) << label;
 }
 
 // Three strokes drawn with the mouse while the board records sound, the
@@ -173,7 +190,11 @@ class PublishedLessonTest : public RecordingTest {
     for (const QJsonValue step : result["steps"].toArray()) {
       std::vector<TSample> samples;
       for (const QJsonValue s : step["samples"].toArray()) {
-        TSample sample{s["m0"].toDouble(), s["m1"].toDouble(), s["query"].toString().toStdString(), {}};
+        TSample sample{s["m0"].toDouble(),
+                       s["m1"].toDouble(),
+                       s["query"].toString().toStdString(),
+                       {},
+                       s["ready"].toString().toStdString()};
         for (const QJsonValue p : s["probes"].toArray()) {
           const QJsonArray c = p.toArray();
           sample.Probes.push_back({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()});

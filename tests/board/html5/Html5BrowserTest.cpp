@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -33,10 +34,18 @@ struct TSample {
   // When the page first set a timer of each delay (page time, ms); only
   // when asked for.
   std::map<int, double> TimersSet;
+  // When each of the page's scripts had arrived (page time, ms).
+  std::map<std::string, double> Scripts;
+};
+
+struct TInk {
+  double T = 0;
+  std::string Op;  // "ink", "clear" (the whole layer), "erase", "copy"
 };
 
 struct TReplayRun {
   std::vector<TSample> Samples;
+  std::vector<TInk> InkLog;  // what was done to the drawing layer, in order
   std::vector<std::string> Errors;
   std::map<std::string, int> Status;  // path -> HTTP status
 };
@@ -44,26 +53,35 @@ struct TReplayRun {
 class Html5BrowserLesson : public RecordingTest {
  protected:
   // Plays the page of the unpacked lesson and samples the probes.
+  // With untilDrawn, sampling ends once that probe shows ink (durationMs
+  // is then only the limit); `extra` holds further settings of replay.mjs.
   TReplayRun Play(const fs::path& lesson, const std::string& query, const std::vector<TStrokeProbe>& probes,
-                  int durationMs, const std::string& page = "main.php", bool timers = false) {
+                  int durationMs, const std::string& page = "main.php", bool timers = false,
+                  int untilDrawn = -1, const QJsonObject& extra = {}) {
     QJsonArray points;
     for (const TStrokeProbe& p : probes) points.append(QJsonObject{{"x", p.At.X}, {"y", p.At.Y}});
-    const QJsonObject config{{"root", QString::fromStdString(lesson.string())},
-                             {"page", QString::fromStdString(page)},
-                             {"query", QString::fromStdString(query)},
-                             {"chromium", QString::fromStdString(ChromiumPath())},
-                             {"probes", points},
-                             {"radius", 3},
-                             {"duration", durationMs},
-                             {"interval", 100},
-                             {"timers", timers}};
+    QJsonObject config{{"root", QString::fromStdString(lesson.string())},
+                       {"page", QString::fromStdString(page)},
+                       {"query", QString::fromStdString(query)},
+                       {"chromium", QString::fromStdString(ChromiumPath())},
+                       {"probes", points},
+                       {"radius", 3},
+                       {"duration", durationMs},
+                       {"interval", 100},
+                       {"timers", timers}};
+    if (untilDrawn >= 0) config["untilDrawn"] = untilDrawn;
+    for (auto it = extra.begin(); it != extra.end(); ++it) config[it.key()] = it.value();
     TReplayRun run;
     const QJsonObject result = RunBrowserScript("replay.mjs", config, durationMs + 120000);
     for (const QJsonValue s : result["samples"].toArray()) {
       TSample sample;
       sample.T = s["t"].toDouble();
       const QJsonObject set = s["timers"].toObject();
-      for (auto it = set.begin(); it != set.end(); ++it) sample.TimersSet[it.key().toInt()] = it.value().toDouble();
+      for (auto it = set.begin(); it != set.end(); ++it)
+        sample.TimersSet[it.key().toInt()] = it.value().toDouble();
+      const QJsonObject scripts = s["scripts"].toObject();
+      for (auto it = scripts.begin(); it != scripts.end(); ++it)
+        sample.Scripts[it.key().toStdString()] = it.value().toDouble();
       for (const QJsonValue p : s["probes"].toArray()) {
         const QJsonArray c = p.toArray();
         sample.Probes.push_back({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt()});
@@ -71,6 +89,8 @@ class Html5BrowserLesson : public RecordingTest {
       run.Samples.push_back(std::move(sample));
     }
     for (const QJsonValue e : result["errors"].toArray()) run.Errors.push_back(e.toString().toStdString());
+    for (const QJsonValue i : result["inkLog"].toArray())
+      run.InkLog.push_back({i["t"].toDouble(), i["op"].toString().toStdString()});
     for (const QJsonValue r : result["requests"].toArray()) {
       const QString url = r["url"].toString();
       run.Status[QUrl(url).path().toStdString()] = r["status"].toInt();
@@ -123,8 +143,10 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
     EXPECT_TRUE(fs::is_regular_file(lesson / name)) << name << " is not in the contents file";
 
   const std::vector<TStrokeProbe> probes{before, first, second, third};
-  const int duration = static_cast<int>(third.LastMs) + 4500;
-  const TReplayRun run = Play(lesson, "jumpTime=0&pause=false", probes, duration);
+  // Sampled until the last stroke shows and a while after, however late a
+  // busy machine gets the page going.
+  const TReplayRun run = Play(lesson, "jumpTime=0&pause=false", probes, 60000, "main.php", false, 3,
+                              QJsonObject{{"afterDrawn", 4500}, {"inkLog", true}});
   ASSERT_FALSE(run.Samples.empty());
   for (const std::string& e : run.Errors) ADD_FAILURE() << "the page reported: " << e;
   EXPECT_EQ(run.Status.count("/main.php") ? run.Status.at("/main.php") : 0, 200);
@@ -132,8 +154,15 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_EQ(run.Status.count("/" + changeScript) ? run.Status.at("/" + changeScript) : 0, 200);
 
   // Drawing can only come late, never early: the page's clock starts before
-  // any of its scripts runs. Late is allowed up to a margin for a busy machine.
+  // any of its scripts runs. Late is allowed up to a margin for a busy
+  // machine, counted from when the first page's script arrived: nothing can
+  // be drawn before, and a busy machine may take seconds to load the page.
   constexpr double kMargin = 3000;
+  double started = -1;
+  for (const TSample& s : run.Samples)
+    if (const auto arrived = s.Scripts.find("0.js"); arrived != s.Scripts.end() && started < 0)
+      started = arrived->second;
+  ASSERT_GE(started, 0) << "the first page's script never arrived";
   for (std::size_t i = 0; i < probes.size(); ++i) {
     const TStrokeProbe& p = probes[i];
     const bool onFirstPage = i < 3;
@@ -145,7 +174,7 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
       if (s.T < shownFrom) {
         EXPECT_FALSE(drawn) << p.Name << " is drawn at " << s.T << " ms, before its time";
       }
-      if (onFirstPage && s.T > changeMs + kMargin) {
+      if (onFirstPage && s.T > std::max(changeMs, started) + kMargin) {
         EXPECT_FALSE(drawn) << p.Name << " is still drawn at " << s.T << " ms, after the page change";
       }
       if (drawn && drawnAt < 0) {
@@ -156,15 +185,32 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
         EXPECT_NEAR(s.Probes[i][2], static_cast<int>((c >> 16) & 0xFF), 40) << p.Name;
       }
     }
+    if (drawnAt < 0 && onFirstPage) {
+      // A page that a busy machine runs late, or samples far apart, may
+      // miss a stroke that the page change soon takes away: then its ink
+      // must still have gone onto the layer in its time, before the page
+      // change cleared it (the replay's clock runs nothing before its time).
+      double cleared = -1;
+      for (const TInk& ink : run.InkLog)
+        if (ink.Op == "clear" && ink.T >= changeMs && cleared < 0) cleared = ink.T;
+      for (const TInk& ink : run.InkLog)
+        if (ink.Op == "ink" && ink.T >= shownFrom && (cleared < 0 || ink.T < cleared) && drawnAt < 0)
+          drawnAt = ink.T;
+    }
     ASSERT_GE(drawnAt, 0) << p.Name << " was never drawn";
-    EXPECT_LE(drawnAt, p.LastMs + kMargin) << p.Name << " came too late";
+    EXPECT_LE(drawnAt, std::max(p.LastMs, started) + kMargin)
+        << p.Name << " came too late (the page's first script arrived at " << started << " ms)";
   }
   EXPECT_TRUE(Drawn(run.Samples.back().Probes[3])) << "the last stroke stays on its page";
+  EXPECT_GT(run.Samples.back().T, std::max(changeMs, started) + kMargin)
+      << "not sampled after the page change";
 
   // Opened paused between the two strokes: the first stands, the second
-  // waits; opened paused on the new page: only its stroke.
+  // waits; opened paused on the new page: only its stroke. A paused page
+  // draws what it shows at once, as soon as the browser runs it.
   const int between = static_cast<int>((first.LastMs + second.FirstMs) / 2);
-  const TReplayRun still = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 2500);
+  const TReplayRun still = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 60000,
+                                "main.php", false, 1);
   ASSERT_FALSE(still.Samples.empty());
   EXPECT_TRUE(still.Errors.empty());
   const TSample& shown = still.Samples.back();
@@ -174,7 +220,8 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_FALSE(Drawn(shown.Probes[3]));
 
   const int late = static_cast<int>(third.LastMs) + 100;
-  const TReplayRun end = Play(lesson, "jumpTime=" + std::to_string(late) + "&pause=true", probes, 2500);
+  const TReplayRun end =
+      Play(lesson, "jumpTime=" + std::to_string(late) + "&pause=true", probes, 60000, "main.php", false, 3);
   ASSERT_FALSE(end.Samples.empty());
   EXPECT_TRUE(end.Errors.empty());
   EXPECT_FALSE(Drawn(end.Samples.back().Probes[1]));
@@ -187,9 +234,11 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   // drawing is judged on the last sample taken before the page's own move,
   // counted from when the page set its four-second timer (a busy machine may
   // take seconds to load the page), and the refused start of the absent
-  // video says nothing about it.
+  // video says nothing about it. Sampling goes on until just before that
+  // move, however late the page set its timer.
   const TReplayRun ios =
-      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 6000, "main_ios.html", true);
+      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 60000, "main_ios.html",
+           true, -1, QJsonObject{{"untilTimer", QJsonObject{{"delay", 4000}, {"before", 100}}}});
   ASSERT_FALSE(ios.Samples.empty());
   for (const std::string& e : ios.Errors)
     if (e.starts_with("pageerror") && e.find("no supported sources") == std::string::npos)

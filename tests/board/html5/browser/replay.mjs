@@ -6,14 +6,30 @@
 // CONFIG: { "root": folder of the unpacked lesson, "page": "main.php",
 //           "query": "jumpTime=0&pause=false", "chromium": "/usr/bin/chromium",
 //           "probes": [{"x": 10, "y": 20}], "radius": 3,
-//           "duration": 8000, "interval": 100, "timers": false }
+//           "duration": 8000, "interval": 100, "timers": false,
+//           "untilDrawn": 2, "starve": [{"after": "0.js", "at": 0, "for": 1500}],
+//           "inkLog": false, "slow": {"/0.js": 2500} }
 // The folder is served on loopback together with our own stand-ins for the
 // files a host's web server adds (/h5utils.js, /range.css, the jQuery files).
 // Prints one JSON object: { samples: [{ t, probes: [[r, g, b, a]], timers }],
 // errors: [text], requests: [{ url, status }] }. With "timers", each sample
 // tells when the page first set a timer of each delay ({ "4000": ms }, page
 // time): a page that acts on timers of its own acts that long after it set
-// them, however slowly it loaded.
+// them, however slowly it loaded. With "untilDrawn", sampling ends once
+// that probe shows ink ("duration" is then only the limit). Each "starve"
+// entry keeps the page's main thread busy "for" ms, "at" ms after the page
+// asked for the script named "after" (after its start without one), as a
+// starved browser would. With "inkLog", the result also holds what was done
+// to the drawing layer, in the order done: { t, op: "ink" | "clear" |
+// "erase" | "copy", style }, "clear" when the whole layer was cleared; and
+// with "starve", when the page was kept busy: "starved": [{ from, to }].
+// "slow" holds back the server's answer for the files named, by ms each.
+// With "afterDrawn", sampling goes on that many ms once "untilDrawn" is
+// met. With "untilTimer": { "delay": 4000, "before": 100 }, sampling ends
+// "before" ms ahead of the moment the first timer of that delay comes due,
+// however late the page set it ("duration" is then only the limit). Each
+// sample also tells when each of the page's scripts had arrived ({ "0.js":
+// ms }, page time).
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -55,6 +71,8 @@ const server = createServer(async (request, response) => {
   try {
     const address = new URL(request.url, "http://127.0.0.1");
     const name = decodeURIComponent(address.pathname);
+    const slow = (config.slow || {})[name];
+    if (slow) await new Promise((resolve) => setTimeout(resolve, slow));
     if (name === "/favicon.ico") {
       response.writeHead(204).end();
       return;
@@ -110,21 +128,80 @@ try {
       };
     });
   }
+  if (config.starve && config.starve.length) {
+    await page.addInitScript((starve) => {
+      // Timers of the browser's own, whatever the page puts in their place.
+      const set = window.setTimeout.bind(window);
+      const done = [];
+      window.__starved = done;
+      const busy = (ms) => {
+        const from = performance.now();
+        while (performance.now() < from + ms) {}
+        done.push({ from, to: performance.now() });
+      };
+      const pending = [];
+      for (const s of starve) {
+        if (s.after) pending.push(s);
+        else set(() => busy(s.for), Math.max(0, s.at - performance.now()));
+      }
+      if (!pending.length) return;
+      new MutationObserver((records) => {
+        for (const r of records)
+          for (const node of r.addedNodes) {
+            if (node.nodeName !== "SCRIPT" || !node.src) continue;
+            const name = node.src.split("/").pop();
+            for (const s of pending.filter((p) => p.after === name && !p.done)) {
+              s.done = true;
+              set(() => busy(s.for), s.at);
+            }
+          }
+      }).observe(document, { childList: true, subtree: true });
+    }, config.starve);
+  }
+  if (config.inkLog) {
+    await page.addInitScript(() => {
+      const log = [];
+      window.__inkLog = log;
+      const proto = CanvasRenderingContext2D.prototype;
+      const drawing = (ctx) => ctx.canvas && ctx.canvas.id === "canvas";
+      const wrap = (name, entry) => {
+        const original = proto[name];
+        proto[name] = function (...args) {
+          if (drawing(this)) log.push({ t: performance.now(), ...entry(this, args) });
+          return original.apply(this, args);
+        };
+      };
+      wrap("stroke", (ctx) => ({ op: "ink", style: String(ctx.strokeStyle) }));
+      wrap("strokeRect", (ctx) => ({ op: "ink", style: String(ctx.strokeStyle) }));
+      wrap("fill", (ctx) => ({ op: "ink", style: String(ctx.fillStyle) }));
+      wrap("fillRect", (ctx) => ({ op: "ink", style: String(ctx.fillStyle) }));
+      wrap("drawImage", () => ({ op: "copy", style: "" }));
+      wrap("clearRect", (ctx, [x, y, w, h]) => ({
+        op: x <= 0 && y <= 0 && x + w >= ctx.canvas.width && y + h >= ctx.canvas.height ? "clear" : "erase",
+        style: "",
+      }));
+    });
+  }
   const query = config.query ? "?" + config.query : "";
   await page.goto(`http://127.0.0.1:${port}/${config.page}${query}`, { waitUntil: "commit" });
   const radius = config.radius ?? 3;
-  const deadline = Date.now() + (config.duration ?? 8000);
+  let deadline = Date.now() + (config.duration ?? 8000);
+  let drawnSeen = false;
   while (Date.now() < deadline) {
     const sample = await page.evaluate(
       ({ probes, radius }) => {
         const canvas = document.getElementById("canvas");
         const timers = window.__timersFirstSet || {};
-        if (!canvas) return { t: performance.now(), probes: [], timers };
+        const scripts = {};
+        for (const e of performance.getEntriesByType("resource"))
+          if (e.name.endsWith(".js") && e.responseEnd > 0) scripts[e.name.split("/").pop()] = e.responseEnd;
+        if (!canvas) return { t: performance.now(), probes: [], timers, scripts };
         const context = canvas.getContext("2d");
         // The strongest pixel round each probe point.
         return {
           t: performance.now(),
           timers,
+          scripts,
           probes: probes.map(({ x, y }) => {
             const size = 2 * radius + 1;
             const data = context.getImageData(x - radius, y - radius, size, size).data;
@@ -138,8 +215,21 @@ try {
       { probes: config.probes || [], radius },
     );
     result.samples.push(sample);
+    const until = config.untilDrawn;
+    if (until !== undefined && !drawnSeen && sample.probes.length > until && sample.probes[until][3] > 128) {
+      if (!config.afterDrawn) break;
+      drawnSeen = true;
+      deadline = Math.min(deadline, Date.now() + config.afterDrawn);
+    }
+    const timer = config.untilTimer;
+    if (timer) {
+      const set = sample.timers[String(timer.delay)];
+      if (set !== undefined && sample.t >= set + timer.delay - timer.before) break;
+    }
     await new Promise((resolve) => setTimeout(resolve, config.interval ?? 100));
   }
+  if (config.inkLog) result.inkLog = await page.evaluate(() => window.__inkLog || []);
+  if (config.starve) result.starved = await page.evaluate(() => window.__starved || []);
   if (config.screenshot) await page.screenshot({ path: config.screenshot });
 } finally {
   await browser.close();
