@@ -337,6 +337,9 @@ void BM_ResaveOnePage(benchmark::State& state) {
 }
 BENCHMARK(BM_ResaveOnePage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ResaveOnePage)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A project four times that size: what the resave spends must follow the
+// change, not the pages on disk.
+BENCHMARK(BM_ResaveOnePage)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenProject(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
