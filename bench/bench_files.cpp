@@ -32,6 +32,7 @@
 #include <string>
 
 #include "board/files/DocumentFiles.h"
+#include "platform/AsideRemoval.h"
 #include "platform/CodePage.h"
 #include "shared/uProjectHeader.h"
 
@@ -159,6 +160,17 @@ TLesson& Lesson(int pages) {
   return l;
 }
 
+// The board's work folder of a save, and the clean-up that takes the
+// previous save's folder out of the way and removes it on its own thread.
+fs::path SaveFolder() {
+  return BenchFolder() / "$tmp_Veltra4_saveproject";
+}
+
+platform::TAsideRemoval& Cleanup() {
+  static platform::TAsideRemoval cleanup;
+  return cleanup;
+}
+
 struct TSaved {
   TSavedPages Pages;
   TSavedSlotFiles Slots;
@@ -171,7 +183,7 @@ struct TSaved {
 // (listed in the Reused of each).
 std::pair<TPageImagesWritten, TSlotFilesWritten> AssembleMembers(TLesson& l, const fs::path& folder,
                                                                  const TSaved* previous = nullptr) {
-  fs::remove_all(folder);
+  if (!Cleanup().PutAside(folder)) fs::remove_all(folder);
   fs::create_directories(folder);
   const QDateTime now = QDateTime::currentDateTime();
   TSlotFilesWritten slotFiles = WriteSlotFiles(folder, l.Lists.View(), TTwinStamp{u"lesson.vlp", TwinMakeDate(now)},
@@ -246,7 +258,7 @@ fs::path ArchiveOf(int pages) {
 std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optional<TSaved>& previous,
                            double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr,
                            double* cpu = nullptr, std::size_t* blocksKept = nullptr) {
-  const fs::path folder = BenchFolder() / "save";
+  const fs::path folder = SaveFolder();
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   auto [pages, slotFiles] = AssembleMembers(l, folder, previous ? &*previous : nullptr);
@@ -282,7 +294,7 @@ void BM_SaveProject(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    zip += ZipSeconds(BenchFolder() / "save", BenchFolder() / "zip-9.zip", &zipCpu);
+    zip += ZipSeconds(SaveFolder(), BenchFolder() / "zip-9.zip", &zipCpu);
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
@@ -395,6 +407,7 @@ int main(int argc, char** argv) {
     std::printf("kept %s\n", BenchFolder().c_str());
     return 0;
   }
+  Cleanup().Wait();
   std::error_code ec;
   fs::remove_all(BenchFolder(), ec);
   return 0;
