@@ -61,7 +61,11 @@ std::u16string PageStem(int page) {
 
 // The lesson: page files in the work folder as the board keeps them (".bmp"),
 // and the document's lists. Pages share a few pictures (linked, not copied,
-// so that 500 pages do not fill the disk).
+// so that 500 pages do not fill the disk). The links are symbolic: a page
+// replaced by a picture of its own must leave the other pages' files as
+// they were, and taking one name of a hard-linked file away would give all
+// its other names a new change time, so that the resave would encode them
+// again as changed pages.
 constexpr int kPictures = 20;
 
 struct TLesson {
@@ -153,7 +157,7 @@ TLesson& Lesson(int pages) {
     if (page < kPictures)
       PaintPage(file, page, 0);
     else
-      fs::create_hard_link(l.WorkFolder / fs::path(PageStem(page % kPictures) + u".bmp"), file);
+      fs::create_symlink(l.WorkFolder / fs::path(PageStem(page % kPictures) + u".bmp"), file);
     l.Notes.push_back(name);
     for (int s = 0, n = StrokesPerPage(pages); s < n; ++s) AddStroke(l, page, s);
   }
@@ -322,6 +326,11 @@ void BM_ResaveOnePage(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
   const fs::path archive = ArchiveOf(l.Pages);
   std::optional<TSaved> saved = Save(l, archive, std::nullopt);
+  // The board takes the first save's work folder aside as that save ends and
+  // removes it while the teacher goes on: by the next save it is gone (a
+  // save made at once still has it removed beside it).
+  if (!Cleanup().PutAside(SaveFolder())) fs::remove_all(SaveFolder());
+  Cleanup().Wait();
   double assemble = 0, pack = 0, cpu = 0;
   std::size_t kept = 0, blocksKept = 0;
   int round = 0;
