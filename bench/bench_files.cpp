@@ -32,6 +32,7 @@
 #include <string>
 
 #include "board/files/DocumentFiles.h"
+#include "platform/AsideRemoval.h"
 #include "platform/CodePage.h"
 #include "shared/uProjectHeader.h"
 
@@ -60,7 +61,11 @@ std::u16string PageStem(int page) {
 
 // The lesson: page files in the work folder as the board keeps them (".bmp"),
 // and the document's lists. Pages share a few pictures (linked, not copied,
-// so that 500 pages do not fill the disk).
+// so that 500 pages do not fill the disk). The links are symbolic: a page
+// replaced by a picture of its own must leave the other pages' files as
+// they were, and taking one name of a hard-linked file away would give all
+// its other names a new change time, so that the resave would encode them
+// again as changed pages.
 constexpr int kPictures = 20;
 
 struct TLesson {
@@ -152,11 +157,22 @@ TLesson& Lesson(int pages) {
     if (page < kPictures)
       PaintPage(file, page, 0);
     else
-      fs::create_hard_link(l.WorkFolder / fs::path(PageStem(page % kPictures) + u".bmp"), file);
+      fs::create_symlink(l.WorkFolder / fs::path(PageStem(page % kPictures) + u".bmp"), file);
     l.Notes.push_back(name);
     for (int s = 0, n = StrokesPerPage(pages); s < n; ++s) AddStroke(l, page, s);
   }
   return l;
+}
+
+// The board's work folder of a save, and the clean-up that takes the
+// previous save's folder out of the way and removes it on its own thread.
+fs::path SaveFolder() {
+  return BenchFolder() / "$tmp_Veltra4_saveproject";
+}
+
+platform::TAsideRemoval& Cleanup() {
+  static platform::TAsideRemoval cleanup;
+  return cleanup;
 }
 
 struct TSaved {
@@ -171,7 +187,7 @@ struct TSaved {
 // (listed in the Reused of each).
 std::pair<TPageImagesWritten, TSlotFilesWritten> AssembleMembers(TLesson& l, const fs::path& folder,
                                                                  const TSaved* previous = nullptr) {
-  fs::remove_all(folder);
+  if (!Cleanup().PutAside(folder)) fs::remove_all(folder);
   fs::create_directories(folder);
   const QDateTime now = QDateTime::currentDateTime();
   TSlotFilesWritten slotFiles = WriteSlotFiles(folder, l.Lists.View(), TTwinStamp{u"lesson.vlp", TwinMakeDate(now)},
@@ -246,7 +262,7 @@ fs::path ArchiveOf(int pages) {
 std::optional<TSaved> Save(TLesson& l, const fs::path& archive, const std::optional<TSaved>& previous,
                            double* assemble = nullptr, double* pack = nullptr, std::size_t* kept = nullptr,
                            double* cpu = nullptr, std::size_t* blocksKept = nullptr) {
-  const fs::path folder = BenchFolder() / "save";
+  const fs::path folder = SaveFolder();
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   auto [pages, slotFiles] = AssembleMembers(l, folder, previous ? &*previous : nullptr);
@@ -282,7 +298,7 @@ void BM_SaveProject(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    zip += ZipSeconds(BenchFolder() / "save", BenchFolder() / "zip-9.zip", &zipCpu);
+    zip += ZipSeconds(SaveFolder(), BenchFolder() / "zip-9.zip", &zipCpu);
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
@@ -310,6 +326,11 @@ void BM_ResaveOnePage(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
   const fs::path archive = ArchiveOf(l.Pages);
   std::optional<TSaved> saved = Save(l, archive, std::nullopt);
+  // The board takes the first save's work folder aside as that save ends and
+  // removes it while the teacher goes on: by the next save it is gone (a
+  // save made at once still has it removed beside it).
+  if (!Cleanup().PutAside(SaveFolder())) fs::remove_all(SaveFolder());
+  Cleanup().Wait();
   double assemble = 0, pack = 0, cpu = 0;
   std::size_t kept = 0, blocksKept = 0;
   int round = 0;
@@ -337,6 +358,9 @@ void BM_ResaveOnePage(benchmark::State& state) {
 }
 BENCHMARK(BM_ResaveOnePage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ResaveOnePage)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A project four times that size: what the resave spends must follow the
+// change, not the pages on disk.
+BENCHMARK(BM_ResaveOnePage)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenProject(benchmark::State& state) {
   TLesson& l = Lesson(static_cast<int>(state.range(0)));
@@ -392,6 +416,7 @@ int main(int argc, char** argv) {
     std::printf("kept %s\n", BenchFolder().c_str());
     return 0;
   }
+  Cleanup().Wait();
   std::error_code ec;
   fs::remove_all(BenchFolder(), ec);
   return 0;

@@ -95,11 +95,28 @@ bool RemoveOwnFile(const fs::path& file) {
   return unlink(file.c_str()) == 0;
 }
 
-// Removes the regular files of this user directly in the folder, and the
-// folder once nothing else is left in it. The folder is opened without
-// following a link, and its files are named relative to that descriptor,
-// so that nothing outside it is reached whatever is renamed meanwhile.
-bool RemoveStagingFolder(const fs::path& folder) {
+}  // namespace
+
+bool IsStagingFolderName(std::string_view name) {
+  constexpr std::string_view kPrefix = "$tmp_";
+  return name.size() > kPrefix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
+         name.find('/') == std::string_view::npos;
+}
+
+bool IsSaveTempName(std::string_view name) {
+  // "." + something + "." + six letters or digits.
+  if (name.size() < 1 + 1 + 1 + kRandomPart || name.front() != '.') return false;
+  const std::string_view body = name.substr(1);
+  const std::size_t dot = body.size() - kRandomPart - 1;
+  if (body[dot] != '.' || dot == 0) return false;
+  if (name.find('/') != std::string_view::npos) return false;
+  return std::all_of(body.begin() + static_cast<std::ptrdiff_t>(dot + 1), body.end(), IsAsciiAlnum);
+}
+
+// The folder is opened without following a link, and its files are named
+// relative to that descriptor, so that nothing outside it is reached
+// whatever is renamed meanwhile.
+bool RemoveStagingFolder(const fs::path& folder, const std::function<bool()>& stop) {
   if (!folder.is_absolute() || !IsStagingFolderName(folder.filename().string()) ||
       !IsPrivateFolder(folder.parent_path()))
     return false;
@@ -126,27 +143,15 @@ bool RemoveStagingFolder(const fs::path& folder) {
     if (S_ISREG(file.st_mode) && file.st_uid == geteuid()) files.push_back(name);
   }
   dir.reset();
-  for (const std::string& name : files) unlinkat(fd, name.c_str(), 0);
+  for (const std::string& name : files) {
+    if (stop && stop()) {
+      close(fd);
+      return false;
+    }
+    unlinkat(fd, name.c_str(), 0);
+  }
   close(fd);
   return rmdir(folder.c_str()) == 0;
-}
-
-}  // namespace
-
-bool IsStagingFolderName(std::string_view name) {
-  constexpr std::string_view kPrefix = "$tmp_";
-  return name.size() > kPrefix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
-         name.find('/') == std::string_view::npos;
-}
-
-bool IsSaveTempName(std::string_view name) {
-  // "." + something + "." + six letters or digits.
-  if (name.size() < 1 + 1 + 1 + kRandomPart || name.front() != '.') return false;
-  const std::string_view body = name.substr(1);
-  const std::size_t dot = body.size() - kRandomPart - 1;
-  if (body[dot] != '.' || dot == 0) return false;
-  if (name.find('/') != std::string_view::npos) return false;
-  return std::all_of(body.begin() + static_cast<std::ptrdiff_t>(dot + 1), body.end(), IsAsciiAlnum);
 }
 
 TSaveJournalEntry::TSaveJournalEntry(fs::path journal, fs::path temp, TSaveJournalKind kind)

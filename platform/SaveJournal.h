@@ -17,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,14 @@ inline constexpr std::string_view kSaveJournalName = "SaveJournal.lst";
 // True for the name of one of the program's work folders: "$tmp_" and at
 // least one more character, no separator.
 [[nodiscard]] bool IsStagingFolderName(std::string_view name);
+
+// Removes the regular files of this user directly in `folder`, and the
+// folder once nothing else is left in it, when it is a folder of this user
+// named as a work folder (IsStagingFolderName) directly inside a private
+// folder of this user. `stop` is asked before each file: once it answers
+// true the removal ends there, the rest left for a later one. True when
+// the folder is gone.
+bool RemoveStagingFolder(const std::filesystem::path& folder, const std::function<bool()>& stop = {});
 
 // What an entry lists: a temporary archive beside a document, or the folder
 // a save assembles its members in.

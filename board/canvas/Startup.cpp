@@ -169,6 +169,9 @@ void TfrmCanvas::FormCreate() {
   // A save the last run did not live to finish left its temporary files.
   for (const auto& left : platform::SweepSaveJournal(FSettingsFolder / platform::kSaveJournalName))
     WriteTrace(u"FormCreate: removed " + left.u16string());
+  // And the work folders of saves whose removal it did not finish, removed
+  // while the board starts.
+  FFiles->SweepCleanup();
   CurrPenWidth = AppInfo.PenWidth;
   ChooseLanguage();
   setWindowTitle(QStringLiteral("Veltra"));

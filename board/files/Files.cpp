@@ -32,6 +32,7 @@
 #include "board/uFloatMain.h"
 #include "board/pages/Pages.h"
 #include "platform/Archive.h"
+#include "platform/AsideRemoval.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
@@ -251,6 +252,25 @@ fs::path FreshFolder(std::string_view name) {
   return PathOf(TempPath) / name;
 }
 
+// The project save's work folder, made anew and empty. What a save left
+// there (one whose clean-up could not move it) and what earlier runs left
+// aside go on the clean-up's thread rather than delay this save.
+fs::path FreshProjectSaveFolder(platform::TAsideRemoval& cleanup) {
+  if (!EnsureTempPath()) throw std::runtime_error("Cannot Create Work Area!");
+  const fs::path temp = PathOf(TempPath);
+  cleanup.SweepAsides(temp, kProjectSaveFolder);
+  if (!cleanup.PutAside(temp / kProjectSaveFolder))
+    WriteTrace(u"SaveDoc: the previous save's work folder is removed in the save's path");
+  return FreshFolder(kProjectSaveFolder);
+}
+
+// A project save's work folder, done with: renamed aside and removed on the
+// clean-up's thread, or removed here when it cannot be moved.
+void DisposeOfSaveFolder(platform::TAsideRemoval& cleanup, const fs::path& folder) {
+  if (folder.empty() || cleanup.PutAside(folder)) return;
+  DeleteFolder(folder.u16string());
+}
+
 fs::path SaveFolder() { return SaveArea.empty() ? PathOf(TempPath) / kSaveFolder : PathOf(SaveArea); }
 
 // The save folder holds the recording a contents file is made from; what an
@@ -316,7 +336,17 @@ fs::path RecoverRecording(const fs::path& target, int mediaKind) {
 
 // ---------------------------------------------------------------- saving
 
-TFiles::TFiles(TfrmCanvas& board) : Board(board) {}
+TFiles::TFiles(TfrmCanvas& board) : Board(board), FCleanup(std::make_unique<platform::TAsideRemoval>()) {}
+
+TFiles::~TFiles() = default;
+
+void TFiles::SweepCleanup() {
+  if (EnsureTempPath()) FCleanup->SweepAsides(PathOf(TempPath), kProjectSaveFolder);
+}
+
+void TFiles::WaitForCleanup() {
+  FCleanup->Wait();
+}
 
 const std::vector<std::string>& MembersKeptByLastSave() { return KeptByLastSave; }
 
@@ -344,7 +374,7 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
       if (shown.empty()) throw std::runtime_error("No file name");
       if (const TOutsideName checked = PathFromOutside(Filename); !checked.Ok())
         throw std::runtime_error(platform::Utf16ToUtf8(NameFaultText(checked.Fault)));
-      folder = contents ? PrepareContentsFolder() : FreshFolder(kProjectSaveFolder);
+      folder = contents ? PrepareContentsFolder() : FreshProjectSaveFolder(*FCleanup);
       if (!contents) staging.emplace(journal, folder, platform::TSaveJournalKind::StagingFolder);
       const int codePage = platform::ActiveCodePage();
       const QDateTime now = QDateTime::currentDateTime();
@@ -476,14 +506,14 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
     FSaveFailure = failure;
     // A caller that tries another place says itself how it ended.
     if (!ReportFailure) {
-      if (!contents && !folder.empty()) DeleteFolder(folder.u16string());
+      if (!contents) DisposeOfSaveFolder(*FCleanup, folder);
       return false;
     }
     if (contents) {
       const fs::path kept = RecoverRecording(target, ContentsHeader[0]);
       Board.DisplayMsg(kept.empty() ? SaveFailedText(shown) : RecordingKeptText(shown, kept), kIconError, kButtonsOk);
     } else {
-      if (!folder.empty()) DeleteFolder(folder.u16string());
+      DisposeOfSaveFolder(*FCleanup, folder);
       Board.DisplayMsg(SaveFailedText(shown), kIconError, kButtonsOk);
     }
     return false;
@@ -497,7 +527,8 @@ bool TFiles::SaveDoc(const std::u16string& Filename, int iType, bool ReportFailu
       SaveArea = (PathOf(TempPath) / kSaveFolder).u16string() + u"/";
     }
   } else {
-    DeleteFolder(folder.u16string());
+    // The new file is in place: the members assembled for it are waste.
+    DisposeOfSaveFolder(*FCleanup, folder);
     ProjectState.Modified = false;
     // Later saves go to the file just written.
     ProjectState.Named = true;

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace veltra::platform {
 struct TZipProgress;
-}
+class TAsideRemoval;
+}  // namespace veltra::platform
 
 namespace veltra {
 
@@ -25,6 +27,9 @@ struct TPageSize;  // board/files/DocumentFiles.h
 class TFiles {
  public:
   explicit TFiles(TfrmCanvas& Board);
+  // Stops the removal of earlier saves' work folders after the file it is
+  // at; the rest is removed at the next start.
+  ~TFiles();
   TFiles(const TFiles&) = delete;
   TFiles& operator=(const TFiles&) = delete;
 
@@ -70,8 +75,16 @@ class TFiles {
   // Raised by the page output too, which must not overlap a save or open.
   bool FFileOperation = false;
 
+  // The work folders that earlier saves (of this run or, once swept, of an
+  // earlier one) left are removed on a thread of their own, off the save's
+  // path. Sweep queues those an earlier run left; Wait blocks until all
+  // are gone (a test, a benchmark).
+  void SweepCleanup();
+  void WaitForCleanup();
+
  private:
   TfrmCanvas& Board;
+  std::unique_ptr<platform::TAsideRemoval> FCleanup;
   std::string FSaveFailure;
   std::int64_t TotalSize1 = 0, TotalProgress1 = 0;
 };
