@@ -509,6 +509,10 @@ void TfrmWinMode::PenMove(QPoint P, std::uint32_t M) {
   if (EraserActive()) {
     if (!pnlEraser->isVisible()) return;  // a hovering eraser wipes nothing
     PlaceEraser(P);
+    // The window's shape follows the eraser: the screen shows it where it
+    // is now, painted before it is shown there, and no longer where it was.
+    pnlEraser->repaint();
+    UpdateShape();
     EraseTo(P);
     AppendPoint(WinEraserPointList, TMouseBtn::mobMove, P, false);
     return;

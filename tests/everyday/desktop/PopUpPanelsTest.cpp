@@ -37,6 +37,21 @@ bool Covered(const QImage& screen, const QRect& area) {
   return other * 2 > area.width() * area.height();
 }
 
+// The first pixel of the eraser's box on the screen that does not show the
+// eraser's picture where the picture is (every pixel unlike its top-left
+// one) and the desktop elsewhere; (-1, -1) when none.
+QPoint EraserUnlike(const QImage& screen, const QImage& eraser, QPoint at) {
+  const QRgb key = eraser.pixel(0, 0);
+  for (int y = 0; y < eraser.height(); ++y)
+    for (int x = 0; x < eraser.width(); ++x) {
+      const QPoint s = at + QPoint(x, y);
+      const QColor expected =
+          eraser.pixel(x, y) == key ? TDesktopStandIn::ColorAt(s) : eraser.pixelColor(x, y);
+      if (!Near(screen.pixelColor(s), expected, 2)) return {x, y};
+    }
+  return {-1, -1};
+}
+
 class PopUpPanels : public IntelligentModeTest {
  protected:
   TWinModePanel* Panel(bool right) const { return right ? frmWinMode->pnlToolR : frmWinMode->pnlToolL; }
@@ -144,40 +159,45 @@ class PopUpPictures : public PopUpPanels {
         << firstUnlike.y();
     EXPECT_GT(shown.size(), 1u) << "the width bar's panel is one flat colour";
 
-    // The eraser, held down over the desktop: its picture where the
-    // picture is, the desktop around it.
+    // The eraser, held down over the desktop and dragged: its picture where
+    // the picture is, the desktop around it, and nothing left behind.
     SlideIn(true);
     XClick(Centre(w.btnEraserR));
     ASSERT_TRUE(WaitUntil([&] { return w.btnEraserR->Tag == 1; }, 20000));
     WaitForPen();
     const QImage eraser = platform::LoadPngResource(u"winmode_eraser").convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(eraser.size(), w.pnlEraser->size());
-    const QRgb key = eraser.pixel(0, 0);
+    int around = 0;
+    for (int y = 0; y < eraser.height(); ++y)
+      for (int x = 0; x < eraser.width(); ++x) around += eraser.pixel(x, y) == eraser.pixel(0, 0);
+    ASSERT_GT(around, 0) << "the eraser's picture fills its box";
+    ASSERT_LT(around, eraser.width() * eraser.height());
+
+    // Centred on the pointer.
+    const QPoint half(eraser.width() / 2, eraser.height() / 2);
     ASSERT_TRUE(XDo({"mousemove", "400", "400", "mousedown", "1"}));
     ASSERT_TRUE(WaitUntil([&] { return w.pnlEraser->isVisible(); }, 20000));
-    const QPoint at = w.pnlEraser->mapToGlobal(QPoint(0, 0));
-    int around = 0, inside = 0;
-    QPoint wrong(-1, -1);
+    const QRect first(w.pnlEraser->mapToGlobal(QPoint(0, 0)), eraser.size());
+    EXPECT_EQ(first.topLeft(), QPoint(400, 400) - half);
+    QPoint wrong;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (wrong = EraserUnlike(RootPicture(), eraser, first.topLeft())).x() < 0; }, 20000))
+        << "the eraser differs from its shape over the desktop first at " << wrong.x() << "," << wrong.y();
+
+    ASSERT_TRUE(XDo({"mousemove", "430", "410", "mousemove", "470", "420"}));
+    ASSERT_TRUE(
+        WaitUntil([&] { return w.pnlEraser->mapToGlobal(QPoint(0, 0)) == QPoint(470, 420) - half; }, 20000));
+    const QRect second(w.pnlEraser->mapToGlobal(QPoint(0, 0)), eraser.size());
+    ASSERT_FALSE(second.intersects(first));
     EXPECT_TRUE(WaitUntil(
         [&] {
           const QImage screen = RootPicture();
-          around = inside = 0;
-          wrong = QPoint(-1, -1);
-          for (int y = 0; y < eraser.height(); ++y)
-            for (int x = 0; x < eraser.width(); ++x) {
-              const QPoint s = at + QPoint(x, y);
-              const bool outside = eraser.pixel(x, y) == key;
-              (outside ? around : inside) += 1;
-              const QColor expected = outside ? TDesktopStandIn::ColorAt(s) : eraser.pixelColor(x, y);
-              if (wrong.x() < 0 && !Near(screen.pixelColor(s), expected, 2)) wrong = {x, y};
-            }
-          return wrong.x() < 0;
+          wrong = EraserUnlike(screen, eraser, second.topLeft());
+          return wrong.x() < 0 && ShowsDesktop(screen, first);
         },
         20000))
-        << "the eraser's box differs from its shape over the desktop first at " << wrong.x() << ","
-        << wrong.y();
-    EXPECT_GT(around, 0) << "the eraser's picture fills its box";
-    EXPECT_GT(inside, 0);
+        << "the dragged eraser differs from its shape first at " << wrong.x() << "," << wrong.y()
+        << ", or its first place does not show the desktop again";
     ASSERT_TRUE(XDo({"mouseup", "1"}));
     EXPECT_TRUE(WaitUntil([&] { return !w.pnlEraser->isVisible(); }, 20000));
   }
