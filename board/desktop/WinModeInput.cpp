@@ -6,6 +6,7 @@
 // ended (an X server does not let a press reach another program while the
 // button that began the stroke is still held).
 #include <QCursor>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabletEvent>
@@ -97,10 +98,12 @@ void TfrmWinMode::CreateInteligentControls() {
 
   pnlPenWidth = new QWidget(this);
   pnlPenWidth->resize(40, 169);
-  pnlPenWidth->setAutoFillBackground(true);
-  QPalette widthPal = pnlPenWidth->palette();
-  widthPal.setColor(QPalette::Window, QColor(58, 71, 88));
-  pnlPenWidth->setPalette(widthPal);
+  img1 = new QLabel(pnlPenWidth);
+  img1->setGeometry(pnlPenWidth->rect());
+  img1->setScaledContents(true);
+  img1->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (const QImage picture = platform::LoadPngResource(u"winmode_penwidth"); !picture.isNull())
+    img1->setPixmap(QPixmap::fromImage(picture));
   trPenWidth = new TKeltTracker(pnlPenWidth);
   trPenWidth->SetOrientation(TkthOrientation::kthVertical);
   trPenWidth->setGeometry(6, 4, 23, 158);
@@ -113,13 +116,10 @@ void TfrmWinMode::CreateInteligentControls() {
   trPenWidth->OnChangedValue = [this](TKeltTracker*, double v) { trPenWidthChangedValue(v); };
   pnlPenWidth->hide();
 
-  pnlEraser = new QWidget(this);
-  pnlEraser->resize(40, 36);
-  const QImage eraser = platform::LoadPngResource(u"ERASER30");
-  pnlEraser->setAutoFillBackground(true);
-  QPalette eraserPal = pnlEraser->palette();
-  if (!eraser.isNull()) eraserPal.setBrush(QPalette::Window, QBrush(eraser.scaled(40, 36)));
-  pnlEraser->setPalette(eraserPal);
+  // The eraser that follows the pen has the shape of its picture: around
+  // it the desktop and the ink stay in sight.
+  pnlEraser = new TShapedPicture(this, QSize(40, 36));
+  pnlEraser->SetBackground(platform::LoadPngResource(u"winmode_eraser"));
   pnlEraser->hide();
 
   tmrMouseWait = std::make_unique<QTimer>();
@@ -136,8 +136,7 @@ void TfrmWinMode::AlignBtnsForInteligent() {
   // The ink covers the window, after a change of display too.
   FitInk();
   // The colour panel and the width bar stood beside a panel that is parked now.
-  pnlColor->hide();
-  pnlPenWidth->hide();
+  HidePopUps();
   trPenWidth->setGeometry(6, 4, 23, 158);
   const platform::TScreenMetrics s = Board.Screen ? Board.Screen() : platform::CurrentScreenMetrics();
   for (TWinModePanel* p : {pnlToolL, pnlToolR}) {
@@ -465,8 +464,7 @@ void TfrmWinMode::EndStroke(bool keepInk) {
 void TfrmWinMode::PenDown(QPoint P, std::uint32_t M) {
   ParkPanels();
   if (pnlColor->isVisible() || pnlPenWidth->isVisible()) {
-    pnlColor->hide();
-    pnlPenWidth->hide();
+    HidePopUps();
     UpdateShape();
   }
   if (EraserActive()) {
@@ -511,6 +509,10 @@ void TfrmWinMode::PenMove(QPoint P, std::uint32_t M) {
   if (EraserActive()) {
     if (!pnlEraser->isVisible()) return;  // a hovering eraser wipes nothing
     PlaceEraser(P);
+    // The window's shape follows the eraser: the screen shows it where it
+    // is now, painted before it is shown there, and no longer where it was.
+    pnlEraser->repaint();
+    UpdateShape();
     EraseTo(P);
     AppendPoint(WinEraserPointList, TMouseBtn::mobMove, P, false);
     return;

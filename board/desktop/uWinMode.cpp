@@ -45,17 +45,17 @@ constexpr int kGrabRetryMs = 50;
 
 // ---------------------------------------------------------------- panel
 
-TWinModePanel::TWinModePanel(QWidget* parent) : QWidget(parent) {
-  resize(kPanelWidth, kPanelHeight);
+TShapedPicture::TShapedPicture(QWidget* parent, QSize size) : QWidget(parent) {
+  resize(size);
 }
 
-void TWinModePanel::SetBackground(const QImage& picture) {
+void TShapedPicture::SetBackground(const QImage& picture) {
   FBackground = picture;
   Recut();
   update();
 }
 
-void TWinModePanel::Recut() {
+void TShapedPicture::Recut() {
   FShape = QRegion();
   if (FBackground.isNull()) {
     FShape = QRegion(rect());
@@ -69,15 +69,17 @@ void TWinModePanel::Recut() {
   setMask(FShape.isEmpty() ? QRegion(0, 0, 1, 1) : FShape);
 }
 
-void TWinModePanel::resizeEvent(QResizeEvent* event) {
+void TShapedPicture::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Recut();
 }
 
-void TWinModePanel::paintEvent(QPaintEvent*) {
+void TShapedPicture::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!FBackground.isNull()) p.drawImage(rect(), FBackground);
 }
+
+TWinModePanel::TWinModePanel(QWidget* parent) : TShapedPicture(parent, QSize(kPanelWidth, kPanelHeight)) {}
 
 void TWinModePanel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && OnBackgroundPress) OnBackgroundPress();
@@ -243,10 +245,11 @@ void TfrmWinMode::ParkPanels() {
 
 QRegion TfrmWinMode::VisibleShape() const {
   QRegion shape;
-  for (const TWinModePanel* p : {pnlToolL, pnlToolR})
+  for (const TShapedPicture* p :
+       {static_cast<TShapedPicture*>(pnlToolL), static_cast<TShapedPicture*>(pnlToolR), pnlEraser})
     if (p->isVisibleTo(this)) shape += p->Shape().translated(p->pos());
-  for (const QWidget* p : {pnlColor, pnlPenWidth, pnlEraser})
-    if (p->isVisibleTo(this)) shape += p->mask().isEmpty() ? QRegion(p->geometry()) : p->mask().translated(p->pos());
+  for (const QWidget* p : {pnlColor, pnlPenWidth})
+    if (p->isVisibleTo(this)) shape += QRegion(p->geometry());
   return shape.intersected(rect());
 }
 
@@ -286,6 +289,7 @@ void TfrmWinMode::SlideStep() {
 }
 
 void TfrmWinMode::Image1MouseDown() {
+  HidePopUps();
   pnlToolR->move(RightEdge() - kParkedShowing, pnlToolR->y());
   if (pnlToolL->x() == kParkedShowing - kPanelWidth) {
     // In 35 steps of 2 pixels, -68 to 0, one step at each tick.
@@ -296,9 +300,16 @@ void TfrmWinMode::Image1MouseDown() {
 }
 
 void TfrmWinMode::Image2MouseDown() {
+  HidePopUps();
   pnlToolL->move(kParkedShowing - kPanelWidth, pnlToolL->y());
   if (pnlToolR->x() == RightEdge() - kParkedShowing) StartSlide(pnlToolR, -2, RightEdge() - kPanelWidth);
   UpdateShape();
+}
+
+void TfrmWinMode::HidePopUps() {
+  // They stand beside a panel that a grip parks or slides away.
+  pnlColor->hide();
+  pnlPenWidth->hide();
 }
 
 void TfrmWinMode::btnCaptureRClick() {

@@ -29,6 +29,7 @@
 #include "shared/uToolForm.h"
 #include "shared/uTypes.h"
 
+class QLabel;
 class QTimer;
 
 namespace veltra::platform {
@@ -74,26 +75,35 @@ struct TWinModeBoard {
   std::function<bool()> ConfirmAllEraser;
 };
 
-// A side panel: its picture stretched over it, cut to the picture's shape
-// (every pixel unlike the top-left one). Pressing the picture itself (its
-// grip) runs OnBackgroundPress.
-class TWinModePanel : public QWidget {
+// A picture stretched over a panel and the panel cut to the picture's
+// shape (every pixel unlike the top-left one): the side panels, and the
+// eraser that follows the pen.
+class TShapedPicture : public QWidget {
  public:
-  explicit TWinModePanel(QWidget* parent);
+  TShapedPicture(QWidget* parent, QSize size);
   void SetBackground(const QImage& picture);
   // The panel's visible part, in panel coordinates.
   [[nodiscard]] const QRegion& Shape() const { return FShape; }
-  std::function<void()> OnBackgroundPress;
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Recut();
   QImage FBackground;
   QRegion FShape;
+};
+
+// A side panel. Pressing its picture itself (its grip) runs
+// OnBackgroundPress.
+class TWinModePanel : public TShapedPicture {
+ public:
+  explicit TWinModePanel(QWidget* parent);
+  std::function<void()> OnBackgroundPress;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
 };
 
 class TfrmWinMode;
@@ -200,8 +210,10 @@ class TfrmWinMode : public TToolForm {
   QWidget* pnlColor;
   std::array<TPngImageButton*, 16> ColorButtons{};
   QWidget* pnlPenWidth;
+  // The width panel's picture, under the bar.
+  QLabel* img1;
   TKeltTracker* trPenWidth;
-  QWidget* pnlEraser;
+  TShapedPicture* pnlEraser;
   std::unique_ptr<QTimer> tmrMouseWait;
   std::unique_ptr<QTimer> tmrCheckDblclick;
 
@@ -243,6 +255,8 @@ class TfrmWinMode : public TToolForm {
   bool event(QEvent* event) override;
 
  private:
+  // The colour panel and the width bar go; the caller reshapes the window.
+  void HidePopUps();
   void StartSlide(TWinModePanel* panel, int step, int target);
   void SlideStep();
   void KeepOnTop();
