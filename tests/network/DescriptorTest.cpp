@@ -199,8 +199,7 @@ TEST_F(WebLaunch, ThePlayerStartedWithADescriptorDownloadsBehindTheProgressWindo
   watch.setInterval(20);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!gate && frmProgress && frmProgress->isVisible() && frmProgress->ProgressBar->value() > 0) {
-      sawProgress = frmProgress->btnCancel->isVisible() && Downloaded("web-copy.vlt").size() == 1 &&
-                    Downloaded("web-copy.vlt").front().filename() != "web-copy.vlt";
+      sawProgress = frmProgress->btnCancel->isVisible() && Downloaded("web-copy.vlt").empty();
       gate = true;
     }
   });

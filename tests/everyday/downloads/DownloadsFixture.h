@@ -100,7 +100,9 @@ class TPlayerSide {
     Links = FreshDir("links");
     WriteFile(Settings / "Config.ini", "[Option]\r\nLanguage=1033\r\n");
   }
-  void TearDown() {
+  void TearDown() { Close(); }
+  // The player closed, with nothing of it left for the next start.
+  void Close() {
     Window.reset();
     CloseProgress(frmProgress);
     player::ResetPlayerGlobals();

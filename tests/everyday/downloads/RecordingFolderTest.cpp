@@ -119,7 +119,7 @@ TEST_F(BoardAfterDownloads, LessonsNamedAfterTheWorkFilesOfBothProgramsLeaveReco
         << name << " was written by the download";
     EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{}) << name;
   }
-  player.Window.reset();
+  player.Close();
   EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{});
 
   TfrmCanvas& b = StartBoard();
@@ -133,6 +133,7 @@ TEST_F(BoardAfterDownloads, AFileWhereTheRecordingsGoIsMovedAsideWholeOrTheReaso
   SetUpSoundRecording();
   const fs::path root = fs::path(TempPath) / "$tmp_Veltra4_rec";
   const std::string stray = "a lesson an earlier player downloaded here";
+  fs::remove_all(root);  // what a board of an earlier test here made
   WriteFile(root, stray);
   // Every name beside it is taken: nothing may be replaced, so the
   // recording cannot start, and the teacher learns why.
@@ -144,6 +145,7 @@ TEST_F(BoardAfterDownloads, AFileWhereTheRecordingsGoIsMovedAsideWholeOrTheReaso
     taken.push_back(aside);
   }
   EXPECT_FALSE(RecordASecond(b));
+
   EXPECT_EQ(b.RecState(), TRecState::rcStop);
   const auto told = NotStarted();
   ASSERT_EQ(told.size(), 1u);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "DownloadsFixture.h"
@@ -22,6 +23,14 @@ namespace veltra::test {
 namespace web_downloads_test {
 
 using namespace downloads_fixture;
+
+// The names in a folder.
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 class WebDownloads : public ::testing::Test {
  protected:
@@ -72,7 +81,7 @@ TEST_F(WebDownloads, APlayedOrFailedDownloadLeavesNothingBehind) {
       EXPECT_TRUE(player::ContentsFile.empty()) << o.Name;
     }
     EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{}) << o.Name << ": while the player runs";
-    player.Window.reset();
+    player.Close();
     EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{}) << o.Name << ": after the player closed";
     EXPECT_TRUE(fs::is_empty(player::DownloadsRoot(WorkTemp()))) << o.Name << ": its lock is gone too";
   }
@@ -101,11 +110,17 @@ TEST_F(WebDownloads, LeftoversOfAKilledPlayerAreClearedAtTheNextStartAndARunning
       {QString::fromStdString(player.Link(server.Url("/lesson.vlt"), u"lesson.vlt").string())});
   killed.start();
   ASSERT_TRUE(killed.waitForStarted());
-  ASSERT_TRUE(WaitUntil([&] { return halfSent && !LeftInDownloads().empty(); }, 60000))
+  ASSERT_TRUE(WaitUntil([&] { return halfSent.load(); }, 60000))
       << "the player program did not start its download";
   killed.kill();
   ASSERT_TRUE(killed.waitForFinished());
-  ASSERT_FALSE(LeftInDownloads().empty()) << "the killed player left its download";
+  const fs::path root = player::DownloadsRoot(temp);
+  const std::set<std::string> left = Entries(root);
+  ASSERT_EQ(left.size(), 2u) << "the killed player left its lock and its folder";
+  // Killed a moment later, while it unpacked, it would have left the whole
+  // lesson there.
+  for (const std::string& name : left)
+    if (fs::is_directory(root / name)) WriteFile(root / name / "lesson.vlt", lesson);
 
   // Another player runs meanwhile, in the middle of its own download.
   player::TDownloadFolder running;
@@ -113,17 +128,14 @@ TEST_F(WebDownloads, LeftoversOfAKilledPlayerAreClearedAtTheNextStartAndARunning
   ASSERT_TRUE(running.Open(temp, error)) << error;
   WriteFile(running.Path() / "arriving.vlt", "a lesson on its way");
   // And something no player made.
-  const fs::path foreign = player::DownloadsRoot(temp) / "notes.txt";
-  WriteFile(foreign, "not ours");
+  WriteFile(root / "notes.txt", "not ours");
 
   player.Start();
   ASSERT_TRUE(WaitUntil([&] { return player.Window->isVisible(); }));
-  std::vector<fs::path> left = LeftInDownloads();
-  std::sort(left.begin(), left.end());
-  std::vector<fs::path> expected{running.Path() / "arriving.vlt", foreign};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(left, expected);
+  const std::string id = running.Path().filename().string();
+  EXPECT_EQ(Entries(root), (std::set<std::string>{id, id + ".lock", "notes.txt"}));
   EXPECT_EQ(ReadFile(running.Path() / "arriving.vlt"), "a lesson on its way");
+  EXPECT_EQ(ReadFile(root / "notes.txt"), "not ours");
 }
 
 TEST_F(WebDownloads, AServerThatRefusesHeadStillServesTheLesson) {
@@ -138,7 +150,7 @@ TEST_F(WebDownloads, AServerThatRefusesHeadStillServesTheLesson) {
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0].Method, "HEAD");
     EXPECT_EQ(requests[1].Method, "GET");
-    player.Window.reset();
+    player.Close();
   }
 }
 
