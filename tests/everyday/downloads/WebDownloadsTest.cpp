@@ -32,6 +32,16 @@ std::set<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
+// The files of the name anywhere below the folder.
+std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& name) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().filename() == name) found.push_back(it->path());
+  return found;
+}
+
 class WebDownloads : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,10 +90,13 @@ TEST_F(WebDownloads, APlayedOrFailedDownloadLeavesNothingBehind) {
           << o.Name;
       EXPECT_TRUE(player::ContentsFile.empty()) << o.Name;
     }
-    EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{}) << o.Name << ": while the player runs";
+    EXPECT_EQ(FilesNamed(WorkTemp(), "lesson.vlt"), std::vector<fs::path>{})
+        << o.Name << ": while the player runs";
+    EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{}) << o.Name;
     player.Close();
-    EXPECT_EQ(LeftInDownloads(), std::vector<fs::path>{}) << o.Name << ": after the player closed";
-    EXPECT_TRUE(fs::is_empty(player::DownloadsRoot(WorkTemp()))) << o.Name << ": its lock is gone too";
+    EXPECT_EQ(FilesNamed(WorkTemp(), "lesson.vlt"), std::vector<fs::path>{}) << o.Name << ": after it closed";
+    EXPECT_EQ(Entries(player::DownloadsRoot(WorkTemp())), std::set<std::string>{})
+        << o.Name << ": its lock is gone too";
   }
 }
 
