@@ -16,6 +16,7 @@
 #include "player/uContents41181.h"
 #include "player/uContents411710.h"
 #include "player/uContents43.h"
+#include "player/uDownloadFolder.h"
 #include "player/uLessonMedia.h"
 #include "player/uMediaControl.h"
 #include "player/uPlay41181.h"
@@ -201,9 +202,10 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
 
   // ---- what the opening and the close call in the other parts of the
   // player (web launch, volume); each does what its part needs of it so far
-  // Reads and deletes the descriptor, then downloads the lesson it names
-  // into TempFolder behind the progress window (Cancel stops it); the
-  // downloaded file's path, or empty with the reason told to the user.
+  // Reads and deletes the descriptor (a regular file only: anything else
+  // is told and left alone), then downloads the lesson it names into the
+  // player's download folder behind the progress window (Cancel stops it);
+  // the downloaded file's path, or empty with the reason told to the user.
   // Anything unreadable in the descriptor is told, never thrown.
   [[nodiscard]] std::u16string OpenDescriptor(const std::u16string& FileName);
   // The download's bounds: a connect within 10 s; the body streamed through
@@ -213,6 +215,9 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   platform::THttpOptions WebDownloadOptions{10000, 24 * 3600 * 1000, -1, std::int64_t{4} << 20, 60 * 1000};
   // What a download leaves free on the disk: the lesson is unpacked there.
   std::int64_t WebDownloadKeepFreeBytes = std::int64_t{64} << 20;
+  // The downloaded lesson goes once its open has ended, whatever the end:
+  // it has been unpacked into the play folder, or cannot be played.
+  void DropDownloadedLesson();
 
   // ---- bookmarks and the last viewing position (playermain/Bookmarks.cpp)
   // The lesson file being opened: its bookmarks and position are stored
@@ -548,6 +553,9 @@ class TfrmPlayerMain : public QWidget, public platform::TMessageWindow {
   TViewMode FViewMode = TViewMode::vmNone;
   bool FDestroyed = false;
   bool FOpenRunning = false;  // an open is under way; a received file waits for it
+  // This player's folder for downloaded lessons, made by the first web
+  // launch; removed with the window.
+  TDownloadFolder FDownloads;
   // The update check made for a server list that arrived (none otherwise).
   std::unique_ptr<TUpdateThread> FUpdateThread;
   std::int64_t FZipTotal = 0, FZipDone = 0;

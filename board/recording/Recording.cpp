@@ -109,6 +109,18 @@ std::u16string Replaced(std::u16string text, std::u16string_view what, const std
   return text;
 }
 
+// The folder a recording is kept in could not be made: unlike a device's
+// trouble, the message tells the teacher the reason.
+class TRecordingFolderFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The message that a recording did not start, with the reason beneath it.
+std::u16string NotStartedBecause(const std::exception& e) {
+  return Lang(u"Messages", 139) + u"\r\n\r\n" + Text(e.what());
+}
+
 // What a failure text says at its end: the system's reason ("No space left
 // on device"), without the names and steps before it.
 std::string ReasonOf(const std::string& failure) {
@@ -499,7 +511,7 @@ void TRecording::StartAudioRecording() {
     FVideoCap->Profile = profile.u16string();
     FRecBytesPerSecond = BytesPerSecond(profile);
     std::string kept;
-    if (!BeginDurableRecording(kept)) throw std::runtime_error(kept);
+    if (!BeginDurableRecording(kept)) throw TRecordingFolderFailure(kept);
     FVideoCap->SetFileName(FDurable->MediaFile().u16string());
     Board.ChangePenKind(1);
     std::string error;
@@ -513,7 +525,7 @@ void TRecording::StartAudioRecording() {
     FVideoCap->StopCapture();
     if (FDurable) FDurable->Discard();
     SetRecState(TRecState::rcStop);
-    Board.DisplayMsg(Lang(u"Messages", 139), kInformation, kOk);
+    Board.DisplayMsg(NotStartedBecause(e), kInformation, kOk);
   }
 }
 
@@ -561,7 +573,7 @@ void TRecording::StartCameraRecording() {
     FVideoCap->Profile = profile.u16string();
     FRecBytesPerSecond = BytesPerSecond(profile);
     std::string kept;
-    if (!BeginDurableRecording(kept)) throw std::runtime_error(kept);
+    if (!BeginDurableRecording(kept)) throw TRecordingFolderFailure(kept);
     FVideoCap->SetFileName(FDurable->MediaFile().u16string());
     FVideoCap->PreviewSize = 0;
     FVideoCap->RecType = TRecType::rtBoss;
@@ -621,7 +633,10 @@ void TRecording::StartCameraRecording() {
     for (TPngImageButton* b : {Board.Widgets().btnViewVideo, Board.Widgets().btnViewVideoLR}) b->hide();
     if (Board.Floats().FloatRec) Board.Floats().FloatRec->btnViewVideo->hide();
     SetRecState(TRecState::rcStop);
-    Board.DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
+    if (dynamic_cast<const TRecordingFolderFailure*>(&e))
+      Board.DisplayMsg(NotStartedBecause(e), kInformation, kOk);
+    else
+      Board.DisplayMsg(Lang(u"Messages", 137), kInformation, kOk);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "shared/uOutsideName.h"
@@ -35,6 +36,27 @@ int LockFolder(const fs::path& folder) {
   return fd;
 }
 
+// Something that is not a folder (a plain file, a FIFO, a link to no
+// folder) standing where the recordings' folder goes is renamed beside it,
+// whole, so that recording works again and nothing is lost. A name already
+// taken is never replaced.
+bool MoveAsideFromRoot(const fs::path& root, std::string& error) {
+  struct stat followed {};
+  if (::stat(root.c_str(), &followed) == 0 && S_ISDIR(followed.st_mode)) return true;
+  struct stat own {};
+  if (::lstat(root.c_str(), &own) != 0) return true;  // nothing there: it is made below
+  int why = EEXIST;
+  for (int n = 1; n < 100 && why == EEXIST; ++n) {
+    fs::path aside = root;
+    aside += ".moved-aside" + (n > 1 ? "-" + std::to_string(n) : std::string());
+    if (::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    why = errno;
+  }
+  error = "Cannot make the folder for recordings " + root.string() + ": " +
+          (why == EEXIST ? std::string("a file stands in its place") : std::string(std::strerror(why)));
+  return false;
+}
+
 }  // namespace
 
 TRecordingFolder::~TRecordingFolder() {
@@ -43,8 +65,16 @@ TRecordingFolder::~TRecordingFolder() {
 
 bool TRecordingFolder::Create(const fs::path& root, const std::u16string& name, std::string& error) {
   Close();
+  if (!MoveAsideFromRoot(root, error)) return false;
   std::error_code ec;
   fs::create_directories(root, ec);
+  if (ec) {
+    error = "Cannot make the folder for recordings " + root.string() + ": " +
+            (ec == std::errc::not_a_directory || ec == std::errc::file_exists
+                 ? std::string("a file stands in its place")
+                 : ec.message());
+    return false;
+  }
   ::chmod(root.c_str(), 0700);
   for (int n = 0; n < 100; ++n) {
     fs::path folder = root / fs::path(name);

@@ -41,7 +41,9 @@ class TRecordingFolder {
   TRecordingFolder& operator=(const TRecordingFolder&) = delete;
 
   // Makes <root>/<name> (a fresh name when taken) with its lock held and its
-  // Pages folder. False, with the reason, when it cannot.
+  // Pages folder; a file standing where root goes is first renamed beside
+  // it (root + ".moved-aside"), kept whole. False, with the reason, when it
+  // cannot.
   [[nodiscard]] bool Create(const std::filesystem::path& root, const std::u16string& name,
                             std::string& error);
   // Takes the lock of an existing folder (a recording being recovered); false

@@ -92,6 +92,14 @@ void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
     bool& flag;
     ~TDone() { flag = false; }
   } done{FOpenRunning};
+  // A downloaded lesson is needed only until it is unpacked into the play
+  // folder, or found unplayable: it never outlives its open.
+  struct TDropDownload {
+    TfrmPlayerMain* window = nullptr;
+    ~TDropDownload() {
+      if (window) window->DropDownloadedLesson();
+    }
+  } dropDownload;
 
   const std::u16string ext = UpperExtension(FileName);
   if (ext.empty() && !PathFromOutside(FileName).Ok()) {
@@ -126,6 +134,7 @@ void TfrmPlayerMain::OpenFile(const std::u16string& FileName) {
     }
     contents = FileName;
   } else {
+    dropDownload.window = this;
     contents = OpenDescriptor(FileName);
     if (contents.empty()) return;
     if (DetectContentsVersion(contents) == 0) {

@@ -135,6 +135,10 @@ void TfrmPlayerMain::FormCreate() {
   if (ec) WriteTrace(u"The player's data folder cannot be made: " + AppDataFolder);
   // 7.
   DeleteOldWorkFolders();
+  // Lessons downloaded by a player that ended without clearing them (those
+  // of a player that runs now stay).
+  if (TempFolder.empty()) InitTempPath();
+  if (!TempFolder.empty()) ClearStaleDownloads(std::filesystem::path(TempFolder));
   // 8.
   LoadButtonPictures();
 }

@@ -1,12 +1,14 @@
 // Web launch: a descriptor handed over by a web page is read and deleted,
-// checked, and the lesson it names is downloaded into the temporary folder
-// on a worker thread while the progress window offers Cancel. The lesson
-// streams to the disk through a bounded buffer, so that a fast server
-// cannot fill the memory; it may take no more than the disk has free and
-// no more than a lesson plausibly is, and a server that stops sending is
-// given up after a while. The lesson file appears under its name only when
-// it arrived whole; anything that keeps the lesson from opening is told to
-// the user.
+// checked, and the lesson it names is downloaded into the player's own
+// download folder (the name it gives is used there only, never beside the
+// work folders of either program) on a worker thread while the progress
+// window offers Cancel. The lesson streams to the disk through a bounded
+// buffer, so that a fast server cannot fill the memory; it may take no more
+// than the disk has free and no more than a lesson plausibly is, and a
+// server that stops sending is given up after a while. The lesson file
+// appears under its name only when it arrived whole, and goes once its open
+// has ended; anything that keeps the lesson from opening is told to the
+// user.
 #include "player/uPlayerMain.h"
 
 #include "platform/CodePage.h"
@@ -24,7 +26,11 @@
 #include <QThread>
 #include <QUrl>
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 namespace veltra::player {
@@ -34,6 +40,11 @@ namespace {
 // Far beyond a lesson of a whole school day with camera video: a larger
 // body is no lesson, whatever the disk could take.
 constexpr std::int64_t kMaxLessonBytes = std::int64_t{16} << 30;
+
+// A server that will not answer HEAD (405, 501, or any refusal) may still
+// serve the lesson: its length is then learnt from the GET, which has the
+// last word.
+bool HeadRefused(const platform::THttpResult& r) { return r.Error == platform::THttpError::Status; }
 
 // The lesson's download: HEAD for its length, then GET into the file.
 class TWebDownload : public QThread {
@@ -63,6 +74,7 @@ class TWebDownload : public QThread {
       FHttp = &http;
     }
     Result = http.Head(Url, Options);
+    if (HeadRefused(Result)) Result = platform::THttpResult{};
     // An announced length beyond the cap is refused before a byte comes.
     if (Result.Ok() && Options.MaxBodyBytes >= 0 && Result.ContentLength > Options.MaxBodyBytes) {
       Result.Error = platform::THttpError::TooLarge;
@@ -108,6 +120,37 @@ TDownloadCap DownloadCap(const std::filesystem::path& folder, std::int64_t keepF
   return cap;
 }
 
+// The first bytes of a descriptor, when it is a regular file. A FIFO, a
+// device or a folder of that name is no descriptor: it is not waited on
+// (opened without blocking) and not deleted.
+struct TDescriptorBytes {
+  bool Read = false;
+  std::string Bytes;
+};
+
+TDescriptorBytes ReadDescriptorFile(const std::filesystem::path& path) {
+  TDescriptorBytes r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return r;
+  struct stat s {};
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    ::close(fd);
+    return r;
+  }
+  r.Bytes.assign(kDescriptor16Size, '\0');
+  std::size_t got = 0;
+  while (got < r.Bytes.size()) {
+    const ssize_t n = ::read(fd, r.Bytes.data() + got, r.Bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  r.Bytes.resize(got);
+  r.Read = true;
+  return r;
+}
+
 }  // namespace
 
 std::u16string TfrmPlayerMain::OpenDescriptor(const std::u16string& FileName) {
@@ -131,19 +174,15 @@ std::u16string TfrmPlayerMain::ReadAndDownload(const std::u16string& FileName) {
     return {};
   }
   const std::filesystem::path& path = given.Path;
-  // 1. The descriptor is read whole and deleted: it is used once.
-  std::string bytes(kDescriptor16Size, '\0');
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      Tell(this, 121, FileName);
-      return {};
-    }
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  // 1. The descriptor is read whole and deleted: it is used once. unlink
+  //    never takes a folder that came to stand there meanwhile.
+  const TDescriptorBytes file = ReadDescriptorFile(path);
+  if (!file.Read) {
+    Tell(this, 121, FileName);
+    return {};
   }
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+  const std::string& bytes = file.Bytes;
+  ::unlink(path.c_str());
 
   // 2., 3.
   const TDescriptorRead read = ReadDescriptor(
@@ -184,9 +223,17 @@ std::u16string TfrmPlayerMain::ReadAndDownload(const std::u16string& FileName) {
     Tell(this, 120, WebContentsURL);
     return {};
   }
+  std::string folderError;
+  if (!FDownloads.Open(std::filesystem::path(TempFolder), folderError)) {
+    WriteTrace(u"OpenDescriptor: " + platform::Utf8ToUtf16(folderError));
+    Tell(this, 120, WebContentsURL);
+    return {};
+  }
+  // What an earlier open may have left goes before the next lesson comes.
+  FDownloads.Clear();
 
   // 5.
-  const std::filesystem::path folder(TempFolder);
+  const std::filesystem::path folder = FDownloads.Path();
   const std::filesystem::path target = folder / name.Path;
   const TDownloadCap cap = DownloadCap(folder, WebDownloadKeepFreeBytes, WebDownloadOptions.MaxBodyBytes);
   TWebDownload download;
@@ -244,5 +291,7 @@ std::u16string TfrmPlayerMain::ReadAndDownload(const std::u16string& FileName) {
   }
   return {};
 }
+
+void TfrmPlayerMain::DropDownloadedLesson() { FDownloads.Clear(); }
 
 }  // namespace veltra::player

@@ -6,6 +6,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "player/uDownloadFolder.h"
 #include "player/uLang.h"
 #include "player/uPlayerMain.h"
 #include "player/uPub.h"
@@ -141,6 +143,16 @@ class WebLaunch : public ::testing::Test {
     window->show();
     return *window;
   }
+  // The files of that name below the player's download folders.
+  static std::vector<fs::path> Downloaded(const std::string& name) {
+    std::vector<fs::path> found;
+    const auto temp = platform::PrivateTempFolder();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(player::DownloadsRoot(temp.value_or(fs::path())), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().filename().string().starts_with(name)) found.push_back(it->path());
+    return found;
+  }
   bool Told(int key, const std::string& arg = {}) {
     QString t = player::QLang(u"Messages", key);
     t.replace(QStringLiteral("%s"), QString::fromStdString(arg));
@@ -187,7 +199,7 @@ TEST_F(WebLaunch, ThePlayerStartedWithADescriptorDownloadsBehindTheProgressWindo
   watch.setInterval(20);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!gate && frmProgress && frmProgress->isVisible() && frmProgress->ProgressBar->value() > 0) {
-      sawProgress = frmProgress->btnCancel->isVisible() && !fs::exists(fs::path(player::TempFolder) / "web-copy.vlt");
+      sawProgress = frmProgress->btnCancel->isVisible() && Downloaded("web-copy.vlt").empty();
       gate = true;
     }
   });
@@ -198,8 +210,8 @@ TEST_F(WebLaunch, ThePlayerStartedWithADescriptorDownloadsBehindTheProgressWindo
   EXPECT_EQ(player::OpenMode, 2);
   EXPECT_EQ(player::WebTitle, u"Web lesson");
   EXPECT_FALSE(fs::exists(vlx)) << "a descriptor is used once";
-  const fs::path copy = fs::path(player::TempFolder) / "web-copy.vlt";
-  EXPECT_EQ(ReadFile(copy), lesson);
+  EXPECT_EQ(Downloaded("web-copy.vlt"), std::vector<fs::path>{}) << "the downloaded copy goes once unpacked";
+  EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "web-copy.vlt"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("VeltraPlayer - [ Web lesson ]"));
   const auto requests = server.Requests();
   ASSERT_GE(requests.size(), 2u);
@@ -208,7 +220,7 @@ TEST_F(WebLaunch, ThePlayerStartedWithADescriptorDownloadsBehindTheProgressWindo
   EXPECT_EQ(requests[1].Method, "GET");
 }
 
-TEST_F(WebLaunch, ADescriptorHandedOverBySecondStartReplacesTheLessonOfTheSameName) {
+TEST_F(WebLaunch, ADescriptorHandedOverBySecondStartOpensItsLessonUnderTheSameName) {
   BoardHeader header2;
   header2.Title = u"Second lesson";
   const std::string other = ReadFile(PackContents("web-lesson-2.vlt", Contents43(header2, SampleWma())));
@@ -230,8 +242,7 @@ TEST_F(WebLaunch, ADescriptorHandedOverBySecondStartReplacesTheLessonOfTheSameNa
   const fs::path first = link("/one.vlt", "one.vlx");
   auto& w = Start(first);
   ASSERT_TRUE(WaitUntil([&] { return player::ContentsFile == first.u16string(); }, 40000));
-  const fs::path copy = fs::path(player::TempFolder) / "same.vlt";
-  EXPECT_EQ(ReadFile(copy), lesson);
+  EXPECT_EQ(player::ContentsInfo.Title, u"");
 
   // The second start hands its link over to the running player.
   const fs::path second = link("/two.vlt", "two.VLX");
@@ -243,7 +254,8 @@ TEST_F(WebLaunch, ADescriptorHandedOverBySecondStartReplacesTheLessonOfTheSameNa
   cds.lpData = block.data();
   EXPECT_EQ(platform::SendCopyData(w.Handle(), 0, cds), 1);
   ASSERT_TRUE(WaitUntil([&] { return player::ContentsFile == second.u16string(); }, 40000));
-  EXPECT_EQ(ReadFile(copy), other) << "the second download replaced the first";
+  EXPECT_EQ(player::ContentsInfo.Title, u"Second lesson") << "the second download is the lesson opened";
+  EXPECT_EQ(Downloaded("same.vlt"), std::vector<fs::path>{});
   EXPECT_FALSE(fs::exists(second));
 }
 
@@ -266,7 +278,7 @@ TEST_F(WebLaunch, CancelStopsTheDownloadAndLeavesNoFile) {
   Start(vlx);
   ASSERT_TRUE(WaitUntil([&] { return clicked && !frmProgress; }, 40000));
   gate = true;
-  EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "cancelled.vlt"));
+  EXPECT_EQ(Downloaded("cancelled.vlt"), std::vector<fs::path>{});
   EXPECT_TRUE(player::ContentsFile.empty());
   EXPECT_FALSE(Told(120, server.Url("/l.vlt"))) << "a cancel is the user's own choice";
 }
@@ -286,7 +298,7 @@ TEST_F(WebLaunch, AFailedOrShortDownloadIsToldAndLeavesNoFile) {
                                                 QString::fromStdString(url).toStdU16String(), u"failed.vlt"});
     Start(vlx);
     ASSERT_TRUE(WaitUntil([&] { return Told(120, url); }, 40000)) << kind;
-    EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "failed.vlt")) << kind;
+    EXPECT_EQ(Downloaded("failed.vlt"), std::vector<fs::path>{}) << kind;
     EXPECT_TRUE(player::ContentsFile.empty());
     window.reset();
   }

@@ -100,12 +100,11 @@ TEST_F(WebDownload, AFastLargeBodyStreamsToDiskWithBoundedMemory) {
       << "sent " << body.Sent / kMiB << " MB";
   EXPECT_EQ(body.Sent, body.Total);
   EXPECT_FALSE(Told(120, url)) << "the download itself went well";
-  const fs::path file = fs::path(player::TempFolder) / "big.vlt";
-  EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(body.Total)) << "the whole body is on the disk";
+  EXPECT_TRUE(Told(100)) << "the whole body arrived and was found no lesson";
+  EXPECT_EQ(Downloaded("big.vlt"), std::vector<fs::path>{}) << "what is no lesson does not stay on the disk";
   ASSERT_GT(body.Baseline, 0);
   EXPECT_LT(body.Peak - body.Baseline, kMemoryBound)
       << "resident memory grew from " << body.Baseline / kMiB << " MB to " << body.Peak / kMiB << " MB";
-  fs::remove(file);
 }
 
 struct CapCase {
@@ -150,7 +149,7 @@ TEST_P(WebDownloadCap, ABodyBeyondTheCapIsRefusedWithItsReasonAndLeavesNoFile) {
               ? QString::fromStdU16String(platform::TDialogScript::Shown().back().Text).toStdString()
               : std::string("nothing told"));
   EXPECT_EQ(MessagesShown(), 1u);
-  EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "cap.vlt"));
+  EXPECT_EQ(Downloaded("cap.vlt"), std::vector<fs::path>{});
   EXPECT_TRUE(player::ContentsFile.empty());
   if (c.Announced) {
     EXPECT_EQ(gets, 0) << "an announced size beyond the cap is not fetched";
@@ -190,7 +189,7 @@ TEST_F(WebDownload, AServerThatStopsSendingIsGivenUpAndTold) {
   window->show();
   EXPECT_TRUE(WaitUntil([&] { return Told(125, url); }, 60000)) << "the stall was not told";
   release = true;
-  EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "stalled.vlt"));
+  EXPECT_EQ(Downloaded("stalled.vlt"), std::vector<fs::path>{});
   EXPECT_TRUE(player::ContentsFile.empty());
 }
 
@@ -213,7 +212,7 @@ TEST_F(WebDownload, CancelInTheProgressWindowEndsAnEndlessFastBody) {
   ASSERT_TRUE(WaitUntil([&] { return clicked && !frmProgress; }, 120000))
       << "sent " << body.Sent / kMiB << " MB";
   EXPECT_TRUE(WaitUntil([&] { return body.Ended.load(); }, 20000)) << "the link was not let go";
-  EXPECT_FALSE(fs::exists(fs::path(player::TempFolder) / "endless.vlt"));
+  EXPECT_EQ(Downloaded("endless.vlt"), std::vector<fs::path>{});
   EXPECT_TRUE(player::ContentsFile.empty());
   EXPECT_EQ(MessagesShown(), 0u) << "a cancel is the user's own choice";
   EXPECT_LT(body.Peak - body.Baseline, kMemoryBound);

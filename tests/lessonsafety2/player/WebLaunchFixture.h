@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "network/NetServers.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "player/uDownloadFolder.h"
 #include "player/uLang.h"
 #include "player/uPlayerMain.h"
 #include "player/uPub.h"
@@ -66,6 +69,18 @@ class WebLaunchTest : public ::testing::Test {
     for (const auto& d : platform::TDialogScript::Shown())
       if (d.Text == t.toStdU16String()) return true;
     return false;
+  }
+  // The files whose names begin with `name` below the player's download
+  // folders (a download in progress bears a longer name).
+  static std::vector<std::filesystem::path> Downloaded(const std::string& name) {
+    std::vector<std::filesystem::path> found;
+    const auto temp = platform::PrivateTempFolder();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             player::DownloadsRoot(temp.value_or(std::filesystem::path())), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().filename().string().starts_with(name)) found.push_back(it->path());
+    return found;
   }
   static std::size_t MessagesShown() { return platform::TDialogScript::Shown().size(); }
 
