@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <chrono>
 #include <condition_variable>
@@ -118,6 +119,13 @@ TEST_F(WebDownloads, LeftoversOfAKilledPlayerAreClearedAtTheNextStartAndARunning
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   });
   QProcess killed;
+  // A player of its own: another test's player program must not be handed
+  // the link.
+  const fs::path runtime = FreshDir("killed-player-runtime");
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  killed.setProcessEnvironment(environment);
   killed.setProgram(QString::fromStdString((BinDir() / "VeltraPlayer").string()));
   killed.setArguments(
       {QString::fromStdString(player.Link(server.Url("/lesson.vlt"), u"lesson.vlt").string())});
