@@ -238,7 +238,6 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
   static const std::vector<TPenPoint43*> kNoPens;
   static const std::vector<TErasePoint43*> kNoErases;
   std::vector<TPixelBox> areas(steps.size());
-  std::size_t pictures = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const TNoteStep43& s = steps[i];
     const TEventDetail& D = *s.D;
@@ -251,13 +250,9 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
       continue;
     }
     const TEventKind kind = s.M->Kind;
-    if (kind == TEventKind::ekImage) {
-      // Pictures laid first go into the eraser's source as well, band by band.
-      if (i != pictures) return 0;
-      ++pictures;
-      areas[i] = {0, 0, W, H};
-      continue;
-    }
+    // A stroke cut to a band over a picture blends its edge a unit apart
+    // from the stroke drawn whole: such a note is painted on this thread.
+    if (kind == TEventKind::ekImage) return 0;
     if (doc.FindDetail(*s.M) != s.D) return 0;  // not the detail a drawing of the master finds
     const bool stroke = kind == TEventKind::ekFree || kind == TEventKind::ekBrush;
     const bool eraser = kind == TEventKind::ekFreeEraser;
@@ -289,14 +284,10 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
       if (!areas[i].Intersects(band)) continue;
       const TNoteStep43& s = steps[i];
       try {
-        if (s.E) {
+        if (s.E)
           DrawModifiedObject43(doc, into, s.E->Kind, *s.D, *s.E, *s.M, nullptr, &band);
-        } else if (i < pictures) {
-          DrawEvent43(doc, into, *s.M, true, nullptr, &band);
-          if (from) DrawEvent43(doc, *from, *s.M, true, nullptr, &band);
-        } else {
+        else
           DrawEventInBand43(doc, into, *s.M, from, band);
-        }
       } catch (const std::exception& e) {
         if (failures[b].empty()) failures[b] = e.what();
       }
