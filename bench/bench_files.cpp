@@ -336,7 +336,9 @@ void BM_ResaveOnePage(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const int page = (++round * 7) % l.Pages;
+    // A page of its own, not one of the pictures other pages link to.
+    const int own = l.Pages > kPictures ? l.Pages - kPictures : l.Pages;
+    const int page = (l.Pages - own) + (++round * 7) % own;
     AddStroke(l, page, round);
     const fs::path picture = l.WorkFolder / fs::path(l.Notes[static_cast<std::size_t>(page)]);
     fs::remove(picture);
