@@ -2,8 +2,9 @@
 # Runs the size sweep of the scaling benchmarks in a Release build: pages of
 # 1k/10k/50k/200k strokes (their edits also on 2 tile workers pinned to 2
 # cores, a classroom's 2-core computer, beside the references run there),
-# projects of 10 to 5,000 pages, lessons of 1 and 4 hours at the dense pace and
-# of 1, 4 and 8 hours at a teacher's (jump, load beside `unzip`, memory), pen
+# projects of 10 to 5,000 pages (the resave after one changed page also at
+# 20,000), lessons of 1 and 4 hours at the dense pace and of 1, 4 and 8 hours
+# at a teacher's (jump, load beside `unzip`, memory), pen
 # widths 1 to 30 px, the resident memory of pages of 10k/50k/200k strokes, each
 # beside its reference measured in the same run.
 # Usage: scripts/bench-sweep.sh [build folder]   (default: build-bench)
