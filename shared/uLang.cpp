@@ -395,6 +395,9 @@ constexpr TLangText kTexts[] = {
     {u"Import", 1412, u"Page %1 is very large (%2 x %3 inches): it was imported at %4 dots per inch."},
     {u"Import", 1413, u"A document is being imported. Wait until it is done, or cancel it."},
     {u"Import", 1414, u"Only %1 of the %2 pages could be printed (not enough free disk space or a printing error)."},
+    {u"Import", 1415, u"Page %1 is too large to import (%2 x %3 inches): it was left out."},
+    {u"Import", 1416, u"%1 pages are too large to import and were left out, the first of them page %2 (%3 x %4 inches)."},
+    {u"Import", 1417, u"Page %1 is too large to import (%2 x %3 inches). Nothing was imported."},
     // NotePreview
     {u"NotePreview", 1600, u"Preview"},
     // SelRecType
@@ -441,7 +444,7 @@ constexpr TLangText kTexts[] = {
 };
 
 constexpr std::size_t kTextCount = std::size(kTexts);
-static_assert(kTextCount == 388);
+static_assert(kTextCount == 391);
 
 // A value is read into a buffer of 2048 characters, the last one the end
 // mark, so longer values are cut to this length.

@@ -51,6 +51,13 @@ constexpr int kDiskFullKeepText = 1410;
 constexpr int kNoRoomText = 1411;
 constexpr int kLargePageText = 1412;
 constexpr int kImportRunningText = 1413;
+constexpr int kTooLargeLeftOutText = 1415;
+constexpr int kTooLargePagesLeftOutText = 1416;
+constexpr int kTooLargeNothingText = 1417;
+
+// A page size in inches as a message shows it: whole inches as they are,
+// a size past every sheet of paper still short.
+QString Inches(double inches) { return QString::number(inches, 'g', 6); }
 
 // The 1-based number of the listed page (the document's last page when it
 // is not listed).
@@ -275,6 +282,12 @@ void TDocumentImport::ImportPdf(const std::u16string& fileName) {
     }
   } else if (result != QDialog::Accepted || added.empty()) {
     RemoveImportedPages(added);
+    if (result == QDialog::Accepted && dialog.TooLargePage > 0) {
+      const QString note = QString::fromStdU16String(Lang(u"Import", kTooLargeNothingText))
+                               .arg(dialog.TooLargePage)
+                               .arg(Inches(dialog.TooLargeWidthInches), Inches(dialog.TooLargeHeightInches));
+      FBoard->Message(note.toStdU16String(), kIconWarning, 0);
+    }
     return;
   }
   if (!AppendImportRecord(added.front()))
@@ -287,6 +300,18 @@ void TDocumentImport::ImportPdf(const std::u16string& fileName) {
                              .arg(dialog.LargeHeightInches, 0, 'f', 0)
                              .arg(dialog.LargeDpi);
     FBoard->Message(note.toStdU16String(), kIconInformation, 0);
+  }
+  if (dialog.TooLargePage > 0) {
+    const QString note =
+        dialog.TooLargePages == 1
+            ? QString::fromStdU16String(Lang(u"Import", kTooLargeLeftOutText))
+                  .arg(dialog.TooLargePage)
+                  .arg(Inches(dialog.TooLargeWidthInches), Inches(dialog.TooLargeHeightInches))
+            : QString::fromStdU16String(Lang(u"Import", kTooLargePagesLeftOutText))
+                  .arg(dialog.TooLargePages)
+                  .arg(dialog.TooLargePage)
+                  .arg(Inches(dialog.TooLargeWidthInches), Inches(dialog.TooLargeHeightInches));
+    FBoard->Message(note.toStdU16String(), kIconWarning, 0);
   }
 }
 

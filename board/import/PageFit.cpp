@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "shared/uMath.h"
@@ -58,7 +59,41 @@ TPagePlacement Placed(long long pw, long long ph, long long x, long long y, long
                 static_cast<int>(dh))};
 }
 
+bool IsPageSize(double w, double h) {
+  return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
+}
+
+// A side of `points` at dpi in pixels, as a real number, so that a page
+// beyond every integer is still compared rather than converted.
+double SidePixels(double points, int dpi) {
+  return std::max(1.0, std::ceil(points / 72.0 * dpi));
+}
+
+bool WithinRenderBound(double w, double h, int dpi) {
+  if (!IsPageSize(w, h)) return false;
+  const double pw = SidePixels(w, dpi), ph = SidePixels(h, dpi);
+  return pw <= kMaxRenderedPageSide && ph <= kMaxRenderedPageSide && pw * ph <= kMaxRenderedPagePixels;
+}
+
 }  // namespace
+
+int PdfPageDpi(double w, double h) {
+  if (!IsPageSize(w, h)) return 0;
+  const double wi = w / 72.0, hi = h / 72.0;
+  const double estimate =
+      std::min({static_cast<double>(kPdfRenderDpi), std::sqrt(kMaxRenderedPagePixels / (wi * hi)),
+                kMaxRenderedPageSide / std::max(wi, hi)});
+  int dpi = static_cast<int>(std::clamp(std::floor(estimate), 0.0, static_cast<double>(kPdfRenderDpi)));
+  // The estimate leaves out that each side is rounded up to a whole pixel;
+  // a step down brings such a page back within the bound.
+  while (dpi >= 1 && !WithinRenderBound(w, h, dpi)) --dpi;
+  return dpi;
+}
+
+QSize PdfPagePixels(double w, double h, int dpi) {
+  if (dpi < 1 || !WithinRenderBound(w, h, dpi)) return {};
+  return {static_cast<int>(SidePixels(w, dpi)), static_cast<int>(SidePixels(h, dpi))};
+}
 
 TPagePlacement PdfPagePlacement(int w, int h, int W, int H) {
   if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return {};

@@ -18,6 +18,25 @@ namespace veltra {
 constexpr int kMaxImportedPageSide = 16384;
 constexpr long long kMaxImportedPagePixels = 64LL * 1024 * 1024;
 
+// A PDF page is rendered at kPdfRenderDpi, or, when that would pass the
+// bound, at the finest whole resolution within it: no more pixels than
+// kMaxRenderedPagePixels (an A0 sheet at about 140 dots per inch) and no
+// side longer than kMaxRenderedPageSide. The board reads the bitmap as a
+// 32-bit picture, which Qt's readers refuse beyond 128 MB; and the board
+// fits a page to its own width, so finer renderings of a large page would
+// only fill the disk.
+constexpr int kPdfRenderDpi = 300;
+constexpr double kMaxRenderedPagePixels = 30e6;
+constexpr double kMaxRenderedPageSide = 30000;
+
+// The resolution for a PDF page of w x h points (1/72 inch); 0 when even
+// one dot per inch would pass the bound, or the size is no size: such a
+// page is not rendered at all.
+[[nodiscard]] int PdfPageDpi(double w, double h);
+// The bitmap a page of w x h points becomes at dpi, each side rounded up;
+// empty for a resolution at which the page passes the bound.
+[[nodiscard]] QSize PdfPagePixels(double w, double h, int dpi);
+
 // A new page's size and the rectangle the document's page is drawn into.
 struct TPagePlacement {
   QSize Page;

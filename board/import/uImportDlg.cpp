@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "board/import/ImportedPages.h"
+#include "board/import/PageFit.h"
 #include "platform/Dialogs.h"
 #include "platform/Ghostscript.h"
 #include "shared/uLang.h"
@@ -25,8 +26,6 @@ namespace veltra {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kRenderDpi = 300;
 
 class TBusyCursor {
  public:
@@ -169,7 +168,13 @@ bool TfrmImportDlg::UpDown2ChangingEx(int NewValue) { return FChecksDetached || 
 void TfrmImportDlg::Handle_WM_STEP_PROGRESS(platform::TMessage& message) {
   // Ghostscript names the page it begins: the ones before it are rendered.
   FRenderedPages = std::max(FRenderedPages, static_cast<int>(message.LParam) - FFrom);
-  ProgressBar->setValue(std::min(ProgressBar->maximum(), FRenderedPages + FHandedPages));
+  ShowProgress();
+}
+
+void TfrmImportDlg::ShowProgress() {
+  // Each page counts twice, rendered and handed on; one left out counts as
+  // both.
+  ProgressBar->setValue(std::min(ProgressBar->maximum(), FRenderedPages + FHandedPages + FSkippedPages));
 }
 
 void TfrmImportDlg::btnOkClick() {
@@ -200,28 +205,10 @@ void TfrmImportDlg::btnOkClick() {
 
 namespace {
 
-// A rendered page is bounded before Ghostscript draws it: no more pixels
-// than this (an A0 sheet at about 140 dots per inch), and no side longer
-// than kMaxPageSide. The board reads the bitmap as a 32-bit picture, which
-// Qt's readers refuse beyond 128 MB; and the board fits a page to its own
-// width, so finer renderings of a large page would only fill the disk.
-constexpr double kMaxPagePixels = 30e6;
-constexpr double kMaxPageSide = 30000;
 // Page sizes read per Ghostscript run.
 constexpr int kSizesPerRun = 256;
 
-int DpiFor(const platform::TPdfPageSize& size) {
-  const double w = size.Width / 72.0, h = size.Height / 72.0;
-  double dpi = kRenderDpi;
-  dpi = std::min(dpi, std::sqrt(kMaxPagePixels / (w * h)));
-  dpi = std::min(dpi, kMaxPageSide / std::max(w, h));
-  return std::max(1, static_cast<int>(std::floor(dpi)));
-}
-
-QSize PixelsAt(const platform::TPdfPageSize& size, int dpi) {
-  return {std::max(1, static_cast<int>(std::ceil(size.Width / 72.0 * dpi))),
-          std::max(1, static_cast<int>(std::ceil(size.Height / 72.0 * dpi)))};
-}
+int DpiFor(const platform::TPdfPageSize& size) { return PdfPageDpi(size.Width, size.Height); }
 
 std::uintmax_t BitmapBytes(QSize pixels) {
   const auto row = (static_cast<std::uintmax_t>(pixels.width()) * 3 + 3) / 4 * 4;
@@ -261,8 +248,9 @@ std::u16string TfrmImportDlg::Convert(int From, int To) {
   const TBitmapFolder folder;
   if (folder.Path().empty()) return unreadable;
   FFrom = From;
-  FRenderedPages = FHandedPages = 0;
+  FRenderedPages = FHandedPages = FSkippedPages = 0;
   LargePage = LargeDpi = 0;
+  TooLargePage = TooLargePages = 0;
   ProgressBar->setRange(0, 2 * (To - From + 1));
   ProgressBar->setValue(0);
   ProgressBar->show();
@@ -297,15 +285,33 @@ std::u16string TfrmImportDlg::Convert(int From, int To) {
       const int dpi = DpiFor(sizes[groupFirst - first]);
       int groupLast = groupFirst;
       while (groupLast < last && DpiFor(sizes[groupLast + 1 - first]) == dpi) ++groupLast;
+      if (dpi == 0) {
+        // Not even one dot per inch keeps these pages within the bound:
+        // they are left out, and the teacher hears why.
+        if (TooLargePage == 0) {
+          TooLargePage = groupFirst;
+          TooLargeWidthInches = sizes[groupFirst - first].Width / 72.0;
+          TooLargeHeightInches = sizes[groupFirst - first].Height / 72.0;
+        }
+        TooLargePages += groupLast - groupFirst + 1;
+        WriteTrace(u"Import: pages " + QString::number(groupFirst).toStdU16String() + u" to " +
+                   QString::number(groupLast).toStdU16String() + u" are too large to render");
+        FRenderedPages = groupLast - From + 1;
+        FSkippedPages += groupLast - groupFirst + 1;
+        ShowProgress();
+        groupFirst = groupLast + 1;
+        continue;
+      }
       std::vector<QSize> pixels;
-      for (int p = groupFirst; p <= groupLast; ++p) pixels.push_back(PixelsAt(sizes[p - first], dpi));
+      for (int p = groupFirst; p <= groupLast; ++p)
+        pixels.push_back(PdfPagePixels(sizes[p - first].Width, sizes[p - first].Height, dpi));
       if (!RoomFor(pixels, folder.Path())) {
         WriteTrace(u"Import: no room on the disk for pages " + QString::number(groupFirst).toStdU16String() +
                    u" to " + QString::number(groupLast).toStdU16String());
         DiskFull = true;
         return {};
       }
-      if (dpi < kRenderDpi && LargePage == 0) {
+      if (dpi < kPdfRenderDpi && LargePage == 0) {
         LargePage = groupFirst;
         LargeWidthInches = sizes[groupFirst - first].Width / 72.0;
         LargeHeightInches = sizes[groupFirst - first].Height / 72.0;
@@ -326,7 +332,7 @@ std::u16string TfrmImportDlg::Convert(int From, int To) {
         if (OnPageBitmap && !OnPageBitmap(bitmap.u16string())) return Lang(u"Import", 1408);
         fs::remove(bitmap, ec);
         ++FHandedPages;
-        ProgressBar->setValue(std::min(ProgressBar->maximum(), FRenderedPages + FHandedPages));
+        ShowProgress();
         QApplication::processEvents();
         // Stopped between two pages: the rest of the batch is not added.
         if (FCancelRequested) break;

@@ -5,8 +5,9 @@
 // before the next batch is rendered, so the temporary disk holds at most a
 // batch of page bitmaps. Each page's size is read before it is rendered: a
 // page too large for the pixel bound is rendered at the finest resolution
-// that fits it. Before each batch the free disk is checked. Cancel (or the
-// close box, or Escape) stops the conversion at the next page.
+// that fits it, and one too large even at one dot per inch is left out.
+// Before each batch the free disk is checked. Cancel (or the close box, or
+// Escape) stops the conversion at the next page.
 #pragma once
 
 #include <QDialog>
@@ -81,6 +82,12 @@ class TfrmImportDlg : public QDialog, public platform::TMessageWindow {
   int LargePage = 0;
   double LargeWidthInches = 0, LargeHeightInches = 0;
   int LargeDpi = 0;
+  // The first page left out because it is too large to render even at one
+  // dot per inch: its number and size in inches (0: none); and how many
+  // pages of the range were left out so.
+  int TooLargePage = 0;
+  double TooLargeWidthInches = 0, TooLargeHeightInches = 0;
+  int TooLargePages = 0;
   // The board's size: what a page file is made for, to reckon the disk a
   // batch takes.
   QSize BoardSize{1920, 1080};
@@ -119,6 +126,7 @@ class TfrmImportDlg : public QDialog, public platform::TMessageWindow {
   // Whether the disks have room for the rendered bitmaps and the page files
   // of these pages (sizes in pixels).
   bool RoomFor(const std::vector<QSize>& bitmaps, const std::filesystem::path& bitmapFolder) const;
+  void ShowProgress();
 
   bool FChecksDetached = false;
   bool FConverting = false;
@@ -126,6 +134,7 @@ class TfrmImportDlg : public QDialog, public platform::TMessageWindow {
   int FFrom = 0;
   int FRenderedPages = 0;
   int FHandedPages = 0;
+  int FSkippedPages = 0;
 };
 
 }  // namespace veltra
