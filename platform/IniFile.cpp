@@ -65,27 +65,12 @@ bool IsValidUtf8(std::string_view bytes) {
   return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes;
 }
 
-// A half of a surrogate pair without its other half is no character: like
-// a stray odd byte it becomes U+FFFD, so that no text read from the file
-// holds one (a caller would cut, compare or convert it as a character).
 std::u16string DecodeUtf16Le(std::string_view bytes) {
-  const auto unitAt = [&](size_t i) {
-    return static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-  };
-  const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
-  const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
   std::u16string text;
   text.reserve(bytes.size() / 2 + 1);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = unitAt(i);
-    if (isHigh(unit) && i + 3 < bytes.size() && isLow(unitAt(i + 2))) {
-      text.push_back(unit);
-      text.push_back(unitAt(i + 2));
-      i += 2;
-    } else {
-      text.push_back(isHigh(unit) || isLow(unit) ? u'\uFFFD' : unit);
-    }
-  }
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(
+        static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
   if (bytes.size() % 2 != 0) text.push_back(u'\uFFFD');
   return text;
 }

@@ -81,6 +81,20 @@ std::filesystem::path FindParts(const std::filesystem::path& folder, const QStri
   return {};
 }
 
+// A text is shown, cut and converted as characters: half of a surrogate
+// pair without its other half (a UTF-16 file may hold one) becomes U+FFFD,
+// as a text decoder reads a broken character.
+void ReplaceLoneSurrogates(std::u16string& text) {
+  const auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  const auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (high(text[i]) && i + 1 < text.size() && low(text[i + 1]))
+      ++i;
+    else if (high(text[i]) || low(text[i]))
+      text[i] = u'\uFFFD';
+  }
+}
+
 // Cuts to the length without leaving half of a surrogate pair at the end.
 void CapLength(std::u16string& text, std::size_t maxLength) {
   if (text.size() <= maxLength) return;
@@ -119,6 +133,7 @@ void TLanguageTexts::Load(const std::filesystem::path& file, int languageId, std
     const TLangText& t = FTable[i];
     const std::u16string key = platform::Utf8ToUtf16(std::to_string(t.Key));
     FTexts[i] = ini ? ini->ReadString(t.Section, key, t.English) : std::u16string(t.English);
+    ReplaceLoneSurrogates(FTexts[i]);
     CapLength(FTexts[i], maxLength);
   }
 }

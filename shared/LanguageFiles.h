@@ -47,7 +47,8 @@ class TLanguageTexts {
 
   // Reads every text of the table from the file (none: every text its
   // default), in the language's own code page where the file has no
-  // byte-order mark; a key present but empty gives an empty text. A text
+  // byte-order mark; a key present but empty gives an empty text. Half of
+  // a surrogate pair without its other half reads as U+FFFD. A text
   // longer than maxLength is cut to it, never in half of a character.
   void Load(const std::filesystem::path& file, int languageId, std::size_t maxLength = std::u16string::npos);
 

@@ -115,6 +115,10 @@ void RunOnPrivateXServer(const QString& testName, const TXServerOptions& options
   env.insert(kChildMarker, "1");
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+  if (options.OpenGL) {
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "intercept_tls_get_addr=0");
+  }
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + testName});

@@ -18,6 +18,15 @@ struct TXServerOptions {
   QSize Screen{1280, 800};
   // A window manager to start on the display first ("openbox"); empty: none.
   QString WindowManager{};
+  // The child draws through the OpenGL driver: Mesa's software renderer,
+  // whose threads and compiler keep blocks of thread-local storage in the
+  // driver's own libraries. The sanitizer runtime of this compiler may take
+  // such a block for an older C library's and note a range beside it that
+  // is no memory at all, which the leak check's tracer then reads and
+  // dies on after the test has passed. Such a child leaves those blocks to
+  // the thread-local storage the C library itself reports; the leak check
+  // stays on for everything else it does.
+  bool OpenGL = false;
 };
 
 // Runs the named test (Suite.Name) in a child on a fresh Xvfb and passes its

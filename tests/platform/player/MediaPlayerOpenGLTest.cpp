@@ -93,7 +93,7 @@ void RunAsChild() {
 
 TEST(MediaPlayerOpenGL, DrawsTheVideoIntoTheWidget) {
   if (!OnPrivateXServer()) {
-    RunOnPrivateXServer("MediaPlayerOpenGL.DrawsTheVideoIntoTheWidget", {QSize(640, 480), {}});
+    RunOnPrivateXServer("MediaPlayerOpenGL.DrawsTheVideoIntoTheWidget", {QSize(640, 480), {}, true});
     return;
   }
   if (!TMpvVideoWidget::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on the X server";
