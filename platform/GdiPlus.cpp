@@ -440,17 +440,29 @@ void TGPGraphics::ResetClip() {
   d->Changed();
 }
 
-TGPRectF TGPGraphics::GetVisibleClipBounds() const {
-  const QSize size = d->DeviceSize();
-  QRect visible(0, 0, size.width(), size.height());
-  if (d->clip) visible &= d->clip->boundingRect();
+namespace {
+// A device rectangle taken back through the world transform.
+TGPRectF InWorld(const QRect& visible, const QTransform& transform) {
   if (visible.isEmpty()) return {};
   bool invertible = false;
-  const QTransform back = d->VectorTransform().inverted(&invertible);
+  const QTransform back = transform.inverted(&invertible);
   if (!invertible) return {};  // a collapsed transform puts nothing on the device
   const QRectF r = back.mapRect(QRectF(visible));
   return {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
           static_cast<float>(r.height())};
+}
+}  // namespace
+
+TGPRectF TGPGraphics::GetVisibleClipBounds() const {
+  const QSize size = d->DeviceSize();
+  QRect visible(0, 0, size.width(), size.height());
+  if (d->clip) visible &= d->clip->boundingRect();
+  return InWorld(visible, d->VectorTransform());
+}
+
+TGPRectF TGPGraphics::GetDeviceBounds() const {
+  const QSize size = d->DeviceSize();
+  return InWorld(QRect(0, 0, size.width(), size.height()), d->VectorTransform());
 }
 
 TStatus TGPGraphics::DrawLine(const TGPPen& pen, float x1, float y1, float x2, float y2) {

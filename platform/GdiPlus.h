@@ -234,6 +234,9 @@ class TGPGraphics {
   // world coordinates: the bounds of the device rectangle taken back through
   // the world transform. Empty when nothing can be drawn.
   [[nodiscard]] TGPRectF GetVisibleClipBounds() const;
+  // The whole device in world coordinates, whatever the clip. Empty when
+  // nothing can be drawn.
+  [[nodiscard]] TGPRectF GetDeviceBounds() const;
 
   TStatus DrawLine(const TGPPen& pen, float x1, float y1, float x2, float y2);
   TStatus DrawPath(const TGPPen& pen, const TGPGraphicsPath& path);

@@ -238,9 +238,17 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
   static const std::vector<TPenPoint43*> kNoPens;
   static const std::vector<TErasePoint43*> kNoErases;
   std::vector<TPixelBox> areas(steps.size());
+  std::size_t pictures = 0;
+  while (pictures < steps.size() && !steps[pictures].E && steps[pictures].M->Kind == TEventKind::ekImage)
+    ++pictures;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const TNoteStep43& s = steps[i];
     const TEventDetail& D = *s.D;
+    if (i < pictures) {
+      // Laid pixel by pixel: cut to a band, a picture gives there the pixels of the whole.
+      areas[i] = {0, 0, W, H};
+      continue;
+    }
     if (s.E) {
       if (s.E->Kind == TEventKind::ekImage) return 0;
       const int t = TContents43::TrackOf(s.E->TouchIndex);
@@ -250,8 +258,8 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
       continue;
     }
     const TEventKind kind = s.M->Kind;
-    // A stroke cut to a band over a picture blends its edge a unit apart
-    // from the stroke drawn whole: such a note is painted on this thread.
+    // A picture after other steps: the eraser's source would have to be
+    // the note as it stood then, which only the whole painting keeps.
     if (kind == TEventKind::ekImage) return 0;
     if (doc.FindDetail(*s.M) != s.D) return 0;  // not the detail a drawing of the master finds
     const bool stroke = kind == TEventKind::ekFree || kind == TEventKind::ekBrush;
@@ -264,6 +272,8 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
   // Each thread draws through bitmaps of its own over the two pictures'
   // memory, made here, where the pictures are made sole owners of it.
   const auto threads = static_cast<std::size_t>(workers.Count());
+  if (pictures > 0 && !eraserSource.Empty() && (eraserSource.Width() != W || eraserSource.Height() != H))
+    eraserSource.SetSize(W, H);
   std::vector<TBitmap32> targets(threads), sources(threads);
   for (std::size_t k = 0; k < threads; ++k) {
     targets[k].ShareMemoryOf(target);
@@ -281,10 +291,21 @@ int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43>
     TBitmap32& into = targets[static_cast<std::size_t>(worker)];
     TBitmap32* from = eraserSource.Empty() ? nullptr : &sources[static_cast<std::size_t>(worker)];
     for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (i == pictures && i > 0 && from) {
+        // The pictures laid, the band's rows of the note are the eraser's source.
+        const std::uint32_t* in = into.ConstBits();
+        std::uint32_t* out = from->Bits();
+        if (in && out)
+          for (int y = band.Top; y < band.Bottom; ++y)
+            std::memcpy(out + y * from->Stride() + band.Left, in + y * into.Stride() + band.Left,
+                        static_cast<std::size_t>(band.Right - band.Left) * sizeof(std::uint32_t));
+      }
       if (!areas[i].Intersects(band)) continue;
       const TNoteStep43& s = steps[i];
       try {
-        if (s.E)
+        if (i < pictures)
+          DrawEvent43(doc, into, *s.M, true, nullptr, &band);
+        else if (s.E)
           DrawModifiedObject43(doc, into, s.E->Kind, *s.D, *s.E, *s.M, nullptr, &band);
         else
           DrawEventInBand43(doc, into, *s.M, from, band);

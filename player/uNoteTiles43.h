@@ -42,9 +42,12 @@ void PaintNoteSteps43(const TContents43& doc, std::span<const TNoteStep43> steps
 // PaintNoteSteps43 with the note cut into bands of rows, one band at a time
 // per worker: each band gets every step that reaches it, in order, drawn
 // under a clip to the band, so the pixels are those of the steps painted
-// whole one after the other. Returns the number of bands; 0, with nothing
-// drawn, when a step cannot be painted so (an image, which becomes the
-// eraser's source; see ClipKeepsPixels in the source for the others).
+// whole one after the other. Pictures laid before any other step go down
+// first in each band, and the band's rows of the note are then the eraser's
+// source, as a picture painted whole makes the note its source. Returns the
+// number of bands; 0, with nothing drawn, when a step cannot be painted so
+// (an image after other steps; see ClipKeepsPixels in the source for the
+// others).
 [[nodiscard]] int PaintNoteStepsInBands43(const TContents43& doc, std::span<const TNoteStep43> steps,
                                            platform::TBitmap32& target, platform::TBitmap32& eraserSource,
                                            TTileWorkers& workers);

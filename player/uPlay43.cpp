@@ -1052,7 +1052,15 @@ bool TPlayer43::RedrawSteps(const std::vector<TNoteStep43>& steps, const fs::pat
     if (!FTiles) FTiles = std::make_unique<TNoteTiles43>();
     // The picture just read is laid into the note, and into the eraser's
     // source for a jump, a band of rows per worker.
-    CopyPictures(FClean, FDoc.NoteBmp, jump ? &FDoc.BackBmp : nullptr, FTiles->Workers());
+    // Under pictures laid first, the eraser's source is made as they are
+    // laid: the clean note is not copied into it first.
+    CopyPictures(FClean, FDoc.NoteBmp, jump && pictures == 0 ? &FDoc.BackBmp : nullptr, FTiles->Workers());
+    if (jump && pictures > 0) {
+      if (FDoc.BackBmp.Width() != FDoc.NoteBmp.Width() || FDoc.BackBmp.Height() != FDoc.NoteBmp.Height())
+        FDoc.BackBmp.SetSize(FDoc.NoteBmp.Width(), FDoc.NoteBmp.Height());
+      FDoc.BackBmp.DrawMode = TDrawMode::dmOpaque;
+      FDoc.BackBmp.MasterAlpha = 255;
+    }
     // The steps are painted a band of rows per worker; one after the other
     // on this thread only when a step cannot be painted so.
     const int bands = PaintNoteStepsInBands43(FDoc, steps, FDoc.NoteBmp, FDoc.BackBmp, FTiles->Workers());

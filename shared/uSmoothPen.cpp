@@ -181,11 +181,15 @@ double TSmoothPen::InkReach() const {
 }
 
 // The positions [from, to) of a walk of count positions that lie within the
-// ink reach of what the graphics object can show (of the canvas when there
-// is none). Positions outside cannot leave ink on the device.
+// ink reach of the graphics object's device (of the canvas when there is
+// none). Positions outside cannot leave ink on the device. The clip is not
+// the bound: the positions left out are replaced by a straight line, which
+// changes the outline's pixels a little near where it is cut, so a stroke
+// drawn under a clip (a band of the note, say) would not give inside it the
+// pixels of the stroke drawn whole.
 void TSmoothPen::VisibleWalk(const TWalk& walk, std::int64_t count, std::int64_t& from, std::int64_t& to) const {
   TGPRectF area{0, 0, static_cast<float>(FCanvas->Width()), static_cast<float>(FCanvas->Height())};
-  if (GDIGraphic) area = GDIGraphic->GetVisibleClipBounds();
+  if (GDIGraphic) area = GDIGraphic->GetDeviceBounds();
   from = to = 0;
   if (!(area.Width > 0 && area.Height > 0)) return;
   const double reach = InkReach();

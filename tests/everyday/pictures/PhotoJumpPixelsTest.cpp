@@ -1,6 +1,7 @@
 // A jump onto a note whose photos lie under the writing shows, through the
-// kept note picture (its first redraw on the note, the tiles after), the
-// note and the eraser's source the whole redraw paints, pixel for pixel.
+// kept note picture (its first redraw on the note, painted in bands of rows
+// on the workers, the tiles after), the note and the eraser's source the
+// whole redraw paints, pixel for pixel.
 #include "player/FakePlayClock.h"
 #include "player/render/NoteTilesLesson.h"
 
@@ -93,6 +94,8 @@ TEST(PhotoJumpPixels, AJumpThroughTheKeptNotePictureShowsTheWholeRedrawsPixels) 
       {"photo-under-strokes", {{0, {97, 71, 611, 449}}}, false},
       {"photo-strokes-eraser", {{0, {97, 71, 611, 449}}}, true},
       {"two-photos", {{0, {97, 71, 611, 449}}, {1, {501, 233, 263, 317}}}, false},
+      // Strokes of long straight runs crossing the bands' seams.
+      {"no-photo", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -113,6 +116,11 @@ TEST(PhotoJumpPixels, AJumpThroughTheKeptNotePictureShowsTheWholeRedrawsPixels) 
       for (Side* s : {&kept, &whole}) {
         s->clock.Pos = jumps[j];
         s->player.JumpContents();
+      }
+      if (j == 0 && !c.Eraser) {
+        // The note's first redraw paints the writing over the photos on
+        // the workers, a band of rows each.
+        EXPECT_GT(kept.player.LastRedraw().Bands, 0);
       }
       if (j == 1) {
         // Photos laid first go through the tiles; an eraser after them makes
