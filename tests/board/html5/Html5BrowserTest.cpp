@@ -228,32 +228,25 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
   EXPECT_TRUE(Drawn(end.Samples.back().Probes[3]));
 
   // The page of iPhone and iPad hosts draws the same lesson on its own
-  // canvases (its video, which a host serves, is not there). The page starts
-  // that video three seconds after its script ran, and at four seconds moves
-  // it on by four seconds past the asked time, as its hosts expect. So the
-  // drawing is judged on the last sample taken before the page's own move,
-  // counted from when the page set its four-second timer (a busy machine may
-  // take seconds to load the page), and the refused start of the absent
-  // video says nothing about it. Sampling goes on until just before that
-  // move, however late the page set its timer.
-  const TReplayRun ios =
-      Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 60000, "main_ios.html",
-           true, -1, QJsonObject{{"untilTimer", QJsonObject{{"delay", 4000}, {"before", 100}}}});
+  // canvases (its video, which a host serves, is not there). Opened paused,
+  // it draws what it shows as soon as its script has run, however late a
+  // busy machine gets it there, and nothing after: the video's start at
+  // three seconds and its moves after (as its hosts expect), which find no
+  // video here, draw nothing. So it is sampled until the first stroke shows
+  // and a while after, and the second stroke shows in no sample.
+  const TReplayRun ios = Play(lesson, "jumpTime=" + std::to_string(between) + "&pause=true", probes, 60000,
+                              "main_ios.html", false, 1, QJsonObject{{"afterDrawn", 5000}});
   ASSERT_FALSE(ios.Samples.empty());
   for (const std::string& e : ios.Errors)
     if (e.starts_with("pageerror") && e.find("no supported sources") == std::string::npos)
       ADD_FAILURE() << "main_ios.html reported: " << e;
   EXPECT_EQ(ios.Status.count("/jquery.min.js") ? ios.Status.at("/jquery.min.js") : 0, 200);
-  const TSample* beforeMove = nullptr;
-  for (const TSample& sample : ios.Samples) {
-    const auto moveSet = sample.TimersSet.find(4000);
-    if (moveSet != sample.TimersSet.end() && sample.T < moveSet->second + 3900 &&
-        sample.Probes.size() == probes.size())
-      beforeMove = &sample;
-  }
-  ASSERT_NE(beforeMove, nullptr) << "no sample of the page's drawing before its own move at four seconds";
-  EXPECT_TRUE(Drawn(beforeMove->Probes[1])) << "sampled at " << beforeMove->T << " ms";
-  EXPECT_FALSE(Drawn(beforeMove->Probes[2])) << "sampled at " << beforeMove->T << " ms";
+  const TSample& last = ios.Samples.back();
+  ASSERT_EQ(last.Probes.size(), probes.size()) << "main_ios.html shows no drawing layer";
+  EXPECT_TRUE(Drawn(last.Probes[1])) << "sampled until " << last.T << " ms";
+  for (const TSample& sample : ios.Samples)
+    if (sample.Probes.size() == probes.size())
+      EXPECT_FALSE(Drawn(sample.Probes[2])) << "the later stroke is drawn at " << sample.T << " ms";
 }
 
 // The replay is written into the folder being packed; a file in its way

@@ -5,8 +5,6 @@
 // it is too large, the other pages come in, and the board goes on drawing.
 // The documents are PDF text written here, so that their media boxes can be
 // as large as a hostile file makes them.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +18,7 @@
 #include "board/import/uImportDlg.h"
 #include "import/ImportBoard.h"
 #include "platform/Ghostscript.h"
+#include "support/DiskBound.h"
 
 namespace veltra::test {
 namespace huge_pdf_page_test {
@@ -160,29 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadCase{"LargeUserUnit", {14400, 14400, 75000}, 15e6, 15e6, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// No file larger than this may be written meanwhile, by the test's process
-// or the Ghostscript it starts.
-class FileSizeBound {
- public:
-  explicit FileSizeBound(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = std::min<rlim_t>(bytes, saved_.rlim_max);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeBound() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, previous_);
-  }
-  FileSizeBound(const FileSizeBound&) = delete;
-  FileSizeBound& operator=(const FileSizeBound&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_{};
-};
-
 // Ghostscript found first on PATH as a script that notes each run's
 // arguments before it runs the real program.
 class TGhostscriptLog {
@@ -215,15 +191,6 @@ class TGhostscriptLog {
   std::unique_ptr<TPathOverride> path_;
 };
 
-std::uintmax_t FolderBytes(const fs::path& folder) {
-  std::uintmax_t total = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file(ec)) total += it->file_size(ec);
-  return total;
-}
-
 QString ImportText(int key) {
   return QString::fromStdU16String(Lang(u"Import", key));
 }
@@ -251,14 +218,7 @@ TEST_P(HugePdfPageImport, LeavesOutWhatNoResolutionBoundsAndSaysItIsTooLarge) {
   WriteFile(pdf, MinimalPdf(c.Pages));
   const TGhostscriptLog gs;
   constexpr std::uintmax_t kDiskBound = 64ull << 20;
-  std::uintmax_t peak = 0;
-  {
-    const FileSizeBound bound(kDiskBound);
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout,
-                     [&] { peak = std::max(peak, FolderBytes(fs::path(TempPath))); });
-    watch.start();
+  const std::uintmax_t peak = PeakBytesWhile(fs::path(TempPath), kDiskBound, [&] {
     Choose(pdf);
     ASSERT_TRUE(WithModal<TfrmImportDlg>([&] { ClickOffice(); },
                                          [&](TfrmImportDlg& d) {
@@ -266,7 +226,8 @@ TEST_P(HugePdfPageImport, LeavesOutWhatNoResolutionBoundsAndSaysItIsTooLarge) {
                                            Click(d.btnOk);
                                          }))
         << "the range dialog did not open";
-  }
+  });
+  if (HasFatalFailure()) return;
   EXPECT_LT(peak, kDiskBound) << "the temporary folder stayed small";
   for (const auto& [first, last] : gs.RenderedRanges())
     for (int page : c.TooLarge)

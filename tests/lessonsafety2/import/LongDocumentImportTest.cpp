@@ -4,8 +4,6 @@
 // 200 inches rendered within a bound instead of filling the disk, a disk
 // without room for the next batch, and a printed document of a thousand
 // pages that arrives whole in TIFF files of a batch each.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -17,6 +15,7 @@
 #include "board/import/uImportDlg.h"
 #include "import/ImportBoard.h"
 #include "import/ImportFixtures.h"
+#include "support/DiskBound.h"
 
 namespace veltra::test {
 namespace {
@@ -33,15 +32,6 @@ bool Near(QColor a, QColor b) {
 // The colour MakePdf gives page n.
 QColor PageColour(int n) {
   return n % 3 == 1 ? kRed : n % 3 == 2 ? kGreen : kBlue;
-}
-
-std::uintmax_t FolderBytes(const fs::path& folder) {
-  std::uintmax_t total = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file(ec)) total += it->file_size(ec);
-  return total;
 }
 
 int FilesIn(const fs::path& folder) {
@@ -124,46 +114,17 @@ TEST_P(StoppedImport, ALongPdfStopsAtCancelAndKeepsOrTakesBackThePagesAsTheTeach
 INSTANTIATE_TEST_SUITE_P(Answers, StoppedImport, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Kept" : "TakenBack"; });
 
-// No file larger than this may be written meanwhile (the test's process
-// and the Ghostscript it starts alike): a page rendered at 300 dots per inch
-// before its size is looked at would be a 10.8 GB file.
-class FileSizeBound {
- public:
-  explicit FileSizeBound(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = std::min<rlim_t>(bytes, saved_.rlim_max);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeBound() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, previous_);
-  }
-  FileSizeBound(const FileSizeBound&) = delete;
-  FileSizeBound& operator=(const FileSizeBound&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_{};
-};
-
 TEST_F(LongDocumentImport, AHugePageIsRenderedWithinTheBoundAndSaidToBe) {
   TfrmCanvas& b = StartBoard();
   const fs::path pdf = FreshDir("docs") / "poster.pdf";
   MakePdf(pdf, 1, 14400, 14400);  // 200 x 200 inches
+  // A page rendered at 300 dots per inch before its size is looked at
+  // would be a 10.8 GB file.
   constexpr std::uintmax_t kDiskBound = 400ull << 20;
-  std::uintmax_t peak = 0;
-  {
-    const FileSizeBound bound(kDiskBound);
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout,
-                     [&] { peak = std::max(peak, FolderBytes(fs::path(TempPath))); });
-    watch.start();
+  const std::uintmax_t peak = PeakBytesWhile(fs::path(TempPath), kDiskBound, [&] {
     Choose(pdf);
     EXPECT_TRUE(WithModal<TfrmImportDlg>([&] { ClickOffice(); }, [&](TfrmImportDlg& d) { Click(d.btnOk); }));
-  }
+  });
   EXPECT_LT(peak, kDiskBound) << "the temporary folder stayed within the bound";
   ASSERT_EQ(PageCount(), 2) << "the page came in";
   EXPECT_EQ(b.CurrNote(), 2);
