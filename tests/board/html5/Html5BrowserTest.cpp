@@ -190,12 +190,25 @@ TEST_F(Html5BrowserLesson, TheReplayDrawsEachStrokeWhenItsTimeInTheMediaHasCome)
       // miss a stroke that the page change soon takes away: then its ink
       // must still have gone onto the layer in its time, before the page
       // change cleared it (the replay's clock runs nothing before its time).
-      double cleared = -1;
-      for (const TInk& ink : run.InkLog)
-        if (ink.Op == "clear" && ink.T >= changeMs && cleared < 0) cleared = ink.T;
-      for (const TInk& ink : run.InkLog)
-        if (ink.Op == "ink" && ink.T >= shownFrom && (cleared < 0 || ink.T < cleared) && drawnAt < 0)
-          drawnAt = ink.T;
+      // The log is in the order done: the page change's clear is the first
+      // clear after any ink (the first page's own opening clears the empty
+      // layer, and a page that came late does that after the change's time
+      // too), and the ink goes before it, however close their times.
+      std::size_t change = run.InkLog.size();
+      bool inked = false;
+      for (std::size_t k = 0; k < run.InkLog.size() && change == run.InkLog.size(); ++k) {
+        if (run.InkLog[k].Op == "ink") inked = true;
+        if (run.InkLog[k].Op == "clear" && inked) change = k;
+      }
+      for (std::size_t k = 0; k < change && drawnAt < 0; ++k)
+        if (run.InkLog[k].Op == "ink" && run.InkLog[k].T >= shownFrom) drawnAt = run.InkLog[k].T;
+    }
+    if (drawnAt < 0) {
+      std::string log;
+      for (const TInk& ink : run.InkLog) log += " " + ink.Op + "@" + std::to_string(static_cast<int>(ink.T));
+      ADD_FAILURE() << "the first page's script arrived at " << started << " ms, the page change is at "
+                    << changeMs << " ms; samples from " << run.Samples.front().T << " to "
+                    << run.Samples.back().T << " ms; the drawing layer:" << log;
     }
     ASSERT_GE(drawnAt, 0) << p.Name << " was never drawn";
     EXPECT_LE(drawnAt, std::max(p.LastMs, started) + kMargin)
