@@ -278,7 +278,9 @@ TEST_F(PublishedLessonInBrowser, TheDrawingFollowsTheMediaThroughPlayAndSeeks) {
   // Seeking back while playing: the first page comes back, the second
   // stroke only when its time comes again.
   steps.append(QJsonObject{{"do", "seek"}, {"to", between}, {"paused", false}});
-  steps.append(QJsonObject{{"do", "play"}, {"until", changeMs + 1800}});
+  // Judged at its end, once the replay opened there has shown its drawing
+  // a while, however late a busy browser opened it.
+  steps.append(QJsonObject{{"do", "play"}, {"until", changeMs + 1800}, {"settled", 1500}});
   // The drawing keeps to the media's clock when that clock runs faster or
   // slower than the computer's, as it does on a busy computer.
   steps.append(QJsonObject{{"do", "seek"}, {"to", 0}, {"paused", true}});

@@ -12,7 +12,8 @@
 //           "steps": [ {"do": "play", "until": 5000},        // media ms
 //                      {"do": "seek", "to": 1200, "paused": true},
 //                      {"do": "seek", "to": 800, "paused": false},
-//                      {"do": "play", "until": 9000, "rate": 3} ],
+//                      {"do": "play", "until": 9000, "rate": 3},
+//                      {"do": "play", "until": 9000, "settled": 1500} ],
 //           "screenshot": "out.png" (optional) }
 // Prints one JSON object: { steps: [{ do, landed, samples: [{ m0, m1, query,
 // probes: [[r, g, b, a]] }] }], errors: [text], requests: [{ url, status }],
@@ -173,11 +174,17 @@ try {
         media.playbackRate = rate;
         return media.play();
       }, step.rate ?? 1);
+      // With "settled", the step also goes on until the replay has shown
+      // its drawing that long (media ms) since it was first seen loaded,
+      // however late a busy browser loads it.
       const deadline = Date.now() + step.until + 60000;
+      let loadedAt = null;
       while (Date.now() < deadline) {
         const s = await sample(page, probes, radius);
         done.samples.push(s);
-        if (s.m0 >= step.until) break;
+        if (loadedAt === null && s.probes.length && s.ready === "complete") loadedAt = s.m0;
+        const settled = step.settled === undefined || (loadedAt !== null && s.m0 >= loadedAt + step.settled);
+        if (s.m0 >= step.until && settled) break;
         await pause(100);
       }
     } else if (step.do === "seek") {
